@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace quillet {
+
+// The settings file "settings.plist" among the resources: an XML property list whose
+// top-level dictionary is held as a JSON object (dict, array, string, integer, real,
+// true/false map onto their JSON counterparts; data and date are held as text).
+class EESettings {
+public:
+    static EESettings& sharedSettings();
+
+    // Absent when the file is missing or not a readable property-list dictionary.
+    std::optional<nlohmann::json> appSettings() const;
+    void setAppSettings(std::optional<nlohmann::json> settings);
+
+    std::optional<nlohmann::json> minimumEE1ModuleVersion() const;
+    std::optional<nlohmann::json> minimumEE2ModuleVersion() const;
+    // A text setting, or "" when missing or not text.
+    std::string stringSetting(const std::string& key) const;
+
+    // Reads a property-list file; absent when unreadable or not a dictionary.
+    static std::optional<nlohmann::json> readPropertyList(const std::string& path);
+
+private:
+    EESettings();
+    std::shared_ptr<const nlohmann::json> settings_; // read and replaced atomically
+};
+
+// The resources folder: $QUILLET_RESOURCES when set, otherwise ../share/quillet
+// beside the running executable.
+std::string resourcesDirectory();
+std::string resourcePath(const std::string& name);
+
+} // namespace quillet

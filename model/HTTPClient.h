@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Bytes.h"
+#include "HTTPCookie.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillet {
+
+using HTTPHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HTTPRequest {
+    std::string method = "GET";
+    std::string url;
+    HTTPHeaders headers; // sent in this order
+    Bytes body;
+    // The only cookies sent; each goes only to hosts it applies to.
+    std::vector<HTTPCookie> cookies;
+    // Repeat the method and body on 301 and 302 (303 always turns into a GET).
+    bool keepMethodOnRedirect = false;
+    long inactivityTimeoutSeconds = 20;
+
+    // Receiver of redirect reports: called before a redirect is followed, with this
+    // request (its url still the one that answered with the redirect) and the
+    // cookies that the redirect answer set. It may change the request's cookie list;
+    // a follow-up that keeps its method sends the list as it stands afterwards.
+    std::function<void(HTTPRequest& request, const std::vector<HTTPCookie>& cookies)>
+        redirectReceiver;
+};
+
+struct HTTPResponse {
+    long status = 0;
+    HTTPHeaders headers; // of the final answer
+    Bytes body;
+    std::string text; // body decoded by the Content-Type charset, Latin-1 when none
+    std::vector<HTTPCookie> cookies; // set by the final answer
+    std::string url;         // final URL after redirects
+    std::string originalURL; // the URL first asked for
+
+    // First header of that name, compared without regard to case.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+enum class HTTPFailure {
+    None,
+    TooManyRedirects, // more than 10 redirects for one request
+    Transport,        // no connection, time-out, malformed answer, …
+};
+
+struct HTTPResult {
+    HTTPFailure failure = HTTPFailure::None;
+    std::string errorDescription;
+    // The last answer received; present on success, and on a too-many-redirects
+    // failure (the last redirect answer), absent on a transport failure.
+    std::optional<HTTPResponse> response;
+
+    bool ok() const { return failure == HTTPFailure::None; }
+};
+
+// A synchronous HTTP client on one reused curl handle, so consecutive requests to
+// one host share a kept-alive connection. One request at a time; it follows
+// redirects itself (at most 10) and keeps no cookie store of its own. TLS peers are
+// always verified.
+class HTTPClient {
+public:
+    HTTPClient();
+    ~HTTPClient();
+    HTTPClient(const HTTPClient&) = delete;
+    HTTPClient& operator=(const HTTPClient&) = delete;
+
+    HTTPResult send(HTTPRequest request);
+
+    // Turns connection reuse off (each call opens a new connection); for benchmarks.
+    void setReuseConnections(bool reuse);
+
+    static constexpr int kMaxRedirects = 10;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Resolves a possibly relative reference against a base URL (RFC 3986).
+std::string resolveURL(const std::string& base, const std::string& reference);
+// The host of a URL, lower case, or "" when it has none.
+std::string hostOfURL(const std::string& url);
+// The query of a URL (after "?", before "#"), or nullopt when it has none.
+std::optional<std::string> queryOfURL(const std::string& url);
+
+} // namespace quillet

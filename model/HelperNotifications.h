@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace quillet {
+
+// Broadcast notices between the helper and the site manager. Every notice carries
+// the sender "Quillet Helper" and the posting program's site identity.
+inline constexpr const char* kNotificationSender = "Quillet Helper";
+
+inline constexpr const char* FWKNotificationAttemptingLogin = "FWKNotificationAttemptingLogin";
+inline constexpr const char* FWKNotificationLoginSuccessful = "FWKNotificationLoginSuccessful";
+inline constexpr const char* EENotificationLoginFailed = "EENotificationLoginFailed";
+inline constexpr const char* EENotificationLoginError = "EENotificationLoginError";
+inline constexpr const char* FWKNotificationNoModuleResponse = "FWKNotificationNoModuleResponse";
+inline constexpr const char* FWKNotificationLoginAPIVersionMismatch =
+    "FWKNotificationLoginAPIVersionMismatch";
+inline constexpr const char* FWKNotificationFileSyncDetected = "FWKNotificationFileSyncDetected";
+inline constexpr const char* FWKNotificationLoginNotAnAdmin = "FWKNotificationLoginNotAnAdmin";
+inline constexpr const char* FWKNotificationRequestFailed = "FWKNotificationRequestFailed";
+inline constexpr const char* FWKNotificationRecieved403 = "FWKNotificationRecieved403";
+inline constexpr const char* FWKNotificationRecieved500 = "FWKNotificationRecieved500";
+inline constexpr const char* FWKNotificationNoSiteDefault = "FWKNotificationNoSiteDefault";
+inline constexpr const char* FWKNotificationInvalidSiteDetails =
+    "FWKNotificationInvalidSiteDetails";
+inline constexpr const char* FWKNotificationMountFailed = "FWKNotificationMountFailed";
+inline constexpr const char* FWKNotificationDidMount = "FWKNotificationDidMount";
+inline constexpr const char* FWKNotificationDidUnmount = "FWKNotificationDidUnmount";
+
+using SiteIdentity = std::map<std::string, std::string>;
+
+// Answered by each program: the helper's identity carries "cp_url", "username"
+// (percent-encoded) and "source" "Quillet Helper"; the site manager's only "source".
+class FWKSiteIdentityProtocol {
+public:
+    virtual ~FWKSiteIdentityProtocol() = default;
+    virtual SiteIdentity siteIdentity() const = 0;
+};
+
+enum class NoticeDelivery { Normal, Immediate };
+
+// Carries a notice to observers. Posting never blocks on observers and never fails
+// visibly to the poster.
+class NoticePoster {
+public:
+    virtual ~NoticePoster() = default;
+    virtual void post(const std::string& name, const std::string& sender,
+                      const SiteIdentity& userInfo, NoticeDelivery delivery) = 0;
+};
+
+// Process-wide slots, set by each program at start-up.
+void setNoticePoster(std::shared_ptr<NoticePoster> poster);
+void setSiteIdentityProvider(std::shared_ptr<FWKSiteIdentityProtocol> provider);
+SiteIdentity currentSiteIdentity();
+
+// Posts a notice with the sender "Quillet Helper" and the running program's site
+// identity (asked at each post). Without a poster the notice is logged and dropped.
+void postHelperNotification(const std::string& name,
+                            NoticeDelivery delivery = NoticeDelivery::Normal);
+
+} // namespace quillet

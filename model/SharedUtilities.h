@@ -1,0 +1,85 @@
+#pragma once
+
+// Small shared pieces: Base64, text re-encoding, query strings, URL encoding,
+// query stripping, POSIX error values, the system version, first regex match, and
+// the value-reading rules for JSON answers and attribute texts.
+
+#include "Bytes.h"
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// --- Base64 (RFC 4648 alphabet, no line breaks) ---
+std::string base64EncodedString(const Bytes& bytes);
+// Never fails: absent or non-ASCII text gives zero bytes; characters outside the
+// alphabet are skipped wherever they stand; a trailing 3 or 2 characters give 2 or 1
+// bytes, a trailing single character none.
+Bytes dataFromBase64String(const std::optional<std::string>& text);
+
+// --- Text re-encoding; encodings are CFStringEncoding numbers ---
+using TextEncoding = std::uint32_t;
+inline constexpr TextEncoding kTextEncodingUTF8 = 134217984;
+inline constexpr TextEncoding kTextEncodingMacRoman = 0;
+inline constexpr TextEncoding kTextEncodingWindowsLatin1 = 1280;
+inline constexpr TextEncoding kTextEncodingISOLatin1 = 513;
+inline constexpr TextEncoding kTextEncodingASCII = 1536;
+inline constexpr TextEncoding kTextEncodingUTF16 = 256;
+inline constexpr TextEncoding kTextEncodingUTF16BE = 268435712;
+inline constexpr TextEncoding kTextEncodingUTF16LE = 335544576;
+// ICU converter name of an encoding number; an unknown number is UTF-8.
+const char* icuConverterNameForEncoding(TextEncoding encoding);
+// Same encoding: the bytes unchanged (unchecked). Otherwise absent when the bytes are
+// not valid in `from` or a character cannot be written in `to` (never lossy).
+std::optional<Bytes> reencodeTextFromTo(const Bytes& bytes, TextEncoding from, TextEncoding to);
+// Decodes bytes in the named charset (an IANA or ICU name) to UTF-8; absent when the
+// charset is unknown. Malformed sequences become U+FFFD.
+std::optional<std::string> decodeCharset(const Bytes& bytes, std::string_view charset);
+
+// --- Query strings: no percent-encoding in either direction ---
+std::map<std::string, std::string>
+dictionaryByParsingURLQueryString(const std::optional<std::string>& query);
+// Pairs in the object's own order; numbers in decimal; "" for an empty object.
+std::string queryString(const nlohmann::ordered_json& dictionary);
+
+// --- URL encoding: every byte but A-Z a-z 0-9 - . _ ~ becomes %XX ---
+std::string urlEncodedString(std::string_view text);
+// The inverse, for callers that receive encoded text ("+" stays "+").
+std::string urlDecodedString(std::string_view text);
+
+// --- The URL up to, not including, the "?" of its query; unchanged without one ---
+std::string URLByStrippingQueryString(const std::string& url);
+
+// --- POSIX error values handed to the filesystem layer ---
+struct POSIXError {
+    int code = 0;
+};
+inline POSIXError errorWithPOSIXCode(int code) { return POSIXError{code}; }
+
+// --- Operating-system version; on Linux the kernel release. Null pointers are skipped.
+void systemVersionMajorMinorBugFix(int* major, int* minor, int* bugFix);
+
+// --- First match of an ICU regular expression (default flags) ---
+std::optional<std::string> firstMatch(std::string_view text, std::string_view pattern,
+                                      int captureGroup);
+std::optional<std::string> firstMatch(std::string_view text, std::string_view pattern);
+
+// --- Reading values from JSON answers and attribute texts ---
+// True for JSON true, a non-zero number, or text whose first character after leading
+// blanks, an optional sign and leading zeros is Y, y, T, t or 1-9. Null: false.
+bool truthValue(const nlohmann::json* value);
+bool truthValue(const nlohmann::json& object, std::string_view key);
+// A JSON number, or text read by its leading decimal number; 0 otherwise.
+long long integerValue(const nlohmann::json* value);
+long long integerValue(const nlohmann::json& object, std::string_view key);
+double numberValue(const nlohmann::json* value);
+double numberValue(const nlohmann::json& object, std::string_view key);
+// Text of a JSON string, or the decimal text of a number; absent otherwise.
+std::optional<std::string> textValue(const nlohmann::json& object, std::string_view key);
+
+} // namespace quillet
