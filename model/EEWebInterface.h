@@ -1,0 +1,120 @@
+#pragma once
+
+#include "EEInterfaceProtocol.h"
+#include "HTTPClient.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// The one object through which the system talks to a site: the control-panel login
+// (cookies, session id S, XID token) and the commands of the site's `quillet`
+// module. Calls are synchronous; one thread at a time uses an object, except that
+// the cookie jar is guarded by its own lock.
+class EEWebInterface : public EEInterfaceProtocol {
+public:
+    EEWebInterface();
+    ~EEWebInterface() override;
+
+    // Makes the object, posts FWKNotificationAttemptingLogin and logs in; on success
+    // posts FWKNotificationLoginSuccessful. Null (after "Initial Login Failed") when
+    // the login fails.
+    static std::shared_ptr<EEWebInterface> initWithHostDetails(const HostDetails& hostDetails);
+
+    // --- session fields ---
+    const HostDetails& hostDetails() const { return hostDetails_; }
+    void setHostDetails(const HostDetails& hostDetails);
+    unsigned EE_VERSION() const override { return eeVersion_; }
+    const std::optional<std::string>& xidString() const { return xidString_; }
+    const std::optional<std::string>& eeSessionID() const { return eeSessionID_; }
+    void setEeSessionID(std::optional<std::string> sessionID);
+    const std::string& cpURL() const { return cpURL_; }
+    void setCpURL(std::string url) { cpURL_ = std::move(url); }
+    const std::string& loginURL() const { return loginURL_; }
+
+    // --- login ---
+    bool prepareLogin();
+    bool prepareLogin(unsigned followUps);
+    bool login() override;
+    bool isLoggedIn();
+    void addCookie(const HTTPCookie& cookie);
+    void addCookies(const std::vector<HTTPCookie>& cookies);
+    // Absent until the first login preparation.
+    std::optional<std::vector<HTTPCookie>> cookies() const;
+    void requestRedirected(HTTPRequest& request, const std::vector<HTTPCookie>& cookies);
+
+    // --- module requests ---
+    std::optional<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) override;
+    std::optional<EEAnswer> request(int type, const std::optional<EERequestData>& data,
+                                    bool isRetry);
+    std::string moduleURLStringforCommand(const std::string& command) const;
+    // The URL of every POST command, made on first use and kept until the session id
+    // changes.
+    const std::string& moduleURL();
+    void warnAboutFailedRequest();
+
+    // For benchmarks: a new connection per call instead of the kept-alive one.
+    void setReuseConnections(bool reuse) { http_.setReuseConnections(reuse); }
+
+    // --- model operations ---
+    bool logout() override;
+    std::shared_ptr<EEGroup> createGroupWithName(const std::string& name) override;
+    bool removeGroup(const EEGroup& group) override;
+    bool setNameForGroup(const std::string& name, const EEGroup& group) override;
+    std::shared_ptr<EETemplate> createTemplateWithNameOfTypeInGroup(const std::string& name,
+                                                                    const std::string& type,
+                                                                    const EEGroup& group) override;
+    bool removeTemplate(const EETemplate& tmpl) override;
+    bool setNameAndTypeForTemplate(const std::string& name, const std::string& type,
+                                   const EETemplate& tmpl) override;
+    bool moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) override;
+    Bytes dataForTemplate(const EETemplate& tmpl, bool* ok = nullptr) override;
+    bool setDataForTemplate(const std::optional<Bytes>& bytes, EETemplate& tmpl) override;
+    bool setCachingToForTemplate(const std::string& value, const EETemplate& tmpl) override;
+    bool setSiteDefaultTo(std::optional<long long> groupID) override;
+    bool setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) override;
+    bool setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) override;
+    bool setHitsToForTemplate(const std::string& value, const EETemplate& tmpl) override;
+    std::shared_ptr<EESnippet> createSnippetNamed(const std::string& name) override;
+    bool setNameForSnippet(const std::string& name, const EESnippet& snippet) override;
+    bool removeSnippet(const EESnippet& snippet) override;
+    Bytes dataForSnippet(const EESnippet& snippet, bool* ok = nullptr) override;
+    bool setDataForSnippet(const std::optional<Bytes>& bytes, EESnippet& snippet) override;
+    std::shared_ptr<EEGlobalVariable> createGlobalVariableNamed(const std::string& name) override;
+    bool setNameForGlobalVariable(const std::string& name,
+                                  const EEGlobalVariable& variable) override;
+    bool removeGlobalVariable(const EEGlobalVariable& variable) override;
+    Bytes dataForGlobalVariable(const EEGlobalVariable& variable, bool* ok = nullptr) override;
+    bool setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                  EEGlobalVariable& variable) override;
+
+    static constexpr unsigned kMaxLoginFollowUps = 6;
+
+private:
+    HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
+    HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
+    HTTPRequest formRequest(const std::string& url, const std::string& body) const;
+    std::optional<EEAnswer> judge(int type, const std::optional<EERequestData>& data,
+                                  bool isRetry, const HTTPResult& result);
+    void applySessionIDRule(const std::optional<std::string>& query);
+    std::vector<HTTPCookie> jarSnapshot() const;
+    bool succeeded(int type, const EERequestData& data);
+    Bytes readData(int type, const EERequestData& data, const char* recordKey, bool* ok);
+
+    HTTPClient http_;
+    HostDetails hostDetails_;
+    mutable std::mutex cookieLock_;
+    std::optional<std::vector<HTTPCookie>> cookies_;
+    std::optional<std::string> eeSessionID_ = std::string("0");
+    unsigned eeVersion_ = 2;
+    std::string cpURL_;
+    std::optional<std::string> xidString_;
+    std::optional<std::string> moduleURL_;
+    std::string loginURL_;
+};
+
+} // namespace quillet

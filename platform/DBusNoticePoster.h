@@ -1,0 +1,44 @@
+#pragma once
+
+#include "HelperNotifications.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace quillet {
+
+// Notices travel as broadcast signals on the session bus: object path
+// "/com/fernwick/Quillet", interface "com.fernwick.Quillet.Notifications", member =
+// the notice's name, arguments (s sender, a{ss} site identity). D-Bus delivers every
+// signal at once, so normal and immediate delivery go out the same way.
+inline constexpr const char* kNoticeObjectPath = "/com/fernwick/Quillet";
+inline constexpr const char* kNoticeInterface = "com.fernwick.Quillet.Notifications";
+
+class DBusNoticePoster : public NoticePoster {
+public:
+    void post(const std::string& name, const std::string& sender, const SiteIdentity& userInfo,
+              NoticeDelivery delivery) override;
+};
+
+// Observes the notices of one name (or all, with an empty name) whose sender is
+// "Quillet Helper"; the handler runs on the thread of the object's event loop.
+class DBusNoticeObserver : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QString& name, const SiteIdentity& userInfo)>;
+    explicit DBusNoticeObserver(Handler handler, const QString& name = {},
+                                QObject* parent = nullptr);
+    ~DBusNoticeObserver() override;
+    bool isConnected() const { return connected_; }
+
+private slots:
+    void onNotice(const QDBusMessage& message);
+
+private:
+    Handler handler_;
+    QString name_;
+    bool connected_ = false;
+};
+
+} // namespace quillet
