@@ -16,7 +16,7 @@ using namespace quillet;
 
 namespace {
 class HelperIdentity : public FWKSiteIdentityProtocol {
-public:
+  public:
     explicit HelperIdentity(HostDetails details) : details_(std::move(details)) {}
     SiteIdentity siteIdentity() const override {
         SiteIdentity identity{{"source", "Quillet Helper"}};
@@ -29,7 +29,7 @@ public:
         return identity;
     }
 
-private:
+  private:
     HostDetails details_;
 };
 } // namespace
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto status = client->request(EEStatusRequest);
-    std::cout << "Logged in to " << client->cpURL() << " (ExpressionEngine "
-              << client->EE_VERSION() << ")\n";
+    std::cout << "Logged in to " << client->cpURL() << " (ExpressionEngine " << client->EE_VERSION()
+              << ")\n";
     if (status) {
         for (auto& [key, value] : status->items()) {
             if (key != "XID") {

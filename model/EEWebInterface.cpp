@@ -19,19 +19,41 @@ namespace quillet {
 
 namespace {
 
-constexpr const char* kCommandNames[] = {
-    "no_command",        "logout",          "status",         "list_all",
-    "create_xid",        "list_groups",     "rename_group",   "delete_group",
-    "create_group",      "list_templates_for_group",          "read_template_data",
-    "update_template",   "delete_template", "create_template", "move_template",
-    "rename_template",   "set_php",         "set_caching",    "set_site_default",
-    "set_type",          "set_hits",        "list_snippets",  "rename_snippet",
-    "delete_snippet",    "create_snippet",  "update_snippet", "read_snippet_data",
-    "list_variables",    "rename_variable", "delete_variable", "create_variable",
-    "update_variable",   "read_variable_data"};
+constexpr const char* kCommandNames[] = {"no_command",
+                                         "logout",
+                                         "status",
+                                         "list_all",
+                                         "create_xid",
+                                         "list_groups",
+                                         "rename_group",
+                                         "delete_group",
+                                         "create_group",
+                                         "list_templates_for_group",
+                                         "read_template_data",
+                                         "update_template",
+                                         "delete_template",
+                                         "create_template",
+                                         "move_template",
+                                         "rename_template",
+                                         "set_php",
+                                         "set_caching",
+                                         "set_site_default",
+                                         "set_type",
+                                         "set_hits",
+                                         "list_snippets",
+                                         "rename_snippet",
+                                         "delete_snippet",
+                                         "create_snippet",
+                                         "update_snippet",
+                                         "read_snippet_data",
+                                         "list_variables",
+                                         "rename_variable",
+                                         "delete_variable",
+                                         "create_variable",
+                                         "update_variable",
+                                         "read_variable_data"};
 
-constexpr const char* kLoginPagePattern =
-    "type=('|\")password('|\")(.*)name=('|\")password('|\")";
+constexpr const char* kLoginPagePattern = "type=('|\")password('|\")(.*)name=('|\")password('|\")";
 constexpr const char* kModulesPageTitle = "<title>Modules | ExpressionEngine</title>";
 
 std::string describe(const EEAnswer& answer) {
@@ -196,6 +218,50 @@ bool isReadRequestType(int type) {
     }
 }
 
+LoginForm readLoginForm(const Bytes& body, const std::string& url) {
+    LoginForm form;
+    xmlResetLastError();
+    std::unique_ptr<xmlDoc, XmlDocDeleter> doc(
+        body.empty()
+            ? nullptr
+            : htmlReadMemory(reinterpret_cast<const char*>(body.data()),
+                             static_cast<int>(body.size()), url.c_str(), "UTF-8",
+                             HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+    if (!doc) {
+        const xmlError* error = xmlGetLastError();
+        form.parseError = error != nullptr && error->message != nullptr
+                              ? trimmed(error->message)
+                              : std::string("the page is empty");
+        return form;
+    }
+    form.parsed = true;
+    xmlNode* bodyElement = findElement(xmlDocGetRootElement(doc.get()), "body");
+    bool haveForm = false;
+    auto visit = [&](xmlNode* node) {
+        const std::string name(reinterpret_cast<const char*>(node->name));
+        if (name == "input" && attribute(node, "name") == std::optional<std::string>("XID")) {
+            // The last XID input wins; one without a value clears the token.
+            form.sawXID = true;
+            form.xid = attribute(node, "value");
+        } else if (name == "form" &&
+                   attribute(node, "method") == std::optional<std::string>("post")) {
+            // The last form posting in lower case wins, also when it has no action.
+            haveForm = true;
+            form.target = attribute(node, "action");
+            if (form.target) {
+                form.target = replaceAll(*form.target, "&amp;", "&");
+            }
+        }
+    };
+    if (bodyElement != nullptr) {
+        walkElements(bodyElement->children, visit);
+    }
+    if (!haveForm) {
+        form.target.reset();
+    }
+    return form;
+}
+
 EEWebInterface::EEWebInterface() = default;
 EEWebInterface::~EEWebInterface() = default;
 
@@ -322,8 +388,8 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
             return this->request(type, data, true);
         }
     } else if (!result.ok()) {
-        EELog("An error '" + result.errorDescription +
-              "' occured with a request of type: '" + std::to_string(type) + "'.");
+        EELog("An error '" + result.errorDescription + "' occured with a request of type: '" +
+              std::to_string(type) + "'.");
         EELog("_sendRequest sent: " +
               (result.response ? stringFromBytes(result.response->body) : std::string()));
         warnAboutFailedRequest();
@@ -357,8 +423,8 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
             }
             return answer;
         }
-        EELog("API Action '" + command + "' returned a valid response but did not succeed: " +
-              describe(*answer));
+        EELog("API Action '" + command +
+              "' returned a valid response but did not succeed: " + describe(*answer));
         if (isRetry) {
             EELog("Retry failed.");
         }
@@ -503,47 +569,21 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
         EELog("Redirect URL not found in HTML: " + response.text);
     }
 
-    xmlResetLastError();
-    std::unique_ptr<xmlDoc, XmlDocDeleter> doc(
-        response.body.empty()
-            ? nullptr
-            : htmlReadMemory(reinterpret_cast<const char*>(response.body.data()),
-                             static_cast<int>(response.body.size()), response.url.c_str(),
-                             "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-    if (!doc) {
-        const xmlError* error = xmlGetLastError();
-        std::string description = error != nullptr && error->message != nullptr
-                                      ? trimmed(error->message)
-                                      : std::string("the page is empty");
-        EELog("Error parsing login page: " + description);
+    LoginForm form = readLoginForm(response.body, response.url);
+    if (!form.parsed) {
+        EELog("Error parsing login page: " + form.parseError);
         return false;
     }
-
-    xmlNode* body = findElement(xmlDocGetRootElement(doc.get()), "body");
-    bool haveForm = false;
-    std::optional<std::string> target;
-    auto visit = [&](xmlNode* node) {
-        const std::string name(reinterpret_cast<const char*>(node->name));
-        if (name == "input" && attribute(node, "name") == std::optional<std::string>("XID")) {
-            xidString_ = attribute(node, "value");
-        } else if (name == "form" &&
-                   attribute(node, "method") == std::optional<std::string>("post")) {
-            haveForm = true;
-            target = attribute(node, "action");
-            if (target) {
-                target = replaceAll(*target, "&amp;", "&");
-            }
-        }
-    };
-    if (body != nullptr) {
-        walkElements(body->children, visit);
+    if (form.sawXID) {
+        xidString_ = form.xid;
     }
-    if (!haveForm || !target) {
+    if (!form.target) {
         EELog("Couldn't find login form on CP page");
         return false;
     }
-    loginURL_ = resolveURL(cpURL_, *target);
-    eeVersion_ = target->find("D=cp") != std::string::npos ? 2 : 1;
+    const std::string& target = *form.target;
+    loginURL_ = resolveURL(cpURL_, target);
+    eeVersion_ = target.find("D=cp") != std::string::npos ? 2 : 1;
     return true;
 }
 
@@ -556,10 +596,9 @@ bool EEWebInterface::login() {
         auto found = hostDetails_.find(key);
         return found == hostDetails_.end() ? std::string() : found->second;
     };
-    HTTPRequest request =
-        formRequest(loginURL_, "username=" + detail("username") + "&password=" +
-                                   detail("password") + "&XID=" + xidString_.value_or("") +
-                                   "&cookie_consent=y");
+    HTTPRequest request = formRequest(
+        loginURL_, "username=" + detail("username") + "&password=" + detail("password") +
+                       "&XID=" + xidString_.value_or("") + "&cookie_consent=y");
     request.keepMethodOnRedirect = false;
     request.redirectReceiver = [this](HTTPRequest& redirected,
                                       const std::vector<HTTPCookie>& cookies) {
@@ -600,9 +639,8 @@ bool EEWebInterface::isLoggedIn() {
         return false;
     }
     auto& settings = EESettings::sharedSettings();
-    std::optional<nlohmann::json> minimum = eeVersion_ == 2
-                                                ? settings.minimumEE2ModuleVersion()
-                                                : settings.minimumEE1ModuleVersion();
+    std::optional<nlohmann::json> minimum =
+        eeVersion_ == 2 ? settings.minimumEE2ModuleVersion() : settings.minimumEE1ModuleVersion();
     const float required = minimum ? static_cast<float>(numberValue(&*minimum)) : 0.0F;
     const float reported = static_cast<float>(numberValue(*answer, "version"));
     if (required != reported) {
@@ -634,7 +672,8 @@ bool EEWebInterface::succeeded(int type, const EERequestData& data) {
 Bytes EEWebInterface::readData(int type, const EERequestData& data, const char* recordKey,
                                bool* ok) {
     std::optional<EEAnswer> answer = request(type, data);
-    const bool haveRecord = answer && answer->contains(recordKey) && (*answer)[recordKey].is_object();
+    const bool haveRecord =
+        answer && answer->contains(recordKey) && (*answer)[recordKey].is_object();
     if (ok != nullptr) {
         *ok = haveRecord;
     }
@@ -644,14 +683,18 @@ Bytes EEWebInterface::readData(int type, const EERequestData& data, const char* 
     return dataFromBase64String(textValue((*answer)[recordKey], "data"));
 }
 
-bool EEWebInterface::logout() { return succeeded(EELogoutRequest, EERequestData::object()); }
+bool EEWebInterface::logout() {
+    return succeeded(EELogoutRequest, EERequestData::object());
+}
 
 std::shared_ptr<EEGroup> EEWebInterface::createGroupWithName(const std::string& name) {
-    std::optional<EEAnswer> answer = request(EECreateGroupRequest, EERequestData{{"group_name", name}});
+    std::optional<EEAnswer> answer =
+        request(EECreateGroupRequest, EERequestData{{"group_name", name}});
     if (!answer || !truthValue(*answer, "success")) {
         return nullptr;
     }
-    return EEGroup::groupWithNameAndIDAndTemplates(name, integerValue(*answer, "group_id"), nullptr);
+    return EEGroup::groupWithNameAndIDAndTemplates(name, integerValue(*answer, "group_id"),
+                                                   nullptr);
 }
 
 bool EEWebInterface::removeGroup(const EEGroup& group) {
@@ -664,8 +707,8 @@ bool EEWebInterface::setNameForGroup(const std::string& name, const EEGroup& gro
 }
 
 std::shared_ptr<EETemplate>
-EEWebInterface::createTemplateWithNameOfTypeInGroup(const std::string& name, const std::string& type,
-                                                    const EEGroup& group) {
+EEWebInterface::createTemplateWithNameOfTypeInGroup(const std::string& name,
+                                                    const std::string& type, const EEGroup& group) {
     std::optional<EEAnswer> answer =
         request(EECreateTemplateRequest,
                 EERequestData{{"group_id", group.eeID()}, {"name", name}, {"type", type}});
@@ -831,7 +874,8 @@ bool EEWebInterface::setDataForSnippet(const std::optional<Bytes>& bytes, EESnip
     return EEWebInterfaceItems<EESnippet>::save(*this, bytes, snippet);
 }
 
-std::shared_ptr<EEGlobalVariable> EEWebInterface::createGlobalVariableNamed(const std::string& name) {
+std::shared_ptr<EEGlobalVariable>
+EEWebInterface::createGlobalVariableNamed(const std::string& name) {
     return EEWebInterfaceItems<EEGlobalVariable>::create(*this, name);
 }
 bool EEWebInterface::setNameForGlobalVariable(const std::string& name,

@@ -11,12 +11,23 @@
 
 namespace quillet {
 
+// What a control-panel page offers a login: its hidden XID token and the target of
+// its last form whose method is "post" (lower case, as the control panel writes it).
+struct LoginForm {
+    bool parsed = false;    // the HTML reader made a document
+    std::string parseError; // its description when not
+    bool sawXID = false;    // an input named "XID" was found
+    std::optional<std::string> xid;
+    std::optional<std::string> target; // "&amp;" already turned into "&"
+};
+LoginForm readLoginForm(const Bytes& body, const std::string& url);
+
 // The one object through which the system talks to a site: the control-panel login
 // (cookies, session id S, XID token) and the commands of the site's `quillet`
 // module. Calls are synchronous; one thread at a time uses an object, except that
 // the cookie jar is guarded by its own lock.
 class EEWebInterface : public EEInterfaceProtocol {
-public:
+  public:
     EEWebInterface();
     ~EEWebInterface() override;
 
@@ -48,7 +59,8 @@ public:
     void requestRedirected(HTTPRequest& request, const std::vector<HTTPCookie>& cookies);
 
     // --- module requests ---
-    std::optional<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) override;
+    std::optional<EEAnswer> request(int type,
+                                    const std::optional<EERequestData>& data = {}) override;
     std::optional<EEAnswer> request(int type, const std::optional<EERequestData>& data,
                                     bool isRetry);
     std::string moduleURLStringforCommand(const std::string& command) const;
@@ -56,6 +68,11 @@ public:
     // changes.
     const std::string& moduleURL();
     void warnAboutFailedRequest();
+
+    // Judges one HTTP result for a command (logs, notices, session fields) and yields
+    // the answer. Without isRetry a lapsed session leads to a login and one repeat.
+    std::optional<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
+                                  const HTTPResult& result);
 
     // For benchmarks: a new connection per call instead of the kept-alive one.
     void setReuseConnections(bool reuse) { http_.setReuseConnections(reuse); }
@@ -94,12 +111,10 @@ public:
 
     static constexpr unsigned kMaxLoginFollowUps = 6;
 
-private:
+  private:
     HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
     HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
     HTTPRequest formRequest(const std::string& url, const std::string& body) const;
-    std::optional<EEAnswer> judge(int type, const std::optional<EERequestData>& data,
-                                  bool isRetry, const HTTPResult& result);
     void applySessionIDRule(const std::optional<std::string>& query);
     std::vector<HTTPCookie> jarSnapshot() const;
     bool succeeded(int type, const EERequestData& data);

@@ -34,7 +34,7 @@ using SiteIdentity = std::map<std::string, std::string>;
 // Answered by each program: the helper's identity carries "cp_url", "username"
 // (percent-encoded) and "source" "Quillet Helper"; the site manager's only "source".
 class FWKSiteIdentityProtocol {
-public:
+  public:
     virtual ~FWKSiteIdentityProtocol() = default;
     virtual SiteIdentity siteIdentity() const = 0;
 };
@@ -44,7 +44,7 @@ enum class NoticeDelivery { Normal, Immediate };
 // Carries a notice to observers. Posting never blocks on observers and never fails
 // visibly to the poster.
 class NoticePoster {
-public:
+  public:
     virtual ~NoticePoster() = default;
     virtual void post(const std::string& name, const std::string& sender,
                       const SiteIdentity& userInfo, NoticeDelivery delivery) = 0;

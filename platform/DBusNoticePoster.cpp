@@ -33,9 +33,9 @@ void DBusNoticePoster::post(const std::string& name, const std::string& sender,
     for (const auto& [key, value] : userInfo) {
         info.insert(QString::fromStdString(key), QString::fromStdString(value));
     }
-    QDBusMessage signal = QDBusMessage::createSignal(
-        QString::fromLatin1(kNoticeObjectPath), QString::fromLatin1(kNoticeInterface),
-        QString::fromStdString(name));
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kNoticeObjectPath),
+                                                     QString::fromLatin1(kNoticeInterface),
+                                                     QString::fromStdString(name));
     signal << QString::fromStdString(sender) << QVariant::fromValue(info);
     if (!bus.send(signal)) {
         EELog("Notice " + name + " dropped: " + bus.lastError().message().toStdString());
@@ -47,11 +47,11 @@ DBusNoticeObserver::DBusNoticeObserver(Handler handler, const QString& name, QOb
     registerTypes();
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The sender filter matches arg0 on the bus, so other senders never wake us.
-    connected_ = bus.isConnected() &&
-                 bus.connect(QString(), QString::fromLatin1(kNoticeObjectPath),
-                             QString::fromLatin1(kNoticeInterface), name_,
-                             QStringList{QString::fromLatin1(kNotificationSender)}, QString(),
-                             this, SLOT(onNotice(QDBusMessage)));
+    connected_ =
+        bus.isConnected() && bus.connect(QString(), QString::fromLatin1(kNoticeObjectPath),
+                                         QString::fromLatin1(kNoticeInterface), name_,
+                                         QStringList{QString::fromLatin1(kNotificationSender)},
+                                         QString(), this, SLOT(onNotice(QDBusMessage)));
 }
 
 DBusNoticeObserver::~DBusNoticeObserver() {

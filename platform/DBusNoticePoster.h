@@ -16,7 +16,7 @@ inline constexpr const char* kNoticeObjectPath = "/com/fernwick/Quillet";
 inline constexpr const char* kNoticeInterface = "com.fernwick.Quillet.Notifications";
 
 class DBusNoticePoster : public NoticePoster {
-public:
+  public:
     void post(const std::string& name, const std::string& sender, const SiteIdentity& userInfo,
               NoticeDelivery delivery) override;
 };
@@ -25,17 +25,17 @@ public:
 // "Quillet Helper"; the handler runs on the thread of the object's event loop.
 class DBusNoticeObserver : public QObject {
     Q_OBJECT
-public:
+  public:
     using Handler = std::function<void(const QString& name, const SiteIdentity& userInfo)>;
     explicit DBusNoticeObserver(Handler handler, const QString& name = {},
                                 QObject* parent = nullptr);
     ~DBusNoticeObserver() override;
     bool isConnected() const { return connected_; }
 
-private slots:
+  private slots:
     void onNotice(const QDBusMessage& message);
 
-private:
+  private:
     Handler handler_;
     QString name_;
     bool connected_ = false;

@@ -13,7 +13,7 @@ namespace quillet::test {
 
 // Collects every log line while it lives.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         previous_ = setLogSink([this](const std::string& line) {
             std::lock_guard lock(mutex_);
@@ -42,7 +42,7 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     LogSink previous_;
@@ -57,7 +57,7 @@ struct RecordedNotice {
 
 // A notice carrier that keeps what was posted; installed for the life of the object.
 class NoticeRecorder : public NoticePoster {
-public:
+  public:
     static std::shared_ptr<NoticeRecorder> install() {
         auto recorder = std::make_shared<NoticeRecorder>();
         setNoticePoster(recorder);
@@ -85,18 +85,18 @@ public:
         notices_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<RecordedNotice> notices_;
 };
 
 // A fixed site identity, as the helper would answer it.
 class FixedIdentity : public FWKSiteIdentityProtocol {
-public:
+  public:
     explicit FixedIdentity(SiteIdentity identity) : identity_(std::move(identity)) {}
     SiteIdentity siteIdentity() const override { return identity_; }
 
-private:
+  private:
     SiteIdentity identity_;
 };
 

@@ -1,0 +1,437 @@
+#include "EEWebInterface.h"
+#include "DevsiteProcess.h"
+#include "EEGlobalVariable.h"
+#include "EEGroup.h"
+#include "EESnippet.h"
+#include "EETemplate.h"
+#include "Recorders.h"
+#include "SharedUtilities.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::test;
+using nlohmann::json;
+
+namespace {
+
+const std::string kUser = "webmaster";
+const std::string kPassword = "p&ss word/+";
+
+class EEWebInterfaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override { notices_ = NoticeRecorder::install(); }
+    void TearDown() override { setNoticePoster(nullptr); }
+
+    std::unique_ptr<DevsiteProcess> startSite(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--username", kUser, "--password", kPassword};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return std::make_unique<DevsiteProcess>(args);
+    }
+    static HostDetails details(const DevsiteProcess& site) {
+        return {{"adminURL", site.cpURL()},
+                {"username", urlEncodedString(kUser)},
+                {"password", urlEncodedString(kPassword)}};
+    }
+    std::shared_ptr<EEWebInterface> loggedIn(const DevsiteProcess& site) {
+        auto client = EEWebInterface::initWithHostDetails(details(site));
+        notices_->clear();
+        return client;
+    }
+    // The id of the first template of the named group in the site's state.
+    static long long templateID(const json& state, const std::string& group,
+                                const std::string& name) {
+        for (const auto& g : state.at("groups")) {
+            if (g.at("name") == group) {
+                for (const auto& t : g.at("templates")) {
+                    if (t.at("name") == name) {
+                        return t.at("id").get<long long>();
+                    }
+                }
+            }
+        }
+        ADD_FAILURE() << "no template " << group << "/" << name;
+        return 0;
+    }
+    static std::vector<std::string> commands(const DevsiteProcess& site) {
+        std::vector<std::string> result;
+        for (const auto& entry : site.commandLog()) {
+            result.push_back(entry.at("command").get<std::string>());
+        }
+        return result;
+    }
+
+    std::shared_ptr<NoticeRecorder> notices_;
+};
+
+struct LoginRoute {
+    const char* route;
+    const char* answer;
+    int eeVersion;
+};
+
+class EEWebInterfaceLoginTest : public EEWebInterfaceTest,
+                                public ::testing::WithParamInterface<LoginRoute> {};
+
+// Every way a control panel leads to its login page, both ways it answers the
+// login, both generations: the session ends up usable and module URLs take the
+// generation's form.
+TEST_P(EEWebInterfaceLoginTest, LogsInAndTalksToTheModule) {
+    const LoginRoute& p = GetParam();
+    auto site = startSite({"--ee-version", std::to_string(p.eeVersion)});
+    site->control({{"login_route", p.route}, {"hops", 2}, {"login_answer", p.answer}});
+
+    auto client = EEWebInterface::initWithHostDetails(details(*site));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationAttemptingLogin",
+                                                           "FWKNotificationLoginSuccessful"}));
+    EXPECT_EQ(client->EE_VERSION(), static_cast<unsigned>(p.eeVersion));
+    ASSERT_TRUE(client->eeSessionID().has_value());
+    EXPECT_NE(*client->eeSessionID(), "0");
+    EXPECT_NE(client->moduleURL().find(p.eeVersion == 2 ? "&D=cp&C=addons_modules"
+                                                        : "&C=modules&M=quillet&P=api"),
+              std::string::npos);
+
+    auto all = client->request(EEListAllRequest);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_FALSE(all->at("groups").empty());
+    auto group = client->createGroupWithName("fresh_group");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->name(), "fresh_group");
+    EXPECT_GT(group->eeID(), 0);
+    EXPECT_TRUE(client->logout());
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, EEWebInterfaceLoginTest,
+                         ::testing::Values(LoginRoute{"direct", "redirect", 2},
+                                           LoginRoute{"redirect", "redirect", 2},
+                                           LoginRoute{"refresh", "refresh", 2},
+                                           LoginRoute{"redirect_page", "redirect", 2},
+                                           LoginRoute{"direct", "refresh", 1},
+                                           LoginRoute{"redirect", "redirect", 1}));
+
+TEST_F(EEWebInterfaceTest, LoginPreparationLimitsItsFollowUps) {
+    auto site = startSite();
+    {
+        // Seven "Refresh" answers: six are followed, the seventh page is searched.
+        site->control({{"login_route", "refresh"}, {"hops", 7}});
+        LogCapture logs;
+        EEWebInterface client;
+        client.setHostDetails(details(*site));
+        client.prepareLogin();
+        EXPECT_TRUE(logs.contains("Too many redirects while preparing login"));
+    }
+    {
+        site->control({{"login_route", "redirect_page"}, {"hops", 7}});
+        LogCapture logs;
+        notices_->clear();
+        EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site)), nullptr);
+        EXPECT_TRUE(logs.contains("Redirected 6 times from login page.  Check the CP URL."));
+        EXPECT_TRUE(logs.contains("Initial Login Failed"));
+        EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationAttemptingLogin",
+                                                               "EENotificationLoginError"}));
+    }
+}
+
+TEST_F(EEWebInterfaceTest, LoginPageWithoutALowerCasePostFormFails) {
+    auto site = startSite();
+    for (const char* form : {"upper_post", "none"}) {
+        site->control({{"login_form", form}});
+        LogCapture logs;
+        notices_->clear();
+        EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site)), nullptr) << form;
+        EXPECT_TRUE(logs.contains("Couldn't find login form on CP page")) << form;
+        EXPECT_EQ(notices_->names().back(), "EENotificationLoginError") << form;
+    }
+}
+
+TEST_F(EEWebInterfaceTest, LoginToAnUnreachableSiteIsALoginError) {
+    LogCapture logs;
+    EEWebInterface client;
+    client.setHostDetails({{"adminURL", "http://127.0.0.1:1/admin.php"}});
+    EXPECT_FALSE(client.login());
+    EXPECT_EQ(notices_->names(), (std::vector<std::string>{"EENotificationLoginError"}));
+    EXPECT_TRUE(logs.containsPrefix("Error parsing login page: "));
+}
+
+struct StatusCase {
+    json control;
+    bool wrongPassword;
+    const char* notice;
+    const char* logLine;
+};
+
+class EEWebInterfaceStatusTest : public EEWebInterfaceTest,
+                                 public ::testing::WithParamInterface<StatusCase> {};
+
+// The status check tests its conditions in a fixed order; the first that fails
+// names the notice.
+TEST_P(EEWebInterfaceStatusTest, StatusCheckFailsInOrder) {
+    const StatusCase& c = GetParam();
+    auto site = startSite();
+    site->control(c.control);
+    HostDetails d = details(*site);
+    if (c.wrongPassword) {
+        d["password"] = "nope";
+    }
+    LogCapture logs;
+    EXPECT_EQ(EEWebInterface::initWithHostDetails(d), nullptr);
+    EXPECT_EQ(notices_->names().back(), c.notice);
+    EXPECT_TRUE(logs.contains(c.logLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, EEWebInterfaceStatusTest,
+    ::testing::Values(StatusCase{json::object(), true, "EENotificationLoginFailed",
+                                 "Password / Username problem?"},
+                      StatusCase{{{"module_version", "1.2"}, {"filesync", true}},
+                                 false,
+                                 "FWKNotificationLoginAPIVersionMismatch",
+                                 "API Version Mismatch"},
+                      StatusCase{{{"module_version", "1.0"}},
+                                 false,
+                                 "FWKNotificationLoginAPIVersionMismatch",
+                                 "API Version Mismatch"},
+                      StatusCase{{{"filesync", true}, {"is_admin", true}},
+                                 false,
+                                 "FWKNotificationFileSyncDetected",
+                                 "File Sync is On.  Sync your templates and then switch it off!"},
+                      StatusCase{{{"is_admin", false}},
+                                 false,
+                                 "FWKNotificationLoginNotAnAdmin",
+                                 "Not an admin"}));
+
+TEST_F(EEWebInterfaceTest, ModuleVersionIsComparedAsANumber) {
+    auto site = startSite();
+    site->control({{"module_version", "1.30"}});
+    EXPECT_NE(EEWebInterface::initWithHostDetails(details(*site)), nullptr);
+}
+
+TEST_F(EEWebInterfaceTest, SaveRoundTripsEveryByteThroughTheRawEnvelope) {
+    auto site = startSite();
+    auto client = loggedIn(*site);
+    ASSERT_NE(client, nullptr);
+    const long long id = templateID(site->state(), "site", "index");
+    auto tmpl =
+        EETemplate::templateWithDictionary({{"id", id}, {"name", "index"}, {"type", "webpage"}});
+
+    // Bytes whose Base64 holds "+", "/" and "=", and text with "&" and "=" in it.
+    Bytes text = bytesFromString("<p>a & b = c</p>\n");
+    for (int i = 0xF0; i < 0x100; ++i) {
+        text.push_back(static_cast<std::uint8_t>(i));
+    }
+    ASSERT_TRUE(client->setDataForTemplate(text, *tmpl));
+    bool ok = false;
+    EXPECT_EQ(client->dataForTemplate(*tmpl, &ok), text);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(commands(*site).back(), "read_template_data");
+}
+
+TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
+    auto site = startSite();
+    auto client = loggedIn(*site);
+    ASSERT_NE(client, nullptr);
+    auto group = client->createGroupWithName("blog");
+    ASSERT_NE(group, nullptr);
+    auto tmpl = client->createTemplateWithNameOfTypeInGroup("entry", "static", *group);
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_EQ(tmpl->name(), "entry");
+    EXPECT_EQ(tmpl->eeType(), "static");
+    EXPECT_TRUE(client->setNameAndTypeForTemplate("post", "webpage", *tmpl));
+    EXPECT_TRUE(client->setPHPToForTemplate("input", *tmpl));
+    EXPECT_TRUE(client->setCachingToForTemplate("60", *tmpl));
+    EXPECT_TRUE(client->setHitsToForTemplate("7", *tmpl));
+    EXPECT_TRUE(client->setFileTypeToForTemplate("css", *tmpl));
+    EXPECT_TRUE(client->setNameForGroup("journal", *group));
+    EXPECT_TRUE(client->setSiteDefaultTo(group->eeID()));
+    EXPECT_FALSE(client->setSiteDefaultTo(std::nullopt));
+
+    auto snippet = client->createSnippetNamed("nav");
+    ASSERT_NE(snippet, nullptr);
+    EXPECT_TRUE(client->setDataForSnippet(std::nullopt, *snippet));
+    EXPECT_TRUE(client->setNameForSnippet("navigation", *snippet));
+    auto variable = client->createGlobalVariableNamed("phone");
+    ASSERT_NE(variable, nullptr);
+    EXPECT_TRUE(client->setDataForGlobalVariable(bytesFromString("555-0100"), *variable));
+    EXPECT_EQ(client->dataForGlobalVariable(*variable), bytesFromString("555-0100"));
+    EXPECT_TRUE(client->setNameForGlobalVariable("telephone", *variable));
+
+    json state = site->state();
+    const long long tid = templateID(state, "journal", "post");
+    EXPECT_EQ(tid, *tmpl->eeID());
+    for (const auto& g : state.at("groups")) {
+        for (const auto& t : g.at("templates")) {
+            if (t.at("id") == tid) {
+                EXPECT_EQ(t.at("type"), "css");
+                EXPECT_EQ(t.at("hits"), 7);
+            }
+        }
+    }
+    EXPECT_EQ(state.at("default_group"), "journal");
+
+    auto other = client->createGroupWithName("archive");
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(client->moveTemplateToGroup(*tmpl, *other));
+    EXPECT_TRUE(client->removeTemplate(*tmpl));
+    EXPECT_TRUE(client->removeGroup(*other));
+    EXPECT_TRUE(client->removeSnippet(*snippet));
+    EXPECT_TRUE(client->removeGlobalVariable(*variable));
+    EXPECT_EQ(commands(*site).back(), "delete_variable");
+}
+
+TEST_F(EEWebInterfaceTest, LapsedSessionLogsInOnceAndRepeatsTheCall) {
+    auto site = startSite();
+    auto client = loggedIn(*site);
+    ASSERT_NE(client, nullptr);
+    const long long id = templateID(site->state(), "site", "index");
+    auto tmpl =
+        EETemplate::templateWithDictionary({{"id", id}, {"name", "index"}, {"type", "webpage"}});
+
+    for (const char* lapse : {"login_page", "redirect_loop"}) {
+        site->control({{"lapsed", lapse}, {"expire_sessions", true}});
+        site->clearCommandLog();
+        LogCapture logs;
+        notices_->clear();
+        const std::string text = std::string("saved after a lapse: ") + lapse;
+        EXPECT_TRUE(client->setDataForTemplate(bytesFromString(text), *tmpl)) << lapse;
+        EXPECT_TRUE(logs.contains("Retry succeeded for command 'update_template'.")) << lapse;
+        EXPECT_TRUE(logs.contains(
+            std::string(lapse) == std::string("login_page")
+                ? "Not currently logged in. Logging in and re-trying this request once."
+                : "Too many redirects — we may have been logged out, will try to login, then "
+                  "retrying request"))
+            << lapse;
+        // The renewed login posts nothing of the first login's own.
+        EXPECT_TRUE(notices_->names().empty()) << lapse;
+        bool ok = false;
+        EXPECT_EQ(client->dataForTemplate(*tmpl, &ok), bytesFromString(text));
+    }
+}
+
+TEST_F(EEWebInterfaceTest, StatusIsNeverRepeated) {
+    auto site = startSite();
+    auto client = loggedIn(*site);
+    ASSERT_NE(client, nullptr);
+    site->control({{"expire_sessions", true}});
+    LogCapture logs;
+    auto answer = client->request(EEStatusRequest);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, json({{"logged_in", false}}));
+    EXPECT_TRUE(logs.contains("Not retrying EEStatusRequest"));
+    EXPECT_EQ(commands(*site).back(), "status");
+}
+
+struct FailureCase {
+    const char* mode;
+    std::vector<std::string> notices;
+    const char* logLine;
+    bool succeeds;
+};
+
+class EEWebInterfaceFailureTest : public EEWebInterfaceTest,
+                                  public ::testing::WithParamInterface<FailureCase> {};
+
+// Each way an answer can go wrong, judged for a reading and a changing command.
+TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
+    const FailureCase& c = GetParam();
+    auto site = startSite();
+    auto client = loggedIn(*site);
+    ASSERT_NE(client, nullptr);
+    const long long id = templateID(site->state(), "site", "index");
+    auto tmpl =
+        EETemplate::templateWithDictionary({{"id", id}, {"name", "index"}, {"type", "webpage"}});
+
+    for (const char* command : {"read_template_data", "update_template"}) {
+        if (std::string(c.mode) == "modules_page") {
+            site->control({{"modules_page", true}});
+        } else {
+            site->control({{"fail", {{"command", command}, {"count", 1}, {"mode", c.mode}}}});
+        }
+        LogCapture logs;
+        notices_->clear();
+        bool ok = false;
+        if (std::string(command) == "read_template_data") {
+            client->dataForTemplate(*tmpl, &ok);
+        } else {
+            ok = client->setDataForTemplate(bytesFromString("x"), *tmpl);
+        }
+        EXPECT_EQ(ok, c.succeeds) << c.mode << " " << command;
+        EXPECT_EQ(notices_->names(), c.notices) << c.mode << " " << command;
+        EXPECT_TRUE(logs.containsPrefix(c.logLine)) << c.mode << " " << command;
+        if (std::string(c.mode) == "modules_page") {
+            site->control({{"modules_page", false}});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EEWebInterfaceFailureTest,
+    ::testing::Values(FailureCase{"403", {"FWKNotificationRecieved403"}, "API Action '", false},
+                      FailureCase{"500", {"FWKNotificationRecieved500"}, "API Action '", false},
+                      FailureCase{"modules_page",
+                                  {"FWKNotificationLoginAPIVersionMismatch"},
+                                  "Modules Page returned: Is the module installed and up to date?",
+                                  false},
+                      FailureCase{"invalid_json", {}, "error deserialising: ", false},
+                      FailureCase{"drop", {"FWKNotificationRequestFailed"}, "An error '", false},
+                      FailureCase{"leading_newline_json", {}, "Long Response was 200: ", true}));
+
+TEST_F(EEWebInterfaceTest, RefusedCommandYieldsNothingAndWarns) {
+    auto site = startSite();
+    auto client = loggedIn(*site);
+    ASSERT_NE(client, nullptr);
+    LogCapture logs;
+    auto ghost = EETemplate::templateWithDictionary({{"id", 987654}, {"name", "ghost"}});
+    EXPECT_FALSE(client->removeTemplate(*ghost));
+    EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationRequestFailed"}));
+    EXPECT_TRUE(logs.containsPrefix(
+        "API Action 'delete_template' returned a valid response but did not succeed: "));
+
+    // A type outside the table goes out as a POST of "no_command".
+    EXPECT_FALSE(client->request(99).has_value());
+    EXPECT_EQ(commands(*site).back(), "no_command");
+    // create_xid is accepted without "success".
+    EXPECT_TRUE(client->request(EECreateXIDRequest).has_value());
+}
+
+TEST(EEWebInterfaceCookieJarTest, IdentityIsNameDomainAndPath) {
+    EEWebInterface client;
+    EXPECT_FALSE(client.cookies().has_value());
+    auto cookie = [](std::string name, std::string value, std::string path) {
+        HTTPCookie c;
+        c.name = std::move(name);
+        c.value = std::move(value);
+        c.domain = "127.0.0.1";
+        c.path = std::move(path);
+        return c;
+    };
+    client.addCookies({cookie("exp_sessionid", "a", "/"), cookie("exp_sessionid", "b", "/cp"),
+                       cookie("exp_last", "1", "/")});
+    client.addCookie(cookie("exp_sessionid", "c", "/"));
+    client.addCookie(cookie("exp_last", "deleted", "/"));
+    auto jar = client.cookies();
+    ASSERT_TRUE(jar.has_value());
+    ASSERT_EQ(jar->size(), 2U);
+    EXPECT_EQ((*jar)[0].value, "b");
+    EXPECT_EQ((*jar)[1].value, "c");
+}
+
+TEST(EEWebInterfaceSessionTest, RedirectReportsSetTheSessionIDUnlessItIsZero) {
+    EEWebInterface client;
+    client.setCpURL("http://127.0.0.1:9/admin.php?S=0&D=cp");
+    const std::string firstURL = client.moduleURL();
+    HTTPRequest request;
+    request.url = "http://127.0.0.1:9/admin.php?S=0&D=cp";
+    client.requestRedirected(request, {});
+    EXPECT_EQ(client.eeSessionID(), std::optional<std::string>("0"));
+    EXPECT_EQ(client.moduleURL(), firstURL);
+
+    request.url = "http://127.0.0.1:9/admin.php?S=4f2a&D=cp";
+    client.requestRedirected(request, {});
+    EXPECT_EQ(client.eeSessionID(), std::optional<std::string>("4f2a"));
+    EXPECT_EQ(client.moduleURL(),
+              "http://127.0.0.1:9/"
+              "admin.php?S=4f2a&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method=api");
+}
+
+} // namespace
