@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillet {
 
@@ -25,6 +26,8 @@ public:
 
     // Reads a property-list file; absent when unreadable or not a dictionary.
     static std::optional<nlohmann::json> readPropertyList(const std::string& path);
+    // The same for property-list text held in memory.
+    static std::optional<nlohmann::json> parsePropertyList(std::string_view xml);
 
 private:
     EESettings();

@@ -1,0 +1,407 @@
+#include "HTTPClient.h"
+
+#include "SharedUtilities.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace quillet {
+namespace {
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trim(std::string_view text) {
+    const char* blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct URLCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlStringCleanup {
+    void operator()(char* text) const { curl_free(text); }
+};
+using CurlString = std::unique_ptr<char, CurlStringCleanup>;
+using URLHandle = std::unique_ptr<CURLU, URLCleanup>;
+
+URLHandle parsedURL(const std::string& url) {
+    URLHandle handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return nullptr;
+    }
+    return handle;
+}
+
+std::optional<std::string> urlPart(CURLU* handle, CURLUPart part) {
+    char* raw = nullptr;
+    if (curl_url_get(handle, part, &raw, 0) != CURLUE_OK || !raw) {
+        return std::nullopt;
+    }
+    CurlString text(raw);
+    return std::string(text.get());
+}
+
+std::string pathOfURL(const std::string& url) {
+    const URLHandle handle = parsedURL(url);
+    if (!handle) {
+        return "/";
+    }
+    return urlPart(handle.get(), CURLUPART_PATH).value_or("/");
+}
+
+// The charset parameter of a Content-Type value, unquoted; "" when none.
+std::string charsetOf(std::string_view contentType) {
+    std::size_t semicolon = contentType.find(';');
+    while (semicolon != std::string_view::npos) {
+        contentType.remove_prefix(semicolon + 1);
+        semicolon = contentType.find(';');
+        const std::string_view parameter = trim(contentType.substr(0, semicolon));
+        const std::size_t eq = parameter.find('=');
+        if (eq == std::string_view::npos ||
+            !equalsIgnoringCase(trim(parameter.substr(0, eq)), "charset")) {
+            continue;
+        }
+        std::string_view value = trim(parameter.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        return std::string(value);
+    }
+    return {};
+}
+
+std::string latin1ToUTF8(const Bytes& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const std::uint8_t byte : bytes) {
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string textOfBody(const Bytes& body, const std::optional<std::string>& contentType) {
+    const std::string charset = contentType ? charsetOf(*contentType) : std::string();
+    if (!charset.empty()) {
+        if (auto text = decodeCharset(body, charset)) {
+            return std::move(*text);
+        }
+    }
+    return latin1ToUTF8(body); // no charset named, or one nobody knows
+}
+
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307;
+}
+
+// A header line that could smuggle a second header or split the request is not sent.
+bool isSendableHeader(const std::string& name, const std::string& value) {
+    auto unsafe = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+    return !name.empty() && name.find(':') == std::string::npos &&
+           std::none_of(name.begin(), name.end(), unsafe) &&
+           std::none_of(value.begin(), value.end(), unsafe);
+}
+
+} // namespace
+
+std::optional<std::string> HTTPResponse::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+struct HTTPClient::Impl {
+    std::unique_ptr<CURL, EasyCleanup> handle;
+    bool reuseConnections = true;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // What one exchange brought back.
+    long status = 0;
+    HTTPHeaders headers;
+    Bytes body;
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+        auto* self = static_cast<Impl*>(context);
+        const std::size_t length = size * count;
+        self->body.insert(self->body.end(), data, data + length);
+        return length;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+        auto* self = static_cast<Impl*>(context);
+        const std::size_t length = size * count;
+        const std::string_view line(data, length);
+        if (line.starts_with("HTTP/")) {
+            // A new status line (after a 100 Continue, say): only the last block counts.
+            self->headers.clear();
+        } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            if (!self->headers.empty()) { // an obsolete folded continuation line
+                self->headers.back().second += ' ';
+                self->headers.back().second += trim(line);
+            }
+        } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+            self->headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                       std::string(trim(line.substr(colon + 1))));
+        }
+        return length;
+    }
+
+    // One exchange, no redirects followed: "" on success, else the reason it failed.
+    std::string perform(const HTTPRequest& request);
+};
+
+std::string HTTPClient::Impl::perform(const HTTPRequest& request) {
+    CURL* curl = handle.get();
+    if (!curl) {
+        return "Could not create an HTTP session";
+    }
+    // Reset drops the previous request's options but keeps live connections.
+    curl_easy_reset(curl);
+    status = 0;
+    headers.clear();
+    body.clear();
+    errorBuffer[0] = '\0';
+
+    std::unique_ptr<curl_slist, SlistCleanup> headerList;
+    auto addHeader = [&headerList](const std::string& line) {
+        curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+        if (extended) {
+            (void)headerList.release();
+            headerList.reset(extended);
+        }
+        return extended != nullptr;
+    };
+
+    const bool hasBody = !request.body.empty();
+    const std::string contentLength = std::to_string(request.body.size());
+    for (const auto& [name, value] : request.headers) {
+        if (!isSendableHeader(name, value) || equalsIgnoringCase(name, "Cookie")) {
+            continue; // cookies come from the request's list only
+        }
+        if (equalsIgnoringCase(name, "Content-Length")) {
+            // Curl leaves out its own Content-Length when we send one; ours then has to
+            // be the true byte count or the kept-alive connection falls out of step.
+            if (!addHeader(name + ": " + contentLength)) {
+                return "Out of memory";
+            }
+            continue;
+        }
+        if (!addHeader(value.empty() ? name + ";" : name + ": " + value)) {
+            return "Out of memory";
+        }
+    }
+    const std::string host = hostOfURL(request.url);
+    std::string cookieLine;
+    for (const HTTPCookie& cookie : request.cookies) {
+        // A cookie goes only where it belongs, also after a redirect to another host.
+        if (!cookieAppliesToHost(cookie, host)) {
+            continue;
+        }
+        if (!cookieLine.empty()) {
+            cookieLine += "; ";
+        }
+        cookieLine += cookie.name + "=" + cookie.value;
+    }
+    if (!cookieLine.empty() && isSendableHeader("Cookie", cookieLine) &&
+        !addHeader("Cookie: " + cookieLine)) {
+        return "Out of memory";
+    }
+    // No "Expect: 100-continue" round trip for larger bodies.
+    if (!addHeader("Expect:")) {
+        return "Out of memory";
+    }
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed by send(), which decides method, headers and cookies.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    // "No data moved for N seconds" rather than a limit on the whole exchange.
+    const long timeout = std::max(1L, request.inactivityTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    if (!reuseConnections) {
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+
+    if (request.method == "GET" && !hasBody) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method == "POST" || hasBody) {
+            // The body stays alive in `request` for the whole transfer.
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                             hasBody ? reinterpret_cast<const char*>(request.body.data()) : "");
+        }
+        if (request.method != "POST") {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK) {
+        return errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return {};
+}
+
+HTTPClient::HTTPClient() : impl_(std::make_unique<Impl>()) {
+    initialiseCurlOnce();
+    impl_->handle.reset(curl_easy_init());
+}
+
+HTTPClient::~HTTPClient() = default;
+
+void HTTPClient::setReuseConnections(bool reuse) {
+    impl_->reuseConnections = reuse;
+}
+
+HTTPResult HTTPClient::send(HTTPRequest request) {
+    HTTPResult result;
+    const std::string originalURL = request.url;
+    int redirects = 0;
+    while (true) {
+        std::string error = impl_->perform(request);
+        if (!error.empty()) {
+            result.failure = HTTPFailure::Transport;
+            result.errorDescription = std::move(error);
+            return result;
+        }
+
+        HTTPResponse response;
+        response.status = impl_->status;
+        response.headers = std::move(impl_->headers);
+        response.body = std::move(impl_->body);
+        response.url = request.url;
+        response.originalURL = originalURL;
+        const std::string host = hostOfURL(request.url);
+        const std::string path = pathOfURL(request.url);
+        for (const auto& [name, value] : response.headers) {
+            if (equalsIgnoringCase(name, "Set-Cookie")) {
+                if (auto cookie = parseSetCookie(value, host, path)) {
+                    response.cookies.push_back(std::move(*cookie));
+                }
+            }
+        }
+
+        const auto location = response.header("Location");
+        if (!isRedirectStatus(response.status) || !location) {
+            response.text = textOfBody(response.body, response.header("Content-Type"));
+            result.response = std::move(response);
+            return result;
+        }
+        if (redirects == kMaxRedirects) {
+            response.text = textOfBody(response.body, response.header("Content-Type"));
+            result.failure = HTTPFailure::TooManyRedirects;
+            result.errorDescription = "Too many redirects";
+            result.response = std::move(response);
+            return result;
+        }
+        const std::string target = resolveURL(request.url, *location);
+        if (target.empty()) {
+            result.failure = HTTPFailure::Transport;
+            result.errorDescription = "Invalid redirect location: " + *location;
+            return result;
+        }
+        if (request.redirectReceiver) {
+            request.redirectReceiver(request, response.cookies);
+        }
+        ++redirects;
+
+        const bool turnsIntoGet =
+            response.status == 303 ||
+            ((response.status == 301 || response.status == 302) && !request.keepMethodOnRedirect);
+        if (turnsIntoGet) {
+            request.method = "GET";
+            request.body.clear();
+            std::erase_if(request.headers, [](const auto& header) {
+                return !equalsIgnoringCase(header.first, "User-Agent") &&
+                       !equalsIgnoringCase(header.first, "Accept");
+            });
+            request.cookies.clear();
+        }
+        request.url = target;
+    }
+}
+
+std::string resolveURL(const std::string& base, const std::string& reference) {
+    initialiseCurlOnce();
+    URLHandle handle = parsedURL(base);
+    if (!handle) {
+        return {};
+    }
+    // Setting a URL on a handle that holds one resolves it as a reference (RFC 3986).
+    // Spaces, which servers do put into Location headers, are percent-encoded.
+    const std::string cleaned(trim(reference));
+    if (curl_url_set(handle.get(), CURLUPART_URL, cleaned.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
+        return {};
+    }
+    return urlPart(handle.get(), CURLUPART_URL).value_or(std::string());
+}
+
+std::string hostOfURL(const std::string& url) {
+    initialiseCurlOnce();
+    const URLHandle handle = parsedURL(url);
+    if (!handle) {
+        return {};
+    }
+    std::string host = urlPart(handle.get(), CURLUPART_HOST).value_or(std::string());
+    std::transform(host.begin(), host.end(), host.begin(), lower);
+    return host;
+}
+
+std::optional<std::string> queryOfURL(const std::string& url) {
+    initialiseCurlOnce();
+    const URLHandle handle = parsedURL(url);
+    if (!handle) {
+        return std::nullopt;
+    }
+    return urlPart(handle.get(), CURLUPART_QUERY);
+}
+
+} // namespace quillet

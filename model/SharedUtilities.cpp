@@ -1,0 +1,794 @@
+#include "SharedUtilities.h"
+
+#include "EELog.h"
+
+#include <unicode/regex.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sys/utsname.h>
+
+namespace quillet {
+namespace {
+
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// 0-63 for alphabet characters, -1 for everything else.
+constexpr std::array<int, 256> makeBase64Table() {
+    std::array<int, 256> table{};
+    for (auto& entry : table) {
+        entry = -1;
+    }
+    for (int i = 0; i < 64; ++i) {
+        table[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
+    }
+    return table;
+}
+constexpr std::array<int, 256> kBase64Table = makeBase64Table();
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openConverter(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name, &status));
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return converter;
+}
+
+// Reads bytes into UTF-16 with whatever callbacks the converter carries; absent when
+// the callback stops the conversion.
+std::optional<std::u16string> toUnicode(UConverter* converter, const Bytes& bytes) {
+    if (bytes.empty()) {
+        return std::u16string();
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return std::nullopt;
+    }
+    const auto* source = reinterpret_cast<const char*>(bytes.data());
+    const auto sourceLength = static_cast<int32_t>(bytes.size());
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t needed = ucnv_toUChars(converter, nullptr, 0, source, sourceLength, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    std::u16string text(static_cast<std::size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    ucnv_toUChars(converter, text.data(), needed, source, sourceLength, &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<Bytes> fromUnicode(UConverter* converter, const std::u16string& text) {
+    if (text.empty()) {
+        return Bytes();
+    }
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return std::nullopt;
+    }
+    const auto length = static_cast<int32_t>(text.size());
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t needed = ucnv_fromUChars(converter, nullptr, 0, text.data(), length, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    Bytes bytes(static_cast<std::size_t>(needed));
+    status = U_ZERO_ERROR;
+    ucnv_fromUChars(converter, reinterpret_cast<char*>(bytes.data()), needed, text.data(), length,
+                    &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// ICU's own substitute callback writes U+001A for some single-byte charsets; a reader
+// of web pages wants U+FFFD for every malformed or unmapped sequence.
+void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*,
+                                    int32_t, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) {
+        return; // reset, close and clone need nothing
+    }
+    static const UChar kReplacement = 0xFFFD;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+}
+
+std::string utf8FromUTF16(const std::u16string& text) {
+    std::string out;
+    icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
+    return out;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Skips leading blanks and an optional sign; returns the position after them and
+// whether the sign was "-".
+std::size_t skipBlanksAndSign(std::string_view text, bool& negative) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    return i;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool truthOfText(std::string_view text) {
+    bool negative = false;
+    std::size_t i = skipBlanksAndSign(text, negative);
+    while (i < text.size() && text[i] == '0') {
+        ++i;
+    }
+    if (i == text.size()) {
+        return false;
+    }
+    const char c = text[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+// The leading decimal integer of a text, saturating at the limits of long long.
+long long integerOfText(std::string_view text) {
+    bool negative = false;
+    std::size_t i = skipBlanksAndSign(text, negative);
+    long long value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        const int digit = text[i] - '0';
+        if (negative) {
+            if (value < (LLONG_MIN + digit) / 10) {
+                return LLONG_MIN;
+            }
+            value = value * 10 - digit;
+        } else {
+            if (value > (LLONG_MAX - digit) / 10) {
+                return LLONG_MAX;
+            }
+            value = value * 10 + digit;
+        }
+    }
+    return value;
+}
+
+// For a decimal number text that does not fit a double: whether it is too large (as
+// opposed to too small). Its magnitude is about 10^(integer digits - 1 + exponent), or
+// 10^(exponent - leading fraction zeros - 1) when the integer part is zero.
+bool decimalMagnitudeIsLarge(std::string_view number) {
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        exponent = integerOfText(number.substr(e + 1));
+    }
+    const std::size_t dot = mantissa.find('.');
+    std::string_view integerPart = mantissa.substr(0, dot);
+    while (!integerPart.empty() && integerPart.front() == '0') {
+        integerPart.remove_prefix(1);
+    }
+    long long magnitude = 0;
+    if (!integerPart.empty()) {
+        magnitude = static_cast<long long>(integerPart.size()) - 1;
+    } else {
+        const std::string_view fraction =
+            dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
+        const std::size_t zeros = fraction.find_first_not_of('0');
+        magnitude =
+            -static_cast<long long>(zeros == std::string_view::npos ? fraction.size() : zeros) - 1;
+    }
+    // The exponent saturates at the limits of long long; the digit count never does.
+    exponent = std::clamp(exponent, -(1LL << 62), 1LL << 62);
+    return magnitude + exponent > 0;
+}
+
+// The leading decimal number of a text ("12.5e3kg" reads 12500); no hexadecimal,
+// infinities or NaN, whatever the C library would accept.
+double numberOfText(std::string_view text) {
+    bool negative = false;
+    const std::size_t start = skipBlanksAndSign(text, negative);
+    std::size_t i = start;
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return 0.0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j])) {
+                ++j;
+            }
+            i = j;
+        }
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + start, text.data() + i, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone; saturate the way the text was heading.
+        value = decimalMagnitudeIsLarge(text.substr(start, i - start))
+                    ? std::numeric_limits<double>::max()
+                    : 0.0;
+    } else if (result.ec != std::errc()) {
+        return 0.0;
+    }
+    return negative ? -value : value;
+}
+
+const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::string numberText(const nlohmann::json& value) {
+    if (value.is_number_integer()) {
+        return value.is_number_unsigned() ? std::to_string(value.get<std::uint64_t>())
+                                          : std::to_string(value.get<std::int64_t>());
+    }
+    return value.dump();
+}
+
+} // namespace
+
+// --- Base64 ---
+
+std::string base64EncodedString(const Bytes& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += kBase64Alphabet[(group >> 6) & 63];
+        out += kBase64Alphabet[group & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const std::uint32_t group = bytes[i] << 16;
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += "==";
+    } else if (rest == 2) {
+        const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8);
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += kBase64Alphabet[(group >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+Bytes dataFromBase64String(const std::optional<std::string>& text) {
+    Bytes out;
+    if (!text) {
+        return out;
+    }
+    for (const char c : *text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return out; // not ASCII: nothing at all, not a partial decode
+        }
+    }
+    out.reserve(text->size() / 4 * 3 + 2);
+    std::uint32_t group = 0;
+    int count = 0;
+    for (const char c : *text) {
+        const int value = kBase64Table[static_cast<unsigned char>(c)];
+        if (value < 0) {
+            continue; // padding, white space, line breaks and stray characters alike
+        }
+        group = (group << 6) | static_cast<std::uint32_t>(value);
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(group >> 16));
+            out.push_back(static_cast<std::uint8_t>(group >> 8));
+            out.push_back(static_cast<std::uint8_t>(group));
+            group = 0;
+            count = 0;
+        }
+    }
+    if (count == 3) {
+        out.push_back(static_cast<std::uint8_t>(group >> 10));
+        out.push_back(static_cast<std::uint8_t>(group >> 2));
+    } else if (count == 2) {
+        out.push_back(static_cast<std::uint8_t>(group >> 4));
+    }
+    return out;
+}
+
+// --- Text re-encoding ---
+
+const char* icuConverterNameForEncoding(TextEncoding encoding) {
+    // CFStringEncoding numbers as editors record them in "com.apple.TextEncoding".
+    switch (encoding) {
+    case kTextEncodingUTF8:
+        return "UTF-8";
+    case kTextEncodingMacRoman:
+        return "macintosh";
+    case kTextEncodingWindowsLatin1:
+        return "windows-1252";
+    case kTextEncodingISOLatin1:
+        return "ISO-8859-1";
+    case kTextEncodingASCII:
+        return "US-ASCII";
+    case kTextEncodingUTF16: // byte-order mark read when present; written big-endian with one
+        return "UTF-16";
+    case kTextEncodingUTF16BE:
+        return "UTF-16BE";
+    case kTextEncodingUTF16LE:
+        return "UTF-16LE";
+    case 0x0C000100:
+        return "UTF-32";
+    case 0x18000100:
+        return "UTF-32BE";
+    case 0x1C000100:
+        return "UTF-32LE";
+    case 1:
+        return "Shift_JIS"; // Mac Japanese; its text is Shift_JIS apart from a few symbols
+    case 7:
+        return "x-mac-cyrillic";
+    case 29:
+        return "x-mac-centraleurroman";
+    case 0x0202:
+        return "ISO-8859-2";
+    case 0x0203:
+        return "ISO-8859-3";
+    case 0x0204:
+        return "ISO-8859-4";
+    case 0x0205:
+        return "ISO-8859-5";
+    case 0x0206:
+        return "ISO-8859-6";
+    case 0x0207:
+        return "ISO-8859-7";
+    case 0x0208:
+        return "ISO-8859-8";
+    case 0x0209:
+        return "ISO-8859-9";
+    case 0x020A:
+        return "ISO-8859-10";
+    case 0x020B:
+        return "TIS-620";
+    case 0x020D:
+        return "ISO-8859-13";
+    case 0x020E:
+        return "ISO-8859-14";
+    case 0x020F:
+        return "ISO-8859-15";
+    case 0x0501:
+        return "windows-1250";
+    case 0x0502:
+        return "windows-1251";
+    case 0x0503:
+        return "windows-1253";
+    case 0x0504:
+        return "windows-1254";
+    case 0x0505:
+        return "windows-1255";
+    case 0x0506:
+        return "windows-1256";
+    case 0x0507:
+        return "windows-1257";
+    case 0x0508:
+        return "windows-1258";
+    case 0x0632:
+        return "GB18030";
+    case 0x0820:
+        return "ISO-2022-JP";
+    case 0x0920:
+        return "EUC-JP";
+    case 0x0940:
+        return "EUC-KR";
+    case 0x0A01:
+        return "Shift_JIS";
+    case 0x0A02:
+        return "KOI8-R";
+    case 0x0A03:
+        return "Big5";
+    default:
+        return "UTF-8";
+    }
+}
+
+std::optional<Bytes> reencodeTextFromTo(const Bytes& bytes, TextEncoding from, TextEncoding to) {
+    if (from == to) {
+        return bytes;
+    }
+    Converter source = openConverter(icuConverterNameForEncoding(from));
+    Converter target = openConverter(icuConverterNameForEncoding(to));
+    if (!source || !target) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    // Fallback mappings would be lossy (ICU maps some characters to look-alikes).
+    ucnv_setFallback(target.get(), false);
+    const auto text = toUnicode(source.get(), bytes);
+    if (!text) {
+        return std::nullopt;
+    }
+    return fromUnicode(target.get(), *text);
+}
+
+std::optional<std::string> decodeCharset(const Bytes& bytes, std::string_view charset) {
+    const std::string name(charset);
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    Converter converter = openConverter(name.c_str());
+    if (!converter) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), substituteReplacementCharacter, nullptr, nullptr, nullptr,
+                        &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    const auto text = toUnicode(converter.get(), bytes);
+    if (!text) {
+        return std::nullopt;
+    }
+    return utf8FromUTF16(*text);
+}
+
+// --- Query strings ---
+
+std::map<std::string, std::string>
+dictionaryByParsingURLQueryString(const std::optional<std::string>& query) {
+    std::map<std::string, std::string> result;
+    if (!query) {
+        return result;
+    }
+    std::string_view rest(*query);
+    while (true) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view piece = rest.substr(0, amp);
+        const std::size_t eq = piece.find('=');
+        // A piece without "=" (an empty one included) names no value and is skipped.
+        if (eq != std::string_view::npos) {
+            const std::string_view key = piece.substr(0, eq);
+            std::string_view value = piece.substr(eq + 1);
+            value = value.substr(0, value.find('=')); // parts after a second "=" are dropped
+            result[std::string(key)] = std::string(value);
+        }
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(amp + 1);
+    }
+    return result;
+}
+
+std::string queryString(const nlohmann::ordered_json& dictionary) {
+    std::string out;
+    if (!dictionary.is_object()) {
+        return out;
+    }
+    bool first = true;
+    for (const auto& [key, value] : dictionary.items()) {
+        if (!first) {
+            out += '&';
+        }
+        first = false;
+        out += key;
+        out += '=';
+        if (value.is_string()) {
+            out += value.get_ref<const std::string&>();
+        } else if (value.is_boolean()) {
+            out += value.get<bool>() ? "1" : "0";
+        } else if (value.is_number_unsigned()) {
+            out += std::to_string(value.get<std::uint64_t>());
+        } else if (value.is_number_integer()) {
+            out += std::to_string(value.get<std::int64_t>());
+        } else if (value.is_number_float()) {
+            out += value.dump();
+        } else if (!value.is_null()) {
+            out += value.dump();
+        }
+    }
+    return out;
+}
+
+// --- URL encoding ---
+
+std::string urlEncodedString(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::string urlDecodedString(std::string_view text) {
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i]; // a "%" not followed by two hex digits stays as it is
+        }
+    }
+    return out;
+}
+
+// --- Query stripping ---
+
+std::string URLByStrippingQueryString(const std::string& url) {
+    // The query starts at the first "?" ahead of any fragment; a "?" inside the
+    // fragment belongs to the fragment. The fragment goes with the query.
+    const std::size_t hash = url.find('#');
+    const std::size_t question = url.find('?');
+    if (question == std::string::npos || (hash != std::string::npos && question > hash)) {
+        return url;
+    }
+    const std::size_t queryEnd = hash == std::string::npos ? url.size() : hash;
+    if (queryEnd == question + 1) {
+        return url; // a bare "?" is an empty query
+    }
+    return url.substr(0, question);
+}
+
+// --- System version ---
+
+bool systemVersionFromRelease(std::string_view release, int& major, int& minor, int& bugFix) {
+    std::array<int, 3> parts{0, 0, 0};
+    std::size_t i = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        const char* begin = release.data() + i;
+        const char* end = release.data() + release.size();
+        int value = 0;
+        const auto result = std::from_chars(begin, end, value);
+        if (result.ec != std::errc() || value < 0) {
+            if (part == 0) {
+                return false; // no leading number at all
+            }
+            break;
+        }
+        parts[part] = value;
+        i = static_cast<std::size_t>(result.ptr - release.data());
+        if (i >= release.size() || release[i] != '.') {
+            break;
+        }
+        ++i;
+    }
+    major = parts[0];
+    minor = parts[1];
+    bugFix = parts[2];
+    return true;
+}
+
+void systemVersionMajorMinorBugFix(int* major, int* minor, int* bugFix) {
+    int versionMajor = 10;
+    int versionMinor = 0;
+    int versionBugFix = 0;
+    struct utsname names {};
+    long error = 0;
+    if (uname(&names) != 0) {
+        error = errno;
+    } else if (!systemVersionFromRelease(names.release, versionMajor, versionMinor,
+                                         versionBugFix)) {
+        error = EINVAL;
+    }
+    if (error != 0) {
+        EELog("Unable to obtain system version: " + std::to_string(error));
+        versionMajor = 10;
+        versionMinor = 0;
+        versionBugFix = 0;
+    }
+    if (major) {
+        *major = versionMajor;
+    }
+    if (minor) {
+        *minor = versionMinor;
+    }
+    if (bugFix) {
+        *bugFix = versionBugFix;
+    }
+}
+
+// --- Regular expressions ---
+
+std::optional<std::string> firstMatch(std::string_view text, std::string_view pattern,
+                                      int captureGroup) {
+    if (captureGroup < 0) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                  pattern.data(), static_cast<int32_t>(pattern.size()))),
+                              0, status);
+    if (U_FAILURE(status) || captureGroup > matcher.groupCount()) {
+        return std::nullopt;
+    }
+    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    matcher.reset(input);
+    if (!matcher.find(status) || U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    if (matcher.start(captureGroup, status) < 0 || U_FAILURE(status)) {
+        return std::nullopt; // the group took no part in the match
+    }
+    const icu::UnicodeString group = matcher.group(captureGroup, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    std::string out;
+    group.toUTF8String(out);
+    return out;
+}
+
+std::optional<std::string> firstMatch(std::string_view text, std::string_view pattern) {
+    return firstMatch(text, pattern, 0);
+}
+
+// --- Reading values ---
+
+bool truthValue(const nlohmann::json* value) {
+    if (!value) {
+        return false;
+    }
+    if (value->is_boolean()) {
+        return value->get<bool>();
+    }
+    if (value->is_number_float()) {
+        return value->get<double>() != 0.0;
+    }
+    if (value->is_number_unsigned()) {
+        return value->get<std::uint64_t>() != 0;
+    }
+    if (value->is_number_integer()) {
+        return value->get<std::int64_t>() != 0;
+    }
+    if (value->is_string()) {
+        return truthOfText(value->get_ref<const std::string&>());
+    }
+    return false;
+}
+
+bool truthValue(const nlohmann::json& object, std::string_view key) {
+    return truthValue(member(object, key));
+}
+
+long long integerValue(const nlohmann::json* value) {
+    if (!value) {
+        return 0;
+    }
+    if (value->is_boolean()) {
+        return value->get<bool>() ? 1 : 0;
+    }
+    if (value->is_number_unsigned()) {
+        const auto v = value->get<std::uint64_t>();
+        return v > static_cast<std::uint64_t>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
+    }
+    if (value->is_number_integer()) {
+        return value->get<std::int64_t>();
+    }
+    if (value->is_number_float()) {
+        const double v = value->get<double>();
+        if (std::isnan(v)) {
+            return 0;
+        }
+        // Truncated toward zero, saturating instead of overflowing.
+        if (v >= 9223372036854775807.0) {
+            return LLONG_MAX;
+        }
+        if (v <= -9223372036854775808.0) {
+            return LLONG_MIN;
+        }
+        return static_cast<long long>(v);
+    }
+    if (value->is_string()) {
+        return integerOfText(value->get_ref<const std::string&>());
+    }
+    return 0;
+}
+
+long long integerValue(const nlohmann::json& object, std::string_view key) {
+    return integerValue(member(object, key));
+}
+
+double numberValue(const nlohmann::json* value) {
+    if (!value) {
+        return 0.0;
+    }
+    if (value->is_boolean()) {
+        return value->get<bool>() ? 1.0 : 0.0;
+    }
+    if (value->is_number()) {
+        return value->get<double>();
+    }
+    if (value->is_string()) {
+        return numberOfText(value->get_ref<const std::string&>());
+    }
+    return 0.0;
+}
+
+double numberValue(const nlohmann::json& object, std::string_view key) {
+    return numberValue(member(object, key));
+}
+
+std::optional<std::string> textValue(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* value = member(object, key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (value->is_string()) {
+        return value->get<std::string>();
+    }
+    if (value->is_number()) {
+        return numberText(*value);
+    }
+    return std::nullopt;
+}
+
+} // namespace quillet
