@@ -1,0 +1,48 @@
+#pragma once
+
+// Every rule that ties a volume path or file name to the site: template types and
+// their extensions, the ".php" that snippets and variables carry, and the names the
+// volume keeps to itself. All comparisons are exact and case-sensitive.
+
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// Template type names as the module spells them.
+inline constexpr const char* kEETypeWebpage = "webpage";
+inline constexpr const char* kEETypeStatic = "static";
+inline constexpr const char* kEETypeCSS = "css";
+inline constexpr const char* kEETypeFeed = "feed";
+inline constexpr const char* kEETypeRSS = "rss";
+inline constexpr const char* kEETypeJS = "js";
+inline constexpr const char* kEETypeXML = "xml";
+inline constexpr const char* kEETypeUnset = "unset";
+
+// Exactly "/".
+bool isRootPath(std::string_view path);
+// Contains ".TemporaryItems" anywhere (the file manager's scratch area).
+bool isTemporaryItemsPath(std::string_view path);
+// Contains ".DS_Store" or "-Spotlight" anywhere: never created on the site.
+bool isReservedPath(std::string_view path);
+
+// The extension of the last path component: the part after its last ".", or "" when
+// the component has no "." or its only "." is its first character.
+std::string_view pathExtension(std::string_view text);
+
+// The extension a type writes, with its ".": webpage ".php", static ".html", css
+// ".css", feed and rss ".rss", js ".js", xml ".xml"; every other type (unset, empty) "".
+std::string extensionForEEType(std::string_view type);
+std::string stringByAppendingExtensionForEEType(std::string_view text, std::string_view type);
+// The type an extension reads as: php webpage, html static, css css, rss feed, js js,
+// xml xml; anything else (no extension included) "unset". Not the inverse of the
+// above: ".rss" always reads back as feed.
+std::string EETypeName(std::string_view text);
+
+// The text without its extension and "." when the extension names a type; otherwise
+// unchanged. Works on the last component of a whole path too.
+std::string stringByDeletingEEPathExtention(std::string_view text);
+// Removes exactly one ".php"; every other name stays whole.
+std::string stringByDeletingPHPExtention(std::string_view text);
+
+} // namespace quillet

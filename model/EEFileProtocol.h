@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Bytes.h"
+
+#include <chrono>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace quillet {
+
+// What everything outside the model sees of a file on the volume: a template, a
+// snippet or a global variable.
+//
+// Optional operations: the type (`eeType`, `setEEType`) is offered only where
+// `hasEEType()` is true (templates); elsewhere they answer none and false.
+class EEFileProtocol {
+  public:
+    virtual ~EEFileProtocol() = default;
+
+    // Saves the bytes on the site; on success they become the held text. False when
+    // the module refused or could not be reached; the old text stays held then.
+    virtual bool setData(const Bytes& bytes) = 0;
+    // The text, fetched when the rules of the kind say so. None when a fetch failed:
+    // nothing from the failed fetch is held, so the next call asks again.
+    virtual std::optional<Bytes> data() = 0;
+    // The name on the site, without the extension the volume adds.
+    virtual std::string name() const = 0;
+    // Renames to a file name as the volume shows it. The module is asked first and the
+    // new name is applied only when it accepts; false when it refused.
+    virtual bool setName(const std::string& fileName) = 0;
+    // The file name on the volume.
+    virtual std::string nameWithExtension() const = 0;
+    virtual std::chrono::system_clock::time_point lastModified() const = 0;
+    // Byte count of the held text, 0 when none is held. Never fetches.
+    virtual std::size_t size() const = 0;
+    virtual std::optional<long long> eeID() const = 0;
+    // Copies the fields of a module record into the object.
+    virtual void updateWithDictionary(const nlohmann::json& record) = 0;
+
+    // The kind as the volume's "com.fernwick.class" attribute names it.
+    virtual const char* className() const = 0;
+    // For logs.
+    virtual std::string description() const = 0;
+
+    // --- optional: the template type ---
+    virtual bool hasEEType() const { return false; }
+    virtual std::optional<std::string> eeType() const { return std::nullopt; }
+    virtual bool setEEType(const std::string& /*type*/) { return false; }
+};
+
+} // namespace quillet

@@ -1,0 +1,152 @@
+#include "EEFixedFolder.h"
+
+#include "EEFileNameRules.h"
+#include "EELog.h"
+#include "EESettings.h"
+#include "EESite.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace quillet {
+
+namespace {
+// Both fixed folders show the same icon; it is read once per process. A missing
+// resource is looked for again at the next call.
+std::optional<Bytes> folderIconBytes() {
+    static std::mutex mutex;
+    static std::optional<Bytes> icon;
+    std::lock_guard lock(mutex);
+    if (!icon) {
+        std::ifstream file(resourcePath("Quillet Folder Icon.png"), std::ios::binary);
+        if (file) {
+            Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file.bad() && !bytes.empty()) {
+                icon = std::move(bytes);
+            }
+        }
+    }
+    return icon;
+}
+} // namespace
+
+EEFixedFolder::EEFixedFolder(const Kind& kind) : kind_(kind), expiry_(kind.expiryLogLine) {}
+
+void EEFixedFolder::populate(const nlohmann::json* records) {
+    if (records == nullptr || !records->is_array()) {
+        return;
+    }
+    items_.reserve(items_.size() + records->size());
+    for (const auto& record : *records) {
+        if (record.is_object()) {
+            items_.push_back(fileWithDictionary(record));
+        }
+    }
+}
+
+const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
+    if (currentSiteIsCaching() || !expiry_.noticeStale()) {
+        return items_;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    std::optional<EEAnswer> answer;
+    if (client) {
+        answer = client->request(kind_.listRequestType);
+    }
+    // A failed request keeps the list it had; the next reload waits for the next tick.
+    if (answer) {
+        items_.clear();
+        const auto records = answer->find(kind_.listKey);
+        if (records != answer->end()) {
+            populate(&*records);
+        }
+    }
+    expiry_.markReloaded();
+    return items_;
+}
+
+std::vector<std::string> EEFixedFolder::fileNames() {
+    std::vector<std::string> names;
+    for (const auto& item : items()) {
+        names.push_back(item->nameWithExtension());
+    }
+    return names;
+}
+
+std::shared_ptr<EEFileProtocol> EEFixedFolder::fileAtEEPath(const std::optional<EEPath>& path) {
+    if (!path || !path->file()) {
+        return nullptr;
+    }
+    for (const auto& item : items()) {
+        if (item->nameWithExtension() == *path->file()) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<EEFixedFolderFile>
+EEFixedFolder::ownFile(const std::shared_ptr<EEFileProtocol>& file) const {
+    if (!file || std::strcmp(file->className(), kind_.fileClassName) != 0) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<EEFixedFolderFile>(file);
+}
+
+bool EEFixedFolder::createFileNamed(const std::string& fileName) {
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client) {
+        return false;
+    }
+    std::shared_ptr<EEFixedFolderFile> created =
+        sendCreate(*client, stringByDeletingPHPExtention(fileName));
+    if (!created) {
+        return false;
+    }
+    // Shown exactly as the user named it: bare unless the name ended in ".php". A
+    // ".php" name also clears a bare showing left behind by an earlier item of that name.
+    created->setWithholdExtension(pathExtension(fileName) != "php");
+    addFile(created);
+    return true;
+}
+
+void EEFixedFolder::addFile(const std::shared_ptr<EEFileProtocol>& file) {
+    std::shared_ptr<EEFixedFolderFile> item = ownFile(file);
+    if (!item) {
+        return;
+    }
+    if (currentSiteIsCaching()) {
+        items_.push_back(std::move(item));
+    } else {
+        setCacheIsDirty();
+    }
+}
+
+bool EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
+    std::shared_ptr<EEFixedFolderFile> item = ownFile(file);
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!item || !client || !sendRemove(*client, *item)) {
+        return false;
+    }
+    // A later item of the same name starts with ".php" again.
+    item->setWithholdExtension(false);
+    if (currentSiteIsCaching()) {
+        std::erase(items_, item);
+    } else {
+        setCacheIsDirty();
+    }
+    return true;
+}
+
+std::optional<Bytes> EEFixedFolder::icon() {
+    return folderIconBytes();
+}
+
+std::optional<long long> EEFixedFolder::eeID() const {
+    EELog(kind_.missingIDLogLine);
+    return std::nullopt;
+}
+
+} // namespace quillet

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "EECacheExpiry.h"
+#include "EEFixedFolderFile.h"
+#include "EEFolderProtocol.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// What the two fixed folders (snippets, global variables) share: a fixed name with a
+// trailing space, no id on the site, the folder icon, and a list that is created,
+// renamed, deleted and reloaded through the module. Neither renames nor moves.
+class EEFixedFolder : public EEFolderProtocol {
+  public:
+    // The texts and rules of one kind; lives as long as the program.
+    struct Kind {
+        const char* folderName;
+        const char* className;
+        const char* fileClassName;
+        int listRequestType;
+        const char* listKey;
+        const char* expiryLogLine;
+        const char* missingIDLogLine;
+    };
+
+    std::string name() const override { return kind_.folderName; }
+    const char* className() const override { return kind_.className; }
+
+    std::vector<std::string> fileNames() override;
+    std::shared_ptr<EEFileProtocol> fileAtEEPath(const std::optional<EEPath>& path) override;
+    // The site name is the file name with one ".php" removed; a file name that does not
+    // end in ".php" is shown exactly as given (the name is withheld).
+    bool createFileNamed(const std::string& fileName) override;
+    void addFile(const std::shared_ptr<EEFileProtocol>& file) override;
+    bool removeFile(const std::shared_ptr<EEFileProtocol>& file) override;
+    // The "Quillet Folder Icon" resource, read once for both folders.
+    std::optional<Bytes> icon() override;
+
+    // A fixed folder has no id on the site: logs that it was asked, and gives none.
+    std::optional<long long> eeID() const;
+    std::optional<long long> optionalEEID() const override { return eeID(); }
+
+    void expireCache() { expiry_.markStale(true); }
+    bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
+    void setCacheIsDirty() { expiry_.markStale(); }
+
+  protected:
+    explicit EEFixedFolder(const Kind& kind);
+    // Makes one file per record, in array order.
+    void populate(const nlohmann::json* records);
+    // The list in order; in live mode a stale folder reloads first.
+    const std::vector<std::shared_ptr<EEFixedFolderFile>>& items();
+
+    virtual std::shared_ptr<EEFixedFolderFile>
+    fileWithDictionary(const nlohmann::json& record) const = 0;
+    virtual std::shared_ptr<EEFixedFolderFile> sendCreate(EEInterfaceProtocol& client,
+                                                          const std::string& name) const = 0;
+    virtual bool sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const = 0;
+
+  private:
+    std::shared_ptr<EEFixedFolderFile> ownFile(const std::shared_ptr<EEFileProtocol>& file) const;
+
+    const Kind& kind_;
+    std::vector<std::shared_ptr<EEFixedFolderFile>> items_;
+    EECacheExpiry expiry_;
+};
+
+} // namespace quillet

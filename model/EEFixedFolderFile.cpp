@@ -1,0 +1,86 @@
+#include "EEFixedFolderFile.h"
+
+#include "EEFileNameRules.h"
+#include "EERecordReading.h"
+#include "EESite.h"
+
+namespace quillet {
+
+void EEFixedFolderFile::initWithDictionary(const nlohmann::json& record) {
+    eeID_ = record::optionalInteger(record, "id");
+    updateWithDictionary(record);
+}
+
+void EEFixedFolderFile::updateWithDictionary(const nlohmann::json& record) {
+    name_ = record::optionalText(record, "name").value_or(std::string());
+    // The records carry no date; the file shows when this process last heard of it.
+    lastModified_ = std::chrono::system_clock::now();
+    data_ = dataFromBase64String(record::optionalText(record, "data"));
+}
+
+std::string EEFixedFolderFile::nameWithExtension() const {
+    if (withholdExtension()) {
+        return name_;
+    }
+    return stringByAppendingExtensionForEEType(name_, kEETypeWebpage);
+}
+
+std::string EEFixedFolderFile::description() const {
+    return std::string(kind_.className) + " Named: " + nameWithExtension();
+}
+
+bool EEFixedFolderFile::withholdExtension() const {
+    return withheldNames().count(name_) != 0;
+}
+
+void EEFixedFolderFile::setWithholdExtension(bool withhold) {
+    if (withhold) {
+        withheldNames().insert(name_);
+    } else {
+        withheldNames().erase(name_);
+    }
+}
+
+std::optional<Bytes> EEFixedFolderFile::data() {
+    const bool refetch = kind_.fetchesEveryReadInLiveMode && !currentSiteIsCaching();
+    if (data_ && !refetch) {
+        return data_;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    Bytes fetched = fetchData(*client, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    data_ = std::move(fetched);
+    return data_;
+}
+
+bool EEFixedFolderFile::setData(const Bytes& bytes) {
+    if (data_ && &bytes == &*data_) {
+        return true;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !sendData(*client, bytes)) {
+        return false;
+    }
+    data_ = bytes;
+    return true;
+}
+
+bool EEFixedFolderFile::setName(const std::string& fileName) {
+    const std::string newName = stringByDeletingPHPExtention(fileName);
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !sendName(*client, newName)) {
+        return false;
+    }
+    withheldNames().erase(name_);
+    name_ = newName;
+    setWithholdExtension(pathExtension(fileName) != "php");
+    return true;
+}
+
+} // namespace quillet

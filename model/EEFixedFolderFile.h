@@ -1,0 +1,72 @@
+#pragma once
+
+#include "EEFileProtocol.h"
+#include "EEInterfaceProtocol.h"
+
+#include <set>
+#include <string>
+
+namespace quillet {
+
+// What snippets and global variables share: no type, a name shown with ".php" unless
+// it is withheld, and the text fetched and saved through the module. The two kinds
+// differ only in their module calls, their texts and when a held text is fetched again.
+class EEFixedFolderFile : public EEFileProtocol {
+  public:
+    // The texts and rules of one kind; lives as long as the program.
+    struct Kind {
+        const char* className;
+        bool fetchesEveryReadInLiveMode;
+    };
+
+    std::optional<long long> eeID() const override { return eeID_; }
+    std::string name() const override { return name_; }
+    // The name, followed by ".php" unless the name is withheld.
+    std::string nameWithExtension() const override;
+    // The moment the last record was applied in this process.
+    std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
+    std::size_t size() const override { return data_ ? data_->size() : 0; }
+    const char* className() const override { return kind_.className; }
+    // "<class> Named: <file name>"
+    std::string description() const override;
+
+    // Sets the name from "name", the modification time to now and the text from "data"
+    // (empty bytes held when missing).
+    void updateWithDictionary(const nlohmann::json& record) override;
+
+    // Fetches when no text is held (variables in live mode: on every call). None when
+    // the fetch failed; what was held before stays held.
+    std::optional<Bytes> data() override;
+    // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
+    bool setData(const Bytes& bytes) override;
+    const Bytes* heldData() const { return data_ ? &*data_ : nullptr; }
+
+    // One ".php" comes off the file name to give the site name. Sent first; on success
+    // the name is applied and the withheld set updated: the old name leaves it, the
+    // new one enters it unless the file name ends in ".php".
+    bool setName(const std::string& fileName) override;
+
+    // True when the file name shows the bare name (the name is in the kind's set).
+    bool withholdExtension() const;
+    void setWithholdExtension(bool withhold);
+
+  protected:
+    explicit EEFixedFolderFile(const Kind& kind) : kind_(kind) {}
+    // "id", then updateWithDictionary.
+    void initWithDictionary(const nlohmann::json& record);
+
+    // The kind's process-wide set of names shown without ".php".
+    virtual std::set<std::string>& withheldNames() const = 0;
+    virtual Bytes fetchData(EEInterfaceProtocol& client, bool* ok) = 0;
+    virtual bool sendData(EEInterfaceProtocol& client, const Bytes& bytes) = 0;
+    virtual bool sendName(EEInterfaceProtocol& client, const std::string& name) = 0;
+
+  private:
+    const Kind& kind_;
+    std::optional<long long> eeID_;
+    std::string name_;
+    std::chrono::system_clock::time_point lastModified_{};
+    std::optional<Bytes> data_;
+};
+
+} // namespace quillet

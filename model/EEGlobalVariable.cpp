@@ -1,0 +1,36 @@
+#include "EEGlobalVariable.h"
+
+namespace quillet {
+
+namespace {
+const EEFixedFolderFile::Kind kGlobalVariableKind{"EEGlobalVariable",
+                                                  /*fetchesEveryReadInLiveMode=*/true};
+}
+
+EEGlobalVariable::EEGlobalVariable() : EEFixedFolderFile(kGlobalVariableKind) {}
+
+std::shared_ptr<EEGlobalVariable>
+EEGlobalVariable::globalVariableWithDictionary(const nlohmann::json& record) {
+    auto variable = std::make_shared<EEGlobalVariable>();
+    variable->initWithDictionary(record);
+    return variable;
+}
+
+std::set<std::string>& EEGlobalVariable::withheldExtensionFilesArray() {
+    static std::set<std::string> names;
+    return names;
+}
+
+Bytes EEGlobalVariable::fetchData(EEInterfaceProtocol& client, bool* ok) {
+    return client.dataForGlobalVariable(*this, ok);
+}
+
+bool EEGlobalVariable::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
+    return client.setDataForGlobalVariable(bytes, *this);
+}
+
+bool EEGlobalVariable::sendName(EEInterfaceProtocol& client, const std::string& name) {
+    return client.setNameForGlobalVariable(name, *this);
+}
+
+} // namespace quillet

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "EEFixedFolderFile.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace quillet {
+
+// One global variable of the site, a file of the "Global Variables " folder. In live
+// mode its text is fetched on every read.
+class EEGlobalVariable final : public EEFixedFolderFile {
+  public:
+    EEGlobalVariable();
+    static std::shared_ptr<EEGlobalVariable>
+    globalVariableWithDictionary(const nlohmann::json& record);
+    // The names shown without ".php", for the life of the process (never saved).
+    static std::set<std::string>& withheldExtensionFilesArray();
+
+  protected:
+    std::set<std::string>& withheldNames() const override { return withheldExtensionFilesArray(); }
+    Bytes fetchData(EEInterfaceProtocol& client, bool* ok) override;
+    bool sendData(EEInterfaceProtocol& client, const Bytes& bytes) override;
+    bool sendName(EEInterfaceProtocol& client, const std::string& name) override;
+};
+
+} // namespace quillet

@@ -1,0 +1,49 @@
+#include "EEGlobalVariableFolder.h"
+
+namespace quillet {
+
+namespace {
+const EEFixedFolder::Kind kGlobalVariableFolderKind{
+    kGlobalVariableFolderName,
+    "EEGlobalVariableFolder",
+    "EEGlobalVariable",
+    EEListVariablesRequest,
+    "variables",
+    "expiring cache for EEGlobalVariableFolder",
+    "The global variable folder doesn't have an EEID \u2014 this should not be called.",
+};
+} // namespace
+
+EEGlobalVariableFolder::EEGlobalVariableFolder() : EEFixedFolder(kGlobalVariableFolderKind) {}
+
+std::shared_ptr<EEGlobalVariableFolder>
+EEGlobalVariableFolder::initWithGlobalVariables(const nlohmann::json* records) {
+    auto folder = std::make_shared<EEGlobalVariableFolder>();
+    folder->populate(records);
+    return folder;
+}
+
+std::vector<std::shared_ptr<EEGlobalVariable>> EEGlobalVariableFolder::variables() {
+    std::vector<std::shared_ptr<EEGlobalVariable>> result;
+    for (const auto& item : items()) {
+        result.push_back(std::static_pointer_cast<EEGlobalVariable>(item));
+    }
+    return result;
+}
+
+std::shared_ptr<EEFixedFolderFile>
+EEGlobalVariableFolder::fileWithDictionary(const nlohmann::json& record) const {
+    return EEGlobalVariable::globalVariableWithDictionary(record);
+}
+
+std::shared_ptr<EEFixedFolderFile>
+EEGlobalVariableFolder::sendCreate(EEInterfaceProtocol& client, const std::string& name) const {
+    return client.createGlobalVariableNamed(name);
+}
+
+bool EEGlobalVariableFolder::sendRemove(EEInterfaceProtocol& client,
+                                        const EEFixedFolderFile& file) const {
+    return client.removeGlobalVariable(static_cast<const EEGlobalVariable&>(file));
+}
+
+} // namespace quillet

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "EEFixedFolder.h"
+#include "EEGlobalVariable.h"
+
+#include <memory>
+#include <vector>
+
+namespace quillet {
+
+inline constexpr const char* kGlobalVariableFolderName = "Global Variables ";
+
+// The fixed folder "Global Variables " (with its trailing space), on every site.
+class EEGlobalVariableFolder final : public EEFixedFolder {
+  public:
+    EEGlobalVariableFolder();
+    // A folder holding one variable per record, in array order (none without records).
+    static std::shared_ptr<EEGlobalVariableFolder>
+    initWithGlobalVariables(const nlohmann::json* records);
+
+    std::vector<std::shared_ptr<EEGlobalVariable>> variables();
+
+  protected:
+    std::shared_ptr<EEFixedFolderFile>
+    fileWithDictionary(const nlohmann::json& record) const override;
+    std::shared_ptr<EEFixedFolderFile> sendCreate(EEInterfaceProtocol& client,
+                                                  const std::string& name) const override;
+    bool sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const override;
+};
+
+} // namespace quillet

@@ -1,0 +1,179 @@
+#include "EEGroup.h"
+
+#include "EEFileNameRules.h"
+#include "EESite.h"
+#include "EETemplate.h"
+
+#include <algorithm>
+
+namespace quillet {
+
+EEGroup::EEGroup(std::string name, long long id)
+    : eeID_(id), name_(std::move(name)), expiry_("expiring cache for EEGroup") {}
+
+std::shared_ptr<EEGroup>
+EEGroup::groupWithNameAndIDAndTemplates(const std::string& name, long long id,
+                                        const nlohmann::json* templateRecords) {
+    auto group = std::make_shared<EEGroup>(name, id);
+    if (templateRecords != nullptr) {
+        group->appendTemplates(*templateRecords);
+    }
+    return group;
+}
+
+// "list_all" sends an array of records; "list_templates_for_group" an object whose
+// member values are the records (member names unread), or an empty array.
+void EEGroup::appendTemplates(const nlohmann::json& records) {
+    if (!records.is_array() && !records.is_object()) {
+        return;
+    }
+    files_.reserve(files_.size() + records.size());
+    for (const auto& record : records) {
+        if (record.is_object()) {
+            files_.push_back(EETemplate::templateWithDictionary(record));
+        }
+    }
+}
+
+void EEGroup::reloadIfStale() {
+    if (currentSiteIsCaching() || !expiry_.noticeStale()) {
+        return;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    std::optional<EEAnswer> answer;
+    if (client) {
+        answer =
+            client->request(EEListTemplatesForGroupRequest, EERequestData{{"group_id", eeID_}});
+    }
+    // A failed request keeps the list it had: a passing network fault must not make the
+    // group look empty. Either way the next reload waits for the next tick.
+    if (answer) {
+        files_.clear();
+        const auto templates = answer->find("templates");
+        if (templates != answer->end()) {
+            appendTemplates(*templates);
+        }
+    }
+    expiry_.markReloaded();
+}
+
+std::vector<std::shared_ptr<EETemplate>> EEGroup::files() {
+    reloadIfStale();
+    return files_;
+}
+
+std::vector<std::string> EEGroup::fileNames() {
+    reloadIfStale();
+    std::vector<std::string> names;
+    names.reserve(files_.size());
+    for (const auto& tmpl : files_) {
+        names.push_back(tmpl->nameWithExtension());
+    }
+    return names;
+}
+
+std::shared_ptr<EETemplate> EEGroup::templateAtEEPath(const std::optional<EEPath>& path) {
+    if (!path || !path->file()) {
+        return nullptr;
+    }
+    reloadIfStale();
+    const std::string& wanted = *path->file();
+    for (const auto& tmpl : files_) {
+        if (tmpl->nameWithExtension() == wanted) {
+            return tmpl;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<EEFileProtocol> EEGroup::fileAtEEPath(const std::optional<EEPath>& path) {
+    return templateAtEEPath(path);
+}
+
+bool EEGroup::createFileNamed(const std::string& fileName) {
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client) {
+        return false;
+    }
+    std::shared_ptr<EETemplate> created = client->createTemplateWithNameOfTypeInGroup(
+        stringByDeletingEEPathExtention(fileName), EETypeName(fileName), *this);
+    if (!created) {
+        return false;
+    }
+    addFile(created);
+    return true;
+}
+
+void EEGroup::addFile(const std::shared_ptr<EEFileProtocol>& file) {
+    auto tmpl = std::dynamic_pointer_cast<EETemplate>(file);
+    if (!tmpl) {
+        return;
+    }
+    if (currentSiteIsCaching()) {
+        files_.push_back(std::move(tmpl));
+    } else {
+        setCacheIsDirty();
+    }
+}
+
+void EEGroup::dropTemplate(const EETemplate* tmpl) {
+    if (currentSiteIsCaching()) {
+        std::erase_if(files_, [tmpl](const auto& held) { return held.get() == tmpl; });
+    } else {
+        setCacheIsDirty();
+    }
+}
+
+bool EEGroup::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
+    auto tmpl = std::dynamic_pointer_cast<EETemplate>(file);
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!tmpl || !client || !client->removeTemplate(*tmpl)) {
+        return false;
+    }
+    dropTemplate(tmpl.get());
+    return true;
+}
+
+bool EEGroup::setName(const std::string& name) {
+    if (name == name_) {
+        return true;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !client->setNameForGroup(name, *this)) {
+        return false;
+    }
+    name_ = name;
+    return true;
+}
+
+bool EEGroup::moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
+                               const std::shared_ptr<EEFolderProtocol>& folder) {
+    auto tmpl = std::dynamic_pointer_cast<EETemplate>(file);
+    auto destination = std::dynamic_pointer_cast<EEGroup>(folder);
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!tmpl || !destination || !client) {
+        return false;
+    }
+    // Looked up before the move, while the destination still shows only its own files.
+    std::shared_ptr<EETemplate> displaced =
+        destination->templateAtEEPath(EEPath(destination->name(), tmpl->nameWithExtension()));
+    if (!client->moveTemplateToGroup(*tmpl, *destination)) {
+        return false;
+    }
+    // A move within one group finds the template itself; it must not be deleted.
+    if (displaced && displaced != tmpl) {
+        destination->removeFile(displaced);
+    }
+    if (currentSiteIsCaching()) {
+        if (destination.get() != this) {
+            destination->addFile(tmpl);
+            dropTemplate(tmpl.get());
+        }
+    } else {
+        destination->setCacheIsDirty();
+        setCacheIsDirty();
+    }
+    return true;
+}
+
+} // namespace quillet

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "EECacheExpiry.h"
+#include "EEFolderProtocol.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+class EETemplate;
+
+// A template group: a folder of the volume holding one file per template.
+class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEGroup> {
+  public:
+    // A group holding one template per record, in array order (none without records).
+    // It is stale at creation, so in live mode its first `files` fetches them again.
+    static std::shared_ptr<EEGroup>
+    groupWithNameAndIDAndTemplates(const std::string& name, long long id,
+                                   const nlohmann::json* templateRecords);
+
+    EEGroup(std::string name, long long id);
+
+    long long eeID() const { return eeID_; }
+    std::optional<long long> optionalEEID() const override { return eeID_; }
+    std::string name() const override { return name_; }
+    const char* className() const override { return "EEGroup"; }
+
+    // The templates in list order; in live mode a stale group reloads first.
+    std::vector<std::shared_ptr<EETemplate>> files();
+    std::vector<std::string> fileNames() override;
+    std::shared_ptr<EEFileProtocol> fileAtEEPath(const std::optional<EEPath>& path) override;
+    std::shared_ptr<EETemplate> templateAtEEPath(const std::optional<EEPath>& path);
+
+    // Name and type come from the file name (index.php: the webpage index; notes.txt:
+    // the unset notes.txt).
+    bool createFileNamed(const std::string& fileName) override;
+    void addFile(const std::shared_ptr<EEFileProtocol>& file) override;
+    bool removeFile(const std::shared_ptr<EEFileProtocol>& file) override;
+    // Groups have no custom icon.
+    std::optional<Bytes> icon() override { return std::nullopt; }
+
+    bool canSetName() const override { return true; }
+    // Sent only when the name differs; applied only when the module accepts.
+    bool setName(const std::string& name) override;
+    bool canMoveFiles() const override { return true; }
+    // Moves a template of this group into another group. A template of the same file
+    // name in the destination is deleted on the site once the module accepted the move.
+    bool moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
+                          const std::shared_ptr<EEFolderProtocol>& folder) override;
+
+    // An expiry tick from outside: the next access in live mode reloads.
+    void expireCache() { expiry_.markStale(true); }
+    bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
+    // Marks the list stale without logging (a change the next access must fetch).
+    void setCacheIsDirty() { expiry_.markStale(); }
+
+  private:
+    void reloadIfStale();
+    void appendTemplates(const nlohmann::json& records);
+    void dropTemplate(const EETemplate* tmpl);
+
+    long long eeID_;
+    std::string name_;
+    std::vector<std::shared_ptr<EETemplate>> files_;
+    EECacheExpiry expiry_;
+};
+
+} // namespace quillet

@@ -1,0 +1,27 @@
+#include "EEPath.h"
+
+namespace quillet {
+
+std::optional<EEPath> EEPath::EEPathWithPath(std::string_view path) {
+    const std::size_t first = path.find('/');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t second = path.find('/', first + 1);
+    if (second == std::string_view::npos) {
+        return EEPath(std::string(path.substr(first + 1)), std::nullopt);
+    }
+    if (path.find('/', second + 1) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    // The text before the first "/" is the first part, which is never read: "a/b" is
+    // the folder b, as "/b" is.
+    return EEPath(std::string(path.substr(first + 1, second - first - 1)),
+                  std::string(path.substr(second + 1)));
+}
+
+std::string EEPath::description() const {
+    return "EE Folder: " + folder_.value_or("(null)") + " and File: " + file_.value_or("(null)");
+}
+
+} // namespace quillet

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// A volume path split into its two levels: a folder at the root and a file inside it.
+// Deeper paths do not exist on the volume and give no EEPath.
+class EEPath {
+  public:
+    EEPath() = default;
+    EEPath(std::optional<std::string> folder, std::optional<std::string> file)
+        : folder_(std::move(folder)), file_(std::move(file)) {}
+
+    // "/" gives the empty folder (the root); "/a" the folder a; "/a/b" folder a and file
+    // b; "/a/" folder a and the empty file. Any other shape (no "/", or three levels
+    // and more) gives none.
+    static std::optional<EEPath> EEPathWithPath(std::string_view path);
+
+    const std::optional<std::string>& folder() const { return folder_; }
+    void setFolder(std::optional<std::string> folder) { folder_ = std::move(folder); }
+    const std::optional<std::string>& file() const { return file_; }
+    void setFile(std::optional<std::string> file) { file_ = std::move(file); }
+
+    bool isRoot() const { return folder_ && folder_->empty(); }
+    // "EE Folder: %@ and File: %@", "(null)" standing for a missing part.
+    std::string description() const;
+
+    bool operator==(const EEPath&) const = default;
+
+  private:
+    std::optional<std::string> folder_;
+    std::optional<std::string> file_;
+};
+
+} // namespace quillet

@@ -1,0 +1,265 @@
+#include "EESite.h"
+
+#include "EEFileProtocol.h"
+#include "EEGlobalVariableFolder.h"
+#include "EEGroup.h"
+#include "EELog.h"
+#include "EERecordReading.h"
+#include "EESnippetFolder.h"
+#include "HelperNotifications.h"
+#include "SharedUtilities.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace quillet {
+
+namespace {
+std::mutex& slotMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::shared_ptr<EESite>& siteSlot() {
+    static std::shared_ptr<EESite> site;
+    return site;
+}
+} // namespace
+
+std::shared_ptr<EESite> EESite::sharedEESite() {
+    std::lock_guard lock(slotMutex());
+    return siteSlot();
+}
+
+void EESite::resetSharedEESiteForTesting() {
+    std::lock_guard lock(slotMutex());
+    siteSlot().reset();
+}
+
+std::shared_ptr<EEInterfaceProtocol> currentEEInterface() {
+    std::shared_ptr<EESite> site = EESite::sharedEESite();
+    return site ? site->EEInterface() : nullptr;
+}
+
+bool currentSiteIsCaching() {
+    std::shared_ptr<EESite> site = EESite::sharedEESite();
+    return site ? site->caching() : true;
+}
+
+long long EESite::dontCacheDataValue(std::string_view text) {
+    const nlohmann::json value = std::string(text);
+    return integerValue(&value);
+}
+
+EESite::EESite(std::shared_ptr<EEInterfaceProtocol> interface)
+    : interface_(std::move(interface)), expiry_(nullptr) {}
+
+std::shared_ptr<EESite>
+EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
+                                        const HostDetails& hostDetails, long long dontCacheData) {
+    // Held through the whole load, so that two callers cannot load two sites.
+    static std::mutex loadMutex;
+    std::lock_guard loading(loadMutex);
+    if (std::shared_ptr<EESite> existing = sharedEESite()) {
+        return existing;
+    }
+    const bool caching = dontCacheData != 1;
+    std::shared_ptr<EEInterfaceProtocol> client =
+        makeInterface ? makeInterface(hostDetails) : nullptr;
+    if (!client) {
+        EELog("Count not create EE interface");
+        return nullptr;
+    }
+    auto site = std::make_shared<EESite>(client);
+    site->setCaching(caching);
+    site->applyListAllAnswer(client->request(EEListAllRequest));
+    site->expiry_.markStale();
+    std::lock_guard lock(slotMutex());
+    siteSlot() = site;
+    return site;
+}
+
+void EESite::applyListAllAnswer(const std::optional<EEAnswer>& answer) {
+    static const nlohmann::json kNoAnswer = nlohmann::json::object();
+    const nlohmann::json& all = answer && answer->is_object() ? *answer : kNoAnswer;
+
+    folders_.clear();
+    siteDefault_.reset();
+    siteDefaultID_.reset();
+    const nlohmann::json* index = record::member(all, "index");
+    const std::optional<long long> defaultID =
+        index ? std::optional<long long>(integerValue(index)) : std::nullopt;
+    bool noDefault = false;
+    if (const nlohmann::json* groups = record::member(all, "groups");
+        groups && groups->is_array()) {
+        folders_.reserve(groups->size() + 2);
+        for (const auto& groupRecord : *groups) {
+            if (!groupRecord.is_object()) {
+                continue;
+            }
+            auto group = EEGroup::groupWithNameAndIDAndTemplates(
+                record::optionalText(groupRecord, "name").value_or(std::string()),
+                integerValue(groupRecord, "id"), record::member(groupRecord, "templates"));
+            if (!defaultID) {
+                noDefault = true;
+            } else if (*defaultID == group->eeID()) {
+                siteDefault_ = group;
+                siteDefaultID_ = group->eeID();
+            }
+            folders_.push_back(std::move(group));
+        }
+    }
+
+    auto variables =
+        EEGlobalVariableFolder::initWithGlobalVariables(record::member(all, "variables"));
+    folders_.push_back(variables);
+    if (integerValue(all, "ee_version") == 1) {
+        nonGroupFolders_ = {variables->name()};
+    } else {
+        auto snippets = EESnippetFolder::initWithSnippets(record::member(all, "snippets"));
+        folders_.push_back(snippets);
+        nonGroupFolders_ = {snippets->name(), variables->name()};
+    }
+
+    if (noDefault) {
+        postHelperNotification(FWKNotificationNoSiteDefault);
+        EELog("Site has no default set!");
+    }
+    siteShortName_ = record::optionalText(all, "site_name");
+}
+
+void EESite::reloadIfStale() {
+    if (caching() || !expiry_.noticeStale()) {
+        return;
+    }
+    std::optional<EEAnswer> answer = interface_->request(EEListGroupsRequest);
+    // A failed request keeps the folders it had; the next reload waits for the next tick.
+    if (answer) {
+        folders_.clear();
+        if (const nlohmann::json* groups = record::member(*answer, "groups");
+            groups && groups->is_array()) {
+            for (const auto& groupRecord : *groups) {
+                if (groupRecord.is_object()) {
+                    folders_.push_back(EEGroup::groupWithNameAndIDAndTemplates(
+                        record::optionalText(groupRecord, "name").value_or(std::string()),
+                        integerValue(groupRecord, "id"), nullptr));
+                }
+            }
+        }
+        folders_.push_back(EEGlobalVariableFolder::initWithGlobalVariables(nullptr));
+        if (interface_->EE_VERSION() != 1) {
+            folders_.push_back(EESnippetFolder::initWithSnippets(nullptr));
+        }
+    }
+    expiry_.markReloaded();
+}
+
+std::vector<std::shared_ptr<EEFolderProtocol>> EESite::folders() {
+    reloadIfStale();
+    return folders_;
+}
+
+std::vector<std::string> EESite::rootLevelFolders() {
+    reloadIfStale();
+    std::vector<std::string> names;
+    names.reserve(folders_.size());
+    for (const auto& folder : folders_) {
+        names.push_back(folder->name());
+    }
+    return names;
+}
+
+std::shared_ptr<EEFolderProtocol> EESite::folderAtEEPath(const std::optional<EEPath>& path) {
+    if (!path || !path->folder()) {
+        return nullptr;
+    }
+    reloadIfStale();
+    for (const auto& folder : folders_) {
+        if (folder->name() == *path->folder()) {
+            return folder;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<EEFolderProtocol> EESite::folderAtPath(std::string_view path) {
+    return folderAtEEPath(EEPath::EEPathWithPath(path));
+}
+
+std::shared_ptr<EEFileProtocol> EESite::fileAtPath(std::string_view path) {
+    const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
+    std::shared_ptr<EEFolderProtocol> folder = folderAtEEPath(eePath);
+    return folder ? folder->fileAtEEPath(eePath) : nullptr;
+}
+
+bool EESite::isNonGroupFolder(std::string_view path) const {
+    const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
+    if (!eePath || !eePath->folder()) {
+        return false;
+    }
+    return std::find(nonGroupFolders_.begin(), nonGroupFolders_.end(), *eePath->folder()) !=
+           nonGroupFolders_.end();
+}
+
+bool EESite::addFolder(const std::string& name) {
+    if (std::find(nonGroupFolders_.begin(), nonGroupFolders_.end(), name) !=
+        nonGroupFolders_.end()) {
+        return false;
+    }
+    std::shared_ptr<EEGroup> group = interface_->createGroupWithName(name);
+    if (!group) {
+        return false;
+    }
+    if (caching()) {
+        folders_.push_back(std::move(group));
+    } else {
+        expiry_.markStale();
+    }
+    return true;
+}
+
+bool EESite::removeFolder(const std::shared_ptr<EEFolderProtocol>& folder) {
+    auto group = std::dynamic_pointer_cast<EEGroup>(folder);
+    if (!group || !interface_->removeGroup(*group)) {
+        return false;
+    }
+    if (caching()) {
+        std::erase(folders_, folder);
+    } else {
+        expiry_.markStale();
+    }
+    return true;
+}
+
+bool EESite::isSiteDefault(const EEFolderProtocol& folder) const {
+    if (&folder == siteDefault_.get()) {
+        return true;
+    }
+    // Fixed folders are not asked: they have no id, and asking logs.
+    const auto* group = dynamic_cast<const EEGroup*>(&folder);
+    return group != nullptr && siteDefaultID_ && group->eeID() == *siteDefaultID_;
+}
+
+bool EESite::setSiteDefaultToGroupAtPath(std::string_view path) {
+    std::shared_ptr<EEFolderProtocol> folder = folderAtPath(path);
+    if (folder == siteDefault_ || (folder && isSiteDefault(*folder))) {
+        return true;
+    }
+    const std::optional<long long> folderID = folder ? folder->optionalEEID() : std::nullopt;
+    if (!interface_->setSiteDefaultTo(folderID)) {
+        return false;
+    }
+    siteDefault_ = std::move(folder);
+    siteDefaultID_ = folderID;
+    return true;
+}
+
+bool EESite::logout() {
+    const bool loggedOut = interface_->logout();
+    std::lock_guard lock(slotMutex());
+    if (siteSlot().get() == this) {
+        siteSlot().reset();
+    }
+    return loggedOut;
+}
+
+} // namespace quillet

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "EECacheExpiry.h"
+#include "EEFolderProtocol.h"
+#include "EEInterfaceProtocol.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet {
+
+class EEFileProtocol;
+class EEGroup;
+class EEGlobalVariableFolder;
+class EESnippetFolder;
+
+// Makes the module client of a site from its host details (logging in), or null when
+// that fails. The helper passes one that makes an EEWebInterface.
+using EEInterfaceFactory =
+    std::function<std::shared_ptr<EEInterfaceProtocol>(const HostDetails& hostDetails)>;
+
+// The one site of a helper process: the tree of template groups and the two fixed
+// folders that the volume shows, resolving volume paths to folders and files.
+//
+// Caching mode (the default) loads the tree once with "list_all" and afterwards
+// changes it only through its own operations. Live mode ("dontCacheData" 1) reloads a
+// list when it is accessed after its 30-second expiry, and lets changes mark lists
+// stale instead of editing them.
+class EESite {
+  public:
+    // Loads the process's site, or returns the one already loaded (nothing else
+    // happens then). `dontCacheData` exactly 1 selects live mode. Null, after "Count not
+    // create EE interface", when no module client results.
+    static std::shared_ptr<EESite>
+    initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
+                                    const HostDetails& hostDetails, long long dontCacheData = 0);
+    // "dontCacheData" as given on a command line or in the user defaults: read by its
+    // leading decimal number, 0 when there is none ("YES" and "" leave caching on).
+    static long long dontCacheDataValue(std::string_view text);
+
+    static std::shared_ptr<EESite> sharedEESite();
+    // Forgets the process's site without logging out, so that a test can load another.
+    static void resetSharedEESiteForTesting();
+
+    // The load's steps after "list_all": builds the folders, the default, the fixed
+    // folders and the short name from the answer (none: an empty site). Public so that
+    // a benchmark can build a tree from a captured answer.
+    void applyListAllAnswer(const std::optional<EEAnswer>& answer);
+
+    const std::shared_ptr<EEInterfaceProtocol>& EEInterface() const { return interface_; }
+    bool caching() const { return caching_.load(); }
+    void setCaching(bool caching) { caching_.store(caching); }
+
+    // Groups in the module's order, then "Global Variables ", then (but on
+    // ExpressionEngine 1) "Snippets ". In live mode a stale site reloads first.
+    std::vector<std::shared_ptr<EEFolderProtocol>> folders();
+    std::vector<std::string> rootLevelFolders();
+    // The first folder whose name equals the path's folder part exactly, or null.
+    std::shared_ptr<EEFolderProtocol> folderAtEEPath(const std::optional<EEPath>& path);
+    std::shared_ptr<EEFolderProtocol> folderAtPath(std::string_view path);
+    std::shared_ptr<EEFileProtocol> fileAtPath(std::string_view path);
+
+    // The fixed folders' names: "Snippets " (not on ExpressionEngine 1), "Global Variables ".
+    const std::vector<std::string>& nonGroupFolders() const { return nonGroupFolders_; }
+    // True when the path's folder part is a fixed folder's name ("/Snippets " is, a bare
+    // "Snippets " is no path and is not).
+    bool isNonGroupFolder(std::string_view path) const;
+
+    // Creates a group; a fixed folder's name is refused without a request.
+    bool addFolder(const std::string& name);
+    // Deletes a group on the site; any other folder is refused without a request.
+    bool removeFolder(const std::shared_ptr<EEFolderProtocol>& folder);
+
+    std::shared_ptr<EEFolderProtocol> siteDefault() const { return siteDefault_; }
+    // Compared by id, so a group made by a reload still counts.
+    bool isSiteDefault(const EEFolderProtocol& folder) const;
+    // The folder of the path (a template's path names its group) becomes the default;
+    // nothing is sent when it already is. False when the module refused.
+    bool setSiteDefaultToGroupAtPath(std::string_view path);
+    const std::optional<std::string>& siteShortName() const { return siteShortName_; }
+
+    // An expiry tick from outside: marks the folder list stale.
+    void expireCache() { expiry_.markStale(); }
+    bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
+
+    // Logs out of the site and empties the process's slot; the module's answer.
+    bool logout();
+
+    explicit EESite(std::shared_ptr<EEInterfaceProtocol> interface);
+
+  private:
+    void reloadIfStale();
+
+    std::shared_ptr<EEInterfaceProtocol> interface_;
+    std::vector<std::shared_ptr<EEFolderProtocol>> folders_;
+    std::vector<std::string> nonGroupFolders_;
+    std::shared_ptr<EEFolderProtocol> siteDefault_;
+    std::optional<long long> siteDefaultID_;
+    std::optional<std::string> siteShortName_;
+    std::atomic<bool> caching_{true};
+    EECacheExpiry expiry_;
+};
+
+// Reaches the process's module client and mode, as every model object does.
+std::shared_ptr<EEInterfaceProtocol> currentEEInterface();
+bool currentSiteIsCaching();
+
+} // namespace quillet

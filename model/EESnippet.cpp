@@ -1,0 +1,34 @@
+#include "EESnippet.h"
+
+namespace quillet {
+
+namespace {
+const EEFixedFolderFile::Kind kSnippetKind{"EESnippet", /*fetchesEveryReadInLiveMode=*/false};
+}
+
+EESnippet::EESnippet() : EEFixedFolderFile(kSnippetKind) {}
+
+std::shared_ptr<EESnippet> EESnippet::snippetWithDictionary(const nlohmann::json& record) {
+    auto snippet = std::make_shared<EESnippet>();
+    snippet->initWithDictionary(record);
+    return snippet;
+}
+
+std::set<std::string>& EESnippet::withheldExtensionFilesArray() {
+    static std::set<std::string> names;
+    return names;
+}
+
+Bytes EESnippet::fetchData(EEInterfaceProtocol& client, bool* ok) {
+    return client.dataForSnippet(*this, ok);
+}
+
+bool EESnippet::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
+    return client.setDataForSnippet(bytes, *this);
+}
+
+bool EESnippet::sendName(EEInterfaceProtocol& client, const std::string& name) {
+    return client.setNameForSnippet(name, *this);
+}
+
+} // namespace quillet

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "EEFixedFolderFile.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace quillet {
+
+// One snippet of the site, a file of the "Snippets " folder. Its text is fetched only
+// while none is held, in both modes.
+class EESnippet final : public EEFixedFolderFile {
+  public:
+    EESnippet();
+    static std::shared_ptr<EESnippet> snippetWithDictionary(const nlohmann::json& record);
+    // The names shown without ".php", for the life of the process (never saved).
+    static std::set<std::string>& withheldExtensionFilesArray();
+
+  protected:
+    std::set<std::string>& withheldNames() const override { return withheldExtensionFilesArray(); }
+    Bytes fetchData(EEInterfaceProtocol& client, bool* ok) override;
+    bool sendData(EEInterfaceProtocol& client, const Bytes& bytes) override;
+    bool sendName(EEInterfaceProtocol& client, const std::string& name) override;
+};
+
+} // namespace quillet

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "EEFixedFolder.h"
+#include "EESnippet.h"
+
+#include <memory>
+#include <vector>
+
+namespace quillet {
+
+inline constexpr const char* kSnippetFolderName = "Snippets ";
+
+// The fixed folder "Snippets " (with its trailing space), on every site but
+// ExpressionEngine 1.
+class EESnippetFolder final : public EEFixedFolder {
+  public:
+    EESnippetFolder();
+    // A folder holding one snippet per record, in array order (none without records).
+    static std::shared_ptr<EESnippetFolder> initWithSnippets(const nlohmann::json* records);
+
+    std::vector<std::shared_ptr<EESnippet>> snippets();
+
+  protected:
+    std::shared_ptr<EEFixedFolderFile>
+    fileWithDictionary(const nlohmann::json& record) const override;
+    std::shared_ptr<EEFixedFolderFile> sendCreate(EEInterfaceProtocol& client,
+                                                  const std::string& name) const override;
+    bool sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const override;
+};
+
+} // namespace quillet

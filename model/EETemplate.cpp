@@ -1,0 +1,159 @@
+#include "EETemplate.h"
+
+#include "EEFileNameRules.h"
+#include "EERecordReading.h"
+#include "EESite.h"
+#include "SharedUtilities.h"
+
+#include <cmath>
+
+namespace quillet {
+
+using record::member;
+using record::optionalInteger;
+using record::optionalText;
+using record::truth;
+
+namespace {
+std::chrono::system_clock::time_point dateFromSeconds(const nlohmann::json* value) {
+    const double seconds = value == nullptr ? 0.0 : numberValue(value);
+    // Beyond about 3,000 years either way the clock's count would overflow.
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) {
+        return {};
+    }
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double>(seconds)));
+}
+} // namespace
+
+std::shared_ptr<EETemplate> EETemplate::templateWithDictionary(const nlohmann::json& record) {
+    auto tmpl = std::make_shared<EETemplate>();
+    tmpl->eeID_ = optionalInteger(record, "id");
+    tmpl->updateWithDictionary(record);
+    return tmpl;
+}
+
+void EETemplate::updateWithDictionary(const nlohmann::json& record) {
+    name_ = optionalText(record, "name");
+    eeType_ = optionalText(record, "type");
+    cacheRefresh_ = optionalInteger(record, "cache_refresh");
+    lastModified_ = dateFromSeconds(member(record, "last_modified"));
+    shouldCache_ = truth(record, "should_cache");
+    allowPHP_ = truth(record, "allow_php");
+    phpOnOutput_ = truth(record, "php_parse_output");
+    hits_ = optionalInteger(record, "hits");
+    data_ = dataFromBase64String(optionalText(record, "data"));
+}
+
+std::string EETemplate::nameWithExtension() const {
+    return stringByAppendingExtensionForEEType(name(), eeType_.value_or(std::string()));
+}
+
+std::string EETemplate::description() const {
+    return "EETemplate Named: " + name();
+}
+
+std::optional<Bytes> EETemplate::data() {
+    if (data_ && currentSiteIsCaching()) {
+        return data_;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    Bytes fetched = client->dataForTemplate(*this, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    data_ = std::move(fetched);
+    return data_;
+}
+
+bool EETemplate::setData(const Bytes& bytes) {
+    if (data_ && &bytes == &*data_) {
+        return true;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    // The client applies the answer's record, which may carry a text of its own; the
+    // bytes that were saved are what is held afterwards.
+    if (!client || !client->setDataForTemplate(bytes, *this)) {
+        return false;
+    }
+    data_ = bytes;
+    return true;
+}
+
+bool EETemplate::setName(const std::string& fileName) {
+    const std::string type = EETypeName(fileName);
+    const std::string newName = stringByDeletingEEPathExtention(fileName);
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !client->setNameAndTypeForTemplate(newName, type, *this)) {
+        return false;
+    }
+    name_ = newName;
+    eeType_ = type;
+    return true;
+}
+
+bool EETemplate::setEEType(const std::string& type) {
+    if (eeType_ == type) {
+        return true;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !client->setFileTypeToForTemplate(type, *this)) {
+        return false;
+    }
+    eeType_ = type;
+    return true;
+}
+
+bool EETemplate::setHits(long long hits) {
+    if (hits_ == hits) {
+        return true;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !client->setHitsToForTemplate(std::to_string(hits), *this)) {
+        return false;
+    }
+    hits_ = hits;
+    return true;
+}
+
+bool EETemplate::setCaching(long long refresh) {
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !client->setCachingToForTemplate(std::to_string(refresh), *this)) {
+        return false;
+    }
+    if (refresh != 0) {
+        shouldCache_ = true;
+        cacheRefresh_ = refresh;
+    } else {
+        shouldCache_ = false;
+    }
+    return true;
+}
+
+bool EETemplate::setPHP(const std::string& word) {
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client || !client->setPHPToForTemplate(word, *this)) {
+        return false;
+    }
+    if (word == "off") {
+        allowPHP_ = false;
+    } else {
+        allowPHP_ = true;
+        phpOnOutput_ = word == "output";
+    }
+    return true;
+}
+
+std::string EETemplate::phpWord() const {
+    if (!allowPHP_) {
+        return "off";
+    }
+    return phpOnOutput_ ? "output" : "input";
+}
+
+} // namespace quillet
