@@ -1,0 +1,106 @@
+#include "EEFileNameRules.h"
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+TEST(EEFileNameRulesTest, ExtensionForEveryType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"webpage", ".php"}, {"static", ".html"}, {"css", ".css"},
+        {"feed", ".rss"},    {"rss", ".rss"},     {"js", ".js"},
+        {"xml", ".xml"},     {"unset", ""},       {"", ""},
+        {"WEBPAGE", ""},     {"php", ""},         {"text", ""},
+    };
+    for (const auto& [type, extension] : cases) {
+        EXPECT_EQ(extensionForEEType(type), extension) << type;
+        EXPECT_EQ(stringByAppendingExtensionForEEType("index", type),
+                  std::string("index") + extension)
+            << type;
+    }
+}
+
+struct NameCase {
+    const char* text;
+    const char* type;        // EETypeName
+    const char* withoutType; // stringByDeletingEEPathExtention
+    const char* withoutPHP;  // stringByDeletingPHPExtention
+};
+
+class FileNameReading : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNameReading, TypeAndNameFromFileName) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(EETypeName(c.text), c.type) << c.text;
+    EXPECT_EQ(stringByDeletingEEPathExtention(c.text), c.withoutType) << c.text;
+    EXPECT_EQ(stringByDeletingPHPExtention(c.text), c.withoutPHP) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameReading,
+    ::testing::Values(
+        NameCase{"index.php", "webpage", "index", "index"},
+        NameCase{"index.php.php", "webpage", "index.php", "index.php"},
+        NameCase{"about.html", "static", "about", "about.html"},
+        NameCase{"site.css", "css", "site", "site.css"},
+        // rss reads back as feed.
+        NameCase{"news.rss", "feed", "news", "news.rss"}, NameCase{"app.js", "js", "app", "app.js"},
+        NameCase{"data.xml", "xml", "data", "data.xml"},
+        // Outside the table the extension stays in the name.
+        NameCase{"notes.txt", "unset", "notes.txt", "notes.txt"},
+        NameCase{"about.htm", "unset", "about.htm", "about.htm"},
+        NameCase{"INDEX.PHP", "unset", "INDEX.PHP", "INDEX.PHP"},
+        NameCase{"notes", "unset", "notes", "notes"},
+        // A hidden file's name has no extension, even one that looks like
+        // ".php".
+        NameCase{".php", "unset", ".php", ".php"},
+        NameCase{".htaccess", "unset", ".htaccess", ".htaccess"},
+        NameCase{"..php", "webpage", ".", "."},
+        NameCase{"trailing.", "unset", "trailing.", "trailing."}, NameCase{"", "unset", "", ""},
+        // Whole paths: only the last component is touched.
+        NameCase{"/news.v2/index.php", "webpage", "/news.v2/index", "/news.v2/index"},
+        NameCase{"/news.php/notes", "unset", "/news.php/notes", "/news.php/notes"},
+        NameCase{"/Snippets /header.php", "webpage", "/Snippets /header", "/Snippets /header"}));
+
+TEST(EEFileNameRulesTest, WrittenNamesReadBack) {
+    // What a template shows reads back as the same name and type, except rss (read as
+    // feed) and an unset template whose name ends in a known extension.
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"index", "webpage", "index", "webpage"}, {"about", "static", "about", "static"},
+        {"news", "rss", "news", "feed"},          {"news", "feed", "news", "feed"},
+        {"notes", "unset", "notes", "unset"},     {"site.css", "unset", "site", "css"},
+    };
+    for (const auto& [name, type, readName, readType] : cases) {
+        const std::string fileName = stringByAppendingExtensionForEEType(name, type);
+        EXPECT_EQ(stringByDeletingEEPathExtention(fileName), readName) << fileName;
+        EXPECT_EQ(EETypeName(fileName), readType) << fileName;
+    }
+}
+
+TEST(EEFileNameRulesTest, SpecialPaths) {
+    const std::tuple<const char*, bool, bool, bool> cases[] = {
+        // path, root, temporary items, reserved
+        {"/", true, false, false},
+        {"//", false, false, false},
+        {"", false, false, false},
+        {"/.TemporaryItems", false, true, false},
+        {"/.TemporaryItems/folders.501/x", false, true, false},
+        {"/news/my.TemporaryItemsCopy", false, true, false},
+        {"/.temporaryitems", false, false, false},
+        {"/.DS_Store", false, false, true},
+        {"/news/.DS_Store", false, false, true},
+        {"/.DS_Store/x", false, false, true},
+        {"/news-Spotlight/index.php", false, false, true},
+        // Does not contain "-Spotlight".
+        {"/.Spotlight-V100", false, false, false},
+        {"/news/index.php", false, false, false},
+    };
+    for (const auto& [path, root, temporary, reserved] : cases) {
+        EXPECT_EQ(isRootPath(path), root) << path;
+        EXPECT_EQ(isTemporaryItemsPath(path), temporary) << path;
+        EXPECT_EQ(isReservedPath(path), reserved) << path;
+    }
+}
+
+} // namespace
+} // namespace quillet
