@@ -1,0 +1,857 @@
+#include "DevsiteServer.h"
+
+#include "SharedUtilities.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace quillet::devsite {
+
+using nlohmann::json;
+using Query = std::map<std::string, std::string>;
+
+namespace {
+
+// Every kept-alive connection holds a worker while it is open, so the pool is sized
+// for many clients at once rather than for the two cores.
+constexpr std::size_t kWorkerThreads = 64;
+constexpr std::size_t kLogCapacity = 20000;
+constexpr int kMaxHops = 50;
+const char* const kJSONType = "application/json; charset=utf-8";
+
+std::string dumped(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Decodes a form or query value the way PHP does: %XX and "+" for a space.
+std::string formDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+                   hexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Query parsePairs(std::string_view text) {
+    Query pairs;
+    while (!text.empty()) {
+        std::size_t amp = text.find('&');
+        std::string_view pair = text.substr(0, amp);
+        if (!pair.empty()) {
+            std::size_t eq = pair.find('=');
+            std::string key = formDecoded(pair.substr(0, eq));
+            std::string value =
+                eq == std::string_view::npos ? "" : formDecoded(pair.substr(eq + 1));
+            pairs.insert_or_assign(std::move(key), std::move(value));
+        }
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(amp + 1);
+    }
+    return pairs;
+}
+
+std::string rawQuery(const httplib::Request& req) {
+    std::size_t mark = req.target.find('?');
+    return mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+}
+
+std::string valueOf(const Query& query, const std::string& key) {
+    auto found = query.find(key);
+    return found == query.end() ? std::string() : found->second;
+}
+
+std::optional<std::string> cookieValue(const httplib::Request& req, const std::string& name) {
+    std::size_t count = req.get_header_value_count("Cookie");
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string header = req.get_header_value("Cookie", i);
+        std::string_view rest = header;
+        while (!rest.empty()) {
+            std::size_t semi = rest.find(';');
+            std::string_view pair = rest.substr(0, semi);
+            while (!pair.empty() && pair.front() == ' ') {
+                pair.remove_prefix(1);
+            }
+            std::size_t eq = pair.find('=');
+            if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+                return std::string(pair.substr(eq + 1));
+            }
+            if (semi == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(semi + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+// Counts the "/login" components that redirect pages appended to "/admin.php".
+int appendedLoginComponents(const std::string& path) {
+    const std::string base = "/admin.php";
+    if (path.size() <= base.size()) {
+        return 0;
+    }
+    return static_cast<int>((path.size() - base.size()) / std::string("/login").size());
+}
+
+// Closes the client's connection without an answer. cpp-httplib gives handlers no
+// socket, so the connection is found by its two ports among the process's sockets.
+void dropConnection(int localPort, int remotePort) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localLength = sizeof(local);
+        socklen_t peerLength = sizeof(peer);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != localPort) {
+            continue;
+        }
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+            ntohs(peer.sin_port) != remotePort) {
+            continue;
+        }
+        shutdown(fd, SHUT_RDWR);
+        return;
+    }
+}
+
+LoginFormStyle formStyleNamed(const std::string& name, bool& known) {
+    known = true;
+    if (name == "normal") {
+        return LoginFormStyle::Normal;
+    }
+    if (name == "upper_post") {
+        return LoginFormStyle::UpperPost;
+    }
+    if (name == "none") {
+        return LoginFormStyle::None;
+    }
+    if (name == "no_xid") {
+        return LoginFormStyle::NoXID;
+    }
+    known = false;
+    return LoginFormStyle::Normal;
+}
+
+const char* formStyleName(LoginFormStyle style) {
+    switch (style) {
+    case LoginFormStyle::Normal:
+        return "normal";
+    case LoginFormStyle::UpperPost:
+        return "upper_post";
+    case LoginFormStyle::None:
+        return "none";
+    case LoginFormStyle::NoXID:
+        return "no_xid";
+    }
+    return "normal";
+}
+
+bool oneOf(const std::string& value, std::initializer_list<const char*> choices) {
+    for (const char* choice : choices) {
+        if (value == choice) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// --- XIDRing ---
+
+void XIDRing::add(const std::string& xid) {
+    order_.push_back(xid);
+    live_.insert(xid);
+    while (order_.size() > capacity_) {
+        live_.erase(order_.front());
+        order_.pop_front();
+    }
+}
+
+bool XIDRing::consume(const std::string& xid) {
+    return !xid.empty() && live_.erase(xid) > 0;
+}
+
+// --- server ---
+
+DevsiteServer::DevsiteServer(DevsiteSite site)
+    : site_(std::move(site)), random_(std::random_device{}()) {
+    // The server owns and deletes the queue it gets here.
+    server_.new_task_queue = [] {
+        return std::make_unique<httplib::ThreadPool>(kWorkerThreads).release();
+    };
+    server_.set_keep_alive_max_count(1000000);
+    server_.set_keep_alive_timeout(5);
+    // Headers and body go out in separate writes; without this, delayed ACKs would
+    // add tens of milliseconds to every answer.
+    server_.set_tcp_nodelay(true);
+
+    auto guarded = [this](auto handler) {
+        return [this, handler](const httplib::Request& req, httplib::Response& res) {
+            try {
+                (this->*handler)(req, res);
+            } catch (const std::exception& e) {
+                std::cerr << "quillet-devsite: request " << req.method << " " << req.path
+                          << " failed: " << e.what() << std::endl;
+                sendJSON(res, 500, json{{"success", false}, {"error", e.what()}});
+            }
+        };
+    };
+    const std::string controlPanel = R"(/admin\.php(/login)*)";
+    server_.Get(controlPanel, guarded(&DevsiteServer::handleControlPanel));
+    server_.Post(controlPanel, guarded(&DevsiteServer::handleControlPanel));
+
+    server_.Get("/_devsite/state", [this](const httplib::Request&, httplib::Response& res) {
+        json state;
+        {
+            std::lock_guard lock(mutex_);
+            state = site_.state();
+            state["sessions"] = sessions_.size();
+            state["settings"] = settingsJSON();
+        }
+        sendJSON(res, 200, state);
+    });
+    server_.Get("/_devsite/log", [this](const httplib::Request&, httplib::Response& res) {
+        json entries = json::array();
+        {
+            std::lock_guard lock(mutex_);
+            for (const json& entry : log_) {
+                entries.push_back(entry);
+            }
+        }
+        sendJSON(res, 200, entries);
+    });
+    server_.Post("/_devsite/log/clear", [this](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex_);
+            log_.clear();
+        }
+        sendJSON(res, 200, json{{"success", true}});
+    });
+    server_.Post("/_devsite/control", [this](const httplib::Request& req, httplib::Response& res) {
+        json control = json::parse(req.body, nullptr, false);
+        if (control.is_discarded() || !control.is_object()) {
+            sendJSON(res, 400,
+                     json{{"success", false}, {"error", "the body must be a JSON object"}});
+            return;
+        }
+        int status = 200;
+        json answer;
+        {
+            std::lock_guard lock(mutex_);
+            answer = applyControl(control, status);
+        }
+        sendJSON(res, status, answer);
+    });
+    server_.Post("/_devsite/seed", [this](const httplib::Request& req, httplib::Response& res) {
+        json seed = json::parse(req.body, nullptr, false);
+        std::string error = "the body is not JSON";
+        std::optional<DevsiteSite> site;
+        if (!seed.is_discarded()) {
+            site = DevsiteSite::fromSeed(seed, error);
+        }
+        if (!site) {
+            sendJSON(res, 400, json{{"success", false}, {"error", error}});
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            site_ = std::move(*site);
+        }
+        sendJSON(res, 200, json{{"success", true}});
+    });
+}
+
+int DevsiteServer::bind(int port) {
+    if (port == 0) {
+        return server_.bind_to_any_port("127.0.0.1");
+    }
+    return server_.bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
+bool DevsiteServer::listen() {
+    return server_.listen_after_bind();
+}
+
+void DevsiteServer::stop() {
+    server_.stop();
+}
+
+void DevsiteServer::sendJSON(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(dumped(body), kJSONType);
+}
+
+void DevsiteServer::send(const httplib::Request& req, httplib::Response& res, Reply reply) {
+    if (reply.drop) {
+        dropConnection(req.local_port, req.remote_port);
+        res.status = 500;
+        return;
+    }
+    res.status = reply.status;
+    for (auto& [name, value] : reply.headers) {
+        res.headers.emplace(name, value);
+    }
+    res.set_content(reply.body, reply.contentType);
+}
+
+void DevsiteServer::handleControlPanel(const httplib::Request& req, httplib::Response& res) {
+    Query query = parsePairs(rawQuery(req));
+    std::string area = valueOf(query, "C");
+    Reply reply;
+    if (area == "addons_modules" || area == "modules") {
+        handleModule(req, query, reply);
+    } else if (req.method == "POST" && area == "login" && valueOf(query, "M") == "authenticate") {
+        handleLogin(req, reply);
+    } else {
+        handlePage(req, query, reply);
+    }
+    send(req, res, std::move(reply));
+}
+
+// --- login ---
+
+std::string DevsiteServer::newToken() {
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    token.reserve(40);
+    while (token.size() < 40) {
+        std::uint64_t bits = random_();
+        for (int i = 0; i < 16 && token.size() < 40; ++i) {
+            token += digits[bits & 0xF];
+            bits >>= 4;
+        }
+    }
+    return token;
+}
+
+DevsiteServer::Reply DevsiteServer::loginPageReply(const std::string& message) {
+    LoginPageOptions options;
+    options.eeVersion = site_.eeVersion();
+    options.siteLabel = site_.siteLabel();
+    options.style = steering_.loginForm;
+    options.message = message;
+    if (options.style != LoginFormStyle::NoXID) {
+        options.xid = newToken();
+        loginXIDs_.add(options.xid);
+    }
+    Reply reply;
+    reply.body = loginPage(options);
+    return reply;
+}
+
+std::string DevsiteServer::loginTarget(int hop) const {
+    std::string target =
+        site_.eeVersion() == 1 ? "/admin.php?S=0&C=login" : "/admin.php?S=0&D=cp&C=login";
+    if (hop < steering_.hops) {
+        target += "&hop=" + std::to_string(hop);
+    }
+    return target;
+}
+
+void DevsiteServer::handlePage(const httplib::Request& req, const Query& query, Reply& reply) {
+    std::lock_guard lock(mutex_);
+    std::string area = valueOf(query, "C");
+    std::string sessionID = valueOf(query, "S");
+
+    // One hop of the way to the login page: a redirect or a "Refresh" answer to the
+    // next stop, the last of which is the login page itself.
+    auto hopTo = [&](int hop) {
+        std::string target = loginTarget(hop);
+        if (steering_.loginRoute == "redirect") {
+            reply.status = 302;
+            reply.headers.emplace("Location", target);
+            reply.body = interimPage("Redirecting");
+        } else {
+            reply = steering_.refreshBody == "login_page" ? loginPageReply()
+                                                          : Reply{200, interimPage("Loading")};
+            reply.headers.emplace("Refresh", "0; url=" + target);
+        }
+    };
+
+    if (area == "login") {
+        auto hop = query.find("hop");
+        bool routed = steering_.loginRoute == "redirect" || steering_.loginRoute == "refresh";
+        if (hop != query.end() && routed) {
+            int reached = std::atoi(hop->second.c_str());
+            if (reached < steering_.hops) {
+                hopTo(reached + 1);
+                return;
+            }
+        }
+        reply = loginPageReply();
+        return;
+    }
+    // The page a login's redirect leads to arrives without cookies (the client drops
+    // them when a POST turns into a GET), so S alone opens it.
+    if (!sessionID.empty() && sessions_.count(sessionID) > 0 &&
+        (area.empty() || area == "homepage")) {
+        reply.body = homePage(site_.siteLabel());
+        return;
+    }
+    int appended = appendedLoginComponents(req.path);
+    if (appended > 0) {
+        bool again = steering_.loginRoute == "redirect_page" && appended < steering_.hops;
+        reply = again ? Reply{200, redirectPage()} : loginPageReply();
+        return;
+    }
+    if (steering_.loginRoute == "direct") {
+        reply = loginPageReply();
+    } else if (steering_.loginRoute == "redirect_page") {
+        reply.body = redirectPage();
+    } else {
+        hopTo(1);
+    }
+}
+
+void DevsiteServer::handleLogin(const httplib::Request& req, Reply& reply) {
+    Query form = parsePairs(req.body);
+    std::string sessionID;
+    int generation = 2;
+    std::string answer;
+    {
+        std::lock_guard lock(mutex_);
+        bool xidAccepted = steering_.loginForm == LoginFormStyle::NoXID ||
+                           loginXIDs_.consume(valueOf(form, "XID"));
+        const DevsiteUser* user =
+            site_.authenticate(valueOf(form, "username"), valueOf(form, "password"));
+        if (!xidAccepted) {
+            reply = loginPageReply("The form you submitted has expired. Please log in again.");
+            return;
+        }
+        if (!user) {
+            reply = loginPageReply("The username or password you submitted was invalid.");
+            return;
+        }
+        sessionID = newToken();
+        sessions_[sessionID].username = user->username;
+        generation = site_.eeVersion();
+        answer = steering_.loginAnswer;
+    }
+    std::string homepage = generation == 1 ? "/admin.php?S=" + sessionID + "&C=homepage"
+                                           : "/admin.php?S=" + sessionID + "&D=cp&C=homepage";
+    reply.headers.emplace("Set-Cookie", "exp_sessionid=" + sessionID + "; path=/; HttpOnly");
+    reply.headers.emplace(
+        "Set-Cookie", "exp_last_visit=" + std::to_string(std::time(nullptr) - 3600) + "; path=/");
+    if (answer == "refresh") {
+        reply.status = 200;
+        reply.headers.emplace("Refresh", "0; url=" + homepage);
+        reply.body = interimPage("Logging in");
+    } else {
+        reply.status = 302;
+        reply.headers.emplace("Location", homepage);
+        reply.body = interimPage("Redirecting");
+    }
+}
+
+bool DevsiteServer::sessionIsValid(const httplib::Request& req,
+                                   const std::string& sessionID) const {
+    if (sessionID.empty() || sessions_.count(sessionID) == 0) {
+        return false;
+    }
+    return cookieValue(req, "exp_sessionid") == sessionID;
+}
+
+// --- module ---
+
+void DevsiteServer::handleModule(const httplib::Request& req, const Query& query, Reply& reply) {
+    ModuleCall call;
+    call.method = req.method;
+    std::string area = valueOf(query, "C");
+    std::string page = valueOf(query, "M");
+    if (area == "addons_modules" && page == "show_module_cp" &&
+        valueOf(query, "module") == "quillet") {
+        call.urlGeneration = 2;
+    } else if (area == "modules" && page == "quillet") {
+        call.urlGeneration = 1;
+    }
+    std::string sessionID = valueOf(query, "S");
+
+    if (req.method == "POST") {
+        // The body is "XID=<xid>&data=<json>" with the JSON written raw: it may hold
+        // "&", "=", "+" and "/", so it is cut at the first "&data=" and never
+        // form-decoded.
+        const std::string& body = req.body;
+        std::size_t cut = body.find("&data=");
+        std::string head = body.substr(0, cut);
+        if (head.rfind("XID=", 0) == 0) {
+            call.xid = head.substr(4);
+        }
+        json envelope = cut == std::string::npos
+                            ? json(nullptr)
+                            : json::parse(body.substr(cut + 6), nullptr, false);
+        if (envelope.is_discarded() || !envelope.is_object()) {
+            call.dataReadable = false;
+            call.data = nullptr;
+        } else {
+            call.command = textValue(envelope, "command").value_or("");
+            envelope.erase("command");
+            call.data = std::move(envelope);
+        }
+    } else {
+        call.command = call.urlGeneration == 2   ? valueOf(query, "method")
+                       : call.urlGeneration == 1 ? valueOf(query, "P")
+                                                 : "";
+        for (const auto& [key, value] : query) {
+            if (!oneOf(key, {"S", "D", "C", "M", "module", "method", "P", "loop"})) {
+                call.data[key] = value;
+            }
+        }
+    }
+
+    std::optional<FailRule> fault;
+    {
+        std::lock_guard lock(mutex_);
+        fault = takeFailure(call.command);
+    }
+    bool leadingNewline = false;
+    if (fault) {
+        if (fault->mode == "delay") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+        } else if (fault->mode == "leading_newline_json") {
+            leadingNewline = true;
+        } else {
+            // The command is not carried out (and its XID stays unused).
+            std::lock_guard lock(mutex_);
+            if (fault->mode == "403") {
+                reply = Reply{403, "<html><head><title>403 Forbidden</title></head><body>"
+                                   "<h1>Forbidden</h1><p>You don't have permission to access "
+                                   "this resource.</p></body></html>\n"};
+            } else if (fault->mode == "500") {
+                reply = Reply{500, "<html><head><title>500 Internal Server Error</title></head>"
+                                   "<body><h1>Internal Server Error</h1></body></html>\n"};
+            } else if (fault->mode == "invalid_json") {
+                reply = Reply{200, "{not json", kJSONType};
+            } else {
+                reply.drop = true;
+            }
+            record(call, reply.drop ? 0 : reply.status, "fault: " + fault->mode);
+            return;
+        }
+    }
+
+    json answer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!sessionIsValid(req, sessionID)) {
+            if (steering_.lapsed == "redirect_loop") {
+                // Back to itself, one more each time: the client gives up after its
+                // redirect limit and reads that as a lapsed session.
+                std::string target = req.target;
+                std::size_t loop = target.find("&loop=");
+                int count = 0;
+                if (loop != std::string::npos) {
+                    count = std::atoi(target.c_str() + loop + 6);
+                    std::size_t end = target.find('&', loop + 1);
+                    target.erase(loop, end == std::string::npos ? std::string::npos : end - loop);
+                }
+                reply = Reply{302, interimPage("Redirecting")};
+                reply.headers.emplace("Location", target + "&loop=" + std::to_string(count + 1));
+                record(call, 302, "redirect_loop");
+            } else {
+                reply = loginPageReply();
+                record(call, 200, "login_page");
+            }
+            return;
+        }
+        if (call.urlGeneration == 0 || call.urlGeneration != site_.eeVersion() ||
+            steering_.modulesPage) {
+            reply = Reply{200, modulesPage()};
+            record(call, 200, "modules_page");
+            return;
+        }
+        DevsiteSession& session = sessions_.at(sessionID);
+        std::string outcome;
+        if (call.method == "POST" && !session.xids.consume(call.xid)) {
+            answer = json{{"success", false}, {"error", "The form you submitted has expired."}};
+            outcome = "stale_xid";
+        } else {
+            answer = runModuleCommand(call, sessionID, outcome);
+        }
+        std::string xid = newToken();
+        if (auto live = sessions_.find(sessionID); live != sessions_.end()) {
+            live->second.xids.add(xid);
+        }
+        answer["XID"] = xid;
+        answer["ee_version"] = site_.eeVersion();
+        record(call, 200, outcome);
+    }
+    reply.status = 200;
+    reply.contentType = kJSONType;
+    reply.body = leadingNewline ? "\n" + dumped(answer) : dumped(answer);
+}
+
+json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& sessionID,
+                                     std::string& outcome) {
+    json answer;
+    if (!call.dataReadable) {
+        answer = json{{"success", false}, {"error", "The request data could not be read."}};
+    } else if (call.command == "status") {
+        const DevsiteUser* user = site_.user(sessions_.at(sessionID).username);
+        bool isAdmin = steering_.isAdmin.value_or(user && user->isAdmin);
+        answer = json{{"success", true},
+                      {"logged_in", true},
+                      {"version", site_.moduleVersion()},
+                      {"filesync", site_.filesync()},
+                      {"is_admin", isAdmin},
+                      {"site_label", site_.siteLabel()},
+                      {"site_name", site_.siteName()}};
+    } else if (call.command == "create_xid") {
+        answer = json{{"success", true}};
+    } else if (call.command == "logout") {
+        sessions_.erase(sessionID);
+        answer = json{{"success", true}};
+    } else if (auto result = site_.runCommand(call.command, call.data)) {
+        answer = std::move(*result);
+    } else {
+        answer = json{{"success", false}, {"error", "Unknown command: " + call.command}};
+    }
+    bool success = answer.value("success", false);
+    outcome = success ? "ok" : "refused: " + answer.value("error", std::string());
+    return answer;
+}
+
+void DevsiteServer::record(const ModuleCall& call, int status, const std::string& outcome) {
+    log_.push_back(json{{"seq", ++logSeq_},
+                        {"command", call.command},
+                        {"method", call.method},
+                        {"data", call.data},
+                        {"status", status},
+                        {"outcome", outcome}});
+    while (log_.size() > kLogCapacity) {
+        log_.pop_front();
+        ++logDropped_;
+    }
+}
+
+std::optional<FailRule> DevsiteServer::takeFailure(const std::string& command) {
+    for (auto rule = failRules_.begin(); rule != failRules_.end(); ++rule) {
+        if (rule->command == command || rule->command == "*") {
+            FailRule taken = *rule;
+            if (--rule->remaining <= 0) {
+                failRules_.erase(rule);
+            }
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+// --- steering ---
+
+json DevsiteServer::settingsJSON() const {
+    json failures = json::array();
+    for (const FailRule& rule : failRules_) {
+        failures.push_back(json{{"command", rule.command},
+                                {"count", rule.remaining},
+                                {"mode", rule.mode},
+                                {"delay_ms", rule.delayMs}});
+    }
+    return json{{"login_route", steering_.loginRoute},
+                {"hops", steering_.hops},
+                {"refresh_body", steering_.refreshBody},
+                {"login_answer", steering_.loginAnswer},
+                {"lapsed", steering_.lapsed},
+                {"login_form", formStyleName(steering_.loginForm)},
+                {"modules_page", steering_.modulesPage},
+                {"is_admin", steering_.isAdmin ? json(*steering_.isAdmin) : json(nullptr)},
+                {"ee_version", site_.eeVersion()},
+                {"module_version", site_.moduleVersion()},
+                {"filesync", site_.filesync()},
+                {"fail", failures},
+                {"log_dropped", logDropped_}};
+}
+
+json DevsiteServer::applyControl(const json& control, int& status) {
+    // Everything is checked before anything changes, so a bad request changes nothing.
+    Steering steering = steering_;
+    std::vector<FailRule> failRules = failRules_;
+    std::optional<int> eeVersion;
+    std::optional<std::string> moduleVersion;
+    std::optional<bool> filesync;
+    bool expireSessions = false;
+
+    auto refuse = [&](const std::string& error) {
+        status = 400;
+        return json{{"success", false}, {"error", error}};
+    };
+    auto choice = [&](const json& value, std::initializer_list<const char*> choices,
+                      std::string& out) {
+        if (!value.is_string() || !oneOf(value.get<std::string>(), choices)) {
+            return false;
+        }
+        out = value.get<std::string>();
+        return true;
+    };
+    auto readFailRule = [&](const json& spec, std::string& error) -> bool {
+        if (!spec.is_object()) {
+            error = "\"fail\" must be an object, an array of objects or null";
+            return false;
+        }
+        FailRule rule;
+        rule.command = spec.value("command", std::string("*"));
+        if (spec.contains("count") && (!spec["count"].is_number_integer() || spec["count"] < 1)) {
+            error = "\"fail.count\" must be a whole number of at least 1";
+            return false;
+        }
+        rule.remaining = spec.value("count", 1);
+        if (!spec.contains("mode") ||
+            !choice(spec["mode"],
+                    {"403", "500", "invalid_json", "leading_newline_json", "drop", "delay"},
+                    rule.mode)) {
+            error = "\"fail.mode\" must be one of 403, 500, invalid_json, "
+                    "leading_newline_json, drop, delay";
+            return false;
+        }
+        if (spec.contains("delay_ms") &&
+            (!spec["delay_ms"].is_number_integer() || spec["delay_ms"] < 0)) {
+            error = "\"fail.delay_ms\" must be a whole number of milliseconds";
+            return false;
+        }
+        rule.delayMs = spec.value("delay_ms", 0);
+        std::erase_if(failRules,
+                      [&](const FailRule& held) { return held.command == rule.command; });
+        failRules.push_back(rule);
+        return true;
+    };
+
+    for (const auto& [key, value] : control.items()) {
+        if (key == "expire_sessions") {
+            if (!value.is_boolean()) {
+                return refuse("\"expire_sessions\" must be true or false");
+            }
+            expireSessions = value.get<bool>();
+        } else if (key == "fail") {
+            if (value.is_null() || (value.is_array() && value.empty())) {
+                failRules.clear();
+                continue;
+            }
+            std::string error;
+            if (value.is_array()) {
+                for (const json& spec : value) {
+                    if (!readFailRule(spec, error)) {
+                        return refuse(error);
+                    }
+                }
+            } else if (!readFailRule(value, error)) {
+                return refuse(error);
+            }
+        } else if (key == "modules_page") {
+            if (!value.is_boolean()) {
+                return refuse("\"modules_page\" must be true or false");
+            }
+            steering.modulesPage = value.get<bool>();
+        } else if (key == "filesync") {
+            if (!value.is_boolean()) {
+                return refuse("\"filesync\" must be true or false");
+            }
+            filesync = value.get<bool>();
+        } else if (key == "is_admin") {
+            if (!value.is_boolean() && !value.is_null()) {
+                return refuse("\"is_admin\" must be true, false or null (the user's own flag)");
+            }
+            steering.isAdmin =
+                value.is_null() ? std::nullopt : std::optional<bool>(value.get<bool>());
+        } else if (key == "module_version") {
+            if (!value.is_string() && !value.is_number()) {
+                return refuse("\"module_version\" must be text");
+            }
+            moduleVersion = value.is_string() ? value.get<std::string>() : value.dump();
+        } else if (key == "ee_version") {
+            if (!value.is_number_integer() || (value != 1 && value != 2)) {
+                return refuse("\"ee_version\" must be 1 or 2");
+            }
+            eeVersion = value.get<int>();
+        } else if (key == "login_route") {
+            if (!choice(value, {"direct", "redirect", "refresh", "redirect_page"},
+                        steering.loginRoute)) {
+                return refuse("\"login_route\" must be direct, redirect, refresh or redirect_page");
+            }
+        } else if (key == "hops") {
+            if (!value.is_number_integer() || value < 1 || value > kMaxHops) {
+                return refuse("\"hops\" must be a whole number from 1 to " +
+                              std::to_string(kMaxHops));
+            }
+            steering.hops = value.get<int>();
+        } else if (key == "refresh_body") {
+            if (!choice(value, {"blank", "login_page"}, steering.refreshBody)) {
+                return refuse("\"refresh_body\" must be blank or login_page");
+            }
+        } else if (key == "login_answer") {
+            if (!choice(value, {"redirect", "refresh"}, steering.loginAnswer)) {
+                return refuse("\"login_answer\" must be redirect or refresh");
+            }
+        } else if (key == "lapsed") {
+            if (!choice(value, {"login_page", "redirect_loop"}, steering.lapsed)) {
+                return refuse("\"lapsed\" must be login_page or redirect_loop");
+            }
+        } else if (key == "login_form") {
+            bool known = false;
+            if (value.is_string()) {
+                steering.loginForm = formStyleNamed(value.get<std::string>(), known);
+            }
+            if (!known) {
+                return refuse("\"login_form\" must be normal, upper_post, none or no_xid");
+            }
+        } else {
+            return refuse("unknown setting \"" + key + "\"");
+        }
+    }
+
+    steering_ = steering;
+    failRules_ = std::move(failRules);
+    if (eeVersion) {
+        site_.setEEVersion(*eeVersion);
+    }
+    if (moduleVersion) {
+        site_.setModuleVersion(*moduleVersion);
+    }
+    if (filesync) {
+        site_.setFilesync(*filesync);
+    }
+    if (expireSessions) {
+        sessions_.clear();
+    }
+    return json{{"success", true}, {"settings", settingsJSON()}};
+}
+
+} // namespace quillet::devsite

@@ -1,0 +1,129 @@
+#pragma once
+
+// The HTTP side of the stand-in site: the control panel's login (its routes to the
+// login page, the form, the session), the module's URLs with their XIDs, and the
+// steering endpoints under /_devsite/ that tests use to look inside and to inject
+// faults. Everything the handlers share sits under one mutex; cpp-httplib serves
+// requests on a pool of threads.
+
+#include "DevsitePages.h"
+#include "DevsiteSite.h"
+
+#include <deque>
+#include <httplib.h>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace quillet::devsite {
+
+// XIDs are single-use; a bounded ring of the newest ones is valid, as the control
+// panel keeps only recent ones.
+class XIDRing {
+  public:
+    explicit XIDRing(std::size_t capacity) : capacity_(capacity) {}
+    void add(const std::string& xid);
+    // True once for an XID of the ring; it is then used up.
+    bool consume(const std::string& xid);
+
+  private:
+    std::size_t capacity_;
+    std::deque<std::string> order_;
+    std::unordered_set<std::string> live_;
+};
+
+struct DevsiteSession {
+    std::string username;
+    XIDRing xids{128};
+};
+
+// A fault to inject into the answers to one command (or to every command, "*").
+struct FailRule {
+    std::string command;
+    int remaining = 1;
+    std::string mode; // 403, 500, invalid_json, leading_newline_json, drop, delay
+    int delayMs = 0;
+};
+
+struct Steering {
+    std::string loginRoute = "redirect"; // direct, redirect, refresh, redirect_page
+    int hops = 1;
+    std::string refreshBody = "blank";    // blank, login_page: what a "Refresh" answer shows
+    std::string loginAnswer = "redirect"; // redirect, refresh
+    std::string lapsed = "login_page";    // login_page, redirect_loop
+    LoginFormStyle loginForm = LoginFormStyle::Normal;
+    bool modulesPage = false;
+    std::optional<bool> isAdmin; // overrides the user's own flag when set
+};
+
+class DevsiteServer {
+  public:
+    explicit DevsiteServer(DevsiteSite site);
+    DevsiteServer(const DevsiteServer&) = delete;
+    DevsiteServer& operator=(const DevsiteServer&) = delete;
+
+    // Binds 127.0.0.1 on the port (0: any free one); the bound port, or -1.
+    int bind(int port);
+    // Serves until stop(); false when serving could not start.
+    bool listen();
+    void stop();
+
+  private:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::string contentType = "text/html; charset=utf-8";
+        httplib::Headers headers;
+        bool drop = false;
+    };
+    struct ModuleCall {
+        int urlGeneration = 0; // 2: D=cp&C=addons_modules form, 1: C=modules&M=quillet form
+        std::string method;    // GET or POST
+        std::string command;
+        nlohmann::json data = nlohmann::json::object();
+        bool dataReadable = true;
+        std::string xid; // POST only
+    };
+
+    void handleControlPanel(const httplib::Request& req, httplib::Response& res);
+    void handleModule(const httplib::Request& req, const std::map<std::string, std::string>& query,
+                      Reply& reply);
+    void handleLogin(const httplib::Request& req, Reply& reply);
+    void handlePage(const httplib::Request& req, const std::map<std::string, std::string>& query,
+                    Reply& reply);
+
+    // Under the lock.
+    Reply loginPageReply(const std::string& message = {});
+    std::string loginTarget(int hop) const;
+    bool sessionIsValid(const httplib::Request& req, const std::string& sessionID) const;
+    nlohmann::json runModuleCommand(const ModuleCall& call, const std::string& sessionID,
+                                    std::string& outcome);
+    std::string newToken();
+    void record(const ModuleCall& call, int status, const std::string& outcome);
+    std::optional<FailRule> takeFailure(const std::string& command);
+    nlohmann::json settingsJSON() const;
+    nlohmann::json applyControl(const nlohmann::json& control, int& status);
+
+    void send(const httplib::Request& req, httplib::Response& res, Reply reply);
+    static void sendJSON(httplib::Response& res, int status, const nlohmann::json& body);
+
+    httplib::Server server_;
+
+    mutable std::mutex mutex_;
+    DevsiteSite site_;
+    Steering steering_;
+    std::map<std::string, DevsiteSession> sessions_;
+    XIDRing loginXIDs_{1024};
+    std::vector<FailRule> failRules_;
+    std::deque<nlohmann::json> log_;
+    long long logSeq_ = 0;
+    long long logDropped_ = 0;
+    std::mt19937_64 random_;
+};
+
+} // namespace quillet::devsite
