@@ -1,0 +1,281 @@
+#include "FWKAppDelegate.h"
+
+// DBusNoticePoster.h uses QDBusMessage without including it.
+#include <QDBusMessage>
+
+#include "CountingNoticePoster.h"
+#include "DBusNoticePoster.h"
+#include "EELog.h"
+#include "EESettings.h"
+#include "EESite.h"
+#include "FWKExpressionEngineFilesystemDelegate.h"
+#include "FuseFilesystem.h"
+#include "HTTPClient.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quillet {
+
+namespace {
+constexpr const char* kSource = "Quillet Helper";
+
+long long integerParameter(const std::string& text) {
+    const nlohmann::json value = text;
+    return integerValue(&value);
+}
+
+bool makeFolder(const std::string& path) {
+    std::string partial;
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            partial = path.substr(0, i);
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+} // namespace
+
+FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& arguments,
+                                               std::istream& standardInput) {
+    FWKHelperParameters parameters;
+    std::size_t i = 1;
+    if (i < arguments.size() && arguments[i] == "--args") {
+        ++i;
+    }
+    while (i + 1 < arguments.size()) {
+        const std::string& name = arguments[i];
+        if (name.size() < 2 || name[0] != '-') {
+            ++i;
+            continue;
+        }
+        const std::string& value = arguments[i + 1];
+        if (name == "-admin_url") {
+            parameters.adminURL = value;
+        } else if (name == "-username") {
+            parameters.username = value;
+        } else if (name == "-openFinderWindowOnConnect") {
+            parameters.openFinderWindowOnConnect = integerParameter(value);
+        } else if (name == "-dontCacheData") {
+            parameters.dontCacheData = EESite::dontCacheDataValue(value);
+        } else if (name == "-mountRoot") {
+            parameters.mountRoot = value;
+        }
+        i += 2;
+    }
+    // An empty URL or user name cannot reach any site: as good as missing.
+    if (parameters.adminURL && parameters.adminURL->empty()) {
+        parameters.adminURL.reset();
+    }
+    if (parameters.username && parameters.username->empty()) {
+        parameters.username.reset();
+    }
+    // One line; its line feed is not part of it. Input that ends before any character
+    // means no password; an empty line is an empty one.
+    std::string line;
+    if (std::getline(standardInput, line)) {
+        parameters.password = line;
+    }
+    return parameters;
+}
+
+FWKAppDelegate::FWKAppDelegate(std::function<void(int)> quit, QObject* parent)
+    : QObject(parent), quit_(std::move(quit)) {
+    if (!quit_) {
+        quit_ = [](int status) { QCoreApplication::exit(status); };
+    }
+    notices_ = std::make_shared<CountingNoticePoster>(std::make_shared<DBusNoticePoster>());
+    setNoticePoster(notices_);
+    // Not owned: the slot is emptied again before this object goes.
+    setSiteIdentityProvider(
+        std::shared_ptr<FWKSiteIdentityProtocol>(std::shared_ptr<void>(), this));
+}
+
+FWKAppDelegate::~FWKAppDelegate() {
+    filesystem_.reset();
+    setSiteIdentityProvider(nullptr);
+}
+
+SiteIdentity FWKAppDelegate::siteIdentity() const {
+    SiteIdentity identity{{"source", kSource}};
+    if (auto url = hostDetails_.find("adminURL"); url != hostDetails_.end()) {
+        identity["cp_url"] = url->second;
+    }
+    if (auto user = hostDetails_.find("username"); user != hostDetails_.end()) {
+        identity["username"] = user->second;
+    }
+    return identity;
+}
+
+bool FWKAppDelegate::checkFusePermissions() {
+    const struct passwd* user = ::getpwuid(::getuid());
+    const struct group* admin = ::getgrnam("admin");
+    if (user == nullptr || admin == nullptr) {
+        return false;
+    }
+    for (char** member = admin->gr_mem; *member != nullptr; ++member) {
+        if (std::strcmp(*member, user->pw_name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FWKAppDelegate::volumeNameFor(const std::string& adminURL,
+                                          const std::optional<std::string>& siteShortName) {
+    std::string name = hostOfURL(adminURL);
+    if (name.empty()) {
+        name = "Quillet";
+    }
+    if (siteShortName && *siteShortName != "default_site") {
+        name += " " + *siteShortName;
+    }
+    // The name is one folder of the mount root.
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+std::string FWKAppDelegate::defaultMountRoot() {
+    struct stat info {};
+    if (::stat("/Volumes", &info) == 0 && S_ISDIR(info.st_mode) &&
+        ::access("/Volumes", W_OK) == 0) {
+        return "/Volumes";
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const struct passwd* user = ::getpwuid(::getuid());
+        home = user != nullptr ? user->pw_dir : "/tmp";
+    }
+    return std::string(home) + "/Volumes";
+}
+
+void FWKAppDelegate::quitAfter(int milliseconds, int status) {
+    quitting_ = true;
+    QTimer::singleShot(milliseconds, this, [this, status] { quit_(status); });
+}
+
+void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& arguments,
+                                                   std::istream& standardInput) {
+    parameters_ = FWKHelperParameters::parse(arguments, standardInput);
+    if (!parameters_.complete()) {
+        EELog("invalid parameters passed");
+        postHelperNotification(FWKNotificationInvalidSiteDetails);
+        quitAfter(0, 1);
+        return;
+    }
+    hostDetails_ = {{"username", *parameters_.username},
+                    {"password", *parameters_.password},
+                    {"adminURL", *parameters_.adminURL}};
+    runKernelModuleLoader();
+    connectFileSystem();
+}
+
+void FWKAppDelegate::runKernelModuleLoader() {
+    // Linux needs no loader for /dev/fuse; a deployment may still name one.
+    const std::string loader =
+        EESettings::sharedSettings().stringSetting("FWKFuseKernelModuleLoader");
+    if (loader.empty()) {
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return;
+    }
+    if (child == 0) {
+        ::execl(loader.c_str(), loader.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EELog("Waited 5 seconds for FUSE (" + loader + ") to load, stop waiting.");
+}
+
+void FWKAppDelegate::connectFileSystem() {
+    expressionEngineFilesystemDelegate_ = FWKExpressionEngineFilesystemDelegate::initWithArgs(
+        hostDetails_, parameters_.dontCacheData);
+    if (!expressionEngineFilesystemDelegate_) {
+        quitAfter(0, 1); // the login failure has been posted by the module client
+        return;
+    }
+    FWKExpressionEngineFilesystemDelegate& operations = *expressionEngineFilesystemDelegate_;
+    operations.setNoticeCounter([notices = notices_] { return notices->count(); });
+    const std::shared_ptr<EESite>& site = operations.ee();
+    const std::string volumeName = volumeNameFor(*parameters_.adminURL, site->siteShortName());
+    operations.recoveredTexts().setVolumeName(volumeName);
+
+    filesystem_ = std::make_unique<FuseFilesystem>(operations, !site->caching());
+    connect(filesystem_.get(), &FuseFilesystem::mountFailed, this, &FWKAppDelegate::mountFailed);
+    connect(filesystem_.get(), &FuseFilesystem::didMount, this, &FWKAppDelegate::didMount);
+    connect(filesystem_.get(), &FuseFilesystem::didUnmount, this, &FWKAppDelegate::didUnmount);
+
+    std::vector<std::string> options = {"fsname=quillet:" + volumeName, "subtype=quillet",
+                                        "default_permissions"};
+    if (checkFusePermissions()) {
+        options.emplace_back("allow_other");
+    }
+    const std::string root = parameters_.mountRoot.value_or(defaultMountRoot());
+    if (!makeFolder(root)) {
+        EELog("Could not make the mount root " + root + ": " + std::strerror(errno));
+    }
+    filesystem_->mountAtPath(root + "/" + volumeName, options);
+}
+
+void FWKAppDelegate::mountFailed(const QString& error, const QString& userInfo) {
+    EELog("libfuse Error: " + error.toStdString() + ", userInfo=" + userInfo.toStdString());
+    postHelperNotification(FWKNotificationMountFailed, NoticeDelivery::Immediate);
+    quitAfter(1000, 1);
+}
+
+void FWKAppDelegate::didMount(const QString& mountPath) {
+    EELog("Mounted " + mountPath.toStdString());
+    if (parameters_.openFinderWindowOnConnect == 1) {
+        QProcess::startDetached(QStringLiteral("xdg-open"), {mountPath});
+    }
+    postHelperNotification(FWKNotificationDidMount, NoticeDelivery::Immediate);
+}
+
+void FWKAppDelegate::didUnmount() {
+    if (expressionEngineFilesystemDelegate_) {
+        expressionEngineFilesystemDelegate_->logout();
+    }
+    postHelperNotification(FWKNotificationDidUnmount, NoticeDelivery::Immediate);
+    quitAfter(0, 0);
+}
+
+void FWKAppDelegate::terminationRequested() {
+    if (filesystem_ && filesystem_->isMounted()) {
+        filesystem_->unmount();
+        return;
+    }
+    if (!quitting_) {
+        quitAfter(0, 1); // nothing mounted yet, or the mount failed
+    }
+}
+
+} // namespace quillet

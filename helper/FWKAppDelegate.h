@@ -1,0 +1,88 @@
+#pragma once
+
+#include "EEInterfaceProtocol.h"
+#include "HelperNotifications.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+class CountingNoticePoster;
+class FWKExpressionEngineFilesystemDelegate;
+class FuseFilesystem;
+
+// The helper's parameters: pairs "-name value" on the command line (an "--args"
+// ahead of them is skipped; unknown names are ignored) and the password, percent-
+// encoded, as the first line of standard input.
+struct FWKHelperParameters {
+    std::optional<std::string> adminURL;
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+    long long openFinderWindowOnConnect = 0;
+    long long dontCacheData = 0;
+    std::optional<std::string> mountRoot;
+
+    static FWKHelperParameters parse(const std::vector<std::string>& arguments,
+                                     std::istream& standardInput);
+    bool complete() const { return adminURL && username && password; }
+};
+
+// Start-up, mount lifecycle and notices of quillet-fuse-helper.
+class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
+    Q_OBJECT
+  public:
+    // `quit` ends the program with an exit status (the event loop's exit by default).
+    explicit FWKAppDelegate(std::function<void(int)> quit = {}, QObject* parent = nullptr);
+    ~FWKAppDelegate() override;
+
+    // "cp_url", "username" (as received) and "source" "Quillet Helper"; keys without a
+    // value (before the host details exist) are left out.
+    SiteIdentity siteIdentity() const override;
+    const HostDetails& hostDetails() const { return hostDetails_; }
+
+    // Runs the whole start-up on the calling (main) thread; the mount events and the
+    // quits arrive through the event loop afterwards.
+    void applicationDidFinishLaunching(const std::vector<std::string>& arguments,
+                                       std::istream& standardInput);
+
+    // True when the real user's login name is a listed member of the group "admin".
+    static bool checkFusePermissions();
+    // The host of the control-panel URL, and " <short name>" unless that is exactly
+    // "default_site".
+    static std::string volumeNameFor(const std::string& adminURL,
+                                     const std::optional<std::string>& siteShortName);
+    // "/Volumes" when it is a folder this user can write, else $HOME/Volumes.
+    static std::string defaultMountRoot();
+
+    // SIGTERM, SIGINT, SIGHUP: the volume goes away; did-unmount handling follows.
+    void terminationRequested();
+
+    FuseFilesystem* filesystem() const { return filesystem_.get(); }
+
+  private slots:
+    void mountFailed(const QString& error, const QString& userInfo);
+    void didMount(const QString& mountPath);
+    void didUnmount();
+
+  private:
+    void connectFileSystem();
+    void runKernelModuleLoader();
+    void quitAfter(int milliseconds, int status);
+
+    std::function<void(int)> quit_;
+    FWKHelperParameters parameters_;
+    HostDetails hostDetails_;
+    std::shared_ptr<CountingNoticePoster> notices_;
+    std::unique_ptr<FWKExpressionEngineFilesystemDelegate> expressionEngineFilesystemDelegate_;
+    std::unique_ptr<FuseFilesystem> filesystem_;
+    bool quitting_ = false;
+};
+
+} // namespace quillet

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Bytes.h"
+#include "EEInterfaceProtocol.h"
+#include "EESite.h"
+#include "RecoveredTexts.h"
+#include "TemporaryItemsCache.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet {
+
+class EEFileProtocol;
+class EEFolderProtocol;
+
+// What a path reports to the kernel, before the FUSE glue adds owner and modes.
+struct FWKItemAttributes {
+    bool directory = false;
+    std::uint64_t size = 0;
+    // Absent: the glue uses the mount time.
+    std::optional<std::chrono::system_clock::time_point> modified;
+};
+
+// What the kernel may hold that an operation has made wrong.
+enum class FWKKernelCache {
+    Attributes, // size, times and cached text of the item at the path
+    Entry,      // the name itself (it went away or now names something else)
+};
+
+// The filesystem operations of a mounted site, by path. Every operation answers a
+// value or a negative errno, so the FUSE glue only converts; nothing here knows FUSE,
+// and it is driven directly (without a mount) by the tests.
+//
+// Calls arrive one at a time on the filesystem thread; nothing here takes a lock.
+//
+// Saving. Writes land in a buffer per path that starts as a copy of the item's text
+// (or as the truncated text after O_TRUNC or a truncation) and takes each write at its
+// offset, so appends, holes and rewrites give what POSIX promises. The buffer goes to
+// the site when the writer can still be told the outcome: at fsync, and at a flush
+// after new writes, whose EIO the kernel hands back to close(). The release, whose
+// result nobody sees, only sends what is still unsent. Whenever a send fails the text
+// is kept in the recovery folder, the path of the copy is logged and the failure is
+// posted, so no text is ever dropped silently.
+class FWKExpressionEngineFilesystemDelegate {
+  public:
+    // Creates the site (which logs in and loads the tree) and an empty cache; null when
+    // no site results (the login failure has been reported by then).
+    static std::unique_ptr<FWKExpressionEngineFilesystemDelegate>
+    initWithArgs(const HostDetails& hostDetails, long long dontCacheData = 0,
+                 const EEInterfaceFactory& makeInterface = {});
+
+    explicit FWKExpressionEngineFilesystemDelegate(std::shared_ptr<EESite> ee);
+
+    const std::shared_ptr<EESite>& ee() const { return ee_; }
+    TemporaryItemsCache& cache() { return cache_; }
+    RecoveredTexts& recoveredTexts() { return recovered_; }
+
+    // The site logs out and gives up its process-wide slot.
+    bool logout();
+
+    // Receives what the kernel must forget after an operation; the glue queues it for
+    // a thread of its own (the kernel cannot be told from inside a request).
+    using Invalidator = std::function<void(const std::string& path, FWKKernelCache what)>;
+    void setInvalidator(Invalidator invalidator) { invalidator_ = std::move(invalidator); }
+
+    // Counts the notices posted so far; a failed save that the module client did not
+    // report itself is posted here, so that no failure goes unseen.
+    void setNoticeCounter(std::function<std::uint64_t()> counter) {
+        noticeCounter_ = std::move(counter);
+    }
+
+    // --- listing and attributes ---
+    // Names of a folder (the root lists the folders); absent when the path is none.
+    std::optional<std::vector<std::string>> readdir(const std::string& path);
+    int getattr(const std::string& path, FWKItemAttributes& attributes);
+
+    // --- contents ---
+    int open(const std::string& path, int flags);
+    // Bytes placed in `buffer`, or a negative errno.
+    long read(const std::string& path, char* buffer, std::size_t size, std::uint64_t offset);
+    long write(const std::string& path, const char* bytes, std::size_t size, std::uint64_t offset);
+    // `fromOpenFile` is false for a truncation by path, which no release follows, so
+    // it is sent at once.
+    int truncate(const std::string& path, std::uint64_t size, bool fromOpenFile);
+    // `writable`: the handle was opened for writing; other handles never send.
+    int flush(const std::string& path, bool writable);
+    int fsync(const std::string& path);
+    int release(const std::string& path, bool writable);
+
+    // --- namespace ---
+    int create(const std::string& path);
+    int mkdir(const std::string& path);
+    int rename(const std::string& from, const std::string& to);
+    int unlink(const std::string& path);
+    int rmdir(const std::string& path);
+    int link(const std::string& from, const std::string& to);
+    int symlink(const std::string& target, const std::string& path);
+    int readlink(const std::string& path);
+
+    // --- extended attributes ---
+    std::vector<std::string> listxattr(const std::string& path);
+    int getxattr(const std::string& path, const std::string& name, std::string& value);
+    int setxattr(const std::string& path, const std::string& name, const char* value,
+                 std::size_t size);
+    int removexattr(const std::string& path, const std::string& name);
+
+    // A failure for which the operations name no code: the module was not asked, the
+    // request makes no sense on this volume.
+    static constexpr int kRefused = EACCES;
+
+  private:
+    struct Resolved {
+        std::shared_ptr<EEFolderProtocol> folder;
+        std::shared_ptr<EEFileProtocol> item;
+        bool hasFilePart = false;
+    };
+    Resolved resolve(const std::string& path) const;
+
+    // Per-path state beside the bytes that the cache holds.
+    struct BufferState {
+        bool unsent = false;           // differs from what the site was last sent
+        bool writtenSinceSend = false; // a flush sends only after new writes
+        std::chrono::system_clock::time_point modified{};
+    };
+    bool hasBuffer(const std::string& path) const { return cache_.hasFile(path); }
+    // Replaces the path's bytes (a fresh start also forgets the recorded encoding).
+    bool startBuffer(const std::string& path, const Bytes& bytes);
+    void dropBuffer(const std::string& path);
+    void moveBuffer(const std::string& from, const std::string& to);
+    Bytes bufferBytes(const std::string& path) const;
+    int truncateBuffer(const std::string& path, std::uint64_t size);
+
+    // Sends the path's buffer to its item; on failure keeps the text and answers EIO.
+    int sendBuffer(const std::string& path);
+    // Sends bytes recorded in `encoding` to `item` (null: nowhere to send them).
+    int saveBytes(const Bytes& raw, TextEncoding encoding,
+                  const std::shared_ptr<EEFileProtocol>& item, const std::string& path);
+    void reportLostSave(const std::string& path, const Bytes& raw,
+                        std::optional<std::uint64_t> noticesBefore);
+
+    int renameFolder(const std::string& from, const std::string& to);
+    int renameBuffered(const std::string& from, const std::string& to);
+    int renameWithinFolder(const Resolved& source, const Resolved& destination,
+                           const std::string& from, const std::string& to);
+    int moveBetweenGroups(const Resolved& source, const Resolved& destination,
+                          const std::string& from, const std::string& to);
+    int replaceItem(const std::shared_ptr<EEFileProtocol>& source,
+                    const std::shared_ptr<EEFolderProtocol>& sourceFolder,
+                    const std::shared_ptr<EEFileProtocol>& destination);
+
+    void invalidate(const std::string& path, FWKKernelCache what) const;
+    // In live mode a listing may have been reloaded from the site: names that went
+    // away and items whose size or time changed are dropped from the kernel's caches.
+    void noticeListing(const std::string& path, const std::vector<std::string>& names);
+    std::uint64_t noticesPosted() const { return noticeCounter_ ? noticeCounter_() : 0; }
+
+    std::shared_ptr<EESite> ee_;
+    TemporaryItemsCache cache_;
+    RecoveredTexts recovered_;
+    std::map<std::string, BufferState> buffers_;
+    Invalidator invalidator_;
+    std::function<std::uint64_t()> noticeCounter_;
+
+    struct ListedItem {
+        std::uint64_t size = 0;
+        std::chrono::system_clock::time_point modified{};
+        bool operator==(const ListedItem&) const = default;
+    };
+    std::map<std::string, std::map<std::string, ListedItem>> listings_;
+};
+
+} // namespace quillet

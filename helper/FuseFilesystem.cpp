@@ -1,0 +1,638 @@
+// The libfuse 3 glue: converts each high-level (path-based) request into a call of the
+// operations object and its answer into what the kernel expects. Nothing here decides
+// what a request means.
+//
+// Threads. libfuse's single-threaded loop runs on a thread of its own, so requests
+// reach the operations object one at a time; the main thread keeps the Qt event loop
+// (start-up, the mount events, delayed quits). The loop ends only when the kernel
+// closes the connection, i.e. after an unmount from anywhere (fusermount3 -u, umount,
+// or our own lazy detach on SIGTERM/SIGINT/SIGHUP); the did-unmount handling then runs
+// on the main thread. A detach with files still open leaves the volume out of every
+// path at once and keeps serving those files until they are closed, so an editor's
+// last save still arrives.
+//
+// Kernel caches, chosen per mode:
+// - Caching mode (the default): the tree changes only through our own operations, so
+//   entries and attributes are kept for 10 s, and whatever an operation changes behind
+//   the kernel's back (a save, a refused save, a rename that did only half of what was
+//   asked, a live reload) is dropped explicitly (fuse_invalidate_path for attributes
+//   and cached text, fuse_lowlevel_notify_inval_entry for names).
+// - Live mode ("dontCacheData" 1): others change the site while we are mounted, so the
+//   time-outs are 1 s and files are opened with direct_io: every read reaches the
+//   site, and a size learnt from an older listing cannot cut a read short.
+// - keep_cache is off in both modes: each open starts from the text the helper holds,
+//   never from pages of an earlier open (a refused save must not linger in the page
+//   cache). negative_timeout is 0: a name that is not there is asked again.
+// - hard_remove is on: without it libfuse renames a removed-but-open file to
+//   ".fuse_hidden…", which here would rename a template on the site and delete it
+//   later (perl -pi, sed -i after an error). The price: a file removed while open
+//   answers later requests without a path (reads fail with ESTALE, writes are
+//   dropped as POSIX drops writes to an unlinked file).
+//
+// Caveats:
+// - The kernel may not be told anything from inside a request (it holds the locks the
+//   notice needs), so invalidations are queued to a thread of their own and run just
+//   after the request has been answered; a stat racing that moment may still see the
+//   old size for a few milliseconds.
+// - Names of entries are dropped by parent inode, which the high-level API does not
+//   expose; with use_ino off libfuse reports its node id as st_ino, so the parent is
+//   found with stat(2) on the mount.
+// - In live mode direct_io means no shared mmap of files (executables, some viewers).
+// - Failures that name no code are EACCES; a refused or unreachable module call is
+//   EIO; links and symbolic links are EPERM (the Linux answer for "not supported
+//   here", on which gio falls back to a rename).
+
+#define FUSE_USE_VERSION 31
+
+#include "FuseFilesystem.h"
+
+#include "EELog.h"
+#include "FWKExpressionEngineFilesystemDelegate.h"
+
+#include <QMetaObject>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <fuse.h>
+#include <fuse_lowlevel.h>
+#include <mutex>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quillet {
+
+namespace {
+// libfuse reports its errors through this; the last one explains a failed mount.
+std::mutex gFuseLogMutex;
+std::string gLastFuseMessage;
+
+void fuseLog(enum fuse_log_level, const char* format, va_list arguments) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    {
+        std::lock_guard lock(gFuseLogMutex);
+        gLastFuseMessage = line;
+    }
+    EELog("libfuse: " + line);
+}
+
+std::string takeLastFuseMessage() {
+    std::lock_guard lock(gFuseLogMutex);
+    std::string message = std::move(gLastFuseMessage);
+    gLastFuseMessage.clear();
+    return message;
+}
+
+// One "-o" value: libfuse splits at "," and reads "\" as an escape.
+std::string escapeOption(const std::string& option) {
+    std::string escaped;
+    for (char c : option) {
+        if (c == ',' || c == '\\') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string lastComponent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isWritable(const struct fuse_file_info* info) {
+    return info != nullptr && (info->flags & O_ACCMODE) != O_RDONLY;
+}
+} // namespace
+
+struct FuseFilesystem::Impl {
+    FuseFilesystem* owner = nullptr;
+    FWKExpressionEngineFilesystemDelegate& delegate;
+    bool liveMode = false;
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+    struct timespec mountTime {};
+
+    std::string mountPath;
+    bool createdMountPoint = false;
+    struct fuse* fuse = nullptr;
+    std::thread loop;
+    std::atomic<bool> mounted{false};
+    bool detachRequested = false;
+    bool finished = false;
+
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<std::pair<std::string, FWKKernelCache>> queue;
+    bool stopInvalidating = false;
+    std::thread invalidator;
+
+    Impl(FWKExpressionEngineFilesystemDelegate& d, bool live) : delegate(d), liveMode(live) {}
+
+    static Impl& current() { return *static_cast<Impl*>(fuse_get_context()->private_data); }
+
+    void fillDirectory(struct stat* st) const {
+        st->st_mode = S_IFDIR | 0700;
+        st->st_nlink = 2;
+        st->st_mtim = st->st_ctim = st->st_atim = mountTime;
+    }
+
+    void enqueue(const std::string& path, FWKKernelCache what) {
+        {
+            std::lock_guard lock(queueMutex);
+            queue.emplace_back(path, what);
+        }
+        queueChanged.notify_one();
+    }
+
+    void invalidateLoop() {
+        while (true) {
+            std::pair<std::string, FWKKernelCache> next;
+            {
+                std::unique_lock lock(queueMutex);
+                queueChanged.wait(lock, [this] { return stopInvalidating || !queue.empty(); });
+                if (stopInvalidating) {
+                    return;
+                }
+                next = std::move(queue.front());
+                queue.pop_front();
+            }
+            const auto& [path, what] = next;
+            // Unknown paths are simply not in the kernel's cache: nothing to drop.
+            if (what == FWKKernelCache::Entry) {
+                const std::string parent = parentOf(path);
+                fuse_ino_t parentNode = FUSE_ROOT_ID;
+                bool found = true;
+                if (parent != "/") {
+                    struct stat info {};
+                    found = ::stat((mountPath + parent).c_str(), &info) == 0;
+                    parentNode = info.st_ino;
+                }
+                const std::string name = lastComponent(path);
+                if (found) {
+                    fuse_lowlevel_notify_inval_entry(fuse_get_session(fuse), parentNode,
+                                                     name.c_str(), name.size());
+                }
+            }
+            fuse_invalidate_path(fuse, path.c_str());
+        }
+    }
+
+    void reportMountFailure(const std::string& error) {
+        const QString text = QString::fromStdString(error);
+        const QString info =
+            QStringLiteral("{mountPath = \"%1\"}").arg(QString::fromStdString(mountPath));
+        if (createdMountPoint) {
+            ::rmdir(mountPath.c_str());
+            createdMountPoint = false;
+        }
+        QMetaObject::invokeMethod(
+            owner, [o = owner, text, info] { emit o->mountFailed(text, info); },
+            Qt::QueuedConnection);
+    }
+
+    void finish() {
+        if (finished) {
+            return;
+        }
+        finished = true;
+        if (loop.joinable()) {
+            loop.join();
+        }
+        {
+            std::lock_guard lock(queueMutex);
+            stopInvalidating = true;
+        }
+        queueChanged.notify_one();
+        if (invalidator.joinable()) {
+            invalidator.join();
+        }
+        // The kernel has closed the connection by now; this only releases our side.
+        fuse_unmount(fuse);
+        fuse_destroy(fuse);
+        fuse = nullptr;
+        mounted = false;
+        if (createdMountPoint) {
+            ::rmdir(mountPath.c_str());
+        }
+        emit owner->didUnmount();
+    }
+};
+
+namespace {
+using Impl = FuseFilesystem::Impl;
+
+void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
+    Impl& self = Impl::current();
+    config->use_ino = 0; // st_ino is libfuse's node id (the invalidator relies on it)
+    config->nullpath_ok = 0;
+    config->hard_remove = 1;
+    config->kernel_cache = 0;
+    config->auto_cache = 0;
+    config->negative_timeout = 0;
+    config->entry_timeout = self.liveMode ? 1.0 : 10.0;
+    config->attr_timeout = self.liveMode ? 1.0 : 10.0;
+    // Writes must reach us at once, so that close() can report a failed save.
+    connection->want &= ~FUSE_CAP_WRITEBACK_CACHE;
+    self.delegate.setInvalidator(
+        [&self](const std::string& path, FWKKernelCache what) { self.enqueue(path, what); });
+    const QString path = QString::fromStdString(self.mountPath);
+    QMetaObject::invokeMethod(
+        self.owner, [o = self.owner, path] { emit o->didMount(path); }, Qt::QueuedConnection);
+    return &self;
+}
+
+int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
+    Impl& self = Impl::current();
+    std::memset(st, 0, sizeof *st);
+    st->st_uid = self.uid;
+    st->st_gid = self.gid;
+    st->st_blksize = 4096;
+    if (path == nullptr) {
+        if (info == nullptr) {
+            return -ESTALE;
+        }
+        st->st_mode = S_IFREG | 0600; // removed while open
+        st->st_nlink = 0;
+        return 0;
+    }
+    if (std::strcmp(path, "/") == 0) {
+        self.fillDirectory(st);
+        return 0;
+    }
+    FWKItemAttributes attributes;
+    if (const int result = self.delegate.getattr(path, attributes); result != 0) {
+        return result;
+    }
+    if (attributes.directory) {
+        self.fillDirectory(st);
+        return 0;
+    }
+    st->st_mode = S_IFREG | 0600;
+    st->st_nlink = 1;
+    st->st_size = static_cast<off_t>(attributes.size);
+    st->st_blocks = static_cast<blkcnt_t>((attributes.size + 511) / 512);
+    if (attributes.modified) {
+        const auto since = attributes.modified->time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+        st->st_mtim.tv_sec = static_cast<time_t>(seconds.count());
+        st->st_mtim.tv_nsec = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    } else {
+        st->st_mtim = self.mountTime;
+    }
+    st->st_ctim = st->st_atim = st->st_mtim;
+    return 0;
+}
+
+int opReaddir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t, struct fuse_file_info*,
+              enum fuse_readdir_flags) {
+    Impl& self = Impl::current();
+    if (path == nullptr) {
+        return -ESTALE;
+    }
+    std::optional<std::vector<std::string>> names = self.delegate.readdir(path);
+    if (!names) {
+        return -ENOENT;
+    }
+    const auto noFlags = static_cast<enum fuse_fill_dir_flags>(0);
+    filler(buffer, ".", nullptr, 0, noFlags);
+    filler(buffer, "..", nullptr, 0, noFlags);
+    for (const std::string& name : *names) {
+        // A site name that no directory entry can carry is left out.
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            continue;
+        }
+        if (filler(buffer, name.c_str(), nullptr, 0, noFlags) != 0) {
+            break;
+        }
+    }
+    return 0;
+}
+
+int opStatfs(const char*, struct statvfs* st) {
+    std::memset(st, 0, sizeof *st);
+    st->f_bsize = 4096;
+    st->f_frsize = 4096;
+    st->f_namemax = 255;
+    return 0;
+}
+
+void configureOpen(const Impl& self, struct fuse_file_info* info) {
+    info->direct_io = self.liveMode ? 1 : 0;
+    info->keep_cache = 0;
+}
+
+int opOpen(const char* path, struct fuse_file_info* info) {
+    Impl& self = Impl::current();
+    const int result = self.delegate.open(path, info->flags);
+    configureOpen(self, info);
+    return result;
+}
+
+int opCreate(const char* path, mode_t, struct fuse_file_info* info) {
+    Impl& self = Impl::current();
+    const int result = self.delegate.create(path);
+    configureOpen(self, info);
+    return result;
+}
+
+int opRead(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info*) {
+    if (path == nullptr) {
+        return -ESTALE;
+    }
+    return static_cast<int>(
+        Impl::current().delegate.read(path, buffer, size, static_cast<std::uint64_t>(offset)));
+}
+
+int opWrite(const char* path, const char* bytes, size_t size, off_t offset,
+            struct fuse_file_info*) {
+    if (path == nullptr) {
+        return static_cast<int>(size); // the file was removed; its text goes with it
+    }
+    return static_cast<int>(
+        Impl::current().delegate.write(path, bytes, size, static_cast<std::uint64_t>(offset)));
+}
+
+int opTruncate(const char* path, off_t size, struct fuse_file_info* info) {
+    if (path == nullptr) {
+        return 0;
+    }
+    if (size < 0) {
+        return -EINVAL;
+    }
+    return Impl::current().delegate.truncate(path, static_cast<std::uint64_t>(size),
+                                             info != nullptr);
+}
+
+int opFlush(const char* path, struct fuse_file_info* info) {
+    return path == nullptr ? 0 : Impl::current().delegate.flush(path, isWritable(info));
+}
+
+int opFsync(const char* path, int, struct fuse_file_info*) {
+    return path == nullptr ? 0 : Impl::current().delegate.fsync(path);
+}
+
+int opRelease(const char* path, struct fuse_file_info* info) {
+    return path == nullptr ? 0 : Impl::current().delegate.release(path, isWritable(info));
+}
+
+int opMkdir(const char* path, mode_t) {
+    return Impl::current().delegate.mkdir(path);
+}
+
+int opUnlink(const char* path) {
+    return Impl::current().delegate.unlink(path);
+}
+
+int opRmdir(const char* path) {
+    return Impl::current().delegate.rmdir(path);
+}
+
+int opRename(const char* from, const char* to, unsigned int flags) {
+    Impl& self = Impl::current();
+    if ((flags & ~static_cast<unsigned int>(RENAME_NOREPLACE)) != 0) {
+        return -EINVAL; // exchange and whiteout have no meaning for templates
+    }
+    if ((flags & RENAME_NOREPLACE) != 0) {
+        FWKItemAttributes attributes;
+        if (self.delegate.getattr(to, attributes) == 0) {
+            return -EEXIST;
+        }
+    }
+    return self.delegate.rename(from, to);
+}
+
+int opLink(const char* from, const char* to) {
+    return Impl::current().delegate.link(from, to);
+}
+
+int opSymlink(const char* target, const char* path) {
+    return Impl::current().delegate.symlink(target, path);
+}
+
+int opReadlink(const char* path, char*, size_t) {
+    return Impl::current().delegate.readlink(path);
+}
+
+// Permissions, owners and times are fixed; changing them succeeds and changes nothing
+// (editors chmod the files they save).
+int opChmod(const char*, mode_t, struct fuse_file_info*) {
+    return 0;
+}
+
+int opChown(const char*, uid_t, gid_t, struct fuse_file_info*) {
+    return 0;
+}
+
+int opUtimens(const char*, const struct timespec[2], struct fuse_file_info*) {
+    return 0;
+}
+
+int opSetxattr(const char* path, const char* name, const char* value, size_t size, int) {
+    return Impl::current().delegate.setxattr(path, name, value, size);
+}
+
+int opGetxattr(const char* path, const char* name, char* value, size_t size) {
+    std::string answer;
+    if (const int result = Impl::current().delegate.getxattr(path, name, answer); result != 0) {
+        return result;
+    }
+    if (size == 0) {
+        return static_cast<int>(answer.size());
+    }
+    if (size < answer.size()) {
+        return -ERANGE;
+    }
+    std::memcpy(value, answer.data(), answer.size());
+    return static_cast<int>(answer.size());
+}
+
+int opListxattr(const char* path, char* list, size_t size) {
+    std::string names;
+    for (const std::string& name : Impl::current().delegate.listxattr(path)) {
+        names += name;
+        names += '\0';
+    }
+    if (size == 0) {
+        return static_cast<int>(names.size());
+    }
+    if (size < names.size()) {
+        return -ERANGE;
+    }
+    std::memcpy(list, names.data(), names.size());
+    return static_cast<int>(names.size());
+}
+
+int opRemovexattr(const char* path, const char* name) {
+    return Impl::current().delegate.removexattr(path, name);
+}
+
+struct fuse_operations makeOperations() {
+    struct fuse_operations ops {};
+    ops.init = opInit;
+    ops.getattr = opGetattr;
+    ops.readdir = opReaddir;
+    ops.statfs = opStatfs;
+    ops.open = opOpen;
+    ops.create = opCreate;
+    ops.read = opRead;
+    ops.write = opWrite;
+    ops.truncate = opTruncate;
+    ops.flush = opFlush;
+    ops.fsync = opFsync;
+    ops.release = opRelease;
+    ops.mkdir = opMkdir;
+    ops.unlink = opUnlink;
+    ops.rmdir = opRmdir;
+    ops.rename = opRename;
+    ops.link = opLink;
+    ops.symlink = opSymlink;
+    ops.readlink = opReadlink;
+    ops.chmod = opChmod;
+    ops.chown = opChown;
+    ops.utimens = opUtimens;
+    ops.setxattr = opSetxattr;
+    ops.getxattr = opGetxattr;
+    ops.listxattr = opListxattr;
+    ops.removexattr = opRemovexattr;
+    return ops;
+}
+} // namespace
+
+FuseFilesystem::FuseFilesystem(FWKExpressionEngineFilesystemDelegate& delegate, bool liveMode,
+                               QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>(delegate, liveMode)) {
+    impl_->owner = this;
+    fuse_set_log_func(fuseLog);
+}
+
+FuseFilesystem::~FuseFilesystem() {
+    if (impl_->mounted && !impl_->finished) {
+        // Leaving without the event loop: detach, then wait for the loop to see it.
+        unmount();
+        impl_->finish();
+    }
+    impl_->delegate.setInvalidator({});
+}
+
+bool FuseFilesystem::isMounted() const {
+    return impl_->mounted;
+}
+
+const std::string& FuseFilesystem::mountPath() const {
+    return impl_->mountPath;
+}
+
+void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std::string>& options) {
+    Impl& self = *impl_;
+    self.mountPath = path;
+    ::clock_gettime(CLOCK_REALTIME, &self.mountTime);
+
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOTCONN) {
+            self.reportMountFailure("a volume whose helper has gone is still mounted at " + path);
+            return;
+        }
+        if (errno != ENOENT || ::mkdir(path.c_str(), 0700) != 0) {
+            self.reportMountFailure("cannot make the mount point " + path + ": " +
+                                    std::strerror(errno));
+            return;
+        }
+        self.createdMountPoint = true;
+    } else {
+        struct stat parent {};
+        if (!S_ISDIR(info.st_mode)) {
+            self.reportMountFailure(path + " is not a folder");
+            return;
+        }
+        // A folder on another device than its parent is a mount point already: a
+        // volume of that name is mounted.
+        if (::stat(parentOf(path).c_str(), &parent) == 0 && parent.st_dev != info.st_dev) {
+            self.reportMountFailure("a volume is already mounted at " + path);
+            return;
+        }
+    }
+
+    std::string joined;
+    for (const std::string& option : options) {
+        joined += (joined.empty() ? "" : ",") + escapeOption(option);
+    }
+    std::vector<std::string> arguments = {"quillet-fuse-helper"};
+    if (!joined.empty()) {
+        arguments.push_back("-o");
+        arguments.push_back(joined);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
+    static const struct fuse_operations operations = makeOperations();
+    takeLastFuseMessage();
+    self.fuse = fuse_new(&args, &operations, sizeof operations, &self);
+    fuse_opt_free_args(&args);
+    if (self.fuse == nullptr) {
+        self.reportMountFailure("fuse_new failed: " + takeLastFuseMessage());
+        return;
+    }
+    if (fuse_mount(self.fuse, path.c_str()) != 0) {
+        fuse_destroy(self.fuse);
+        self.fuse = nullptr;
+        self.reportMountFailure("fuse_mount failed: " + takeLastFuseMessage());
+        return;
+    }
+    self.mounted = true;
+    self.invalidator = std::thread([&self] { self.invalidateLoop(); });
+    self.loop = std::thread([&self] {
+        fuse_loop(self.fuse);
+        QMetaObject::invokeMethod(
+            self.owner, [&self] { self.finish(); }, Qt::QueuedConnection);
+    });
+}
+
+void FuseFilesystem::unmount() {
+    Impl& self = *impl_;
+    if (!self.mounted || self.detachRequested) {
+        return;
+    }
+    self.detachRequested = true;
+    EELog("Unmounting " + self.mountPath);
+    if (::geteuid() == 0 && ::umount2(self.mountPath.c_str(), MNT_DETACH) == 0) {
+        return;
+    }
+    // As the mounting user: fusermount3 is set-uid and knows the mount is ours.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execlp("fusermount3", "fusermount3", "-u", "-z", "--", self.mountPath.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            EELog("fusermount3 could not unmount " + self.mountPath);
+        }
+    }
+}
+
+} // namespace quillet

@@ -1,0 +1,45 @@
+// quillet-fuse-helper -admin_url URL -username NAME [-openFinderWindowOnConnect 0|1]
+//     [-dontCacheData 0|1] [-mountRoot FOLDER] < password
+//
+// Mounts one site as a volume until it is unmounted (fusermount3 -u, or SIGTERM,
+// SIGINT, SIGHUP), then logs out and exits. Progress is told by D-Bus notices.
+#include "FWKAppDelegate.h"
+#include "SystemLog.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    // The termination signals are read from a signalfd on the main thread; blocked
+    // before any thread starts, so that none of them (the FUSE loop above all) is
+    // interrupted by one.
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+    const int signalFd = signalfd(-1, &termination, SFD_NONBLOCK | SFD_CLOEXEC);
+
+    quillet::installSystemLog("quillet-fuse-helper");
+    QCoreApplication application(argc, argv);
+    quillet::FWKAppDelegate delegate;
+
+    QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &delegate, [&] {
+        signalfd_siginfo info{};
+        while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            delegate.terminationRequested();
+        }
+    });
+
+    delegate.applicationDidFinishLaunching(std::vector<std::string>(argv, argv + argc), std::cin);
+    const int status = QCoreApplication::exec();
+    ::close(signalFd);
+    return status;
+}
