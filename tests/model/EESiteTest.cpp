@@ -1,0 +1,364 @@
+#include "EESite.h"
+
+#include "Recorders.h"
+#include "SiteTestFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using nlohmann::json;
+using test::SiteTest;
+using ::testing::ElementsAre;
+
+TEST(EESiteTest, DontCacheDataIsReadAsAnInteger) {
+    const std::pair<const char*, long long> cases[] = {
+        {"1", 1}, {"0", 0}, {"2", 2}, {"YES", 0}, {"", 0}, {"1abc", 1}, {"-1", -1},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(EESite::dontCacheDataValue(text), value) << text;
+    }
+}
+
+TEST(EESiteTest, NoModuleClientGivesNoSite) {
+    EESite::resetSharedEESiteForTesting();
+    test::LogCapture log;
+    int calls = 0;
+    HostDetails seen;
+    auto site = EESite::initWithInterfaceAndHostDetails(
+        [&](const HostDetails& details) -> std::shared_ptr<EEInterfaceProtocol> {
+            ++calls;
+            seen = details;
+            return nullptr;
+        },
+        HostDetails{{"adminURL", "http://127.0.0.1:1/admin.php"}}, 0);
+    EXPECT_EQ(site, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen.at("adminURL"), "http://127.0.0.1:1/admin.php");
+    EXPECT_EQ(EESite::sharedEESite(), nullptr);
+    EXPECT_TRUE(log.contains("Count not create EE interface"));
+}
+
+using EESiteLoadTest = SiteTest;
+
+TEST_F(EESiteLoadTest, LoadsGroupsThenVariablesThenSnippets) {
+    auto site = load();
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(EESite::sharedEESite(), site);
+    EXPECT_TRUE(site->caching());
+    EXPECT_THAT(site->rootLevelFolders(),
+                ElementsAre("site", "news", "Snippets", "Global Variables ", "Snippets "));
+    EXPECT_THAT(site->nonGroupFolders(), ElementsAre("Snippets ", "Global Variables "));
+    EXPECT_EQ(site->siteShortName(), "test_site");
+    ASSERT_NE(site->siteDefault(), nullptr);
+    EXPECT_EQ(site->siteDefault()->name(), "site");
+    EXPECT_TRUE(notices_->names().empty());
+
+    auto folders = site->folders();
+    EXPECT_STREQ(folders[0]->className(), "EEGroup");
+    EXPECT_STREQ(folders[3]->className(), "EEGlobalVariableFolder");
+    EXPECT_STREQ(folders[4]->className(), "EESnippetFolder");
+    EXPECT_THAT(site->folderAtPath("/site")->fileNames(),
+                ElementsAre("index.php", "about.html", "robots"));
+    // Caching mode: listing and looking up send nothing more.
+    EXPECT_NE(site->fileAtPath("/site/index.php"), nullptr);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(EESiteLoadTest, ExpressionEngine1HasNoSnippetsFolder) {
+    json seed = test::baseSeed();
+    seed["ee_version"] = 1;
+    auto site = load(false, seed);
+    ASSERT_NE(site, nullptr);
+    EXPECT_THAT(site->rootLevelFolders(),
+                ElementsAre("site", "news", "Snippets", "Global Variables "));
+    EXPECT_THAT(site->nonGroupFolders(), ElementsAre("Global Variables "));
+    EXPECT_EQ(site->folderAtPath("/Snippets "), nullptr);
+    EXPECT_FALSE(site->isNonGroupFolder("/Snippets "));
+    EXPECT_TRUE(site->isNonGroupFolder("/Global Variables "));
+}
+
+TEST_F(EESiteLoadTest, ASecondLoadReturnsTheSameSite) {
+    auto site = load();
+    int calls = 0;
+    auto again = EESite::initWithInterfaceAndHostDetails(
+        [&](const HostDetails&) -> std::shared_ptr<EEInterfaceProtocol> {
+            ++calls;
+            return nullptr;
+        },
+        hostDetails(), 1);
+    EXPECT_EQ(again, site);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(site->caching());
+    EXPECT_TRUE(commands().empty());
+}
+
+struct DefaultCase {
+    const char* name;
+    std::function<void(json&)> change;
+    bool posts;
+    std::optional<std::string> defaultGroup;
+};
+
+class EESiteDefaultOnLoad : public SiteTest, public ::testing::WithParamInterface<DefaultCase> {};
+
+TEST_P(EESiteDefaultOnLoad, NoticeOnlyForGroupsWithoutDefault) {
+    json seed = test::baseSeed();
+    GetParam().change(seed);
+    devsite_.seed(seed);
+    auto site = EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(), 0);
+    ASSERT_NE(site, nullptr);
+    const auto names = notices_->names();
+    const auto posted = std::count(names.begin(), names.end(), FWKNotificationNoSiteDefault);
+    EXPECT_EQ(posted, GetParam().posts ? 1 : 0);
+    EXPECT_EQ(log_.contains("Site has no default set!"), GetParam().posts);
+    if (GetParam().defaultGroup) {
+        ASSERT_NE(site->siteDefault(), nullptr);
+        EXPECT_EQ(site->siteDefault()->name(), *GetParam().defaultGroup);
+    } else {
+        EXPECT_EQ(site->siteDefault(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EESiteDefaultOnLoad,
+                         ::testing::Values(DefaultCase{"Default", [](json&) {}, false, "site"},
+                                           DefaultCase{"NoDefault",
+                                                       [](json& s) { s.erase("default_group"); },
+                                                       true, std::nullopt},
+                                           DefaultCase{"DefaultNamesNoGroup",
+                                                       [](json& s) {
+                                                           s.erase("default_group");
+                                                           s["default_group_id"] = 999;
+                                                       },
+                                                       false, std::nullopt},
+                                           DefaultCase{"NoGroups",
+                                                       [](json& s) {
+                                                           s.erase("default_group");
+                                                           s["groups"] = json::array();
+                                                       },
+                                                       false, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EESiteLoadTest, FailedListAllGivesAnEmptySiteWithBothFixedFolders) {
+    devsite_.seed(test::baseSeed());
+    failNext("list_all");
+    auto site = EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(), 0);
+    ASSERT_NE(site, nullptr);
+    EXPECT_THAT(site->rootLevelFolders(), ElementsAre("Global Variables ", "Snippets "));
+    EXPECT_EQ(site->siteDefault(), nullptr);
+    EXPECT_EQ(site->siteShortName(), std::nullopt);
+    const auto names = notices_->names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), FWKNotificationNoSiteDefault), 0);
+    EXPECT_TRUE(site->folderAtPath("/Snippets ")->fileNames().empty());
+}
+
+TEST_F(EESiteLoadTest, LookupsTakeTheFirstMatchAndTwoLevelsOnly) {
+    auto site = load();
+    EXPECT_EQ(site->folderAtPath("/Snippets")->className(), std::string("EEGroup"));
+    EXPECT_EQ(site->folderAtPath("/Snippets ")->className(), std::string("EESnippetFolder"));
+    EXPECT_EQ(site->folderAtPath("/SITE"), nullptr);
+    EXPECT_EQ(site->folderAtPath("site"), nullptr);
+    EXPECT_EQ(site->fileAtPath("/site/index.php/x"), nullptr);
+    EXPECT_EQ(site->fileAtPath("/site/"), nullptr);
+    EXPECT_EQ(site->fileAtPath("/nowhere/index.php"), nullptr);
+    EXPECT_EQ(site->fileAtPath("/site/index"), nullptr);
+    EXPECT_EQ(site->folderAtPath("/"), nullptr);
+
+    EXPECT_THAT(
+        site->folderAtPath("/news")->fileNames(),
+        ElementsAre("news.rss", "news.rss", "site.css", "site.css", "index.php", "about.html"));
+    auto news = site->fileAtPath("/news/news.rss");
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(news->eeType(), "feed");
+    auto css = site->fileAtPath("/news/site.css");
+    ASSERT_NE(css, nullptr);
+    EXPECT_EQ(css->name(), "site");
+    EXPECT_EQ(css->eeType(), "css");
+}
+
+TEST_F(EESiteLoadTest, NonGroupFolderNeedsAPath) {
+    auto site = load();
+    const std::pair<const char*, bool> cases[] = {
+        {"/Global Variables ", true}, {"/Global Variables /a.php", true},
+        {"Global Variables ", false}, {"/Snippets ", true},
+        {"/Snippets", false},         {"/", false},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(site->isNonGroupFolder(path), expected) << path;
+    }
+}
+
+TEST_F(EESiteLoadTest, AddFolderRefusesFixedFolderNamesWithoutARequest) {
+    auto site = load();
+    EXPECT_FALSE(site->addFolder("Snippets "));
+    EXPECT_FALSE(site->addFolder("Global Variables "));
+    EXPECT_TRUE(commands().empty());
+
+    // The same word without the trailing space is a group name like any other: sent,
+    // and here refused by the site, which has a group of that name.
+    EXPECT_FALSE(site->addFolder("Snippets"));
+    EXPECT_THAT(takeCommands(), ElementsAre("create_group"));
+    EXPECT_EQ(site->rootLevelFolders().size(), 5U);
+
+    ASSERT_TRUE(site->addFolder("extra"));
+    EXPECT_THAT(commands(), ElementsAre("create_group"));
+    // New groups come last, after the fixed folders.
+    EXPECT_EQ(site->rootLevelFolders().back(), "extra");
+    EXPECT_TRUE(siteGroup("extra").is_object());
+    EXPECT_TRUE(site->folderAtPath("/extra")->fileNames().empty());
+}
+
+TEST_F(EESiteLoadTest, RemoveFolderDeletesGroupsOnly) {
+    auto site = load();
+    EXPECT_FALSE(site->removeFolder(site->folderAtPath("/Snippets ")));
+    EXPECT_FALSE(site->removeFolder(site->folderAtPath("/Global Variables ")));
+    EXPECT_FALSE(site->removeFolder(nullptr));
+    EXPECT_TRUE(commands().empty());
+
+    failNext("delete_group");
+    EXPECT_FALSE(site->removeFolder(site->folderAtPath("/news")));
+    EXPECT_NE(site->folderAtPath("/news"), nullptr);
+
+    EXPECT_TRUE(site->removeFolder(site->folderAtPath("/news")));
+    EXPECT_EQ(site->folderAtPath("/news"), nullptr);
+    EXPECT_TRUE(siteGroup("news").is_null());
+}
+
+TEST_F(EESiteLoadTest, SiteDefaultIsSetByPathAndComparedById) {
+    auto site = load();
+    // Already the default: nothing is sent.
+    EXPECT_TRUE(site->setSiteDefaultToGroupAtPath("/site/index.php"));
+    EXPECT_TRUE(commands().empty());
+
+    failNext("set_site_default");
+    EXPECT_FALSE(site->setSiteDefaultToGroupAtPath("/news"));
+    EXPECT_EQ(site->siteDefault()->name(), "site");
+
+    // A template's path names its group.
+    EXPECT_TRUE(site->setSiteDefaultToGroupAtPath("/news/index.php"));
+    EXPECT_EQ(site->siteDefault()->name(), "news");
+    EXPECT_EQ(devsite_.state().at("default_group"), "news");
+    EXPECT_TRUE(site->isSiteDefault(*site->folderAtPath("/news")));
+    EXPECT_FALSE(site->isSiteDefault(*site->folderAtPath("/site")));
+}
+
+TEST_F(EESiteLoadTest, SiteDefaultToAFixedFolderSendsNoGroup) {
+    auto site = load();
+    log_.clear();
+    EXPECT_FALSE(site->setSiteDefaultToGroupAtPath("/Snippets "));
+    EXPECT_TRUE(
+        log_.contains("The snippet folder doesn't have an EEID \u2014 this should not be called."));
+    const json log = devsite_.commandLog();
+    ASSERT_EQ(log.size(), 1U);
+    EXPECT_EQ(log[0].at("command"), "set_site_default");
+    EXPECT_FALSE(log[0].at("data").contains("group_id"));
+    EXPECT_EQ(site->siteDefault()->name(), "site");
+}
+
+TEST_F(EESiteLoadTest, LogoutEmptiesTheSlot) {
+    auto site = load();
+    EXPECT_TRUE(site->logout());
+    EXPECT_EQ(EESite::sharedEESite(), nullptr);
+    EXPECT_THAT(commands(), ElementsAre("logout"));
+}
+
+// --- live mode ---
+
+using EESiteLiveTest = SiteTest;
+
+TEST_F(EESiteLiveTest, DontCacheDataOneSelectsLiveMode) {
+    devsite_.seed(test::baseSeed());
+    const std::pair<const char*, bool> cases[] = {
+        {"1", false}, {"0", true}, {"2", true}, {"YES", true}, {"", true}};
+    for (const auto& [value, caching] : cases) {
+        EESite::resetSharedEESiteForTesting();
+        auto site = EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(),
+                                                            EESite::dontCacheDataValue(value));
+        ASSERT_NE(site, nullptr);
+        EXPECT_EQ(site->caching(), caching) << value;
+    }
+}
+
+TEST_F(EESiteLiveTest, FoldersReloadOncePerTickWhenAccessed) {
+    auto site = load(true);
+    ASSERT_FALSE(site->caching());
+    // Stale since the load: the first access reloads the group list.
+    EXPECT_THAT(site->rootLevelFolders(),
+                ElementsAre("site", "news", "Snippets", "Global Variables ", "Snippets "));
+    EXPECT_THAT(takeCommands(), ElementsAre("list_groups"));
+    site->folders();
+    site->folderAtPath("/site");
+    EXPECT_TRUE(commands().empty());
+
+    // A group made elsewhere shows after the next tick, not before.
+    devsite_.seed([] {
+        json seed = test::baseSeed();
+        seed["groups"].push_back({{"name", "extra"}, {"templates", json::array()}});
+        return seed;
+    }());
+    clock_->advance(std::chrono::seconds(29));
+    EXPECT_EQ(site->folderAtPath("/extra"), nullptr);
+    clock_->advance(std::chrono::seconds(1));
+    EXPECT_NE(site->folderAtPath("/extra"), nullptr);
+    site->folders();
+    EXPECT_THAT(takeCommands(), ElementsAre("list_groups"));
+    // The site notices its expiry without a line of its own.
+    EXPECT_FALSE(log_.containsPrefix("expiring cache"));
+}
+
+TEST_F(EESiteLiveTest, AFailedReloadKeepsThePreviousFolders) {
+    auto site = load(true);
+    site->folders();
+    tick();
+    failNext("list_groups");
+    EXPECT_THAT(site->rootLevelFolders(),
+                ElementsAre("site", "news", "Snippets", "Global Variables ", "Snippets "));
+    // No second try within the same tick.
+    takeCommands();
+    site->folders();
+    EXPECT_TRUE(commands().empty());
+    tick();
+    site->folders();
+    EXPECT_THAT(commands(), ElementsAre("list_groups"));
+}
+
+TEST_F(EESiteLiveTest, ChangesMarkTheListStaleInsteadOfEditingIt) {
+    auto site = load(true);
+    site->folders();
+    takeCommands();
+    ASSERT_TRUE(site->addFolder("extra"));
+    EXPECT_TRUE(site->cacheIsDirty());
+    EXPECT_NE(site->folderAtPath("/extra"), nullptr);
+    EXPECT_THAT(takeCommands(), ElementsAre("create_group", "list_groups"));
+
+    ASSERT_TRUE(site->removeFolder(site->folderAtPath("/extra")));
+    EXPECT_EQ(site->folderAtPath("/extra"), nullptr);
+    EXPECT_THAT(takeCommands(), ElementsAre("delete_group", "list_groups"));
+}
+
+TEST_F(EESiteLiveTest, DefaultSurvivesAReloadById) {
+    auto site = load(true);
+    auto before = site->siteDefault();
+    auto reloaded = site->folderAtPath("/site");
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(reloaded, before);
+    EXPECT_TRUE(site->isSiteDefault(*reloaded));
+    EXPECT_FALSE(site->isSiteDefault(*site->folderAtPath("/news")));
+    // Setting the group that is already the default sends nothing.
+    takeCommands();
+    EXPECT_TRUE(site->setSiteDefaultToGroupAtPath("/site"));
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(EESiteLiveTest, ExpressionEngine1ReloadMakesNoSnippetsFolder) {
+    json seed = test::baseSeed();
+    seed["ee_version"] = 1;
+    auto site = load(true, seed);
+    EXPECT_THAT(site->rootLevelFolders(),
+                ElementsAre("site", "news", "Snippets", "Global Variables "));
+}
+
+} // namespace
+} // namespace quillet
