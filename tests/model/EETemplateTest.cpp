@@ -1,0 +1,98 @@
+#include "EETemplate.h"
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using nlohmann::json;
+
+TEST(EETemplateTest, InitialValuesBeforeARecord) {
+    EETemplate tmpl;
+    EXPECT_EQ(tmpl.eeType(), "unset");
+    EXPECT_FALSE(tmpl.shouldCache());
+    EXPECT_FALSE(tmpl.allowPHP());
+    EXPECT_TRUE(tmpl.phpOnOutput());
+    EXPECT_EQ(tmpl.cacheRefresh(), std::nullopt);
+    EXPECT_EQ(tmpl.hits(), std::nullopt);
+    EXPECT_EQ(tmpl.eeID(), std::nullopt);
+    EXPECT_EQ(tmpl.heldData(), nullptr);
+    EXPECT_EQ(tmpl.size(), 0U);
+    EXPECT_STREQ(tmpl.className(), "EETemplate");
+}
+
+TEST(EETemplateTest, ReadsAFullRecord) {
+    auto tmpl = EETemplate::templateWithDictionary(json::parse(R"({
+        "id": "12", "name": "index", "type": "webpage", "cache_refresh": 60,
+        "last_modified": "1700000000.5", "should_cache": "y", "allow_php": " +0007",
+        "php_parse_output": "n", "hits": 1843, "data": "PGgxPkhvbWU8L2gxPg=="})"));
+    EXPECT_EQ(tmpl->eeID(), 12);
+    EXPECT_EQ(tmpl->name(), "index");
+    EXPECT_EQ(tmpl->nameWithExtension(), "index.php");
+    EXPECT_EQ(tmpl->description(), "EETemplate Named: index");
+    EXPECT_EQ(tmpl->cacheRefresh(), 60);
+    EXPECT_EQ(tmpl->hits(), 1843);
+    EXPECT_TRUE(tmpl->shouldCache());
+    EXPECT_TRUE(tmpl->allowPHP());
+    EXPECT_FALSE(tmpl->phpOnOutput());
+    EXPECT_EQ(tmpl->phpWord(), "input");
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  tmpl->lastModified().time_since_epoch())
+                  .count(),
+              1700000000500LL);
+    ASSERT_NE(tmpl->heldData(), nullptr);
+    EXPECT_EQ(stringFromBytes(*tmpl->heldData()), "<h1>Home</h1>");
+    EXPECT_EQ(tmpl->size(), 13U);
+}
+
+TEST(EETemplateTest, MissingKeysLeaveFieldsEmptyAndHoldEmptyText) {
+    // JSON null reads as a missing key.
+    for (const char* text : {R"({"id": 3})", R"({"id": 3, "type": null, "data": null,
+                                "hits": null, "php_parse_output": null})"}) {
+        auto tmpl = EETemplate::templateWithDictionary(json::parse(text));
+        EXPECT_EQ(tmpl->eeID(), 3) << text;
+        EXPECT_EQ(tmpl->name(), "") << text;
+        EXPECT_EQ(tmpl->eeType(), std::nullopt) << text;
+        EXPECT_EQ(tmpl->nameWithExtension(), "") << text;
+        EXPECT_EQ(tmpl->hits(), std::nullopt) << text;
+        EXPECT_EQ(tmpl->cacheRefresh(), std::nullopt) << text;
+        EXPECT_FALSE(tmpl->phpOnOutput()) << text;
+        EXPECT_EQ(tmpl->lastModified().time_since_epoch().count(), 0) << text;
+        // Held, not absent: in caching mode such a template is never fetched.
+        ASSERT_NE(tmpl->heldData(), nullptr) << text;
+        EXPECT_EQ(tmpl->size(), 0U) << text;
+    }
+}
+
+TEST(EETemplateTest, FileNameFollowsTheTypeOnly) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"index", "webpage", "index.php"},
+        {"about", "static", "about.html"},
+        {"news", "feed", "news.rss"},
+        {"news", "rss", "news.rss"},
+        {"notes", "unset", "notes"},
+        {"site.css", "unset", "site.css"},
+        {"odd", "text", "odd"},
+    };
+    for (const auto& [name, type, fileName] : cases) {
+        // The PHP and caching settings play no part.
+        auto tmpl = EETemplate::templateWithDictionary(
+            {{"name", name}, {"type", type}, {"allow_php", "y"}, {"should_cache", "y"}});
+        EXPECT_EQ(tmpl->nameWithExtension(), fileName) << name << " " << type;
+    }
+}
+
+TEST(EETemplateTest, UpdateReplacesEveryField) {
+    auto tmpl = EETemplate::templateWithDictionary(
+        {{"id", 5}, {"name", "a"}, {"type", "css"}, {"hits", 3}, {"data", "YQ=="}});
+    tmpl->updateWithDictionary({{"id", 9}, {"name", "b"}, {"allow_php", true}});
+    EXPECT_EQ(tmpl->eeID(), 5); // the id is read at creation only
+    EXPECT_EQ(tmpl->name(), "b");
+    EXPECT_EQ(tmpl->eeType(), std::nullopt);
+    EXPECT_EQ(tmpl->hits(), std::nullopt);
+    EXPECT_EQ(tmpl->phpWord(), "input");
+    EXPECT_EQ(tmpl->size(), 0U);
+}
+
+} // namespace
+} // namespace quillet
