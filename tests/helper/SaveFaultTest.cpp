@@ -1,0 +1,163 @@
+// Saves against a site that fails: every save either reaches the site, or fails where
+// the writer sees it (fsync, close, rename) with its text in the recovery folder.
+#include "HelperTestSupport.h"
+
+#include "HelperNotifications.h"
+
+#include <algorithm>
+
+using namespace quillet;
+using namespace quillet::test;
+
+namespace {
+
+struct Fault {
+    const char* name;
+    nlohmann::json control;
+    bool reachesTheSite;
+    const char* notice;       // posted when the save fails
+    std::size_t attempts = 1; // update requests one send makes on the wire
+};
+
+enum class Route { Close, Fsync, ScratchRename };
+
+const char* routeName(Route route) {
+    switch (route) {
+    case Route::Close:
+        return "Close";
+    case Route::Fsync:
+        return "Fsync";
+    case Route::ScratchRename:
+        return "ScratchRename";
+    }
+    return "";
+}
+
+void PrintTo(const Fault& fault, std::ostream* os) {
+    *os << fault.name;
+}
+void PrintTo(Route route, std::ostream* os) {
+    *os << routeName(route);
+}
+
+nlohmann::json failUpdate(const char* mode, int delayMs = 0, int count = 1) {
+    nlohmann::json rule = {{"command", "update_template"}, {"mode", mode}, {"count", count}};
+    if (delayMs > 0) {
+        rule["delay_ms"] = delayMs;
+    }
+    return {{"fail", rule}};
+}
+
+const Fault kFaults[] = {
+    {"Http500", failUpdate("500"), false, FWKNotificationRecieved500},
+    {"Http403", failUpdate("403"), false, FWKNotificationRecieved403},
+    // libcurl opens a fresh connection once when a kept-alive one dies unanswered.
+    {"DroppedOnce", failUpdate("drop"), true, nullptr},
+    {"DroppedConnection", failUpdate("drop", 0, 5), false, FWKNotificationRequestFailed, 2},
+    // The client posts nothing for an answer that is no JSON; the helper does.
+    {"InvalidJSON", failUpdate("invalid_json"), false, FWKNotificationRequestFailed},
+    {"SlowAnswer", failUpdate("delay", 1500), true, nullptr},
+    {"LapsedSession", {{"expire_sessions", true}}, true, nullptr},
+    {"LapsedSessionByRedirects",
+     {{"expire_sessions", true}, {"lapsed", "redirect_loop"}},
+     true,
+     nullptr},
+};
+
+class SaveFaultTest : public DelegateFixture,
+                      public ::testing::WithParamInterface<std::tuple<Fault, Route>> {
+  protected:
+    // Saves `text` over /site/about.html by the route; the writer's result.
+    int save(Route route, const std::string& text) {
+        const std::string path = "/site/about.html";
+        if (route == Route::ScratchRename) {
+            const std::string scratch = "/.TemporaryItems/about.html";
+            EXPECT_EQ(fs_->create(scratch), 0);
+            EXPECT_EQ(writeAt(scratch, text, 0), static_cast<long>(text.size()));
+            EXPECT_EQ(fs_->flush(scratch, true), 0);
+            EXPECT_EQ(fs_->release(scratch, true), 0);
+            return fs_->rename(scratch, path);
+        }
+        EXPECT_EQ(fs_->open(path, O_WRONLY | O_TRUNC), 0);
+        EXPECT_EQ(writeAt(path, text, 0), static_cast<long>(text.size()));
+        int result = 0;
+        if (route == Route::Fsync) {
+            result = fs_->fsync(path);
+        }
+        const int flushed = fs_->flush(path, true);
+        if (route == Route::Close) {
+            result = flushed;
+        } else {
+            EXPECT_EQ(flushed, 0); // after a failed fsync the close has nothing new to send
+        }
+        EXPECT_EQ(fs_->release(path, true), 0);
+        return result;
+    }
+};
+
+TEST_P(SaveFaultTest, NeverLosesTheText) {
+    const auto& [fault, route] = GetParam();
+    const std::string original = *siteText(*site_, "site", "about");
+    const std::string text = "<p>Saved by the test: " + std::string(fault.name) + "</p>\n";
+    ASSERT_TRUE(site_->control(fault.control).value("success", false));
+
+    const int result = save(route, text);
+
+    if (fault.reachesTheSite) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(siteText(*site_, "site", "about"), text);
+        EXPECT_TRUE(recovered().empty());
+        return;
+    }
+    EXPECT_EQ(result, -EIO);
+    EXPECT_EQ(siteText(*site_, "site", "about"), original);
+    const auto kept = recovered();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].second, text);
+    EXPECT_NE(kept[0].first.find("/127.0.0.1/site/about."), std::string::npos) << kept[0].first;
+    EXPECT_EQ(kept[0].first.substr(kept[0].first.size() - 5), ".html");
+    const auto names = recorder_->names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), fault.notice), 1)
+        << ::testing::PrintToString(names);
+    // Nothing is sent again at the release: the writer has been told, and may restore.
+    EXPECT_EQ(updates(), fault.attempts);
+    if (route == Route::ScratchRename) {
+        // The rename did not happen: the scratch file is still there with its text.
+        EXPECT_EQ(readAll("/.TemporaryItems/about.html"), text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kFaults),
+                                            ::testing::Values(Route::Close, Route::Fsync,
+                                                              Route::ScratchRename)),
+                         [](const ::testing::TestParamInfo<std::tuple<Fault, Route>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    routeName(std::get<1>(info.param));
+                         });
+
+using SaveTest = DelegateFixture;
+
+// The module client gives up on an answer that stays away (20 seconds below one byte a
+// second, as libcurl measures it: about 25 seconds here).
+TEST_F(SaveTest, ASaveThatTimesOutFailsAndIsKept) {
+    const std::string original = *siteText(*site_, "site", "about");
+    ASSERT_TRUE(site_->control(failUpdate("delay", 30000)).value("success", false));
+    EXPECT_EQ(saveInPlace("/site/about.html", "late text"), -EIO);
+    const auto kept = recovered();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].second, "late text");
+    const auto names = recorder_->names();
+    EXPECT_NE(std::find(names.begin(), names.end(), FWKNotificationRequestFailed), names.end());
+}
+
+// A failed save says so once; the next save of the same file starts afresh.
+TEST_F(SaveTest, TheSaveAfterAFailedOneGoesThrough) {
+    ASSERT_TRUE(site_->control(failUpdate("500")).value("success", false));
+    EXPECT_EQ(saveInPlace("/site/about.html", "first"), -EIO);
+    EXPECT_EQ(saveInPlace("/site/about.html", "second"), 0);
+    EXPECT_EQ(siteText(*site_, "site", "about"), "second");
+    EXPECT_EQ(recovered().size(), 1u);
+}
+
+} // namespace
