@@ -92,8 +92,14 @@ void logResponseText(long status, const std::string& text, ResponseLogForm form,
     }
 }
 
-// Reads a JSON object; absent (with the reader's error) for anything else.
+// Reads a JSON object; absent (with the reader's error) for anything else. Like the
+// module's first readers, it takes no white space before the object: such an answer
+// is logged, trimmed and read again by the caller.
 std::optional<EEAnswer> readJSONObject(std::string_view text, std::string* error) {
+    if (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+        *error = "the answer begins with white space";
+        return std::nullopt;
+    }
     try {
         EEAnswer value = EEAnswer::parse(text);
         if (value.is_object()) {

@@ -2,6 +2,7 @@
 
 #include "HelperNotifications.h"
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <functional>

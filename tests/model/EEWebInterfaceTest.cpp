@@ -345,7 +345,10 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
         if (std::string(c.mode) == "modules_page") {
             site->control({{"modules_page", true}});
         } else {
-            site->control({{"fail", {{"command", command}, {"count", 1}, {"mode", c.mode}}}});
+            // curl repeats a request once on its own when a kept-alive connection
+            // closes before any answer, so a dropped call is dropped twice.
+            const int count = std::string(c.mode) == "drop" ? 2 : 1;
+            site->control({{"fail", {{"command", command}, {"count", count}, {"mode", c.mode}}}});
         }
         LogCapture logs;
         notices_->clear();
@@ -374,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       FailureCase{"invalid_json", {}, "error deserialising: ", false},
                       FailureCase{"drop", {"FWKNotificationRequestFailed"}, "An error '", false},
-                      FailureCase{"leading_newline_json", {}, "Long Response was 200: ", true}));
+                      FailureCase{"leading_newline_json", {}, "200 Response was: ", true}));
 
 TEST_F(EEWebInterfaceTest, RefusedCommandYieldsNothingAndWarns) {
     auto site = startSite();

@@ -1,0 +1,77 @@
+// Module round trips against the local site: a reading command (GET) and a changing
+// command (POST), over the kept-alive connection and with a new connection per call.
+#include "DevsiteProcess.h"
+#include "EELog.h"
+#include "EETemplate.h"
+#include "EEWebInterface.h"
+#include "SharedUtilities.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quillet;
+
+namespace {
+
+struct Session {
+    Session() : site({"--username", "bench", "--password", "bench-password"}) {
+        setLogSink([](const std::string&) {});
+        client = EEWebInterface::initWithHostDetails(
+            {{"adminURL", site.cpURL()}, {"username", "bench"}, {"password", "bench-password"}});
+        auto all = client ? client->request(EEListAllRequest) : std::nullopt;
+        if (all) {
+            tmpl =
+                EETemplate::templateWithDictionary(all->at("groups").at(0).at("templates").at(0));
+        }
+    }
+    test::DevsiteProcess site;
+    std::shared_ptr<EEWebInterface> client;
+    std::shared_ptr<EETemplate> tmpl;
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+void BM_ReadTemplate(benchmark::State& state) {
+    Session& s = session();
+    if (!s.client || !s.tmpl) {
+        state.SkipWithError("no session");
+        return;
+    }
+    s.client->setReuseConnections(state.range(0) != 0);
+    for (auto _ : state) {
+        bool ok = false;
+        benchmark::DoNotOptimize(s.client->dataForTemplate(*s.tmpl, &ok));
+        if (!ok) {
+            state.SkipWithError("read failed");
+            break;
+        }
+    }
+    state.SetLabel(state.range(0) != 0 ? "kept-alive" : "new connection");
+}
+
+void BM_UpdateTemplate(benchmark::State& state) {
+    Session& s = session();
+    if (!s.client || !s.tmpl) {
+        state.SkipWithError("no session");
+        return;
+    }
+    s.client->setReuseConnections(state.range(0) != 0);
+    Bytes text(2048, 'x');
+    for (auto _ : state) {
+        text[0] = static_cast<std::uint8_t>('a' + state.iterations() % 26);
+        if (!s.client->setDataForTemplate(text, *s.tmpl)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.SetLabel(state.range(0) != 0 ? "kept-alive" : "new connection");
+}
+
+BENCHMARK(BM_ReadTemplate)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateTemplate)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
