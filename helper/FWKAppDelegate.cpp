@@ -13,6 +13,7 @@
 #include "HTTPClient.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
@@ -35,6 +36,19 @@ constexpr const char* kSource = "Quillet Helper";
 long long integerParameter(const std::string& text) {
     const nlohmann::json value = text;
     return integerValue(&value);
+}
+
+// Signals leave through the bus connection's own thread; a call that waits for the bus
+// to answer has them written first, so a notice posted just before exit arrives.
+void flushNotices() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                QStringLiteral("Ping")),
+                 QDBus::Block, 2000);
+    }
 }
 
 bool makeFolder(const std::string& path) {
@@ -170,7 +184,10 @@ std::string FWKAppDelegate::defaultMountRoot() {
 
 void FWKAppDelegate::quitAfter(int milliseconds, int status) {
     quitting_ = true;
-    QTimer::singleShot(milliseconds, this, [this, status] { quit_(status); });
+    QTimer::singleShot(milliseconds, this, [this, status] {
+        flushNotices();
+        quit_(status);
+    });
 }
 
 void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& arguments,

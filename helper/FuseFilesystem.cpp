@@ -116,8 +116,12 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A FLUSH request carries no open flags, only the handle: open and create note in the
+// handle whether the file was opened for writing.
+constexpr std::uint64_t kWritableHandle = 1;
+
 bool isWritable(const struct fuse_file_info* info) {
-    return info != nullptr && (info->flags & O_ACCMODE) != O_RDONLY;
+    return info != nullptr && info->fh == kWritableHandle;
 }
 } // namespace
 
@@ -335,6 +339,7 @@ int opStatfs(const char*, struct statvfs* st) {
 }
 
 void configureOpen(const Impl& self, struct fuse_file_info* info) {
+    info->fh = (info->flags & O_ACCMODE) != O_RDONLY ? kWritableHandle : 0;
     info->direct_io = self.liveMode ? 1 : 0;
     info->keep_cache = 0;
 }

@@ -1,0 +1,394 @@
+// quillet-fuse-helper through a real FUSE mount of the devsite: its lifecycle, its
+// notices on the (private) session bus, and what the kernel hands back to programs.
+#include "HelperProcess.h"
+#include "HelperTestSupport.h"
+
+// DBusNoticePoster.h uses QDBusMessage without including it.
+#include <QDBusMessage>
+
+#include "DBusNoticePoster.h"
+#include "EETemplate.h"
+#include "EEWebInterface.h"
+#include "HelperNotifications.h"
+
+#include <QDBusConnection>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace quillet;
+using namespace quillet::test;
+
+namespace {
+
+constexpr const char* kEncodedPassword = "s3cret%20pass";
+constexpr const char* kVolume = "127.0.0.1";
+
+struct Notice {
+    std::string name;
+    SiteIdentity identity;
+};
+
+class MountTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "run the tests inside dbus-run-session";
+        observer_ = std::make_unique<DBusNoticeObserver>(
+            [this](const QString& name, const SiteIdentity& identity) {
+                notices_.push_back({name.toStdString(), identity});
+            });
+        ASSERT_TRUE(observer_->isConnected());
+        site_ = std::make_unique<DevsiteProcess>(
+            std::vector<std::string>{"--username", kUser, "--password", kPassword});
+        ASSERT_TRUE(site_->running());
+        ASSERT_FALSE(root_.path().empty());
+        mountPath_ = root_.path() + "/" + kVolume;
+    }
+
+    void TearDown() override {
+        for (auto& helper : helpers_) {
+            const std::string log = helper->log();
+            EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+            EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+        }
+        if (mountedAt(mountPath_)) {
+            std::system(("fusermount3 -u -z '" + mountPath_ + "'").c_str());
+        }
+        helpers_.clear();
+    }
+
+    HelperProcess& startHelper(std::optional<std::string> password = kEncodedPassword,
+                               std::vector<std::string> arguments = {}) {
+        std::vector<std::string> all = {"--args", "-admin_url", site_->cpURL(), "-username",
+                                        kUser,    "-mountRoot", root_.path()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        const std::string log = logs_.path() + "/helper" + std::to_string(helpers_.size()) + ".log";
+        helpers_.push_back(std::make_unique<HelperProcess>(
+            all, std::move(password), log,
+            std::vector<std::string>{"XDG_DATA_HOME=" + data_.path()}));
+        return *helpers_.back();
+    }
+
+    // Starts a helper and waits until its volume serves requests.
+    HelperProcess& mount(std::vector<std::string> arguments = {}) {
+        HelperProcess& helper = startHelper(kEncodedPassword, std::move(arguments));
+        EXPECT_TRUE(waitUntil([this] { return sawNotice(FWKNotificationDidMount); }))
+            << helper.log();
+        EXPECT_TRUE(mountedAt(mountPath_));
+        return helper;
+    }
+
+    bool sawNotice(const std::string& name) const {
+        return std::any_of(notices_.begin(), notices_.end(),
+                           [&](const Notice& n) { return n.name == name; });
+    }
+
+    std::vector<std::string> noticeNames() const {
+        std::vector<std::string> names;
+        for (const Notice& n : notices_) {
+            names.push_back(n.name);
+        }
+        return names;
+    }
+
+    std::string at(const std::string& relative) const { return mountPath_ + "/" + relative; }
+
+    std::unique_ptr<DBusNoticeObserver> observer_;
+    std::vector<Notice> notices_;
+    std::unique_ptr<DevsiteProcess> site_;
+    TemporaryFolder root_{"quillet-mount-"};
+    TemporaryFolder data_{"quillet-data-"};
+    TemporaryFolder logs_{"quillet-logs-"};
+    std::string mountPath_;
+    std::vector<std::unique_ptr<HelperProcess>> helpers_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// open, write, close as an in-place editor does; the errno of the first failing call.
+int writeFile(const std::string& path, const std::string& text, int flags = O_WRONLY | O_TRUNC,
+              bool sync = false) {
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    if (sync && ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+TEST_F(MountTest, MountsServesAndUnmountsOnSIGTERM) {
+    HelperProcess& helper = mount();
+    std::string type, source, options;
+    ASSERT_TRUE(mountedAt(mountPath_, &type, &source, &options));
+    EXPECT_EQ(type, "fuse.quillet");
+    EXPECT_EQ(source, std::string("quillet:") + kVolume);
+    EXPECT_NE(options.find("default_permissions"), std::string::npos);
+    EXPECT_EQ(options.find("allow_other"), std::string::npos);
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mountPath_)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"site", "news", "styles", "scripts", "includes",
+                                            "sitemap", "Global Variables ", "Snippets "}));
+
+    struct stat info {};
+    ASSERT_EQ(::stat(at("site").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    ASSERT_EQ(::stat(at("site/about.html").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), siteText(*site_, "site", "about")->size());
+    EXPECT_EQ(readFile(at("site/about.html")), siteText(*site_, "site", "about"));
+
+    char value[64] = {};
+    ASSERT_EQ(::getxattr(at("site").c_str(), "com.fernwick.class", value, sizeof value), 7);
+    EXPECT_EQ(std::string(value, 7), "EEGroup");
+    ASSERT_EQ(::getxattr(mountPath_.c_str(), "com.fernwick.quillet", value, sizeof value), 1);
+
+    EXPECT_EQ(writeFile(at("site/about.html"), "<p>edited</p>\n"), 0);
+    EXPECT_EQ(siteText(*site_, "site", "about"), "<p>edited</p>\n");
+
+    ::kill(helper.pid(), SIGTERM);
+    ASSERT_TRUE(helper.waitForExit()) << helper.log();
+    EXPECT_EQ(helper.exitCode(), 0) << helper.log();
+    EXPECT_FALSE(mountedAt(mountPath_));
+    EXPECT_FALSE(std::filesystem::exists(mountPath_)); // the helper made it, and removed it
+    waitUntil([this] { return sawNotice(FWKNotificationDidUnmount); }, std::chrono::seconds(5));
+    EXPECT_EQ(noticeNames(), (std::vector<std::string>{
+                                 FWKNotificationAttemptingLogin, FWKNotificationLoginSuccessful,
+                                 FWKNotificationDidMount, FWKNotificationDidUnmount}));
+    for (const Notice& notice : notices_) {
+        EXPECT_EQ(notice.identity, (SiteIdentity{{"cp_url", site_->cpURL()},
+                                                 {"username", kUser},
+                                                 {"source", "Quillet Helper"}}));
+    }
+    EXPECT_FALSE(commandsNamed(*site_, "logout").empty());
+    EXPECT_EQ(helper.log().find("s3cret"), std::string::npos); // no password in the log
+}
+
+TEST_F(MountTest, UnmountingFromOutsideEndsTheHelper) {
+    HelperProcess& helper = mount();
+    ASSERT_EQ(std::system(("fusermount3 -u '" + mountPath_ + "'").c_str()), 0);
+    ASSERT_TRUE(helper.waitForExit()) << helper.log();
+    EXPECT_EQ(helper.exitCode(), 0);
+    waitUntil([this] { return sawNotice(FWKNotificationDidUnmount); }, std::chrono::seconds(5));
+    EXPECT_TRUE(sawNotice(FWKNotificationDidUnmount));
+    EXPECT_FALSE(commandsNamed(*site_, "logout").empty());
+    EXPECT_FALSE(std::filesystem::exists(mountPath_));
+}
+
+TEST_F(MountTest, IncompleteParametersAreInvalidSiteDetails) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::optional<std::string> password;
+    };
+    const std::vector<Case> cases = {
+        {"no password", {"-admin_url", site_->cpURL(), "-username", kUser}, std::nullopt},
+        {"no URL", {"-username", kUser}, kEncodedPassword},
+        {"no user name", {"-admin_url", site_->cpURL()}, kEncodedPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices_.clear();
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-mountRoot", root_.path()});
+        HelperProcess helper(arguments, c.password, logs_.path() + "/invalid.log");
+        ASSERT_TRUE(helper.waitForExit());
+        EXPECT_NE(helper.exitCode(), 0);
+        EXPECT_NE(helper.log().find("invalid parameters passed"), std::string::npos);
+        waitUntil([this] { return !notices_.empty(); }, std::chrono::seconds(5));
+        ASSERT_EQ(noticeNames(), std::vector<std::string>{FWKNotificationInvalidSiteDetails});
+        EXPECT_EQ(notices_[0].identity, (SiteIdentity{{"source", "Quillet Helper"}}));
+    }
+    EXPECT_EQ(site_->state().value("sessions", 0), 0); // no login was tried
+    EXPECT_FALSE(std::filesystem::exists(mountPath_));
+}
+
+TEST_F(MountTest, AFailedLoginMountsNothing) {
+    HelperProcess& helper = startHelper("wrong");
+    ASSERT_TRUE(helper.waitForExit());
+    EXPECT_NE(helper.exitCode(), 0);
+    waitUntil([this] { return notices_.size() >= 2; }, std::chrono::seconds(5));
+    const auto names = noticeNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), FWKNotificationAttemptingLogin);
+    EXPECT_FALSE(sawNotice(FWKNotificationLoginSuccessful));
+    EXPECT_FALSE(sawNotice(FWKNotificationDidMount));
+    EXPECT_TRUE(sawNotice(EENotificationLoginFailed) || sawNotice(EENotificationLoginError))
+        << ::testing::PrintToString(names);
+    EXPECT_FALSE(std::filesystem::exists(mountPath_));
+}
+
+TEST_F(MountTest, ASecondHelperForAMountedVolumeFailsToMount) {
+    mount();
+    notices_.clear();
+    HelperProcess& second = startHelper();
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_NE(second.log().find("libfuse Error: "), std::string::npos) << second.log();
+    waitUntil([this] { return sawNotice(FWKNotificationMountFailed); }, std::chrono::seconds(5));
+    EXPECT_TRUE(sawNotice(FWKNotificationMountFailed));
+    EXPECT_FALSE(sawNotice(FWKNotificationDidMount));
+    EXPECT_TRUE(mountedAt(mountPath_)); // the first volume is untouched
+}
+
+TEST_F(MountTest, ProgramsSaveThroughTheMount) {
+    mount();
+    // In place with O_TRUNC (nano, cp, python 'w'), then an append (>>).
+    EXPECT_EQ(writeFile(at("site/about.html"), "line one\n"), 0);
+    EXPECT_EQ(writeFile(at("site/about.html"), "line two\n", O_WRONLY | O_APPEND), 0);
+    EXPECT_EQ(siteText(*site_, "site", "about"), "line one\nline two\n");
+    EXPECT_EQ(readFile(at("site/about.html")), "line one\nline two\n");
+
+    // A temporary name beside the file, renamed over it (sed -i, python, rsync).
+    const long long contactID = siteTemplate(*site_, "site", "contact")->value("id", 0LL);
+    EXPECT_EQ(writeFile(at("site/.contact.php.tmp"), "replaced\n", O_WRONLY | O_CREAT | O_EXCL), 0);
+    EXPECT_EQ(::rename(at("site/.contact.php.tmp").c_str(), at("site/contact.php").c_str()), 0);
+    const auto contact = siteTemplate(*site_, "site", "contact");
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(contact->value("data", ""), "replaced\n");
+    EXPECT_EQ(contact->value("id", 0LL), contactID);
+    EXPECT_FALSE(std::filesystem::exists(at("site/.contact.php.tmp")));
+    EXPECT_EQ(readFile(at("site/contact.php")), "replaced\n");
+
+    // A new file, written and closed.
+    EXPECT_EQ(writeFile(at("news/story.html"), "<p>story</p>", O_WRONLY | O_CREAT | O_EXCL, true),
+              0);
+    EXPECT_EQ(siteText(*site_, "news", "story"), "<p>story</p>");
+    struct stat info {};
+    ASSERT_EQ(::stat(at("news/story.html").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 12);
+}
+
+TEST_F(MountTest, FailedSavesReachTheWriterAndKeepTheText) {
+    mount();
+    const std::string original = *siteText(*site_, "site", "about");
+    const auto fail = [this] {
+        site_->control({{"fail", {{"command", "update_template"}, {"mode", "500"}}}});
+    };
+    const std::string recovered = data_.path() + "/Quillet/Recovered/" + kVolume + "/site";
+
+    fail();
+    EXPECT_EQ(writeFile(at("site/about.html"), "closed\n"), EIO);
+    fail();
+    EXPECT_EQ(writeFile(at("site/about.html"), "synced\n", O_WRONLY | O_TRUNC, true), EIO);
+    EXPECT_EQ(siteText(*site_, "site", "about"), original);
+
+    // Through a scratch file of the temporary-items area, renamed over the template.
+    ASSERT_EQ(::mkdir(at(".TemporaryItems").c_str(), 0700), 0);
+    EXPECT_EQ(writeFile(at(".TemporaryItems/about.html"), "renamed\n", O_WRONLY | O_CREAT), 0);
+    fail();
+    EXPECT_EQ(::rename(at(".TemporaryItems/about.html").c_str(), at("site/about.html").c_str()),
+              -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(readFile(at(".TemporaryItems/about.html")), "renamed\n");
+    EXPECT_EQ(siteText(*site_, "site", "about"), original);
+
+    std::set<std::string> kept;
+    for (const auto& [path, text] : filesBelow(recovered)) {
+        kept.insert(text);
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{"closed\n", "synced\n", "renamed\n"}));
+    // Once the site answers again, the same file saves.
+    EXPECT_EQ(writeFile(at("site/about.html"), "finally\n"), 0);
+    EXPECT_EQ(readFile(at("site/about.html")), "finally\n");
+}
+
+TEST_F(MountTest, RequestsThatMakeNoSenseGetTheirErrorCodes) {
+    mount();
+    const auto result = [](int returned) { return returned == 0 ? 0 : errno; };
+    char value[32];
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"rmdir of a group with templates", [&] { return result(::rmdir(at("includes").c_str())); },
+         ENOTEMPTY},
+        {"a template into the snippets",
+         [&] {
+             return result(
+                 ::rename(at("site/about.html").c_str(), at("Snippets /about.html").c_str()));
+         },
+         EOPNOTSUPP},
+        {"a folder inside a group", [&] { return result(::mkdir(at("site/sub").c_str(), 0700)); },
+         EACCES},
+        {"a file at the root",
+         [&] {
+             const int fd = ::open(at("loose.php").c_str(), O_WRONLY | O_CREAT, 0600);
+             return fd < 0 ? errno : (::close(fd), 0);
+         },
+         EACCES},
+        {"a hard link",
+         [&] { return result(::link(at("site/about.html").c_str(), at("site/x.html").c_str())); },
+         EPERM},
+        {"a symbolic link",
+         [&] { return result(::symlink("about.html", at("site/y.html").c_str())); }, EPERM},
+        {"an attribute of another tool",
+         [&] {
+             return ::getxattr(at("site/about.html").c_str(), "user.other", value, sizeof value) < 0
+                        ? errno
+                        : 0;
+         },
+         ENODATA},
+        {"the site default on a fixed folder",
+         [&] {
+             return result(
+                 ::setxattr(at("Snippets ").c_str(), "com.fernwick.sitedefault", "1", 1, 0));
+         },
+         EINVAL},
+        {"removing a missing file",
+         [&] { return result(::unlink(at("site/missing.php").c_str())); }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), c.error);
+    }
+    EXPECT_TRUE(siteTemplate(*site_, "includes", "header"));
+    EXPECT_TRUE(siteTemplate(*site_, "site", "about"));
+    // rm -r removes the files first, and then the folder goes.
+    EXPECT_EQ(std::system(("rm -r '" + at("includes") + "'").c_str()), 0);
+    EXPECT_FALSE(siteHasGroup(*site_, "includes"));
+}
+
+TEST_F(MountTest, LiveModeReadsWhatTheSiteHoldsNow) {
+    mount({"-dontCacheData", "1"});
+    EXPECT_EQ(readFile(at("site/about.html")), siteText(*site_, "site", "about"));
+    auto other = EEWebInterface::initWithHostDetails(
+        {{"adminURL", site_->cpURL()}, {"username", kUser}, {"password", kEncodedPassword}});
+    ASSERT_TRUE(other);
+    auto about = EETemplate::templateWithDictionary(
+        {{"id", siteTemplate(*site_, "site", "about")->value("id", 0LL)}});
+    const std::string longer(5000, 'x');
+    ASSERT_TRUE(other->setDataForTemplate(bytesFromString(longer), *about));
+    // The listing still knows the old size; the read is not cut short by it.
+    EXPECT_EQ(readFile(at("site/about.html")), longer);
+}
+
+} // namespace
