@@ -309,7 +309,7 @@ bool domainMatches(std::string_view host, std::string_view domain) {
     if (equalsIgnoringCase(host, domain)) {
         return true;
     }
-    if (host.size() <= domain.size() + 1) {
+    if (host.size() <= domain.size()) {
         return false;
     }
     const std::string_view tail = host.substr(host.size() - domain.size());
