@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# The main job: starts the bundled demo site on 127.0.0.1 and connects to it.
+# The main job: starts the bundled demo site on 127.0.0.1 and mounts it as a volume
+# whose folders and files are the site's template groups and templates. Ctrl-C
+# unmounts it (the helper logs out and exits) and stops the site.
+#
+# QUILLET_MOUNT_ROOT=/some/folder mounts there instead of /Volumes or ~/Volumes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -7,13 +11,44 @@ scripts/build.sh release
 
 workdir=$(mktemp -d)
 devsite_pid=""
+helper_pid=""
+mount_path=""
+
+stop_helper() {
+  # SIGTERM makes the helper unmount, log out and exit; wait for all of it.
+  if [ -n "$helper_pid" ] && kill -0 "$helper_pid" 2>/dev/null; then
+    echo
+    echo "Unmounting..."
+    kill -TERM "$helper_pid" 2>/dev/null || true
+    for _ in $(seq 1 150); do
+      kill -0 "$helper_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$helper_pid" 2>/dev/null; then
+      echo "The helper is still serving open files on the volume; close them to finish."
+    fi
+    wait "$helper_pid" 2>/dev/null || true
+    report_unmount
+  fi
+  helper_pid=""
+}
+report_unmount() {
+  if [ -n "$mount_path" ] && ! [ -e "$mount_path" ]; then
+    echo "Unmounted; the helper logged out and $mount_path is gone."
+  fi
+}
 cleanup() {
-  [ -n "$devsite_pid" ] && kill "$devsite_pid" 2>/dev/null && wait "$devsite_pid" 2>/dev/null
+  stop_helper
+  if [ -n "$devsite_pid" ]; then
+    kill "$devsite_pid" 2>/dev/null && wait "$devsite_pid" 2>/dev/null || true
+  fi
   rm -rf "$workdir"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
-# A fresh password for each run; the demo site knows only this one.
+# A fresh password for each run; the demo site knows only this one. Background jobs of
+# a script ignore Ctrl-C, so the site stays up until the helper has logged out.
 user=demo
 password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
 build/bin/quillet-devsite --port 0 --username "$user" --password "$password" >"$workdir/devsite.out" 2>"$workdir/devsite.log" &
@@ -26,4 +61,30 @@ cp_url=$(head -n 1 "$workdir/devsite.out")
 [ -n "$cp_url" ] || { echo "the demo site did not start:"; cat "$workdir/devsite.log"; exit 1; }
 echo "Demo site: $cp_url (user \"$user\")"
 
-printf '%s\n' "$password" | build/bin/quillet-sitecheck -admin_url "$cp_url" -username "$user"
+# The password goes to the helper's standard input, never onto its command line.
+mount_root_args=()
+[ -n "${QUILLET_MOUNT_ROOT:-}" ] && mount_root_args=(-mountRoot "$QUILLET_MOUNT_ROOT")
+printf '%s\n' "$password" | build/bin/quillet-fuse-helper -admin_url "$cp_url" -username "$user" \
+  "${mount_root_args[@]}" 2>"$workdir/helper.log" &
+helper_pid=$!
+
+for _ in $(seq 1 300); do
+  mount_path=$(sed -n 's/^quillet-fuse-helper: Mounted //p' "$workdir/helper.log" | head -n 1)
+  [ -n "$mount_path" ] && break
+  if ! kill -0 "$helper_pid" 2>/dev/null; then
+    echo "The helper could not mount the site:"
+    cat "$workdir/helper.log"
+    helper_pid=""
+    exit 1
+  fi
+  sleep 0.1
+done
+[ -n "$mount_path" ] || { echo "The volume did not appear:"; cat "$workdir/helper.log"; exit 1; }
+
+echo "Mounted at: $mount_path"
+echo "Edit the templates there with any editor, e.g.  ls \"$mount_path/site\""
+echo "Press Ctrl-C to unmount and stop."
+# Returns when the volume is unmounted from elsewhere (fusermount3 -u) or on Ctrl-C.
+wait "$helper_pid" || true
+helper_pid=""
+report_unmount
