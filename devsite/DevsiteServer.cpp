@@ -2,14 +2,10 @@
 
 #include "SharedUtilities.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 
 namespace quillet::devsite {
@@ -123,34 +119,6 @@ int appendedLoginComponents(const std::string& path) {
         return 0;
     }
     return static_cast<int>((path.size() - base.size()) / std::string("/login").size());
-}
-
-// Closes the client's connection without an answer. cpp-httplib gives handlers no
-// socket, so the connection is found by its two ports among the process's sockets.
-void dropConnection(int localPort, int remotePort) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        int fd = -1;
-        try {
-            fd = std::stoi(entry.path().filename().string());
-        } catch (const std::exception&) {
-            continue;
-        }
-        sockaddr_in local{};
-        sockaddr_in peer{};
-        socklen_t localLength = sizeof(local);
-        socklen_t peerLength = sizeof(peer);
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != localPort) {
-            continue;
-        }
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-            ntohs(peer.sin_port) != remotePort) {
-            continue;
-        }
-        shutdown(fd, SHUT_RDWR);
-        return;
-    }
 }
 
 LoginFormStyle formStyleNamed(const std::string& name, bool& known) {
@@ -321,10 +289,14 @@ void DevsiteServer::sendJSON(httplib::Response& res, int status, const json& bod
     res.set_content(dumped(body), kJSONType);
 }
 
-void DevsiteServer::send(const httplib::Request& req, httplib::Response& res, Reply reply) {
+void DevsiteServer::send(httplib::Response& res, Reply reply) {
     if (reply.drop) {
-        dropConnection(req.local_port, req.remote_port);
-        res.status = 500;
+        // The status line and headers go out, then the connection closes before the
+        // promised body. A close with nothing sent at all would look like a stale
+        // kept-alive connection, which curl silently retries on a new one.
+        res.status = 200;
+        res.set_content_provider(
+            1024, kJSONType, [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         return;
     }
     res.status = reply.status;
@@ -345,7 +317,7 @@ void DevsiteServer::handleControlPanel(const httplib::Request& req, httplib::Res
     } else {
         handlePage(req, query, reply);
     }
-    send(req, res, std::move(reply));
+    send(res, std::move(reply));
 }
 
 // --- login ---

@@ -79,7 +79,7 @@ class DevsiteServer {
         std::string body;
         std::string contentType = "text/html; charset=utf-8";
         httplib::Headers headers;
-        bool drop = false;
+        bool drop = false; // close the connection before the body
     };
     struct ModuleCall {
         int urlGeneration = 0; // 2: D=cp&C=addons_modules form, 1: C=modules&M=quillet form
@@ -109,7 +109,7 @@ class DevsiteServer {
     nlohmann::json settingsJSON() const;
     nlohmann::json applyControl(const nlohmann::json& control, int& status);
 
-    void send(const httplib::Request& req, httplib::Response& res, Reply reply);
+    void send(httplib::Response& res, Reply reply);
     static void sendJSON(httplib::Response& res, int status, const nlohmann::json& body);
 
     httplib::Server server_;
