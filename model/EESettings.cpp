@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace quillet {
 namespace {
@@ -143,6 +144,13 @@ std::optional<nlohmann::json> valueOf(const xmlNode* node) {
     return std::nullopt;
 }
 
+// libxml2 2.9 sets its globals up on first use, which is not safe on two threads at
+// once; the programs parse on several.
+void initialiseParserOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
 std::optional<nlohmann::json> propertyListOf(const Document& document) {
     if (!document) {
         return std::nullopt;
@@ -219,6 +227,7 @@ std::string EESettings::stringSetting(const std::string& key) const {
 }
 
 std::optional<nlohmann::json> EESettings::readPropertyList(const std::string& path) {
+    initialiseParserOnce();
     return propertyListOf(Document(xmlReadFile(path.c_str(), nullptr, kParseOptions)));
 }
 
@@ -226,6 +235,7 @@ std::optional<nlohmann::json> EESettings::parsePropertyList(std::string_view xml
     if (xml.size() > static_cast<std::size_t>(INT_MAX)) {
         return std::nullopt;
     }
+    initialiseParserOnce();
     return propertyListOf(Document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()),
                                                  "settings.plist", nullptr, kParseOptions)));
 }

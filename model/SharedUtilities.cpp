@@ -453,8 +453,14 @@ std::optional<Bytes> reencodeTextFromTo(const Bytes& bytes, TextEncoding from, T
 }
 
 std::optional<std::string> decodeCharset(const Bytes& bytes, std::string_view charset) {
+    // The name comes from a server's Content-Type. ICU reads "," as the start of
+    // converter options and would look data packages up by name, so only plain
+    // charset names get through.
     const std::string name(charset);
-    if (name.empty()) {
+    if (name.empty() || name.size() > 64 || !std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_' || c == '.' || c == ':' || c == '+';
+        })) {
         return std::nullopt;
     }
     Converter converter = openConverter(name.c_str());

@@ -135,6 +135,8 @@ TEST(SharedUtilitiesDecodeCharset, DecodesNamedCharsetsAndRefusesUnknownOnes) {
     EXPECT_EQ(decodeCharset({}, "UTF-8"), "");
     EXPECT_EQ(decodeCharset({'a'}, "no-such-charset"), std::nullopt);
     EXPECT_EQ(decodeCharset({'a'}, ""), std::nullopt);
+    EXPECT_EQ(decodeCharset({'a'}, "UTF-8,swaplfnl"), std::nullopt); // no ICU options
+    EXPECT_EQ(decodeCharset({'a'}, "../../tmp/x"), std::nullopt);
     // Malformed sequences become U+FFFD rather than failing the whole text.
     EXPECT_EQ(decodeCharset({'a', 0xFF, 'b'}, "UTF-8"), "a\xEF\xBF\xBD"
                                                         "b");
