@@ -345,10 +345,7 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
         if (std::string(c.mode) == "modules_page") {
             site->control({{"modules_page", true}});
         } else {
-            // curl repeats a request once on its own when a kept-alive connection
-            // closes before any answer, so a dropped call is dropped twice.
-            const int count = std::string(c.mode) == "drop" ? 2 : 1;
-            site->control({{"fail", {{"command", command}, {"count", count}, {"mode", c.mode}}}});
+            site->control({{"fail", {{"command", command}, {"count", 1}, {"mode", c.mode}}}});
         }
         LogCapture logs;
         notices_->clear();
