@@ -15,7 +15,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build/artifacts" "$build/corpus"
 shopt -s nullglob
-targets=("$build"/bin/fuzz_*)
+targets=()
+for candidate in "$build"/bin/fuzz_*; do
+    [ -f "$candidate" ] && [ -x "$candidate" ] && targets+=("$candidate")
+done
 if [ ${#targets[@]} -eq 0 ]; then
     echo "fuzz.sh: no fuzz targets were built" >&2
     exit 1
