@@ -193,80 +193,109 @@ DevsiteServer::DevsiteServer(DevsiteSite site)
     // add tens of milliseconds to every answer.
     server_.set_tcp_nodelay(true);
 
-    auto guarded = [this](auto handler) {
-        return [this, handler](const httplib::Request& req, httplib::Response& res) {
-            try {
-                (this->*handler)(req, res);
-            } catch (const std::exception& e) {
-                std::cerr << "quillet-devsite: request " << req.method << " " << req.path
-                          << " failed: " << e.what() << std::endl;
-                sendJSON(res, 500, json{{"success", false}, {"error", e.what()}});
-            }
-        };
+    // Handlers get the body as a string of its own. POST bodies are read through a
+    // content reader: cpp-httplib's own reading refuses a form-encoded body over 8 KB
+    // with 413, and the module's POSTs are form-encoded whatever their size.
+    auto get = [this](const std::string& pattern, BodyHandler handler) {
+        server_.Get(pattern, [handler](const httplib::Request& req, httplib::Response& res) {
+            run(handler, req, req.body, res);
+        });
     };
-    const std::string controlPanel = R"(/admin\.php(/login)*)";
-    server_.Get(controlPanel, guarded(&DevsiteServer::handleControlPanel));
-    server_.Post(controlPanel, guarded(&DevsiteServer::handleControlPanel));
+    auto post = [this](const std::string& pattern, BodyHandler handler) {
+        server_.Post(pattern, [handler](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
+            std::string body;
+            reader([&body](const char* data, std::size_t length) {
+                body.append(data, length);
+                return true;
+            });
+            run(handler, req, body, res);
+        });
+    };
 
-    server_.Get("/_devsite/state", [this](const httplib::Request&, httplib::Response& res) {
-        json state;
-        {
-            std::lock_guard lock(mutex_);
-            state = site_.state();
-            state["sessions"] = sessions_.size();
-            state["settings"] = settingsJSON();
-        }
-        sendJSON(res, 200, state);
-    });
-    server_.Get("/_devsite/log", [this](const httplib::Request&, httplib::Response& res) {
-        json entries = json::array();
-        {
-            std::lock_guard lock(mutex_);
-            for (const json& entry : log_) {
-                entries.push_back(entry);
+    const std::string controlPanel = R"(/admin\.php(/login)*)";
+    auto controlPanelHandler = [this](const httplib::Request& req, const std::string& body,
+                                      httplib::Response& res) {
+        handleControlPanel(req, body, res);
+    };
+    get(controlPanel, controlPanelHandler);
+    post(controlPanel, controlPanelHandler);
+
+    get("/_devsite/state",
+        [this](const httplib::Request&, const std::string&, httplib::Response& res) {
+            json state;
+            {
+                std::lock_guard lock(mutex_);
+                state = site_.state();
+                state["sessions"] = sessions_.size();
+                state["settings"] = settingsJSON();
             }
-        }
-        sendJSON(res, 200, entries);
-    });
-    server_.Post("/_devsite/log/clear", [this](const httplib::Request&, httplib::Response& res) {
-        {
-            std::lock_guard lock(mutex_);
-            log_.clear();
-        }
-        sendJSON(res, 200, json{{"success", true}});
-    });
-    server_.Post("/_devsite/control", [this](const httplib::Request& req, httplib::Response& res) {
-        json control = json::parse(req.body, nullptr, false);
-        if (control.is_discarded() || !control.is_object()) {
-            sendJSON(res, 400,
-                     json{{"success", false}, {"error", "the body must be a JSON object"}});
-            return;
-        }
-        int status = 200;
-        json answer;
-        {
-            std::lock_guard lock(mutex_);
-            answer = applyControl(control, status);
-        }
-        sendJSON(res, status, answer);
-    });
-    server_.Post("/_devsite/seed", [this](const httplib::Request& req, httplib::Response& res) {
-        json seed = json::parse(req.body, nullptr, false);
-        std::string error = "the body is not JSON";
-        std::optional<DevsiteSite> site;
-        if (!seed.is_discarded()) {
-            site = DevsiteSite::fromSeed(seed, error);
-        }
-        if (!site) {
-            sendJSON(res, 400, json{{"success", false}, {"error", error}});
-            return;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            site_ = std::move(*site);
-        }
-        sendJSON(res, 200, json{{"success", true}});
-    });
+            sendJSON(res, 200, state);
+        });
+    get("/_devsite/log",
+        [this](const httplib::Request&, const std::string&, httplib::Response& res) {
+            json entries = json::array();
+            {
+                std::lock_guard lock(mutex_);
+                for (const json& entry : log_) {
+                    entries.push_back(entry);
+                }
+            }
+            sendJSON(res, 200, entries);
+        });
+    post("/_devsite/log/clear",
+         [this](const httplib::Request&, const std::string&, httplib::Response& res) {
+             {
+                 std::lock_guard lock(mutex_);
+                 log_.clear();
+             }
+             sendJSON(res, 200, json{{"success", true}});
+         });
+    post("/_devsite/control",
+         [this](const httplib::Request&, const std::string& body, httplib::Response& res) {
+             json control = json::parse(body, nullptr, false);
+             if (control.is_discarded() || !control.is_object()) {
+                 sendJSON(res, 400,
+                          json{{"success", false}, {"error", "the body must be a JSON object"}});
+                 return;
+             }
+             int status = 200;
+             json answer;
+             {
+                 std::lock_guard lock(mutex_);
+                 answer = applyControl(control, status);
+             }
+             sendJSON(res, status, answer);
+         });
+    post("/_devsite/seed",
+         [this](const httplib::Request&, const std::string& body, httplib::Response& res) {
+             json seed = json::parse(body, nullptr, false);
+             std::string error = "the body is not JSON";
+             std::optional<DevsiteSite> site;
+             if (!seed.is_discarded()) {
+                 site = DevsiteSite::fromSeed(seed, error);
+             }
+             if (!site) {
+                 sendJSON(res, 400, json{{"success", false}, {"error", error}});
+                 return;
+             }
+             {
+                 std::lock_guard lock(mutex_);
+                 site_ = std::move(*site);
+             }
+             sendJSON(res, 200, json{{"success", true}});
+         });
+}
+
+void DevsiteServer::run(const BodyHandler& handler, const httplib::Request& req,
+                        const std::string& body, httplib::Response& res) {
+    try {
+        handler(req, body, res);
+    } catch (const std::exception& e) {
+        std::cerr << "quillet-devsite: request " << req.method << " " << req.path
+                  << " failed: " << e.what() << std::endl;
+        sendJSON(res, 500, json{{"success", false}, {"error", e.what()}});
+    }
 }
 
 int DevsiteServer::bind(int port) {
@@ -306,14 +335,15 @@ void DevsiteServer::send(httplib::Response& res, Reply reply) {
     res.set_content(reply.body, reply.contentType);
 }
 
-void DevsiteServer::handleControlPanel(const httplib::Request& req, httplib::Response& res) {
+void DevsiteServer::handleControlPanel(const httplib::Request& req, const std::string& body,
+                                       httplib::Response& res) {
     Query query = parsePairs(rawQuery(req));
     std::string area = valueOf(query, "C");
     Reply reply;
     if (area == "addons_modules" || area == "modules") {
-        handleModule(req, query, reply);
+        handleModule(req, body, query, reply);
     } else if (req.method == "POST" && area == "login" && valueOf(query, "M") == "authenticate") {
-        handleLogin(req, reply);
+        handleLogin(body, reply);
     } else {
         handlePage(req, query, reply);
     }
@@ -415,8 +445,8 @@ void DevsiteServer::handlePage(const httplib::Request& req, const Query& query, 
     }
 }
 
-void DevsiteServer::handleLogin(const httplib::Request& req, Reply& reply) {
-    Query form = parsePairs(req.body);
+void DevsiteServer::handleLogin(const std::string& body, Reply& reply) {
+    Query form = parsePairs(body);
     std::string sessionID;
     int generation = 2;
     std::string answer;
@@ -465,7 +495,8 @@ bool DevsiteServer::sessionIsValid(const httplib::Request& req,
 
 // --- module ---
 
-void DevsiteServer::handleModule(const httplib::Request& req, const Query& query, Reply& reply) {
+void DevsiteServer::handleModule(const httplib::Request& req, const std::string& body,
+                                 const Query& query, Reply& reply) {
     ModuleCall call;
     call.method = req.method;
     std::string area = valueOf(query, "C");
@@ -482,7 +513,6 @@ void DevsiteServer::handleModule(const httplib::Request& req, const Query& query
         // The body is "XID=<xid>&data=<json>" with the JSON written raw: it may hold
         // "&", "=", "+" and "/", so it is cut at the first "&data=" and never
         // form-decoded.
-        const std::string& body = req.body;
         std::size_t cut = body.find("&data=");
         std::string head = body.substr(0, cut);
         if (head.rfind("XID=", 0) == 0) {

@@ -10,6 +10,7 @@
 #include "DevsiteSite.h"
 
 #include <deque>
+#include <functional>
 #include <httplib.h>
 #include <map>
 #include <mutex>
@@ -90,10 +91,17 @@ class DevsiteServer {
         std::string xid; // POST only
     };
 
-    void handleControlPanel(const httplib::Request& req, httplib::Response& res);
-    void handleModule(const httplib::Request& req, const std::map<std::string, std::string>& query,
-                      Reply& reply);
-    void handleLogin(const httplib::Request& req, Reply& reply);
+    using BodyHandler =
+        std::function<void(const httplib::Request&, const std::string& body, httplib::Response&)>;
+    // Runs a handler; an exception becomes a 500 answer and a line on standard error.
+    static void run(const BodyHandler& handler, const httplib::Request& req,
+                    const std::string& body, httplib::Response& res);
+
+    void handleControlPanel(const httplib::Request& req, const std::string& body,
+                            httplib::Response& res);
+    void handleModule(const httplib::Request& req, const std::string& body,
+                      const std::map<std::string, std::string>& query, Reply& reply);
+    void handleLogin(const std::string& body, Reply& reply);
     void handlePage(const httplib::Request& req, const std::map<std::string, std::string>& query,
                     Reply& reply);
 

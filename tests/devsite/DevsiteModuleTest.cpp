@@ -98,6 +98,17 @@ TEST_F(DevsiteModuleTest, SavesTheRawEnvelopeOfAPost) {
     EXPECT_EQ(answer.at("template").at("data"), encoded);
     EXPECT_EQ(findTemplate(site_.state(), "site", "about").at("data"), text);
 
+    // A body far over the 8 KB that HTTP libraries like to allow form posts.
+    std::string large;
+    while (large.size() < 200000) {
+        large += "<li>{exp:channel:entries limit=\"1\"}{title}{/exp:channel:entries}</li>\n";
+    }
+    answer = browser_.postJSON(
+        "update_template",
+        {{"id", id}, {"template_data", base64EncodedString(bytesFromString(large))}});
+    ASSERT_EQ(answer.value("success", false), true);
+    EXPECT_EQ(findTemplate(site_.state(), "site", "about").at("data"), large);
+
     // An absent body saves the empty text.
     answer = browser_.postJSON("update_template", {{"id", id}, {"template_data", ""}});
     ASSERT_EQ(answer.value("success", false), true);
