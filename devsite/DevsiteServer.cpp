@@ -18,7 +18,12 @@ namespace {
 // Every kept-alive connection holds a worker while it is open, so the pool is sized
 // for many clients at once rather than for the two cores.
 constexpr std::size_t kWorkerThreads = 64;
+// The log and the sessions are bounded so that long benchmarks do not grow the
+// process without end: the oldest entries and sessions go first, as a real site's
+// session clean-up would drop them.
 constexpr std::size_t kLogCapacity = 20000;
+constexpr std::size_t kLogByteCapacity = 256 * 1024 * 1024;
+constexpr std::size_t kMaxSessions = 1000;
 constexpr int kMaxHops = 50;
 const char* const kJSONType = "application/json; charset=utf-8";
 
@@ -248,6 +253,8 @@ DevsiteServer::DevsiteServer(DevsiteSite site)
              {
                  std::lock_guard lock(mutex_);
                  log_.clear();
+                 logBytes_.clear();
+                 logByteTotal_ = 0;
              }
              sendJSON(res, 200, json{{"success", true}});
          });
@@ -465,7 +472,7 @@ void DevsiteServer::handleLogin(const std::string& body, Reply& reply) {
             return;
         }
         sessionID = newToken();
-        sessions_[sessionID].username = user->username;
+        openSession(sessionID, user->username);
         generation = site_.eeVersion();
         answer = steering_.loginAnswer;
     }
@@ -566,7 +573,7 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
             } else {
                 reply.drop = true;
             }
-            record(call, reply.drop ? 0 : reply.status, "fault: " + fault->mode);
+            record(call, reply.drop ? 0 : reply.status, "fault: " + fault->mode, body.size());
             return;
         }
     }
@@ -588,17 +595,17 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
                 }
                 reply = Reply{302, interimPage("Redirecting")};
                 reply.headers.emplace("Location", target + "&loop=" + std::to_string(count + 1));
-                record(call, 302, "redirect_loop");
+                record(call, 302, "redirect_loop", body.size());
             } else {
                 reply = loginPageReply();
-                record(call, 200, "login_page");
+                record(call, 200, "login_page", body.size());
             }
             return;
         }
         if (call.urlGeneration == 0 || call.urlGeneration != site_.eeVersion() ||
             steering_.modulesPage) {
             reply = Reply{200, modulesPage()};
-            record(call, 200, "modules_page");
+            record(call, 200, "modules_page", body.size());
             return;
         }
         DevsiteSession& session = sessions_.at(sessionID);
@@ -615,7 +622,7 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         }
         answer["XID"] = xid;
         answer["ee_version"] = site_.eeVersion();
-        record(call, 200, outcome);
+        record(call, 200, outcome, body.size());
     }
     reply.status = 200;
     reply.contentType = kJSONType;
@@ -652,15 +659,34 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
     return answer;
 }
 
-void DevsiteServer::record(const ModuleCall& call, int status, const std::string& outcome) {
+void DevsiteServer::openSession(const std::string& sessionID, const std::string& username) {
+    sessions_[sessionID].username = username;
+    sessionOrder_.push_back(sessionID);
+    while (sessions_.size() > kMaxSessions && !sessionOrder_.empty()) {
+        sessions_.erase(sessionOrder_.front());
+        sessionOrder_.pop_front();
+    }
+    // Sessions that ended by logout or expiry leave their ids behind; sweep them out
+    // now and then.
+    if (sessionOrder_.size() > 2 * kMaxSessions) {
+        std::erase_if(sessionOrder_, [&](const std::string& id) { return !sessions_.count(id); });
+    }
+}
+
+void DevsiteServer::record(const ModuleCall& call, int status, const std::string& outcome,
+                           std::size_t size) {
+    logBytes_.push_back(size + 256);
+    logByteTotal_ += logBytes_.back();
     log_.push_back(json{{"seq", ++logSeq_},
                         {"command", call.command},
                         {"method", call.method},
                         {"data", call.data},
                         {"status", status},
                         {"outcome", outcome}});
-    while (log_.size() > kLogCapacity) {
+    while (log_.size() > kLogCapacity || (logByteTotal_ > kLogByteCapacity && log_.size() > 1)) {
         log_.pop_front();
+        logByteTotal_ -= logBytes_.front();
+        logBytes_.pop_front();
         ++logDropped_;
     }
 }

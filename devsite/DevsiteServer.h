@@ -40,7 +40,7 @@ class XIDRing {
 
 struct DevsiteSession {
     std::string username;
-    XIDRing xids{128};
+    XIDRing xids{64};
 };
 
 // A fault to inject into the answers to one command (or to every command, "*").
@@ -112,7 +112,10 @@ class DevsiteServer {
     nlohmann::json runModuleCommand(const ModuleCall& call, const std::string& sessionID,
                                     std::string& outcome);
     std::string newToken();
-    void record(const ModuleCall& call, int status, const std::string& outcome);
+    void openSession(const std::string& sessionID, const std::string& username);
+    // `size` is roughly what the entry holds (the request body), for the log's bound.
+    void record(const ModuleCall& call, int status, const std::string& outcome,
+                std::size_t size = 0);
     std::optional<FailRule> takeFailure(const std::string& command);
     nlohmann::json settingsJSON() const;
     nlohmann::json applyControl(const nlohmann::json& control, int& status);
@@ -126,9 +129,12 @@ class DevsiteServer {
     DevsiteSite site_;
     Steering steering_;
     std::map<std::string, DevsiteSession> sessions_;
+    std::deque<std::string> sessionOrder_; // oldest first
     XIDRing loginXIDs_{1024};
     std::vector<FailRule> failRules_;
     std::deque<nlohmann::json> log_;
+    std::deque<std::size_t> logBytes_; // per entry, for the byte bound
+    std::size_t logByteTotal_ = 0;
     long long logSeq_ = 0;
     long long logDropped_ = 0;
     std::mt19937_64 random_;
