@@ -5,6 +5,32 @@
 // steering endpoints under /_devsite/ that tests use to look inside and to inject
 // faults. Everything the handlers share sits under one mutex; cpp-httplib serves
 // requests on a pool of threads.
+//
+// Steering (JSON in and out):
+//   GET  /_devsite/state      groups, templates (plain-text data and settings),
+//                             snippets, variables, default group, users, "sessions",
+//                             "settings"
+//   GET  /_devsite/log        [{"seq","command","method","data","status","outcome"}, ...];
+//                             outcome: ok, "refused: <error>", stale_xid, login_page,
+//                             redirect_loop, modules_page, "fault: <mode>"
+//   POST /_devsite/log/clear
+//   POST /_devsite/seed       replaces the site (same shape as the seed file)
+//   POST /_devsite/control    any of:
+//     "expire_sessions": true
+//     "fail": {"command" (default "*": any), "count" (default 1), "mode": 403 | 500 |
+//              invalid_json | leading_newline_json | drop | delay, "delay_ms"}
+//             (or an array of them; null or [] clears). 403, 500, invalid_json and drop
+//             do not carry the command out; leading_newline_json and delay do.
+//     "modules_page": bool        every module command shows the module list
+//     "filesync": bool, "is_admin": bool or null (null: the user's own flag)
+//     "module_version": text, "ee_version": 1 | 2 (also resets the module version to
+//             that generation's: 1.1 or 1.3, unless given in the same request)
+//     "login_route": direct | redirect | refresh | redirect_page, "hops": 1-50
+//     "refresh_body": blank | login_page   what each "Refresh" answer shows
+//     "login_answer": redirect | refresh
+//     "lapsed": login_page | redirect_loop what a module call without a session gets
+//     "login_form": normal | upper_post | none | no_xid
+//   A request with an unknown key or a bad value is refused (400) and changes nothing.
 
 #include "DevsitePages.h"
 #include "DevsiteSite.h"
