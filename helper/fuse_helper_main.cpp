@@ -17,12 +17,18 @@
 int main(int argc, char** argv) {
     // The termination signals are read from a signalfd on the main thread; blocked
     // before any thread starts, so that none of them (the FUSE loop above all) is
-    // interrupted by one.
+    // interrupted by one. SIGINT and SIGHUP that were ignored when we started (nohup,
+    // a background job of a script) stay ignored: a blocked signal would otherwise
+    // still arrive.
     sigset_t termination;
     sigemptyset(&termination);
     sigaddset(&termination, SIGTERM);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGHUP);
+    for (int signal : {SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&termination, signal);
+        }
+    }
     pthread_sigmask(SIG_BLOCK, &termination, nullptr);
     const int signalFd = signalfd(-1, &termination, SFD_NONBLOCK | SFD_CLOEXEC);
 

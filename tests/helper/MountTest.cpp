@@ -39,14 +39,22 @@ class MountTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
             << "run the tests inside dbus-run-session";
-        observer_ = std::make_unique<DBusNoticeObserver>(
-            [this](const QString& name, const SiteIdentity& identity) {
-                notices_.push_back({name.toStdString(), identity});
-            });
-        ASSERT_TRUE(observer_->isConnected());
         site_ = std::make_unique<DevsiteProcess>(
             std::vector<std::string>{"--username", kUser, "--password", kPassword});
         ASSERT_TRUE(site_->running());
+        // Other test programs may share the bus: keep what names this test's site, and
+        // the one notice that names no site at all.
+        observer_ = std::make_unique<DBusNoticeObserver>(
+            [this](const QString& name, const SiteIdentity& identity) {
+                const auto url = identity.find("cp_url");
+                const bool ours = url != identity.end()
+                                      ? url->second == site_->cpURL()
+                                      : name.toStdString() == FWKNotificationInvalidSiteDetails;
+                if (ours) {
+                    notices_.push_back({name.toStdString(), identity});
+                }
+            });
+        ASSERT_TRUE(observer_->isConnected());
         ASSERT_FALSE(root_.path().empty());
         mountPath_ = root_.path() + "/" + kVolume;
     }
