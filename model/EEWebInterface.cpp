@@ -804,8 +804,7 @@ namespace {
 template <typename Item> struct ItemCommands;
 template <> struct ItemCommands<EESnippet> {
     static constexpr int create = EECreateSnippetRequest, rename = EERenameSnippetRequest,
-                         remove = EEDeleteSnippetRequest, read = EEReadSnippetDataRequest,
-                         update = EEUpdateSnippetRequest;
+                         remove = EEDeleteSnippetRequest, update = EEUpdateSnippetRequest;
     static constexpr const char* idKey = "snippet_id";
     static constexpr const char* recordKey = "snippet";
     static std::shared_ptr<EESnippet> make(const nlohmann::json& record) {
@@ -814,8 +813,7 @@ template <> struct ItemCommands<EESnippet> {
 };
 template <> struct ItemCommands<EEGlobalVariable> {
     static constexpr int create = EECreateVariableRequest, rename = EERenameVariableRequest,
-                         remove = EEDeleteVariableRequest, read = EEReadVariableDataRequest,
-                         update = EEUpdateVariableRequest;
+                         remove = EEDeleteVariableRequest, update = EEUpdateVariableRequest;
     static constexpr const char* idKey = "variable_id";
     static constexpr const char* recordKey = "variable";
     static std::shared_ptr<EEGlobalVariable> make(const nlohmann::json& record) {

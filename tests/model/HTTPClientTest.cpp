@@ -393,7 +393,8 @@ TEST_F(HTTPClientTest, FailsWhenNoDataMovesForTheInactivityTimeout) {
 }
 
 TEST_F(HTTPClientTest, ConnectionFailureIsATransportFailure) {
-    // A port that was just free: nobody listens there.
+    // A port held by a socket that never listens: connections to it are refused, and
+    // nothing else can take the port while the test runs.
     const int socketFD = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(socketFD, 0);
     sockaddr_in address{};
@@ -402,11 +403,12 @@ TEST_F(HTTPClientTest, ConnectionFailureIsATransportFailure) {
     socklen_t length = sizeof address;
     ASSERT_EQ(bind(socketFD, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(getsockname(socketFD, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    close(socketFD);
 
     HTTPRequest request;
     request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    request.inactivityTimeoutSeconds = 5;
     const HTTPResult result = client.send(request);
+    close(socketFD);
     EXPECT_EQ(result.failure, HTTPFailure::Transport);
     EXPECT_FALSE(result.errorDescription.empty());
     EXPECT_FALSE(result.response);
