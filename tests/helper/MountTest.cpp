@@ -317,6 +317,17 @@ TEST_F(MountTest, FailedSavesReachTheWriterAndKeepTheText) {
     EXPECT_EQ(readFile(at(".TemporaryItems/about.html")), "renamed\n");
     EXPECT_EQ(siteText(*site_, "site", "about"), original);
 
+    // The kernel held the refused text's size; it is told to forget it, and the file
+    // shows the site's text again well before its 10-second attribute time-out.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            struct stat info {};
+            return ::stat(at("site/about.html").c_str(), &info) == 0 &&
+                   static_cast<std::size_t>(info.st_size) == original.size();
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(readFile(at("site/about.html")), original);
+
     std::set<std::string> kept;
     for (const auto& [path, text] : filesBelow(recovered)) {
         kept.insert(text);
@@ -383,6 +394,21 @@ TEST_F(MountTest, RequestsThatMakeNoSenseGetTheirErrorCodes) {
     // rm -r removes the files first, and then the folder goes.
     EXPECT_EQ(std::system(("rm -r '" + at("includes") + "'").c_str()), 0);
     EXPECT_FALSE(siteHasGroup(*site_, "includes"));
+}
+
+TEST_F(MountTest, TheKernelForgetsNamesThatAHalfDoneMoveChanged) {
+    mount();
+    struct stat info {};
+    ASSERT_EQ(::stat(at("site/about.html").c_str(), &info), 0); // now in the kernel's cache
+    // The move is accepted and the new name refused: the template sits in news under
+    // its old name, and the kernel, told the rename failed, must not keep site/about.html.
+    site_->control({{"fail", {{"command", "rename_template"}, {"mode", "500"}}}});
+    EXPECT_EQ(::rename(at("site/about.html").c_str(), at("news/story.html").c_str()), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(siteTemplate(*site_, "news", "about"));
+    EXPECT_TRUE(waitUntil([&] { return ::stat(at("site/about.html").c_str(), &info) != 0; },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(::stat(at("news/about.html").c_str(), &info), 0);
 }
 
 TEST_F(MountTest, LiveModeReadsWhatTheSiteHoldsNow) {

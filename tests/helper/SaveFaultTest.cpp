@@ -11,12 +11,14 @@ using namespace quillet::test;
 
 namespace {
 
+enum class Outcome { Saved, Failed, Either };
+
 struct Fault {
     const char* name;
     nlohmann::json control;
-    bool reachesTheSite;
-    const char* notice;       // posted when the save fails
-    std::size_t attempts = 1; // update requests one send makes on the wire
+    Outcome outcome;
+    const char* notice;          // posted when the save fails
+    std::size_t maxAttempts = 1; // update requests one send may make on the wire
 };
 
 enum class Route { Close, Fsync, ScratchRename };
@@ -49,18 +51,20 @@ nlohmann::json failUpdate(const char* mode, int delayMs = 0, int count = 1) {
 }
 
 const Fault kFaults[] = {
-    {"Http500", failUpdate("500"), false, FWKNotificationRecieved500},
-    {"Http403", failUpdate("403"), false, FWKNotificationRecieved403},
-    // libcurl opens a fresh connection once when a kept-alive one dies unanswered.
-    {"DroppedOnce", failUpdate("drop"), true, nullptr},
-    {"DroppedConnection", failUpdate("drop", 0, 5), false, FWKNotificationRequestFailed, 2},
+    {"Http500", failUpdate("500"), Outcome::Failed, FWKNotificationRecieved500},
+    {"Http403", failUpdate("403"), Outcome::Failed, FWKNotificationRecieved403},
+    // libcurl opens a fresh connection once when a kept-alive one dies before any of
+    // the answer came; whether it did depends on timing. Either way nothing is lost.
+    {"DroppedOnce", failUpdate("drop"), Outcome::Either, FWKNotificationRequestFailed, 2},
+    {"DroppedConnection", failUpdate("drop", 0, 5), Outcome::Failed, FWKNotificationRequestFailed,
+     2},
     // The client posts nothing for an answer that is no JSON; the helper does.
-    {"InvalidJSON", failUpdate("invalid_json"), false, FWKNotificationRequestFailed},
-    {"SlowAnswer", failUpdate("delay", 1500), true, nullptr},
-    {"LapsedSession", {{"expire_sessions", true}}, true, nullptr},
+    {"InvalidJSON", failUpdate("invalid_json"), Outcome::Failed, FWKNotificationRequestFailed},
+    {"SlowAnswer", failUpdate("delay", 1500), Outcome::Saved, nullptr},
+    {"LapsedSession", {{"expire_sessions", true}}, Outcome::Saved, nullptr},
     {"LapsedSessionByRedirects",
      {{"expire_sessions", true}, {"lapsed", "redirect_loop"}},
-     true,
+     Outcome::Saved,
      nullptr},
 };
 
@@ -103,8 +107,12 @@ TEST_P(SaveFaultTest, NeverLosesTheText) {
 
     const int result = save(route, text);
 
-    if (fault.reachesTheSite) {
+    if (fault.outcome == Outcome::Saved) {
         EXPECT_EQ(result, 0);
+    } else if (fault.outcome == Outcome::Failed) {
+        EXPECT_EQ(result, -EIO);
+    }
+    if (result == 0) {
         EXPECT_EQ(siteText(*site_, "site", "about"), text);
         EXPECT_TRUE(recovered().empty());
         return;
@@ -120,7 +128,8 @@ TEST_P(SaveFaultTest, NeverLosesTheText) {
     EXPECT_EQ(std::count(names.begin(), names.end(), fault.notice), 1)
         << ::testing::PrintToString(names);
     // Nothing is sent again at the release: the writer has been told, and may restore.
-    EXPECT_EQ(updates(), fault.attempts);
+    EXPECT_GE(updates(), 1u);
+    EXPECT_LE(updates(), fault.maxAttempts);
     if (route == Route::ScratchRename) {
         // The rename did not happen: the scratch file is still there with its text.
         EXPECT_EQ(readAll("/.TemporaryItems/about.html"), text);
