@@ -37,6 +37,8 @@
 // - Names of entries are dropped by parent inode, which the high-level API does not
 //   expose; with use_ino off libfuse reports its node id as st_ino, so the parent is
 //   found with stat(2) on the mount.
+// - A FLUSH request carries no open flags, so open and create mark a handle opened
+//   for writing in fi->fh; only such handles send a save at flush and release.
 // - In live mode direct_io means no shared mmap of files (executables, some viewers).
 // - Failures that name no code are EACCES; a refused or unreachable module call is
 //   EIO; links and symbolic links are EPERM (the Linux answer for "not supported
