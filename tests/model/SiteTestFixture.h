@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace quillet::test {
 
@@ -95,6 +96,11 @@ class SiteTest : public ::testing::Test {
         devsite_.seed(seed);
         std::shared_ptr<EESite> site = EESite::initWithInterfaceAndHostDetails(
             webInterfaceFactory(), hostDetails(), live ? 1 : 0);
+        if (!site) {
+            // Thrown so that GoogleTest fails this test alone instead of the test
+            // crashing on the missing site.
+            throw std::runtime_error("the site did not load from the devsite");
+        }
         devsite_.clearCommandLog();
         notices_->clear();
         return site;
