@@ -1,16 +1,15 @@
 #include "FWKAppDelegate.h"
 
-// DBusNoticePoster.h uses QDBusMessage without including it.
-#include <QDBusMessage>
-
 #include "CountingNoticePoster.h"
 #include "DBusNoticePoster.h"
 #include "EELog.h"
+
 #include "EESettings.h"
 #include "EESite.h"
 #include "FWKExpressionEngineFilesystemDelegate.h"
 #include "FuseFilesystem.h"
 #include "HTTPClient.h"
+#include <QDBusMessage>
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -86,8 +86,10 @@ void EESite::applyListAllAnswer(const std::optional<EEAnswer>& answer) {
     siteDefault_.reset();
     siteDefaultID_.reset();
     const nlohmann::json* index = record::member(all, "index");
-    const std::optional<long long> defaultID =
-        index ? std::optional<long long>(integerValue(index)) : std::nullopt;
+    // A plain flag and value rather than an optional: GCC's -O2 flow analysis takes
+    // the optional's payload for uninitialised here.
+    const bool haveDefault = index != nullptr;
+    const long long defaultID = haveDefault ? integerValue(index) : 0;
     bool noDefault = false;
     if (const nlohmann::json* groups = record::member(all, "groups");
         groups && groups->is_array()) {
@@ -99,9 +101,9 @@ void EESite::applyListAllAnswer(const std::optional<EEAnswer>& answer) {
             auto group = EEGroup::groupWithNameAndIDAndTemplates(
                 record::optionalText(groupRecord, "name").value_or(std::string()),
                 integerValue(groupRecord, "id"), record::member(groupRecord, "templates"));
-            if (!defaultID) {
+            if (!haveDefault) {
                 noDefault = true;
-            } else if (*defaultID == group->eeID()) {
+            } else if (defaultID == group->eeID()) {
                 siteDefault_ = group;
                 siteDefaultID_ = group->eeID();
             }

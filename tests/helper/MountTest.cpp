@@ -3,9 +3,6 @@
 #include "HelperProcess.h"
 #include "HelperTestSupport.h"
 
-// DBusNoticePoster.h uses QDBusMessage without including it.
-#include <QDBusMessage>
-
 #include "DBusNoticePoster.h"
 #include "EETemplate.h"
 #include "EEWebInterface.h"
