@@ -141,7 +141,9 @@ void BM_FileAtPathEveryPath(benchmark::State& state) {
     std::vector<std::string> paths;
     for (const auto& folder : site->folders()) {
         for (const auto& name : folder->fileNames()) {
-            paths.push_back("/" + folder->name() + "/" + name);
+            std::string path = "/";
+            path.append(folder->name()).append("/").append(name);
+            paths.push_back(std::move(path));
         }
     }
     for (auto _ : state) {

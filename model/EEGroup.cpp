@@ -79,7 +79,7 @@ std::shared_ptr<EETemplate> EEGroup::templateAtEEPath(const std::optional<EEPath
     reloadIfStale();
     const std::string& wanted = *path->file();
     for (const auto& tmpl : files_) {
-        if (tmpl->nameWithExtension() == wanted) {
+        if (tmpl->hasFileName(wanted)) {
             return tmpl;
         }
     }

@@ -50,6 +50,13 @@ std::string EETemplate::nameWithExtension() const {
     return stringByAppendingExtensionForEEType(name(), eeType_.value_or(std::string()));
 }
 
+bool EETemplate::hasFileName(std::string_view fileName) const {
+    const std::string_view name = name_ ? std::string_view(*name_) : std::string_view();
+    const std::string extension = extensionForEEType(eeType_ ? *eeType_ : std::string());
+    return fileName.size() == name.size() + extension.size() && fileName.starts_with(name) &&
+           fileName.ends_with(extension);
+}
+
 std::string EETemplate::description() const {
     return "EETemplate Named: " + name();
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillet {
 
@@ -24,6 +25,9 @@ class EETemplate : public EEFileProtocol {
     std::optional<long long> eeID() const override { return eeID_; }
     std::string name() const override { return name_.value_or(std::string()); }
     std::string nameWithExtension() const override;
+    // nameWithExtension() == fileName, without building the name (lookups do this for
+    // every template of a group).
+    bool hasFileName(std::string_view fileName) const;
     std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
     std::size_t size() const override { return data_ ? data_->size() : 0; }
     const char* className() const override { return "EETemplate"; }

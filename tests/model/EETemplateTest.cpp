@@ -79,6 +79,9 @@ TEST(EETemplateTest, FileNameFollowsTheTypeOnly) {
         auto tmpl = EETemplate::templateWithDictionary(
             {{"name", name}, {"type", type}, {"allow_php", "y"}, {"should_cache", "y"}});
         EXPECT_EQ(tmpl->nameWithExtension(), fileName) << name << " " << type;
+        EXPECT_TRUE(tmpl->hasFileName(fileName)) << name << " " << type;
+        EXPECT_FALSE(tmpl->hasFileName(name + std::string(".x"))) << name << " " << type;
+        EXPECT_FALSE(tmpl->hasFileName(std::string(fileName) + "x")) << name << " " << type;
     }
 }
 
