@@ -42,10 +42,18 @@ void DBusNoticePoster::post(const std::string& name, const std::string& sender,
     }
 }
 
+// Observers listen on a session-bus connection of their own. Signals that this process
+// posts itself then come back like anyone else's, in the order the bus carried them;
+// on the posting connection Qt may hand them over out of order.
+static QDBusConnection observerBus() {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QStringLiteral("com.fernwick.Quillet.observer"));
+}
+
 DBusNoticeObserver::DBusNoticeObserver(Handler handler, const QString& name, QObject* parent)
     : QObject(parent), handler_(std::move(handler)), name_(name) {
     registerTypes();
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = observerBus();
     // The sender filter matches arg0 on the bus, so other senders never wake us.
     connected_ =
         bus.isConnected() && bus.connect(QString(), QString::fromLatin1(kNoticeObjectPath),
@@ -56,11 +64,10 @@ DBusNoticeObserver::DBusNoticeObserver(Handler handler, const QString& name, QOb
 
 DBusNoticeObserver::~DBusNoticeObserver() {
     if (connected_) {
-        QDBusConnection::sessionBus().disconnect(
-            QString(), QString::fromLatin1(kNoticeObjectPath),
-            QString::fromLatin1(kNoticeInterface), name_,
-            QStringList{QString::fromLatin1(kNotificationSender)}, QString(), this,
-            SLOT(onNotice(QDBusMessage)));
+        observerBus().disconnect(QString(), QString::fromLatin1(kNoticeObjectPath),
+                                 QString::fromLatin1(kNoticeInterface), name_,
+                                 QStringList{QString::fromLatin1(kNotificationSender)}, QString(),
+                                 this, SLOT(onNotice(QDBusMessage)));
     }
 }
 

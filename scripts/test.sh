@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, inside a private D-Bus session bus, then the fuzz targets
+# UndefinedBehaviorSanitizer, each test with a private D-Bus session bus, then the fuzz targets
 # for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +8,6 @@ scripts/install-deps.sh
 scripts/build.sh sanitize
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Each test program gets the private bus through dbus-run-session.
-dbus-run-session -- ctest --test-dir build-sanitize --output-on-failure -j2 --timeout 600
+# Each test runs inside a private D-Bus session bus of its own (see tests/CMakeLists.txt).
+ctest --test-dir build-sanitize --output-on-failure -j2 --timeout 600
 scripts/fuzz.sh
