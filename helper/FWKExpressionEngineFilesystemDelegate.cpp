@@ -34,6 +34,25 @@ std::string childPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string lastComponent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::size_t depthOf(const std::string& path) {
+    return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+bool isBelow(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() + 1 && path.starts_with(folder) &&
+           path[folder.size()] == '/';
+}
+
 // The key of a name in the "com.fernwick." namespace: its last "."-separated part, when
 // its second part is exactly "fernwick".
 std::optional<std::string> fernwickKey(const std::string& name) {
@@ -106,10 +125,74 @@ FWKExpressionEngineFilesystemDelegate::resolve(const std::string& path) const {
     const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
     resolved.hasFilePart = eePath && eePath->file().has_value();
     resolved.folder = ee_->folderAtEEPath(eePath);
-    if (resolved.folder && resolved.hasFilePart) {
+    if (resolved.folder && resolved.hasFilePart && !pendingRemovals_.contains(path)) {
         resolved.item = resolved.folder->fileAtEEPath(eePath);
     }
     return resolved;
+}
+
+bool FWKExpressionEngineFilesystemDelegate::isLocal(const std::string& path) const {
+    if (cache_.hasFolder(path)) {
+        return true;
+    }
+    const auto state = buffers_.find(path);
+    return state != buffers_.end() && state->second.local;
+}
+
+bool FWKExpressionEngineFilesystemDelegate::staysLocal(const std::string& path) const {
+    if (isTemporaryItemsPath(path)) {
+        return true;
+    }
+    const std::size_t depth = depthOf(path);
+    if (depth >= 3) {
+        return true; // the site has nothing below the groups: only a scratch folder does
+    }
+    const std::string name = lastComponent(path);
+    if (depth == 1) {
+        return !ee_->folderAtPath(path) && isScratchName(name);
+    }
+    const std::string parent = parentOf(path);
+    if (cache_.hasFolder(parent)) {
+        return true;
+    }
+    if (!ee_->folderAtPath(parent) || resolve(path).item) {
+        return false;
+    }
+    return isScratchName(name, [&](std::string_view sibling) {
+        const std::string siblingPath = childPath(parent, std::string(sibling));
+        return hasBuffer(siblingPath) || pendingRemovals_.contains(siblingPath) ||
+               resolve(siblingPath).item != nullptr;
+    });
+}
+
+void FWKExpressionEngineFilesystemDelegate::addLocalFile(const std::string& path,
+                                                         const Bytes& bytes) {
+    cache_.removeFile(path);
+    if (bytes.empty()) {
+        cache_.addFile(path);
+    } else {
+        cache_.writeDataToFileAtPath(bytes, 0, path);
+    }
+    BufferState& state = buffers_[path];
+    state = BufferState{};
+    state.local = true;
+    state.modified = std::chrono::system_clock::now();
+}
+
+std::vector<std::string>
+FWKExpressionEngineFilesystemDelegate::localNamesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& [path, present] : cache_.folders()) {
+        if (parentOf(path) == folder) {
+            names.push_back(lastComponent(path));
+        }
+    }
+    for (const auto& [path, state] : buffers_) {
+        if (state.local && parentOf(path) == folder) {
+            names.push_back(lastComponent(path));
+        }
+    }
+    return names;
 }
 
 void FWKExpressionEngineFilesystemDelegate::invalidate(const std::string& path,
@@ -124,6 +207,7 @@ void FWKExpressionEngineFilesystemDelegate::invalidate(const std::string& path,
 
 bool FWKExpressionEngineFilesystemDelegate::startBuffer(const std::string& path,
                                                         const Bytes& bytes) {
+    const bool local = isLocal(path);
     cache_.removeFile(path);
     if (!cache_.writeDataToFileAtPath(bytes, 0, path)) {
         cache_.removeFile(path);
@@ -132,6 +216,7 @@ bool FWKExpressionEngineFilesystemDelegate::startBuffer(const std::string& path,
     }
     BufferState& state = buffers_[path];
     state = BufferState{};
+    state.local = local;
     state.modified = std::chrono::system_clock::now();
     return true;
 }
@@ -248,6 +333,9 @@ int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
 
 std::optional<std::vector<std::string>>
 FWKExpressionEngineFilesystemDelegate::readdir(const std::string& path) {
+    if (cache_.hasFolder(path)) {
+        return localNamesIn(path);
+    }
     std::vector<std::string> names;
     if (isRootPath(path)) {
         names = ee_->rootLevelFolders();
@@ -259,6 +347,14 @@ FWKExpressionEngineFilesystemDelegate::readdir(const std::string& path) {
         names = folder->fileNames();
     }
     noticeListing(path, names);
+    if (!pendingRemovals_.empty()) {
+        std::erase_if(names, [&](const std::string& name) {
+            return pendingRemovals_.contains(childPath(path, name));
+        });
+    }
+    for (std::string& name : localNamesIn(path)) {
+        names.push_back(std::move(name));
+    }
     return names;
 }
 
@@ -296,17 +392,15 @@ void FWKExpressionEngineFilesystemDelegate::noticeListing(const std::string& pat
 int FWKExpressionEngineFilesystemDelegate::getattr(const std::string& path,
                                                    FWKItemAttributes& attributes) {
     attributes = FWKItemAttributes{};
-    if (isTemporaryItemsPath(path)) {
+    if (isLocal(path)) {
         if (cache_.hasFolder(path)) {
             attributes.directory = true;
             return 0;
         }
-        if (hasBuffer(path)) {
-            // Scratch files report what they hold: editors read their swap files back.
-            attributes.size = bufferBytes(path).size();
-            attributes.modified = buffers_[path].modified;
-            return 0;
-        }
+        // Scratch files report what they hold: editors read their swap files back.
+        attributes.size = bufferBytes(path).size();
+        attributes.modified = buffers_[path].modified;
+        return 0;
     }
     const Resolved resolved = resolve(path);
     if (!resolved.folder) {
@@ -373,7 +467,7 @@ long FWKExpressionEngineFilesystemDelegate::write(const std::string& path, const
         // A new buffer starts from the item's text, so that a write that does not
         // cover it all (an append, a rewrite of one block) keeps the rest.
         Bytes base;
-        if (!hasBuffer(path) && !isTemporaryItemsPath(path)) {
+        if (!hasBuffer(path)) {
             if (const Resolved resolved = resolve(path); resolved.item) {
                 std::optional<Bytes> content = resolved.item->data();
                 if (!content) {
@@ -433,7 +527,7 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
         BufferState& state = buffers_[path];
         state.unsent = true;
     }
-    if (!fromOpenFile && !isTemporaryItemsPath(path)) {
+    if (!fromOpenFile && !isLocal(path)) {
         // truncate(2) by name: no release follows, so this is the only chance to send.
         const int result = sendBuffer(path);
         if (!hadBuffer) {
@@ -445,22 +539,21 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
 }
 
 int FWKExpressionEngineFilesystemDelegate::flush(const std::string& path, bool writable) {
-    if (!writable || !hasBuffer(path) || isTemporaryItemsPath(path) ||
-        !buffers_[path].writtenSinceSend) {
+    if (!writable || !hasBuffer(path) || isLocal(path) || !buffers_[path].writtenSinceSend) {
         return 0;
     }
     return sendBuffer(path);
 }
 
 int FWKExpressionEngineFilesystemDelegate::fsync(const std::string& path) {
-    if (!hasBuffer(path) || isTemporaryItemsPath(path) || !buffers_[path].unsent) {
+    if (!hasBuffer(path) || isLocal(path) || !buffers_[path].unsent) {
         return 0;
     }
     return sendBuffer(path);
 }
 
 int FWKExpressionEngineFilesystemDelegate::release(const std::string& path, bool writable) {
-    if (!writable || !hasBuffer(path) || isTemporaryItemsPath(path)) {
+    if (!writable || !hasBuffer(path) || isLocal(path)) {
         return 0; // scratch files keep their buffer until renamed or removed
     }
     if (buffers_[path].unsent) {
@@ -476,12 +569,24 @@ int FWKExpressionEngineFilesystemDelegate::release(const std::string& path, bool
 
 int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
     if (isTemporaryItemsPath(path)) {
-        cache_.addFile(path);
-        buffers_[path] = BufferState{false, false, std::chrono::system_clock::now()};
+        addLocalFile(path, {});
         return 0;
     }
     if (isReservedPath(path)) {
         return -kRefused;
+    }
+    if (staysLocal(path)) {
+        addLocalFile(path, {});
+        return 0;
+    }
+    if (takePendingRemoval(path)) {
+        // A file made again under a removed item's name is that item, emptied: the
+        // writes that follow (or the close, for an empty file) send its new text.
+        if (!startBuffer(path, {})) {
+            return -ENOMEM;
+        }
+        buffers_[path].unsent = true;
+        return 0;
     }
     const Resolved resolved = resolve(path);
     if (!resolved.folder || !resolved.hasFilePart) {
@@ -501,7 +606,7 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
 }
 
 int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
-    if (isTemporaryItemsPath(path)) {
+    if (staysLocal(path)) {
         cache_.addFolder(path);
         return 0;
     }
@@ -520,16 +625,42 @@ int FWKExpressionEngineFilesystemDelegate::rename(const std::string& from, const
     if (from == to) {
         return 0;
     }
+    if (cache_.hasFolder(from)) {
+        return renameLocalFolder(from, to);
+    }
+    // Whatever arrives under the name of an item whose removal waits takes that item
+    // back; should the rename fail, the removal waits on.
+    std::optional<PendingRemoval> revived = takePendingRemoval(to);
+    const int result = renameItem(from, to, revived.has_value());
+    if (result != 0 && revived) {
+        pendingRemovals_[to] = *revived;
+        if (removalScheduler_) {
+            removalScheduler_(revived->due);
+        }
+    }
+    return result;
+}
+
+int FWKExpressionEngineFilesystemDelegate::renameItem(const std::string& from,
+                                                      const std::string& to, bool revived) {
+    const bool toLocal = !revived && staysLocal(to);
+    if (isLocal(from)) {
+        if (toLocal) {
+            moveBuffer(from, to); // scratch to scratch: the bytes move with the name
+            return 0;
+        }
+        return renameBuffered(from, to, revived);
+    }
+    if (toLocal) {
+        if (const Resolved source = resolve(from); source.item) {
+            return parkItem(source, from, to);
+        }
+    }
     if (hasBuffer(from)) {
-        return renameBuffered(from, to);
+        return renameBuffered(from, to, revived);
     }
     const std::optional<EEPath> source = EEPath::EEPathWithPath(from);
     const std::optional<EEPath> destination = EEPath::EEPathWithPath(to);
-    if (cache_.hasFolder(from)) {
-        cache_.removeFolder(from);
-        cache_.addFolder(to);
-        return 0;
-    }
     if (isFolderOnly(source) && isFolderOnly(destination)) {
         return renameFolder(from, to);
     }
@@ -554,6 +685,51 @@ int FWKExpressionEngineFilesystemDelegate::rename(const std::string& from, const
     return -ENOTSUP;
 }
 
+int FWKExpressionEngineFilesystemDelegate::renameLocalFolder(const std::string& from,
+                                                             const std::string& to) {
+    if (!staysLocal(to)) {
+        return -kRefused; // a scratch folder never becomes a group
+    }
+    std::vector<std::string> folders;
+    for (const auto& [path, present] : cache_.folders()) {
+        if (path == from || isBelow(path, from)) {
+            folders.push_back(path);
+        }
+    }
+    for (const std::string& path : folders) {
+        cache_.removeFolder(path);
+        cache_.addFolder(to + path.substr(from.size()));
+    }
+    std::vector<std::string> files;
+    for (const auto& [path, state] : buffers_) {
+        if (state.local && isBelow(path, from)) {
+            files.push_back(path);
+        }
+    }
+    for (const std::string& path : files) {
+        moveBuffer(path, to + path.substr(from.size()));
+    }
+    return 0;
+}
+
+int FWKExpressionEngineFilesystemDelegate::parkItem(const Resolved& source, const std::string& from,
+                                                    const std::string& to) {
+    // The file under the scratch name holds what the item's file held.
+    Bytes text;
+    if (hasBuffer(from)) {
+        text = bufferBytes(from);
+    } else if (std::optional<Bytes> held = source.item->data()) {
+        text = std::move(*held);
+    } else {
+        EELog("could not fetch the text of " + from + " to move it to " + to);
+        return -EIO;
+    }
+    dropBuffer(from);
+    addLocalFile(to, text);
+    scheduleRemoval(from, to);
+    return 0;
+}
+
 int FWKExpressionEngineFilesystemDelegate::renameFolder(const std::string& from,
                                                         const std::string& to) {
     std::shared_ptr<EEFolderProtocol> folder = ee_->folderAtPath(from);
@@ -564,7 +740,8 @@ int FWKExpressionEngineFilesystemDelegate::renameFolder(const std::string& from,
     if (!folder->setName(name)) {
         return -EIO;
     }
-    // Open files follow the rename (libfuse renames its paths), so their buffers must.
+    // Open files follow the rename (libfuse renames its paths), so their buffers must,
+    // and so must the removals that wait.
     const std::string prefix = from + "/";
     std::vector<std::string> moving;
     for (const auto& [path, state] : buffers_) {
@@ -575,16 +752,26 @@ int FWKExpressionEngineFilesystemDelegate::renameFolder(const std::string& from,
     for (const std::string& path : moving) {
         moveBuffer(path, to + "/" + path.substr(prefix.size()));
     }
+    std::vector<std::pair<std::string, PendingRemoval>> waiting;
+    for (const auto& [path, pending] : pendingRemovals_) {
+        if (path.rfind(prefix, 0) == 0) {
+            waiting.emplace_back(path, pending);
+        }
+    }
+    for (auto& [path, pending] : waiting) {
+        pendingRemovals_.erase(path);
+        if (pending.parkedAs && pending.parkedAs->rfind(prefix, 0) == 0) {
+            pending.parkedAs = to + "/" + pending.parkedAs->substr(prefix.size());
+        }
+        pendingRemovals_[to + "/" + path.substr(prefix.size())] = pending;
+    }
     listings_.erase(from);
     return 0;
 }
 
 int FWKExpressionEngineFilesystemDelegate::renameBuffered(const std::string& from,
-                                                          const std::string& to) {
-    if (isTemporaryItemsPath(to)) {
-        moveBuffer(from, to); // scratch to scratch: the buffer moves with its name
-        return 0;
-    }
+                                                          const std::string& to, bool revived) {
+    const bool fromLocal = isLocal(from);
     const Resolved source = resolve(from);
     Resolved destination = resolve(to);
     if (source.item && source.item == destination.item) {
@@ -596,16 +783,27 @@ int FWKExpressionEngineFilesystemDelegate::renameBuffered(const std::string& fro
         }
         destination = resolve(to);
     }
-    const int saved =
-        saveBytes(bufferBytes(from), cache_.encodingForPath(from), destination.item, to);
+    const Bytes bytes = bufferBytes(from);
+    const TextEncoding encoding = cache_.encodingForPath(from);
+    int saved = 0;
+    std::optional<Bytes> held;
+    if (revived && encoding == kTextEncodingUTF8 && destination.item) {
+        held = destination.item->data();
+    }
+    if (held && *held == bytes) {
+        // A backup renamed back over its item (vim after a failed write): the site
+        // holds this text already.
+    } else {
+        saved = saveBytes(bytes, encoding, destination.item, to);
+    }
     invalidate(to, FWKKernelCache::Attributes);
     if (saved != 0) {
         return saved; // the rename did not happen: the source keeps its buffer
     }
     dropBuffer(from);
-    // The name moved to the destination, so the source item goes (a temporary name made
-    // on the site by a save through a scratch file).
-    if (source.item && !isTemporaryItemsPath(from) && !source.folder->removeFile(source.item)) {
+    // The name moved to the destination, so the source item goes (an item renamed
+    // over another while it had unsent writes).
+    if (source.item && !fromLocal && !source.folder->removeFile(source.item)) {
         EELog("could not remove " + from + " after its text went to " + to);
         invalidate(from, FWKKernelCache::Entry);
         return -EIO;
@@ -702,15 +900,17 @@ int FWKExpressionEngineFilesystemDelegate::moveBetweenGroups(const Resolved& sou
 }
 
 int FWKExpressionEngineFilesystemDelegate::unlink(const std::string& path) {
+    if (isLocal(path)) {
+        dropBuffer(path);
+        return 0;
+    }
     const Resolved resolved = resolve(path);
     if (resolved.folder) {
         if (!resolved.item) {
             return -ENOENT;
         }
-        if (!resolved.folder->removeFile(resolved.item)) {
-            return -EIO;
-        }
         dropBuffer(path);
+        scheduleRemoval(path, std::nullopt);
         return 0;
     }
     dropBuffer(path);
@@ -725,9 +925,14 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
         if (!std::dynamic_pointer_cast<EEGroup>(folder)) {
             return -kRefused; // the fixed folders stay
         }
+        // rm -r has just removed the files: their removals happen now, and a refused
+        // one keeps the folder.
+        if (!carryOutRemovalsIn(path)) {
+            return -EIO;
+        }
         // Like every other filesystem: a folder goes only once it is empty, so that
         // removing a group never takes templates with it unasked.
-        if (!folder->fileNames().empty()) {
+        if (!folder->fileNames().empty() || !localNamesIn(path).empty()) {
             return -ENOTEMPTY;
         }
         if (!ee_->removeFolder(folder)) {
@@ -737,11 +942,105 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
         return 0;
     }
     if (cache_.hasFolder(path)) {
+        if (!localNamesIn(path).empty()) {
+            return -ENOTEMPTY;
+        }
         cache_.removeFolder(path);
         return 0;
     }
     EELog("not removing folder: " + path);
     return -kRefused;
+}
+
+// ---------------------------------------------------------------------------
+// Removals that wait
+
+void FWKExpressionEngineFilesystemDelegate::scheduleRemoval(const std::string& path,
+                                                            std::optional<std::string> parkedAs) {
+    const EEClock::time_point due = clock_->now() + kRemovalGrace;
+    pendingRemovals_[path] = PendingRemoval{due, std::move(parkedAs)};
+    if (removalScheduler_) {
+        removalScheduler_(due);
+    }
+}
+
+std::optional<FWKExpressionEngineFilesystemDelegate::PendingRemoval>
+FWKExpressionEngineFilesystemDelegate::takePendingRemoval(const std::string& path) {
+    const auto found = pendingRemovals_.find(path);
+    if (found == pendingRemovals_.end()) {
+        return std::nullopt;
+    }
+    PendingRemoval pending = found->second;
+    pendingRemovals_.erase(found);
+    return pending;
+}
+
+bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(const std::string& path,
+                                                            const PendingRemoval& pending) {
+    const Resolved resolved = resolve(path); // no longer hidden
+    if (!resolved.item) {
+        return true; // gone already (a live reload, a removal from elsewhere)
+    }
+    if (pending.parkedAs && hasBuffer(*pending.parkedAs)) {
+        // Its text lives on only in memory, under a name that goes with the volume.
+        if (std::optional<std::string> kept =
+                recovered_.keep(path, bufferBytes(*pending.parkedAs))) {
+            EELog(path + " was renamed to " + *pending.parkedAs +
+                  ", which stays on this computer; its text was kept in " + *kept);
+        }
+    }
+    const std::uint64_t before = noticesPosted();
+    if (resolved.folder->removeFile(resolved.item)) {
+        return true;
+    }
+    EELog("could not remove " + path + " from the site; it shows on the volume again");
+    if (noticesPosted() == before) {
+        postHelperNotification(FWKNotificationRequestFailed);
+    }
+    invalidate(path, FWKKernelCache::Entry);
+    invalidate(parentOf(path), FWKKernelCache::Attributes);
+    return false;
+}
+
+std::size_t FWKExpressionEngineFilesystemDelegate::carryOutDueRemovals(bool all) {
+    const EEClock::time_point now = clock_->now();
+    std::vector<std::pair<std::string, PendingRemoval>> due;
+    for (const auto& [path, pending] : pendingRemovals_) {
+        if (all || pending.due <= now) {
+            due.emplace_back(path, pending);
+        }
+    }
+    std::size_t refused = 0;
+    for (const auto& [path, pending] : due) {
+        pendingRemovals_.erase(path);
+        refused += carryOutRemoval(path, pending) ? 0 : 1;
+    }
+    return refused;
+}
+
+bool FWKExpressionEngineFilesystemDelegate::carryOutRemovalsIn(const std::string& folder) {
+    std::vector<std::pair<std::string, PendingRemoval>> below;
+    for (const auto& [path, pending] : pendingRemovals_) {
+        if (isBelow(path, folder)) {
+            below.emplace_back(path, pending);
+        }
+    }
+    bool allRemoved = true;
+    for (const auto& [path, pending] : below) {
+        pendingRemovals_.erase(path);
+        allRemoved = carryOutRemoval(path, pending) && allRemoved;
+    }
+    return allRemoved;
+}
+
+std::optional<EEClock::time_point> FWKExpressionEngineFilesystemDelegate::nextRemovalDue() const {
+    std::optional<EEClock::time_point> next;
+    for (const auto& [path, pending] : pendingRemovals_) {
+        if (!next || pending.due < *next) {
+            next = pending.due;
+        }
+    }
+    return next;
 }
 
 int FWKExpressionEngineFilesystemDelegate::link(const std::string&, const std::string&) {

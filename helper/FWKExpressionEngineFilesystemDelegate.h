@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "EEClock.h"
 #include "EEInterfaceProtocol.h"
 #include "EESite.h"
 #include "RecoveredTexts.h"
@@ -51,6 +52,24 @@ enum class FWKKernelCache {
 // result nobody sees, only sends what is still unsent. Whenever a send fails the text
 // is kept in the recovery folder, the path of the copy is logged and the failure is
 // posted, so no text is ever dropped silently.
+//
+// Scratch files. Files and folders under the names that editors and tools use for
+// their swap, lock, probe, backup and temporary files (the scratch rules of
+// EEFileNameRules.h), and everything below a folder of such a name, stay here: they
+// are held in memory, listed and read back, and never reach the site. A site object
+// that happens to carry such a name stays a site object. Renaming a scratch file over
+// an item is a save of that item: one update, nothing created or removed.
+//
+// Removals wait. An item whose name goes away (unlink, or a rename to a scratch name,
+// which is how vim, emacs, gio and JetBrains move the original aside before writing
+// it anew) disappears from the volume at once, and is removed on the site only when
+// no file has been made under its name for `kRemovalGrace`. A file made under the name
+// within that time (vim's and emacs' new file, `mv` from another filesystem, `git
+// checkout`) takes the item back: it keeps its id and settings, and its new text is
+// one update. A removal that the site then refuses is logged and posted, and the item
+// shows again. Waiting removals are carried out before the volume goes away; a
+// parked item's text is also kept in the recovery folder then, since its only other
+// copy lives in memory under the scratch name.
 class FWKExpressionEngineFilesystemDelegate {
   public:
     // Creates the site (which logs in and loads the tree) and an empty cache; null when
@@ -78,6 +97,21 @@ class FWKExpressionEngineFilesystemDelegate {
     void setNoticeCounter(std::function<std::uint64_t()> counter) {
         noticeCounter_ = std::move(counter);
     }
+
+    // How long a removed item may be taken back by a file made under its name. Long
+    // enough for any tool's unlink-then-create (milliseconds) on a loaded machine.
+    static constexpr std::chrono::milliseconds kRemovalGrace{2000};
+    // Told the time at which the next waiting removal falls due, whenever one is added;
+    // the glue then calls carryOutDueRemovals at that time.
+    using RemovalScheduler = std::function<void(EEClock::time_point due)>;
+    void setRemovalScheduler(RemovalScheduler scheduler) {
+        removalScheduler_ = std::move(scheduler);
+    }
+    // Removes on the site the items whose time has come (all of them with `all`);
+    // answers how many removals the site refused.
+    std::size_t carryOutDueRemovals(bool all = false);
+    // When the next waiting removal falls due; none when nothing waits.
+    std::optional<EEClock::time_point> nextRemovalDue() const;
 
     // --- listing and attributes ---
     // Names of a folder (the root lists the folders); absent when the path is none.
@@ -124,16 +158,26 @@ class FWKExpressionEngineFilesystemDelegate {
         std::shared_ptr<EEFileProtocol> item;
         bool hasFilePart = false;
     };
+    // The folder and item of a path; an item whose removal waits is not found.
     Resolved resolve(const std::string& path) const;
 
     // Per-path state beside the bytes that the cache holds.
     struct BufferState {
         bool unsent = false;           // differs from what the site was last sent
         bool writtenSinceSend = false; // a flush sends only after new writes
+        bool local = false;            // a scratch file: never sent anywhere
         std::chrono::system_clock::time_point modified{};
     };
     bool hasBuffer(const std::string& path) const { return cache_.hasFile(path); }
-    // Replaces the path's bytes (a fresh start also forgets the recorded encoding).
+    // A scratch file or folder held here.
+    bool isLocal(const std::string& path) const;
+    // Whether a file or folder about to be made at the path stays here.
+    bool staysLocal(const std::string& path) const;
+    void addLocalFile(const std::string& path, const Bytes& bytes);
+    // The scratch files and folders directly in a folder.
+    std::vector<std::string> localNamesIn(const std::string& folder) const;
+    // Replaces the path's bytes (a fresh start also forgets the recorded encoding); a
+    // scratch file stays one.
     bool startBuffer(const std::string& path, const Bytes& bytes);
     void dropBuffer(const std::string& path);
     void moveBuffer(const std::string& from, const std::string& to);
@@ -148,8 +192,23 @@ class FWKExpressionEngineFilesystemDelegate {
     void reportLostSave(const std::string& path, const Bytes& raw,
                         std::optional<std::uint64_t> noticesBefore);
 
+    struct PendingRemoval {
+        EEClock::time_point due;
+        std::optional<std::string> parkedAs; // the scratch name the item was renamed to
+    };
+    void scheduleRemoval(const std::string& path, std::optional<std::string> parkedAs);
+    // Takes a waiting removal back (the name is in use again); none when none waits.
+    std::optional<PendingRemoval> takePendingRemoval(const std::string& path);
+    // Removes the item on the site now; false (logged, posted, shown again) if refused.
+    bool carryOutRemoval(const std::string& path, const PendingRemoval& pending);
+    // Carries out the removals waiting below a folder (before it is removed itself).
+    bool carryOutRemovalsIn(const std::string& folder);
+
+    int renameItem(const std::string& from, const std::string& to, bool revived);
+    int renameLocalFolder(const std::string& from, const std::string& to);
+    int parkItem(const Resolved& source, const std::string& from, const std::string& to);
     int renameFolder(const std::string& from, const std::string& to);
-    int renameBuffered(const std::string& from, const std::string& to);
+    int renameBuffered(const std::string& from, const std::string& to, bool revived);
     int renameWithinFolder(const Resolved& source, const Resolved& destination,
                            const std::string& from, const std::string& to);
     int moveBetweenGroups(const Resolved& source, const Resolved& destination,
@@ -170,6 +229,9 @@ class FWKExpressionEngineFilesystemDelegate {
     std::map<std::string, BufferState> buffers_;
     Invalidator invalidator_;
     std::function<std::uint64_t()> noticeCounter_;
+    std::shared_ptr<EEClock> clock_ = modelClock();
+    std::map<std::string, PendingRemoval> pendingRemovals_;
+    RemovalScheduler removalScheduler_;
 
     struct ListedItem {
         std::uint64_t size = 0;

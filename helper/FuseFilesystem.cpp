@@ -9,7 +9,11 @@
 // or our own lazy detach on SIGTERM/SIGINT/SIGHUP); the did-unmount handling then runs
 // on the main thread. A detach with files still open leaves the volume out of every
 // path at once and keeps serving those files until they are closed, so an editor's
-// last save still arrives.
+// last save still arrives. A third thread carries out the removals that have waited
+// their grace time (an unlink is final only when no file came back under the name);
+// it takes turns with the requests through one mutex, so the operations object still
+// sees one call at a time. Removals still waiting when the loop ends are carried out
+// before the did-unmount handling logs out.
 //
 // Kernel caches, chosen per mode:
 // - Caching mode (the default): the tree changes only through our own operations, so
@@ -143,6 +147,16 @@ struct FuseFilesystem::Impl {
     bool detachRequested = false;
     bool finished = false;
 
+    // Held by every request and by the removal timer: one call at a time reaches the
+    // operations object.
+    std::mutex serving;
+
+    std::mutex removalMutex;
+    std::condition_variable removalChanged;
+    std::optional<EEClock::time_point> removalDue;
+    bool stopRemovals = false;
+    std::thread removals;
+
     std::mutex queueMutex;
     std::condition_variable queueChanged;
     std::deque<std::pair<std::string, FWKKernelCache>> queue;
@@ -165,6 +179,55 @@ struct FuseFilesystem::Impl {
             queue.emplace_back(path, what);
         }
         queueChanged.notify_one();
+    }
+
+    void scheduleRemoval(EEClock::time_point due) {
+        {
+            std::lock_guard lock(removalMutex);
+            if (removalDue && *removalDue <= due) {
+                return;
+            }
+            removalDue = due;
+        }
+        removalChanged.notify_one();
+    }
+
+    void removalLoop() {
+        std::unique_lock lock(removalMutex);
+        while (!stopRemovals) {
+            if (!removalDue) {
+                removalChanged.wait(lock);
+                continue;
+            }
+            const EEClock::time_point due = *removalDue;
+            if (removalChanged.wait_until(
+                    lock, due, [&] { return stopRemovals || !removalDue || *removalDue < due; })) {
+                continue; // stopped, or an earlier removal came in
+            }
+            removalDue.reset();
+            lock.unlock();
+            std::optional<EEClock::time_point> next;
+            {
+                std::lock_guard turn(serving);
+                delegate.carryOutDueRemovals();
+                next = delegate.nextRemovalDue();
+            }
+            lock.lock();
+            if (next && (!removalDue || *next < *removalDue)) {
+                removalDue = next;
+            }
+        }
+    }
+
+    void stopRemovalThread() {
+        {
+            std::lock_guard lock(removalMutex);
+            stopRemovals = true;
+        }
+        removalChanged.notify_one();
+        if (removals.joinable()) {
+            removals.join();
+        }
     }
 
     void invalidateLoop() {
@@ -221,6 +284,13 @@ struct FuseFilesystem::Impl {
         if (loop.joinable()) {
             loop.join();
         }
+        stopRemovalThread();
+        // The kernel has let go of the volume: there is nothing left to tell it.
+        delegate.setInvalidator({});
+        if (const std::size_t refused = delegate.carryOutDueRemovals(true); refused > 0) {
+            EELog(std::to_string(refused) + " removed files stay on the site: it refused them");
+        }
+        delegate.setRemovalScheduler({});
         {
             std::lock_guard lock(queueMutex);
             stopInvalidating = true;
@@ -244,8 +314,22 @@ struct FuseFilesystem::Impl {
 namespace {
 using Impl = FuseFilesystem::Impl;
 
+// A request's turn at the operations object, held until the end of the full expression
+// (or the scope) it is made in.
+class Turn {
+  public:
+    Turn() : self_(Impl::current()), lock_(self_.serving) {}
+    Impl& self() { return self_; }
+    FWKExpressionEngineFilesystemDelegate& delegate() { return self_.delegate; }
+
+  private:
+    Impl& self_;
+    std::lock_guard<std::mutex> lock_;
+};
+
 void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
-    Impl& self = Impl::current();
+    Turn turn;
+    Impl& self = turn.self();
     config->use_ino = 0; // st_ino is libfuse's node id (the invalidator relies on it)
     config->nullpath_ok = 0;
     config->hard_remove = 1;
@@ -258,6 +342,8 @@ void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
     connection->want &= ~FUSE_CAP_WRITEBACK_CACHE;
     self.delegate.setInvalidator(
         [&self](const std::string& path, FWKKernelCache what) { self.enqueue(path, what); });
+    self.delegate.setRemovalScheduler(
+        [&self](EEClock::time_point due) { self.scheduleRemoval(due); });
     const QString path = QString::fromStdString(self.mountPath);
     QMetaObject::invokeMethod(
         self.owner, [o = self.owner, path] { emit o->didMount(path); }, Qt::QueuedConnection);
@@ -265,7 +351,8 @@ void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
 }
 
 int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
-    Impl& self = Impl::current();
+    Turn turn;
+    Impl& self = turn.self();
     std::memset(st, 0, sizeof *st);
     st->st_uid = self.uid;
     st->st_gid = self.gid;
@@ -309,7 +396,8 @@ int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
 
 int opReaddir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t, struct fuse_file_info*,
               enum fuse_readdir_flags) {
-    Impl& self = Impl::current();
+    Turn turn;
+    Impl& self = turn.self();
     if (path == nullptr) {
         return -ESTALE;
     }
@@ -347,14 +435,16 @@ void configureOpen(const Impl& self, struct fuse_file_info* info) {
 }
 
 int opOpen(const char* path, struct fuse_file_info* info) {
-    Impl& self = Impl::current();
+    Turn turn;
+    Impl& self = turn.self();
     const int result = self.delegate.open(path, info->flags);
     configureOpen(self, info);
     return result;
 }
 
 int opCreate(const char* path, mode_t, struct fuse_file_info* info) {
-    Impl& self = Impl::current();
+    Turn turn;
+    Impl& self = turn.self();
     const int result = self.delegate.create(path);
     configureOpen(self, info);
     return result;
@@ -365,7 +455,7 @@ int opRead(const char* path, char* buffer, size_t size, off_t offset, struct fus
         return -ESTALE;
     }
     return static_cast<int>(
-        Impl::current().delegate.read(path, buffer, size, static_cast<std::uint64_t>(offset)));
+        Turn().delegate().read(path, buffer, size, static_cast<std::uint64_t>(offset)));
 }
 
 int opWrite(const char* path, const char* bytes, size_t size, off_t offset,
@@ -374,7 +464,7 @@ int opWrite(const char* path, const char* bytes, size_t size, off_t offset,
         return static_cast<int>(size); // the file was removed; its text goes with it
     }
     return static_cast<int>(
-        Impl::current().delegate.write(path, bytes, size, static_cast<std::uint64_t>(offset)));
+        Turn().delegate().write(path, bytes, size, static_cast<std::uint64_t>(offset)));
 }
 
 int opTruncate(const char* path, off_t size, struct fuse_file_info* info) {
@@ -384,36 +474,36 @@ int opTruncate(const char* path, off_t size, struct fuse_file_info* info) {
     if (size < 0) {
         return -EINVAL;
     }
-    return Impl::current().delegate.truncate(path, static_cast<std::uint64_t>(size),
-                                             info != nullptr);
+    return Turn().delegate().truncate(path, static_cast<std::uint64_t>(size), info != nullptr);
 }
 
 int opFlush(const char* path, struct fuse_file_info* info) {
-    return path == nullptr ? 0 : Impl::current().delegate.flush(path, isWritable(info));
+    return path == nullptr ? 0 : Turn().delegate().flush(path, isWritable(info));
 }
 
 int opFsync(const char* path, int, struct fuse_file_info*) {
-    return path == nullptr ? 0 : Impl::current().delegate.fsync(path);
+    return path == nullptr ? 0 : Turn().delegate().fsync(path);
 }
 
 int opRelease(const char* path, struct fuse_file_info* info) {
-    return path == nullptr ? 0 : Impl::current().delegate.release(path, isWritable(info));
+    return path == nullptr ? 0 : Turn().delegate().release(path, isWritable(info));
 }
 
 int opMkdir(const char* path, mode_t) {
-    return Impl::current().delegate.mkdir(path);
+    return Turn().delegate().mkdir(path);
 }
 
 int opUnlink(const char* path) {
-    return Impl::current().delegate.unlink(path);
+    return Turn().delegate().unlink(path);
 }
 
 int opRmdir(const char* path) {
-    return Impl::current().delegate.rmdir(path);
+    return Turn().delegate().rmdir(path);
 }
 
 int opRename(const char* from, const char* to, unsigned int flags) {
-    Impl& self = Impl::current();
+    Turn turn;
+    Impl& self = turn.self();
     if ((flags & ~static_cast<unsigned int>(RENAME_NOREPLACE)) != 0) {
         return -EINVAL; // exchange and whiteout have no meaning for templates
     }
@@ -427,15 +517,15 @@ int opRename(const char* from, const char* to, unsigned int flags) {
 }
 
 int opLink(const char* from, const char* to) {
-    return Impl::current().delegate.link(from, to);
+    return Turn().delegate().link(from, to);
 }
 
 int opSymlink(const char* target, const char* path) {
-    return Impl::current().delegate.symlink(target, path);
+    return Turn().delegate().symlink(target, path);
 }
 
 int opReadlink(const char* path, char*, size_t) {
-    return Impl::current().delegate.readlink(path);
+    return Turn().delegate().readlink(path);
 }
 
 // Permissions, owners and times are fixed; changing them succeeds and changes nothing
@@ -453,12 +543,12 @@ int opUtimens(const char*, const struct timespec[2], struct fuse_file_info*) {
 }
 
 int opSetxattr(const char* path, const char* name, const char* value, size_t size, int) {
-    return Impl::current().delegate.setxattr(path, name, value, size);
+    return Turn().delegate().setxattr(path, name, value, size);
 }
 
 int opGetxattr(const char* path, const char* name, char* value, size_t size) {
     std::string answer;
-    if (const int result = Impl::current().delegate.getxattr(path, name, answer); result != 0) {
+    if (const int result = Turn().delegate().getxattr(path, name, answer); result != 0) {
         return result;
     }
     if (size == 0) {
@@ -473,7 +563,7 @@ int opGetxattr(const char* path, const char* name, char* value, size_t size) {
 
 int opListxattr(const char* path, char* list, size_t size) {
     std::string names;
-    for (const std::string& name : Impl::current().delegate.listxattr(path)) {
+    for (const std::string& name : Turn().delegate().listxattr(path)) {
         names += name;
         names += '\0';
     }
@@ -488,7 +578,7 @@ int opListxattr(const char* path, char* list, size_t size) {
 }
 
 int opRemovexattr(const char* path, const char* name) {
-    return Impl::current().delegate.removexattr(path, name);
+    return Turn().delegate().removexattr(path, name);
 }
 
 struct fuse_operations makeOperations() {
@@ -608,6 +698,7 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
     }
     self.mounted = true;
     self.invalidator = std::thread([&self] { self.invalidateLoop(); });
+    self.removals = std::thread([&self] { self.removalLoop(); });
     self.loop = std::thread([&self] {
         fuse_loop(self.fuse);
         QMetaObject::invokeMethod(

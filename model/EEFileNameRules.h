@@ -4,6 +4,7 @@
 // their extensions, the ".php" that snippets and variables carry, and the names the
 // volume keeps to itself. All comparisons are exact and case-sensitive.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,20 @@ bool isRootPath(std::string_view path);
 bool isTemporaryItemsPath(std::string_view path);
 // Contains ".DS_Store" or "-Spotlight" anywhere: never created on the site.
 bool isReservedPath(std::string_view path);
+
+// Answers whether the folder being asked about holds a file of the given name.
+using SiblingTest = std::function<bool(std::string_view name)>;
+
+// A name that editors, tools and file managers use for their scratch, swap, lock,
+// probe and backup files (".index.php.swp", "index.php~", "4913", "sedAbC123",
+// "#index.php#", "index.php.AbC123" beside "index.php", ".Trash-1000", …; the table in
+// EEFileNameRules.cpp lists them all). Such a file or folder stays inside the helper:
+// it never becomes an object on the site. The caller decides what an existing site
+// object of such a name is (it stays what it is). `siblingExists` is asked only for
+// the rules that name a file after the one it replaces; without it they do not apply.
+bool isScratchName(std::string_view name, const SiblingTest& siblingExists = {});
+// The scratch rule of the name, for logs and for the README's list: "" for none.
+std::string_view scratchRuleForName(std::string_view name, const SiblingTest& siblingExists = {});
 
 // The extension of the last path component: the part after its last ".", or "" when
 // the component has no "." or its only "." is its first character.

@@ -487,14 +487,281 @@ TEST_F(FilesystemDelegateTest, OnlyAnEmptyGroupIsRemoved) {
     EXPECT_TRUE(log.contains("not removing folder: /nothing"));
 }
 
-TEST_F(FilesystemDelegateTest, UnlinkRemovesTheItem) {
+// An unlink hides the item at once and removes it on the site once no file has come
+// back under its name; a refused removal is reported and the item shows again.
+TEST_F(FilesystemDelegateTest, UnlinkRemovesTheItemOnceNothingTakesItBack) {
     EXPECT_EQ(fs_->unlink("/site/about.html"), 0);
-    EXPECT_FALSE(siteTemplate(*site_, "site", "about"));
+    FWKItemAttributes attributes;
+    EXPECT_EQ(fs_->getattr("/site/about.html", attributes), -ENOENT);
+    EXPECT_EQ(fs_->open("/site/about.html", O_RDONLY), -ENOENT);
+    EXPECT_FALSE(contains(*fs_->readdir("/site"), "about.html"));
     EXPECT_EQ(fs_->unlink("/site/about.html"), -ENOENT);
+    EXPECT_TRUE(fs_->nextRemovalDue());
+    EXPECT_TRUE(namespaceCommands(*site_).empty());
+
+    EXPECT_EQ(fs_->carryOutDueRemovals(true), 0u);
+    EXPECT_FALSE(siteTemplate(*site_, "site", "about"));
+    EXPECT_EQ(namespaceCommands(*site_), std::vector<std::string>{"delete_template"});
+    EXPECT_FALSE(fs_->nextRemovalDue());
     EXPECT_EQ(fs_->unlink("/.TemporaryItems/none"), 0);
+
     site_->control({{"fail", {{"command", "delete_template"}, {"mode", "500"}}}});
-    EXPECT_EQ(fs_->unlink("/site/index.php"), -EIO);
+    EXPECT_EQ(fs_->unlink("/site/index.php"), 0);
+    LogCapture log;
+    invalidated_.clear();
+    EXPECT_EQ(fs_->carryOutDueRemovals(true), 1u);
     EXPECT_TRUE(siteTemplate(*site_, "site", "index"));
+    EXPECT_EQ(fs_->getattr("/site/index.php", attributes), 0);
+    EXPECT_TRUE(log.containsPrefix("could not remove /site/index.php from the site"));
+    const std::pair<std::string, FWKKernelCache> shownAgain{"/site/index.php",
+                                                            FWKKernelCache::Entry};
+    EXPECT_NE(std::find(invalidated_.begin(), invalidated_.end(), shownAgain), invalidated_.end());
+    EXPECT_FALSE(recorder_->names().empty());
+}
+
+// Tools that unlink a file and make it again (mv from another filesystem, git
+// checkout, rm then touch) keep the item: same id and settings, one update.
+TEST_F(FilesystemDelegateTest, AFileMadeAgainUnderARemovedNameIsTheSameItem) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* text; // written after the create; none: closed empty
+    };
+    const Case cases[] = {
+        {"mv from another filesystem", "/site/index.php", "moved in\n"},
+        {"git checkout", "/site/contact.php", "checked out\n"},
+        {"rm, then touch", "/site/search.php", nullptr},
+        {"a snippet", nullptr, "snippet text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            c.path ? std::string(c.path) : "/Snippets /" + fs_->readdir("/Snippets ")->front();
+        const nlohmann::json before = siteShape(*site_);
+        site_->clearCommandLog();
+        ASSERT_EQ(fs_->unlink(path), 0);
+        ASSERT_EQ(fs_->create(path), 0);
+        if (c.text) {
+            EXPECT_EQ(writeAt(path, c.text, 0), static_cast<long>(std::strlen(c.text)));
+            const std::string acl(28, '\2');
+            EXPECT_EQ(fs_->setxattr(path, "system.posix_acl_access", acl.data(), acl.size()), 0);
+            EXPECT_EQ(fs_->flush(path, true), 0);
+        }
+        EXPECT_EQ(fs_->release(path, true), 0);
+        EXPECT_EQ(fs_->carryOutDueRemovals(true), 0u);
+        EXPECT_EQ(readAll(path), c.text ? c.text : "");
+        EXPECT_TRUE(namespaceCommands(*site_).empty());
+        const auto commands = site_->commandLog();
+        EXPECT_EQ(commands.size(), 1u) << commands.dump(); // the update, nothing else
+        EXPECT_EQ(siteShape(*site_), before);
+    }
+}
+
+// The scratch, swap, lock, probe and backup files of editors, tools and file managers
+// live in the helper: they are listed and read back, and the site hears of none.
+TEST_F(FilesystemDelegateTest, ScratchFilesNeverReachTheSite) {
+    const std::vector<std::string> names = {".index.php.swp",
+                                            ".index.php.swx",
+                                            "4913",
+                                            "5036",
+                                            "index.php~",
+                                            "index.phz~",
+                                            "#index.php#",
+                                            ".#index.php",
+                                            "sedAb12Cd",
+                                            "XX8ilByN",
+                                            "tmpk2_x9abc",
+                                            ".index.php.Xy12Zq",
+                                            ".goutputstream-ABC123",
+                                            "index.php.Ab3dEf",
+                                            "index.php___jb_tmp___",
+                                            "index.php___jb_old___",
+                                            ".directory",
+                                            ".hidden"};
+    const nlohmann::json before = siteShape(*site_);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = "/site/" + name;
+        ASSERT_EQ(fs_->create(path), 0);
+        EXPECT_EQ(writeAt(path, "scratch of " + name, 0), static_cast<long>(11 + name.size()));
+        EXPECT_EQ(fs_->fsync(path), 0);
+        EXPECT_EQ(fs_->flush(path, true), 0);
+        EXPECT_EQ(fs_->release(path, true), 0);
+        FWKItemAttributes attributes;
+        ASSERT_EQ(fs_->getattr(path, attributes), 0);
+        EXPECT_EQ(attributes.size, 11 + name.size());
+        EXPECT_EQ(readAll(path), "scratch of " + name);
+        EXPECT_TRUE(contains(*fs_->readdir("/site"), name));
+    }
+    // A name that only looks like a temporary file of a missing sibling is a template.
+    EXPECT_EQ(fs_->create("/site/missing.html.Ab3dEf"), 0);
+    EXPECT_TRUE(siteTemplate(*site_, "site", "missing.html.Ab3dEf"));
+    ASSERT_EQ(fs_->unlink("/site/missing.html.Ab3dEf"), 0);
+    ASSERT_EQ(fs_->carryOutDueRemovals(true), 0u);
+    site_->clearCommandLog();
+
+    for (const std::string& name : names) {
+        EXPECT_EQ(fs_->unlink("/site/" + name), 0);
+    }
+    EXPECT_FALSE(fs_->nextRemovalDue());
+    EXPECT_TRUE(site_->commandLog().empty());
+    EXPECT_EQ(siteShape(*site_), before);
+    EXPECT_EQ(*fs_->readdir("/site"),
+              (std::vector<std::string>{"index.php", "about.html", "contact.php", "search.php",
+                                        "robots"}));
+}
+
+// File managers make folders of their own (.Trash-1000 at the top, .git anywhere):
+// they and everything in them stay here.
+TEST_F(FilesystemDelegateTest, ScratchFoldersAndTheirFilesStayHere) {
+    ASSERT_EQ(fs_->mkdir("/.Trash-1000"), 0);
+    ASSERT_EQ(fs_->mkdir("/.Trash-1000/files"), 0);
+    ASSERT_EQ(fs_->create("/.Trash-1000/files/old.php"), 0);
+    EXPECT_EQ(writeAt("/.Trash-1000/files/old.php", "old", 0), 3);
+    EXPECT_EQ(fs_->release("/.Trash-1000/files/old.php", true), 0);
+    ASSERT_EQ(fs_->mkdir("/site/.git"), 0);
+    ASSERT_EQ(fs_->create("/site/.git/index.lock"), 0);
+    EXPECT_TRUE(contains(*fs_->readdir("/"), ".Trash-1000"));
+    EXPECT_EQ(*fs_->readdir("/.Trash-1000/files"), std::vector<std::string>{"old.php"});
+    EXPECT_TRUE(contains(*fs_->readdir("/site"), ".git"));
+
+    EXPECT_EQ(fs_->rename("/.Trash-1000", "/.Trash-0"), 0);
+    EXPECT_EQ(readAll("/.Trash-0/files/old.php"), "old");
+    EXPECT_EQ(fs_->rmdir("/.Trash-0/files"), -ENOTEMPTY);
+    EXPECT_EQ(fs_->unlink("/.Trash-0/files/old.php"), 0);
+    EXPECT_EQ(fs_->rmdir("/.Trash-0/files"), 0);
+    // A scratch folder does not become a group by a rename.
+    EXPECT_EQ(fs_->rename("/.Trash-0", "/trash"), -FWKExpressionEngineFilesystemDelegate::kRefused);
+    EXPECT_EQ(fs_->rmdir("/.Trash-0"), 0);
+    EXPECT_TRUE(site_->commandLog().empty());
+    EXPECT_FALSE(siteHasGroup(*site_, ".Trash-1000"));
+}
+
+// Editors that move the original aside before writing it anew (vim's default, emacs'
+// first save, gio's backup, JetBrains, Qt Creator) update the template in place.
+TEST_F(FilesystemDelegateTest, MovingTheOriginalAsideAndWritingItAnewIsOneUpdate) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps; // "op:path[:path]"; X is the file, B its backup
+        const char* leftOver;           // a scratch file that stays, or none
+    };
+    const std::vector<Case> cases = {
+        {"vim",
+         {"create:4913", "release:4913", "unlink:4913", "rename:X:X~", "create:X", "truncate:X",
+          "write:X", "fsync:X", "release:X", "unlink:X~"},
+         nullptr},
+        {"emacs", {"rename:X:X~", "create:X", "write:X", "release:X", "open:X", "release:X"}, "X~"},
+        {"gio save -b",
+         {"open:X", "create:.goutputstream-Q1w2E3", "release:X", "write:.goutputstream-Q1w2E3",
+          "fsync:.goutputstream-Q1w2E3", "link:X:X~", "rename:X:X~",
+          "rename:.goutputstream-Q1w2E3:X", "release:X"},
+         "X~"},
+        {"JetBrains",
+         {"create:X___jb_tmp___", "write:X___jb_tmp___", "release:X___jb_tmp___",
+          "rename:X:X___jb_old___", "rename:X___jb_tmp___:X", "unlink:X___jb_old___"},
+         nullptr},
+        {"Qt Creator",
+         {"create:X.aB3dEf", "write:X.aB3dEf", "fsync:X.aB3dEf", "release:X.aB3dEf", "rename:X:X~",
+          "rename:X.aB3dEf:X", "unlink:X~"},
+         nullptr},
+    };
+    const std::vector<std::string> files = {"index.php", "about.html", "contact.php", "search.php",
+                                            "robots"};
+    ASSERT_LE(cases.size(), files.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string file = "/site/" + files[i];
+        const auto expand = [&](std::string name) {
+            return name.rfind("X", 0) == 0 ? file + name.substr(1) : "/site/" + name;
+        };
+        const std::string text = std::string("<p>saved by ") + c.name + "</p>\n";
+        const nlohmann::json before = siteShape(*site_);
+        const std::string original = readAll(file);
+        site_->clearCommandLog();
+        for (const std::string& step : c.steps) {
+            const std::size_t colon = step.find(':');
+            const std::string op = step.substr(0, colon);
+            const std::string rest = step.substr(colon + 1);
+            const std::size_t second = rest.find(':');
+            const std::string path = expand(rest.substr(0, second));
+            SCOPED_TRACE(step);
+            if (op == "create") {
+                EXPECT_EQ(fs_->create(path), 0);
+            } else if (op == "open") {
+                EXPECT_EQ(fs_->open(path, O_WRONLY), 0);
+            } else if (op == "release") {
+                EXPECT_EQ(fs_->flush(path, true), 0);
+                EXPECT_EQ(fs_->release(path, true), 0);
+            } else if (op == "unlink") {
+                EXPECT_EQ(fs_->unlink(path), 0);
+            } else if (op == "truncate") {
+                EXPECT_EQ(fs_->truncate(path, 0, true), 0);
+            } else if (op == "write") {
+                EXPECT_EQ(writeAt(path, text, 0), static_cast<long>(text.size()));
+            } else if (op == "fsync") {
+                EXPECT_EQ(fs_->fsync(path), 0);
+            } else if (op == "rename") {
+                EXPECT_EQ(fs_->rename(path, expand(rest.substr(second + 1))), 0);
+            } else if (op == "link") {
+                EXPECT_EQ(fs_->link(path, expand(rest.substr(second + 1))), -EPERM);
+            }
+        }
+        EXPECT_EQ(fs_->carryOutDueRemovals(true), 0u);
+        EXPECT_EQ(readAll(file), text);
+        EXPECT_EQ(siteText(*site_, "site", files[i].substr(0, files[i].find('.'))), text);
+        EXPECT_EQ(updates(), 1u);
+        EXPECT_TRUE(namespaceCommands(*site_).empty());
+        EXPECT_EQ(siteShape(*site_), before);
+        if (c.leftOver) {
+            EXPECT_EQ(readAll(expand(c.leftOver)), original); // the backup holds the old text
+            EXPECT_EQ(fs_->unlink(expand(c.leftOver)), 0);
+        }
+    }
+}
+
+// vim's way out of a failed write: it removes the new file and renames its backup
+// back. The template is as it was, and nothing is removed on the site.
+TEST_F(FilesystemDelegateTest, ABackupRenamedBackAfterAFailedWriteLeavesTheTemplateAsItWas) {
+    const std::string file = "/site/index.php";
+    const std::string original = *siteText(*site_, "site", "index");
+    const nlohmann::json before = siteShape(*site_);
+    site_->control({{"fail", {{"command", "update_template"}, {"mode", "500"}}}});
+    ASSERT_EQ(fs_->rename(file, file + "~"), 0);
+    ASSERT_EQ(fs_->create(file), 0);
+    ASSERT_EQ(writeAt(file, "lost?", 0), 5);
+    EXPECT_EQ(fs_->fsync(file), -EIO);
+    EXPECT_EQ(fs_->flush(file, true), 0);
+    EXPECT_EQ(fs_->release(file, true), 0);
+    EXPECT_EQ(fs_->unlink(file), 0);
+    EXPECT_EQ(fs_->rename(file + "~", file), 0);
+    EXPECT_EQ(fs_->carryOutDueRemovals(true), 0u);
+
+    EXPECT_EQ(readAll(file), original);
+    EXPECT_EQ(siteText(*site_, "site", "index"), original);
+    EXPECT_EQ(siteShape(*site_), before);
+    EXPECT_EQ(updates(), 1u); // the refused one; the backup's own text is not sent again
+    EXPECT_TRUE(namespaceCommands(*site_).empty());
+    ASSERT_EQ(recovered().size(), 1u);
+    EXPECT_EQ(recovered()[0].second, "lost?");
+}
+
+// A template renamed to a name that stays on this computer, and never made again,
+// goes from the site; its text is kept in the recovery folder, as the scratch file
+// holding it goes with the volume.
+TEST_F(FilesystemDelegateTest, ATemplateRenamedToAScratchNameForGoodIsRemovedAndItsTextKept) {
+    const std::string text = *siteText(*site_, "site", "about");
+    ASSERT_EQ(fs_->rename("/site/about.html", "/site/about.html~"), 0);
+    EXPECT_EQ(readAll("/site/about.html~"), text);
+    EXPECT_TRUE(siteTemplate(*site_, "site", "about")); // not yet: the name may come back
+    EXPECT_EQ(fs_->carryOutDueRemovals(), 0u);          // and its time has not come
+    EXPECT_TRUE(siteTemplate(*site_, "site", "about"));
+    EXPECT_EQ(fs_->carryOutDueRemovals(true), 0u);
+    EXPECT_FALSE(siteTemplate(*site_, "site", "about"));
+    const auto kept = recovered();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].second, text);
+    EXPECT_EQ(readAll("/site/about.html~"), text);
 }
 
 TEST_F(FilesystemDelegateTest, LinksDoNotExistHere) {

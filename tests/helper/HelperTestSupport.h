@@ -26,11 +26,12 @@ namespace quillet::test {
 inline constexpr const char* kUser = "tester";
 inline constexpr const char* kPassword = "s3cret pass";
 
-// A folder of its own under /tmp, removed with the object.
+// A folder of its own under `base` (/tmp unless told), removed with the object.
 class TemporaryFolder {
   public:
-    explicit TemporaryFolder(const std::string& prefix = "quillet-helper-") {
-        std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    explicit TemporaryFolder(const std::string& prefix = "quillet-helper-",
+                             const std::string& base = "/tmp") {
+        std::string pattern = base + "/" + prefix + "XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
@@ -94,6 +95,41 @@ inline std::vector<nlohmann::json> commandsNamed(const DevsiteProcess& site,
         }
     }
     return found;
+}
+
+// The commands that made, renamed, moved or removed something on the site: a save
+// sends none of them.
+inline std::vector<std::string> namespaceCommands(const DevsiteProcess& site) {
+    std::vector<std::string> found;
+    for (const auto& entry : site.commandLog()) {
+        const std::string command = entry.value("command", "");
+        for (const char* verb : {"create_", "rename_", "move_", "delete_"}) {
+            if (command.rfind(verb, 0) == 0) {
+                found.push_back(command);
+            }
+        }
+    }
+    return found;
+}
+
+// The site as the devsite holds it, without the texts, the modification times and the
+// sessions: every object with its id, name and settings. Equal before and after a
+// save when the save changed nothing but a text.
+inline nlohmann::json siteShape(const DevsiteProcess& site) {
+    nlohmann::json state = site.state();
+    state.erase("sessions");
+    for (auto& group : state["groups"]) {
+        for (auto& record : group["templates"]) {
+            record.erase("data");
+            record.erase("last_modified");
+        }
+    }
+    for (const char* list : {"snippets", "variables"}) {
+        for (auto& record : state[list]) {
+            record.erase("data");
+        }
+    }
+    return state;
 }
 
 // Every file below a folder with its content.

@@ -102,5 +102,53 @@ TEST(EEFileNameRulesTest, SpecialPaths) {
     }
 }
 
+// Each editor's and tool's scratch names, and the names that only look like them.
+TEST(EEFileNameRulesTest, ScratchNames) {
+    const auto hasSibling = [](std::string_view name) { return name == "index.php"; };
+    const std::pair<const char*, bool> cases[] = {
+        {".index.php.swp", true}, // vim swap, nano lock
+        {".index.php.swx", true}, // vim swap probe
+        {"4913", true},           // vim's write probe, then 5036, 5159, ...
+        {"5036", true},
+        {"5037", false},
+        {"404", false},
+        {"04913", false},
+        {"index.php~", true}, // vim and emacs backups
+        {"~", false},
+        {"#index.php#", true}, // emacs auto-save
+        {"#", false},
+        {"##", false},
+        {".#index.php", true}, // emacs lock
+        {"sedAb12Cd", true},   // sed -i
+        {"sedAb12C", false},
+        {"sedAb.2Cd", false},
+        {"XX8ilByN", true}, // perl -i
+        {"XX8ilBy", false},
+        {"tmpk2_x9abc", true}, // python tempfile
+        {"tmp_sidebar.php", false},
+        {".index.php.Xy12Zq", true},     // rsync
+        {".goutputstream-ABC123", true}, // gio
+        {"index.php.Ab3dEf", true},      // QSaveFile, Qt Creator: named after the file
+        {"about.php.Ab3dEf", false},     // ... but there is no about.php
+        {"index.php.Ab3dE", false},
+        {"index.php___jb_tmp___", true}, // JetBrains
+        {"index.php___jb_old___", true},
+        {".directory", true}, // file managers
+        {".hidden", true},
+        {".Trash-1000", true},
+        {".", false},
+        {"..", false},
+        {"index.php", false},
+        {"about.html", false},
+        {"robots", false},
+    };
+    for (const auto& [name, scratch] : cases) {
+        EXPECT_EQ(isScratchName(name, hasSibling), scratch) << name;
+        EXPECT_EQ(scratchRuleForName(name, hasSibling).empty(), !scratch) << name;
+    }
+    // Without a way to ask about siblings, the sibling rule does not apply.
+    EXPECT_FALSE(isScratchName("index.php.Ab3dEf"));
+}
+
 } // namespace
 } // namespace quillet
