@@ -9,6 +9,10 @@ packages=(
   qt6-base-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring xvfb xauth curl
+  # the editors and tools whose saves the helper tests drive through a mount
+  vim nano tmux emacs-nox rsync libglib2.0-bin perl python3 git
+  # the benchmark's comparison: sshfs served by a loopback sshd
+  sshfs openssh-server
 )
 
 missing=()
