@@ -1083,6 +1083,9 @@ std::vector<std::string> FWKExpressionEngineFilesystemDelegate::listxattr(const 
 
 int FWKExpressionEngineFilesystemDelegate::getxattr(const std::string& path,
                                                     const std::string& name, std::string& value) {
+    if (name.starts_with("security.") || name.starts_with("system.")) {
+        return -EOPNOTSUPP; // no labels or ACLs here: tools stop asking for this volume
+    }
     const std::optional<std::string> key = fernwickKey(name);
     if (!key) {
         return -ENODATA;
@@ -1125,9 +1128,13 @@ int FWKExpressionEngineFilesystemDelegate::setxattr(const std::string& path,
         cache_.setEncodingForPath(std::string_view(value, size), path);
         return 0;
     }
+    if (name.starts_with("security.") || name.starts_with("system.")) {
+        // As getxattr says: mv and sed then set the mode instead, vim and emacs go on.
+        return -EOPNOTSUPP;
+    }
     const std::optional<std::string> key = fernwickKey(name);
     if (!key) {
-        return 0; // other tools' attributes (ACLs from mv, vim) are taken and not kept
+        return 0; // other tools' attributes are taken and not kept
     }
     const nlohmann::json text = attributeText(value, size);
     const Resolved resolved = resolve(path);

@@ -17,16 +17,22 @@
 //
 // Kernel caches, chosen per mode:
 // - Caching mode (the default): the tree changes only through our own operations, so
-//   entries and attributes are kept for 10 s, and whatever an operation changes behind
-//   the kernel's back (a save, a refused save, a rename that did only half of what was
-//   asked, a live reload) is dropped explicitly (fuse_invalidate_path for attributes
-//   and cached text, fuse_lowlevel_notify_inval_entry for names).
+//   entries and attributes are kept for an hour and text pages are kept across opens
+//   (keep_cache); whatever an operation changes behind the kernel's back (a save, a
+//   refused save, a rename that did only half of what was asked, a removal the site
+//   refused) is dropped explicitly: fuse_invalidate_path for attributes and text pages,
+//   fuse_lowlevel_notify_inval_entry (plus the parent folder) for names. A refused save
+//   drops the pages its writes left, so the site's text shows again. Once warm, stat
+//   and reads of unchanged files cost no request but the open (and its release).
+//   Folder listings are not kept: libfuse 3.14's high-level API drops cache_readdir
+//   and keep_cache from opendir, so each listing asks again (five requests a folder).
 // - Live mode ("dontCacheData" 1): others change the site while we are mounted, so the
-//   time-outs are 1 s and files are opened with direct_io: every read reaches the
-//   site, and a size learnt from an older listing cannot cut a read short.
-// - keep_cache is off in both modes: each open starts from the text the helper holds,
-//   never from pages of an earlier open (a refused save must not linger in the page
-//   cache). negative_timeout is 0: a name that is not there is asked again.
+//   time-outs are 1 s, nothing is kept across opens, and files are opened with
+//   direct_io: every read reaches the site, and a size learnt from an older listing
+//   cannot cut a read short.
+// - Listings are READDIRPLUS, always: each entry carries its attributes, so a cold
+//   ls -lR asks no LOOKUP per file. A reader's handle is noflush: its close sends no
+//   FLUSH. negative_timeout is 0: a name that is not there is asked again.
 // - hard_remove is on: without it libfuse renames a removed-but-open file to
 //   ".fuse_hidden…", which here would rename a template on the site and delete it
 //   later (perl -pi, sed -i after an error). The price: a file removed while open
@@ -47,6 +53,10 @@
 // - Failures that name no code are EACCES; a refused or unreachable module call is
 //   EIO; links and symbolic links are EPERM (the Linux answer for "not supported
 //   here", on which gio falls back to a rename).
+// - "security.*" and "system.*" attributes (SELinux labels, POSIX ACLs) are not
+//   supported and say so with EOPNOTSUPP, never ENOSYS (which would switch off every
+//   attribute, ours too): ls -l and other coreutils then stop asking for the rest of
+//   the volume instead of sending two requests per file.
 
 #define FUSE_USE_VERSION 31
 
@@ -120,6 +130,14 @@ std::string parentOf(const std::string& path) {
 std::string lastComponent(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// In caching mode the tree changes only through our own operations, each of which
+// tells the kernel what it made wrong: names and attributes may stay for an hour.
+constexpr double kCachingModeTimeout = 3600.0;
+
+std::string childPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // A FLUSH request carries no open flags, only the handle: open and create note in the
@@ -258,6 +276,8 @@ struct FuseFilesystem::Impl {
                     fuse_lowlevel_notify_inval_entry(fuse_get_session(fuse), parentNode,
                                                      name.c_str(), name.size());
                 }
+                // ... and the folder's cached listing, which names it (or lacks it).
+                fuse_invalidate_path(fuse, parent.c_str());
             }
             fuse_invalidate_path(fuse, path.c_str());
         }
@@ -336,10 +356,16 @@ void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
     config->kernel_cache = 0;
     config->auto_cache = 0;
     config->negative_timeout = 0;
-    config->entry_timeout = self.liveMode ? 1.0 : 10.0;
-    config->attr_timeout = self.liveMode ? 1.0 : 10.0;
+    config->entry_timeout = self.liveMode ? 1.0 : kCachingModeTimeout;
+    config->attr_timeout = self.liveMode ? 1.0 : kCachingModeTimeout;
     // Writes must reach us at once, so that close() can report a failed save.
     connection->want &= ~FUSE_CAP_WRITEBACK_CACHE;
+    // Every listing carries the attributes of its entries (not only the first one of a
+    // folder, as the kernel's automatic choice would have it).
+    if ((connection->capable & FUSE_CAP_READDIRPLUS) != 0) {
+        connection->want |= FUSE_CAP_READDIRPLUS;
+        connection->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
+    }
     self.delegate.setInvalidator(
         [&self](const std::string& path, FWKKernelCache what) { self.enqueue(path, what); });
     self.delegate.setRemovalScheduler(
@@ -350,9 +376,8 @@ void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
     return &self;
 }
 
-int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
-    Turn turn;
-    Impl& self = turn.self();
+// The attributes of a path as the kernel takes them; 0 or a negative errno.
+int fillAttributes(Impl& self, const char* path, struct stat* st, struct fuse_file_info* info) {
     std::memset(st, 0, sizeof *st);
     st->st_uid = self.uid;
     st->st_gid = self.gid;
@@ -394,27 +419,43 @@ int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
     return 0;
 }
 
-int opReaddir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t, struct fuse_file_info*,
-              enum fuse_readdir_flags) {
+int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
+    Turn turn;
+    return fillAttributes(turn.self(), path, st, info);
+}
+
+// Entries are handed over with their offsets (their place in the listing, "." and ".."
+// first), so libfuse answers a long listing in several requests and, for READDIRPLUS,
+// sends each entry's node and attributes; the kernel then asks no LOOKUP per file. (Filled
+// all at once, without offsets, libfuse 3.14 sends READDIRPLUS entries without a node,
+// which the kernel ignores.)
+int opReaddir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t offset,
+              struct fuse_file_info*, enum fuse_readdir_flags flags) {
     Turn turn;
     Impl& self = turn.self();
     if (path == nullptr) {
         return -ESTALE;
     }
-    std::optional<std::vector<std::string>> names = self.delegate.readdir(path);
-    if (!names) {
+    std::optional<std::vector<std::string>> listed = self.delegate.readdir(path);
+    if (!listed) {
         return -ENOENT;
     }
-    const auto noFlags = static_cast<enum fuse_fill_dir_flags>(0);
-    filler(buffer, ".", nullptr, 0, noFlags);
-    filler(buffer, "..", nullptr, 0, noFlags);
-    for (const std::string& name : *names) {
+    std::vector<std::string> names = {".", ".."};
+    for (std::string& name : *listed) {
         // A site name that no directory entry can carry is left out.
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-            continue;
+        if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) {
+            names.push_back(std::move(name));
         }
-        if (filler(buffer, name.c_str(), nullptr, 0, noFlags) != 0) {
-            break;
+    }
+    const auto noFlags = static_cast<enum fuse_fill_dir_flags>(0);
+    for (std::size_t i = offset < 0 ? 0 : static_cast<std::size_t>(offset); i < names.size(); ++i) {
+        struct stat st {};
+        const bool plus =
+            (flags & FUSE_READDIR_PLUS) != 0 && i >= 2 &&
+            fillAttributes(self, childPath(path, names[i]).c_str(), &st, nullptr) == 0;
+        if (filler(buffer, names[i].c_str(), plus ? &st : nullptr, static_cast<off_t>(i + 1),
+                   plus ? FUSE_FILL_DIR_PLUS : noFlags) != 0) {
+            break; // the request's buffer is full; the next one starts here
         }
     }
     return 0;
@@ -429,9 +470,12 @@ int opStatfs(const char*, struct statvfs* st) {
 }
 
 void configureOpen(const Impl& self, struct fuse_file_info* info) {
-    info->fh = (info->flags & O_ACCMODE) != O_RDONLY ? kWritableHandle : 0;
+    const bool writable = (info->flags & O_ACCMODE) != O_RDONLY;
+    info->fh = writable ? kWritableHandle : 0;
     info->direct_io = self.liveMode ? 1 : 0;
-    info->keep_cache = 0;
+    info->keep_cache = self.liveMode ? 0 : 1;
+    // A reader's close has nothing to send and no error to report.
+    info->noflush = writable ? 0 : 1;
 }
 
 int opOpen(const char* path, struct fuse_file_info* info) {

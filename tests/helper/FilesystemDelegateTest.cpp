@@ -543,8 +543,9 @@ TEST_F(FilesystemDelegateTest, AFileMadeAgainUnderARemovedNameIsTheSameItem) {
         ASSERT_EQ(fs_->create(path), 0);
         if (c.text) {
             EXPECT_EQ(writeAt(path, c.text, 0), static_cast<long>(std::strlen(c.text)));
-            const std::string acl(28, '\2');
-            EXPECT_EQ(fs_->setxattr(path, "system.posix_acl_access", acl.data(), acl.size()), 0);
+            const std::string acl(28, '\2'); // mv sets it; it falls back to chmod
+            EXPECT_EQ(fs_->setxattr(path, "system.posix_acl_access", acl.data(), acl.size()),
+                      -EOPNOTSUPP);
             EXPECT_EQ(fs_->flush(path, true), 0);
         }
         EXPECT_EQ(fs_->release(path, true), 0);
@@ -821,7 +822,10 @@ TEST_F(FilesystemDelegateTest, ReadsSettingsFromTheModel) {
         {"/site/index.php", "com.fernwick.quillet", 0, "1"},
         {"/site", "com.fernwick.php", -ENODATA, ""},
         {"/site/index.php", "com.apple.TextEncoding", -ENODATA, ""},
-        {"/site/index.php", "security.capability", -ENODATA, ""},
+        {"/site/index.php", "security.capability", -EOPNOTSUPP, ""},
+        {"/site/index.php", "security.selinux", -EOPNOTSUPP, ""},
+        {"/site/index.php", "system.posix_acl_access", -EOPNOTSUPP, ""},
+        {"/site/index.php", "user.other", -ENODATA, ""},
         {"/site/index.php", "nodot", -ENODATA, ""},
     };
     for (const Case& c : cases) {
@@ -854,7 +858,8 @@ TEST_F(FilesystemDelegateTest, WritesSettingsThroughTheModule) {
     site_->clearCommandLog();
     EXPECT_EQ(set(index, "com.fernwick.php", "INPUT"), 0); // not a stage: nothing sent
     EXPECT_EQ(set(index, "nodot", "1"), 0);
-    EXPECT_EQ(set(index, "system.posix_acl_access", "x"), 0);
+    EXPECT_EQ(set(index, "user.other", "x"), 0);
+    EXPECT_EQ(set(index, "system.posix_acl_access", "x"), -EOPNOTSUPP);
     EXPECT_EQ(set("/site", "com.fernwick.sitedefault", "0"), 0);   // never unsets
     EXPECT_EQ(set("/site", "com.fernwick.sitedefault", "yes"), 0); // already the default
     EXPECT_TRUE(site_->commandLog().empty());

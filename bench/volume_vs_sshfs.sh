@@ -1,0 +1,296 @@
+#!/usr/bin/env bash
+# The mounted volume against what a web developer would otherwise use: the same files
+# served by sshfs from an ssh server on this machine, and a plain local folder (the
+# limit). One command, one table:
+#
+#   bench/volume_vs_sshfs.sh            # 50 groups x 100 templates of 2 KB
+#
+# The devsite is generated at that size; the helper mounts it in caching mode (the
+# default). Its files are copied once into a local folder, which sshfs serves through
+# a throw-away sshd (a key made for the run, a free port, 127.0.0.1 only). Each target
+# then gets the same workload, timed by the shell around ordinary commands:
+#   start to mounted    launching the helper (or sshfs) until the volume answers
+#   ls -lR cold/warm    the whole tree, right after a mount, then again (median of 5)
+#   stat cold/warm      stat(1) of every file by name after a fresh mount, then again
+#   read cold/warm      cat(1) of every file, first time, then again (median of 5)
+#   100 saves           printf > file, 100 times, one template
+# "... on one CPU" repeats the warm read with the reader and the helper on CPU 0: on a
+# small virtual machine most of a FUSE request's cost is waking the other side on
+# another processor, and this row shows the helper's own share.
+# "Cold" on the local folder is its page cache as the copy left it: the local folder
+# is the limit, not a cold disk. The checks at the end read the devsite's command log:
+# after the mount, listing and reading send no module request, and each save sends one.
+#
+# Environment: BENCH_GROUPS, BENCH_TEMPLATES, BENCH_BYTES change the site's size;
+# BENCH_RUNS the runs of each warm figure (5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BIN=$ROOT/build/bin
+
+# The helper reports to a session bus; give the run a private one.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUILLET_BENCH_BUS:-}" ]; then
+  exec env QUILLET_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
+fi
+
+for tool in sshfs /usr/sbin/sshd ssh-keygen fusermount3 curl python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
+done
+if [ ! -x "$BIN/quillet-fuse-helper" ] || [ ! -x "$BIN/quillet-devsite" ]; then
+  scripts/build.sh release
+fi
+
+N_GROUPS=${BENCH_GROUPS:-50}
+N_TEMPLATES=${BENCH_TEMPLATES:-100}
+N_BYTES=${BENCH_BYTES:-2048}
+RUNS=${BENCH_RUNS:-5}
+
+WORK=$(mktemp -d /var/tmp/quillet-bench-XXXXXX)
+LOCAL=$WORK/local
+SSHFS_MNT=$WORK/sshfs
+MOUNT_ROOT=$WORK/volumes
+VOLUME=$MOUNT_ROOT/127.0.0.1
+mkdir -p "$LOCAL" "$SSHFS_MNT" "$MOUNT_ROOT" "$WORK/ssh"
+
+SITE_PID="" HELPER_PID="" SSHD_PID="" SSHFS_PID=""
+stop_pid() { # pid: TERM, then KILL after 5 s
+  local pid=$1
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+cleanup() {
+  mountpoint -q "$SSHFS_MNT" && fusermount3 -u -z "$SSHFS_MNT" || true
+  stop_pid "$SSHFS_PID"
+  stop_pid "$HELPER_PID"
+  mountpoint -q "$VOLUME" 2>/dev/null && fusermount3 -u -z "$VOLUME" || true
+  stop_pid "$SSHD_PID"
+  stop_pid "$SITE_PID"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# --- timing ---------------------------------------------------------------------------
+
+# A sleep that starts no process: reading a FIFO that nobody writes, with a time-out.
+mkfifo "$WORK/tick"
+exec 9<>"$WORK/tick"
+pause() { read -r -t "$1" -u 9 _ || true; }
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# ms COMMAND...: runs it and prints the milliseconds it took.
+ms() {
+  local start end
+  start=$(now_us)
+  "$@" >/dev/null
+  end=$(now_us)
+  awk -v d=$((end - start)) 'BEGIN { printf "%.1f", d / 1000 }'
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# warm COMMAND...: the median of RUNS timings.
+warm() {
+  local times=() i
+  for ((i = 0; i < RUNS; i++)); do times+=("$(ms "$@")"); done
+  median "${times[@]}"
+}
+
+# --- the workload ---------------------------------------------------------------------
+
+list_tree() { ls -lR "$1"; }
+stat_all() { (cd "$1" && xargs -0 -a "$WORK/files" stat --format=%s); }
+read_all() { (cd "$1" && xargs -0 -a "$WORK/files" cat); }
+# The same with the reader on CPU 0 (the helper is put there too): shows what a
+# request costs without the wake-up of a thread on another processor.
+read_all_cpu0() { taskset -c 0 bash -c 'cd "$1" && xargs -0 -a "$2" cat' _ "$1" "$WORK/files"; }
+SAVED_FILE=group_$(printf "%0${#N_GROUPS}d" 1)/template_$(printf "%0${#N_TEMPLATES}d" 1).php
+save_100() {
+  local i
+  for ((i = 1; i <= 100; i++)); do
+    printf '{!-- saved %d --}\n<p>text of save number %d</p>\n' "$i" "$i" >"$1/$SAVED_FILE"
+  done
+}
+
+declare -A R
+
+# --- the site and the helper ------------------------------------------------------------
+
+"$BIN/quillet-devsite" --port 0 --username bench --password bench --groups "$N_GROUPS" \
+  --templates-per-group "$N_TEMPLATES" --template-bytes "$N_BYTES" >"$WORK/site.out" 2>&1 &
+SITE_PID=$!
+for _ in $(seq 100); do grep -q '^http' "$WORK/site.out" && break; pause 0.1; done
+CP_URL=$(grep -m1 '^http' "$WORK/site.out")
+BASE=${CP_URL%/admin.php}
+site_log_clear() { curl -sf -X POST "$BASE/_devsite/log/clear" >/dev/null; }
+# site_log_count [COMMAND]: the module commands received since the last clear.
+site_log_count() {
+  curl -sf "$BASE/_devsite/log" | python3 -c '
+import json, sys
+entries = json.load(sys.stdin)
+name = sys.argv[1] if len(sys.argv) > 1 else None
+print(sum(1 for e in entries if name is None or e.get("command") == name))' "$@"
+}
+
+FIRST_GROUP=group_$(printf "%0${#N_GROUPS}d" 1)
+# Starts the helper; ELAPSED is the milliseconds until its volume answered. (Not run in
+# a command substitution: HELPER_PID must reach this shell.)
+mount_helper() {
+  local start end
+  if mountpoint -q "$VOLUME" 2>/dev/null; then
+    echo "a volume is still mounted at $VOLUME" >&2
+    exit 1
+  fi
+  start=$(now_us)
+  printf '%s\n' bench | "$BIN/quillet-fuse-helper" -admin_url "$CP_URL" -username bench \
+    -mountRoot "$MOUNT_ROOT" >>"$WORK/helper.log" 2>&1 &
+  HELPER_PID=$!
+  until [ -e "$VOLUME/$FIRST_GROUP" ]; do
+    kill -0 "$HELPER_PID" 2>/dev/null || { cat "$WORK/helper.log" >&2; exit 1; }
+    pause 0.002
+  done
+  end=$(now_us)
+  ELAPSED=$(awk -v d=$((end - start)) 'BEGIN { printf "%.1f", d / 1000 }')
+}
+unmount_helper() {
+  stop_pid "$HELPER_PID"
+  HELPER_PID=""
+  mountpoint -q "$VOLUME" 2>/dev/null && fusermount3 -u -z "$VOLUME"
+  for _ in $(seq 50); do mountpoint -q "$VOLUME" 2>/dev/null || break; pause 0.1; done
+}
+
+# The first mount copies the files out: the local folder, and what sshfs will serve.
+mount_helper
+cp -r "$VOLUME/." "$LOCAL/"
+(cd "$LOCAL" && find . -type f -print0 | sort -z >"$WORK/files")
+FILE_COUNT=$(tr -cd '\0' <"$WORK/files" | wc -c)
+unmount_helper
+
+# Mount 1: listing, cold and warm.
+mount_helper
+R[quillet,start]=$ELAPSED
+site_log_clear
+R[quillet,ls_cold]=$(ms list_tree "$VOLUME")
+R[quillet,ls_warm]=$(warm list_tree "$VOLUME")
+CHECK_LIST_REQUESTS=$(site_log_count)
+unmount_helper
+
+# Mount 2: stat and reading, cold and warm; then the saves. Start to mounted is the
+# slower of the two starts.
+mount_helper
+R[quillet,start]=$(printf '%s\n' "${R[quillet,start]}" "$ELAPSED" | sort -g | tail -1)
+site_log_clear
+R[quillet,stat_cold]=$(ms stat_all "$VOLUME")
+R[quillet,stat_warm]=$(warm stat_all "$VOLUME")
+R[quillet,read_cold]=$(ms read_all "$VOLUME")
+R[quillet,read_warm]=$(warm read_all "$VOLUME")
+ALL_CPUS=$(taskset -p $$ | awk '{ print $NF }')
+taskset -a -p -c 0 "$HELPER_PID" >/dev/null
+R[quillet,read_cpu0]=$(warm read_all_cpu0 "$VOLUME")
+taskset -a -p "$ALL_CPUS" "$HELPER_PID" >/dev/null
+CHECK_READ_REQUESTS=$(($(site_log_count) + CHECK_LIST_REQUESTS))
+if ! cmp -s <(read_all "$VOLUME") <(read_all "$LOCAL"); then
+  echo "the volume and the local copy differ" >&2
+  exit 1
+fi
+site_log_clear
+R[quillet,saves]=$(ms save_100 "$VOLUME")
+CHECK_SAVE_UPDATES=$(site_log_count update_template)
+CHECK_SAVE_ALL=$(site_log_count)
+unmount_helper
+
+# --- sshfs from a loopback sshd ----------------------------------------------------------
+
+ssh-keygen -q -t ed25519 -N '' -f "$WORK/ssh/host" </dev/null
+ssh-keygen -q -t ed25519 -N '' -f "$WORK/ssh/client" </dev/null
+cp "$WORK/ssh/client.pub" "$WORK/ssh/authorized_keys"
+SSH_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat >"$WORK/ssh/sshd_config" <<EOF
+ListenAddress 127.0.0.1
+Port $SSH_PORT
+HostKey $WORK/ssh/host
+AuthorizedKeysFile $WORK/ssh/authorized_keys
+PidFile $WORK/ssh/sshd.pid
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+PermitRootLogin prohibit-password
+AllowUsers $(id -un)
+StrictModes no
+UsePAM no
+Subsystem sftp internal-sftp
+EOF
+mkdir -p /run/sshd 2>/dev/null || true
+/usr/sbin/sshd -D -e -f "$WORK/ssh/sshd_config" 2>"$WORK/sshd.log" &
+SSHD_PID=$!
+for _ in $(seq 100); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $SSH_PORT), 1)" 2>/dev/null && break
+  pause 0.05
+done
+
+mount_sshfs() {
+  local start end
+  if mountpoint -q "$SSHFS_MNT"; then
+    echo "sshfs is still mounted at $SSHFS_MNT" >&2
+    exit 1
+  fi
+  start=$(now_us)
+  sshfs -f -p "$SSH_PORT" -o "IdentityFile=$WORK/ssh/client,StrictHostKeyChecking=no" \
+    -o UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR \
+    "$(id -un)@127.0.0.1:$LOCAL" "$SSHFS_MNT" >>"$WORK/sshfs.log" 2>&1 &
+  SSHFS_PID=$!
+  until [ -e "$SSHFS_MNT/$FIRST_GROUP" ]; do
+    kill -0 "$SSHFS_PID" 2>/dev/null || { cat "$WORK/sshfs.log" "$WORK/sshd.log" >&2; exit 1; }
+    pause 0.002
+  done
+  end=$(now_us)
+  ELAPSED=$(awk -v d=$((end - start)) 'BEGIN { printf "%.1f", d / 1000 }')
+}
+unmount_sshfs() {
+  fusermount3 -u "$SSHFS_MNT" 2>/dev/null || true
+  stop_pid "$SSHFS_PID"
+  SSHFS_PID=""
+}
+
+mount_sshfs
+R[sshfs,start]=$ELAPSED
+R[sshfs,ls_cold]=$(ms list_tree "$SSHFS_MNT")
+R[sshfs,ls_warm]=$(warm list_tree "$SSHFS_MNT")
+unmount_sshfs
+mount_sshfs
+R[sshfs,start]=$(printf '%s\n' "${R[sshfs,start]}" "$ELAPSED" | sort -g | tail -1)
+R[sshfs,stat_cold]=$(ms stat_all "$SSHFS_MNT")
+R[sshfs,stat_warm]=$(warm stat_all "$SSHFS_MNT")
+R[sshfs,read_cold]=$(ms read_all "$SSHFS_MNT")
+R[sshfs,read_warm]=$(warm read_all "$SSHFS_MNT")
+R[sshfs,saves]=$(ms save_100 "$SSHFS_MNT")
+unmount_sshfs
+stop_pid "$SSHD_PID"
+SSHD_PID=""
+
+# --- the local folder ----------------------------------------------------------------------
+
+R[local,ls_cold]=$(ms list_tree "$LOCAL")
+R[local,ls_warm]=$(warm list_tree "$LOCAL")
+R[local,stat_cold]=$(ms stat_all "$LOCAL")
+R[local,stat_warm]=$(warm stat_all "$LOCAL")
+R[local,read_cold]=$(ms read_all "$LOCAL")
+R[local,read_warm]=$(warm read_all "$LOCAL")
+R[local,read_cpu0]=$(warm read_all_cpu0 "$LOCAL")
+R[local,saves]=$(ms save_100 "$LOCAL")
+
+# --- the table ------------------------------------------------------------------------------
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
+echo "Quillet volume vs sshfs (loopback sshd) vs a local folder: $N_GROUPS groups x" \
+  "$N_TEMPLATES templates of $N_BYTES bytes ($FILE_COUNT files), times in ms"
+printf '%-22s %10s %10s %10s %14s %14s\n' figure quillet sshfs local quillet/local quillet/sshfs
+for row in "start to mounted:start" "ls -lR cold:ls_cold" "ls -lR warm:ls_warm" \
+  "stat every file cold:stat_cold" "stat every file warm:stat_warm" \
+  "read every file cold:read_cold" "read every file warm:read_warm" \
+  "  ... on one CPU:read_cpu0" "100 saves by >:saves"; do
+  label=${row%%:*} key=${row##*:}
+  q=${R[quillet,$key]} s=${R[sshfs,$key]:-} l=${R[local,$key]:-}
+  printf '%-22s %10s %10s %10s %14s %14s\n' "$label" "$q" "${s:--}" "${l:--}" \
+    "$(ratio "$q" "$l")" "$(ratio "$q" "$s")"
+done
+echo "module requests while listing, stating and reading after the mount: $CHECK_READ_REQUESTS (target 0)"
+echo "module requests for 100 saves: $CHECK_SAVE_ALL, of which update_template: $CHECK_SAVE_UPDATES (target 100 and 100)"
