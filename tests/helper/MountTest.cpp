@@ -408,6 +408,25 @@ TEST_F(MountTest, TheKernelForgetsNamesThatAHalfDoneMoveChanged) {
     EXPECT_EQ(::stat(at("news/about.html").c_str(), &info), 0);
 }
 
+// A removed file is gone from the volume at once, and from the site once nobody has
+// made it again for the grace time; removals still waiting at the unmount happen then.
+TEST_F(MountTest, ARemovedFileLeavesTheSiteAfterItsGraceTimeOrAtTheUnmount) {
+    HelperProcess& helper = mount();
+    ASSERT_EQ(::unlink(at("site/about.html").c_str()), 0);
+    struct stat info {};
+    EXPECT_NE(::stat(at("site/about.html").c_str(), &info), 0);
+    EXPECT_TRUE(waitUntil([this] { return !siteTemplate(*site_, "site", "about"); },
+                          std::chrono::seconds(15)));
+
+    ASSERT_EQ(::unlink(at("site/contact.php").c_str()), 0);
+    ::kill(helper.pid(), SIGTERM);
+    ASSERT_TRUE(helper.waitForExit()) << helper.log();
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_FALSE(siteTemplate(*site_, "site", "contact"));
+    EXPECT_EQ(commandsNamed(*site_, "delete_template").size(), 2u);
+    EXPECT_TRUE(siteTemplate(*site_, "site", "index"));
+}
+
 TEST_F(MountTest, LiveModeReadsWhatTheSiteHoldsNow) {
     mount({"-dontCacheData", "1"});
     EXPECT_EQ(readFile(at("site/about.html")), siteText(*site_, "site", "about"));
