@@ -257,6 +257,53 @@ TEST_P(EditorSaveTest, SendsOneUpdateOfTheSameTemplate) {
         << "a save failed, or a template went, and its text was kept";
 }
 
+// vim's default save after the site refused the text: vim removes its new file and
+// renames the backup back. The template is as it was, nothing on the site was made or
+// removed, and the refused text is in the recovery folder.
+class VimRefusedSaveTest : public EditorSaveTest {};
+
+TEST_P(VimRefusedSaveTest, LeavesTheTemplateAsItWas) {
+    writeText(file(), kOldText);
+    const nlohmann::json before = siteShape(*site_);
+    site_->clearCommandLog();
+    ASSERT_TRUE(site_->control({{"fail", {{"command", "update_template"}, {"mode", "500"}}}})
+                    .value("success", false));
+
+    // ":w" fails (E667) and vim waits at its hit-enter prompt; then quit without saving.
+    ASSERT_EQ(runScript(GetParam().script), 0) << readText(work_.path() + "/case.log");
+
+    EXPECT_EQ(readText(file()), kOldText);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mountPath_ + "/site")) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"index.php", "about.html", "contact.php", "search.php",
+                                            "robots"}));
+    ::kill(helper_->pid(), SIGTERM);
+    ASSERT_TRUE(helper_->waitForExit()) << helper_->log();
+    EXPECT_EQ(siteText(*site_, "site", "index"), kOldText);
+    EXPECT_EQ(siteShape(*site_), before);
+    EXPECT_TRUE(namespaceCommands(*site_).empty())
+        << ::testing::PrintToString(namespaceCommands(*site_));
+    EXPECT_EQ(commandsNamed(*site_, "update_template").size(), 1u); // the refused one
+    std::set<std::string> kept;
+    for (const auto& [path, text] : filesBelow(work_.path() + "/data/Quillet/Recovered")) {
+        kept.insert(text);
+    }
+    EXPECT_EQ(kept, std::set<std::string>{kNewText});
+}
+
+const SaveCase kRefusedCases[] = {
+    {"VimDefault",
+     {"vim", "tmux"},
+     R"(READY="ENTER" in_terminal "vim -c 's/hello/hello world/' -c w '$F'" Enter ":qa!" Enter)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tools, VimRefusedSaveTest, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Tools, EditorSaveTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SaveCase>& info) {
                              return std::string(info.param.name);
