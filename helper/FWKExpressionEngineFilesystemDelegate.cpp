@@ -30,20 +30,6 @@ bool isFolderOnly(const std::optional<EEPath>& path) {
     return path && path->folder() && !path->file() && !path->isRoot();
 }
 
-std::string childPath(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::size_t depthOf(const std::string& path) {
     return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
 }
@@ -147,11 +133,11 @@ bool FWKExpressionEngineFilesystemDelegate::staysLocal(const std::string& path) 
     if (depth >= 3) {
         return true; // the site has nothing below the groups: only a scratch folder does
     }
-    const std::string name = lastComponent(path);
+    const std::string name = lastComponentOfVolumePath(path);
     if (depth == 1) {
         return !ee_->folderAtPath(path) && isScratchName(name);
     }
-    const std::string parent = parentOf(path);
+    const std::string parent = parentOfVolumePath(path);
     if (cache_.hasFolder(parent)) {
         return true;
     }
@@ -159,7 +145,7 @@ bool FWKExpressionEngineFilesystemDelegate::staysLocal(const std::string& path) 
         return false;
     }
     return isScratchName(name, [&](std::string_view sibling) {
-        const std::string siblingPath = childPath(parent, std::string(sibling));
+        const std::string siblingPath = childOfVolumePath(parent, std::string(sibling));
         return hasBuffer(siblingPath) || pendingRemovals_.contains(siblingPath) ||
                resolve(siblingPath).item != nullptr;
     });
@@ -183,13 +169,13 @@ std::vector<std::string>
 FWKExpressionEngineFilesystemDelegate::localNamesIn(const std::string& folder) const {
     std::vector<std::string> names;
     for (const auto& [path, present] : cache_.folders()) {
-        if (parentOf(path) == folder) {
-            names.push_back(lastComponent(path));
+        if (parentOfVolumePath(path) == folder) {
+            names.push_back(lastComponentOfVolumePath(path));
         }
     }
     for (const auto& [path, state] : buffers_) {
-        if (state.local && parentOf(path) == folder) {
-            names.push_back(lastComponent(path));
+        if (state.local && parentOfVolumePath(path) == folder) {
+            names.push_back(lastComponentOfVolumePath(path));
         }
     }
     return names;
@@ -349,7 +335,7 @@ FWKExpressionEngineFilesystemDelegate::readdir(const std::string& path) {
     noticeListing(path, names);
     if (!pendingRemovals_.empty()) {
         std::erase_if(names, [&](const std::string& name) {
-            return pendingRemovals_.contains(childPath(path, name));
+            return pendingRemovals_.contains(childOfVolumePath(path, name));
         });
     }
     for (std::string& name : localNamesIn(path)) {
@@ -380,9 +366,9 @@ void FWKExpressionEngineFilesystemDelegate::noticeListing(const std::string& pat
         for (const auto& [name, entry] : previous->second) {
             auto now = listed.find(name);
             if (now == listed.end()) {
-                invalidate(childPath(path, name), FWKKernelCache::Entry);
+                invalidate(childOfVolumePath(path, name), FWKKernelCache::Entry);
             } else if (!(now->second == entry)) {
-                invalidate(childPath(path, name), FWKKernelCache::Attributes);
+                invalidate(childOfVolumePath(path, name), FWKKernelCache::Attributes);
             }
         }
     }
@@ -998,7 +984,7 @@ bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(const std::string& p
         postHelperNotification(FWKNotificationRequestFailed);
     }
     invalidate(path, FWKKernelCache::Entry);
-    invalidate(parentOf(path), FWKKernelCache::Attributes);
+    invalidate(parentOfVolumePath(path), FWKKernelCache::Attributes);
     return false;
 }
 

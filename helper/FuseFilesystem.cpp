@@ -63,6 +63,7 @@
 #include "FuseFilesystem.h"
 
 #include "EELog.h"
+#include "EEPath.h"
 #include "FWKExpressionEngineFilesystemDelegate.h"
 
 #include <QMetaObject>
@@ -122,23 +123,9 @@ std::string escapeOption(const std::string& option) {
     return escaped;
 }
 
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // In caching mode the tree changes only through our own operations, each of which
 // tells the kernel what it made wrong: names and attributes may stay for an hour.
 constexpr double kCachingModeTimeout = 3600.0;
-
-std::string childPath(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
 
 // A FLUSH request carries no open flags, only the handle: open and create note in the
 // handle whether the file was opened for writing.
@@ -263,7 +250,7 @@ struct FuseFilesystem::Impl {
             const auto& [path, what] = next;
             // Unknown paths are simply not in the kernel's cache: nothing to drop.
             if (what == FWKKernelCache::Entry) {
-                const std::string parent = parentOf(path);
+                const std::string parent = parentOfVolumePath(path);
                 fuse_ino_t parentNode = FUSE_ROOT_ID;
                 bool found = true;
                 if (parent != "/") {
@@ -271,7 +258,7 @@ struct FuseFilesystem::Impl {
                     found = ::stat((mountPath + parent).c_str(), &info) == 0;
                     parentNode = info.st_ino;
                 }
-                const std::string name = lastComponent(path);
+                const std::string name = lastComponentOfVolumePath(path);
                 if (found) {
                     fuse_lowlevel_notify_inval_entry(fuse_get_session(fuse), parentNode,
                                                      name.c_str(), name.size());
@@ -452,7 +439,7 @@ int opReaddir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t offs
         struct stat st {};
         const bool plus =
             (flags & FUSE_READDIR_PLUS) != 0 && i >= 2 &&
-            fillAttributes(self, childPath(path, names[i]).c_str(), &st, nullptr) == 0;
+            fillAttributes(self, childOfVolumePath(path, names[i]).c_str(), &st, nullptr) == 0;
         if (filler(buffer, names[i].c_str(), plus ? &st : nullptr, static_cast<off_t>(i + 1),
                    plus ? FUSE_FILL_DIR_PLUS : noFlags) != 0) {
             break; // the request's buffer is full; the next one starts here
@@ -706,7 +693,8 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
         }
         // A folder on another device than its parent is a mount point already: a
         // volume of that name is mounted.
-        if (::stat(parentOf(path).c_str(), &parent) == 0 && parent.st_dev != info.st_dev) {
+        if (::stat(parentOfVolumePath(path).c_str(), &parent) == 0 &&
+            parent.st_dev != info.st_dev) {
             self.reportMountFailure("a volume is already mounted at " + path);
             return;
         }

@@ -24,4 +24,18 @@ std::string EEPath::description() const {
     return "EE Folder: " + folder_.value_or("(null)") + " and File: " + file_.value_or("(null)");
 }
 
+std::string parentOfVolumePath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string lastComponentOfVolumePath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string childOfVolumePath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 } // namespace quillet

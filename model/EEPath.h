@@ -35,4 +35,11 @@ class EEPath {
     std::optional<std::string> file_;
 };
 
+// Volume paths as the filesystem passes them: absolute, "/" for the root, no trailing
+// "/". The folder that holds a path ("/" for a top-level name), its last name, and
+// the path of a name inside a folder.
+std::string parentOfVolumePath(const std::string& path);
+std::string lastComponentOfVolumePath(const std::string& path);
+std::string childOfVolumePath(const std::string& folder, const std::string& name);
+
 } // namespace quillet
