@@ -727,32 +727,33 @@ json DevsiteServer::applyControl(const json& control, int& status) {
         out = value.get<std::string>();
         return true;
     };
-    auto readFailRule = [&](const json& spec, std::string& error) -> bool {
-        if (!spec.is_object()) {
+    auto readFailRule = [&](const json& fault, std::string& error) -> bool {
+        if (!fault.is_object()) {
             error = "\"fail\" must be an object, an array of objects or null";
             return false;
         }
         FailRule rule;
-        rule.command = spec.value("command", std::string("*"));
-        if (spec.contains("count") && (!spec["count"].is_number_integer() || spec["count"] < 1)) {
+        rule.command = fault.value("command", std::string("*"));
+        if (fault.contains("count") &&
+            (!fault["count"].is_number_integer() || fault["count"] < 1)) {
             error = "\"fail.count\" must be a whole number of at least 1";
             return false;
         }
-        rule.remaining = spec.value("count", 1);
-        if (!spec.contains("mode") ||
-            !choice(spec["mode"],
+        rule.remaining = fault.value("count", 1);
+        if (!fault.contains("mode") ||
+            !choice(fault["mode"],
                     {"403", "500", "invalid_json", "leading_newline_json", "drop", "delay"},
                     rule.mode)) {
             error = "\"fail.mode\" must be one of 403, 500, invalid_json, "
                     "leading_newline_json, drop, delay";
             return false;
         }
-        if (spec.contains("delay_ms") &&
-            (!spec["delay_ms"].is_number_integer() || spec["delay_ms"] < 0)) {
+        if (fault.contains("delay_ms") &&
+            (!fault["delay_ms"].is_number_integer() || fault["delay_ms"] < 0)) {
             error = "\"fail.delay_ms\" must be a whole number of milliseconds";
             return false;
         }
-        rule.delayMs = spec.value("delay_ms", 0);
+        rule.delayMs = fault.value("delay_ms", 0);
         std::erase_if(failRules,
                       [&](const FailRule& held) { return held.command == rule.command; });
         failRules.push_back(rule);
@@ -772,8 +773,8 @@ json DevsiteServer::applyControl(const json& control, int& status) {
             }
             std::string error;
             if (value.is_array()) {
-                for (const json& spec : value) {
-                    if (!readFailRule(spec, error)) {
+                for (const json& fault : value) {
+                    if (!readFailRule(fault, error)) {
                         return refuse(error);
                     }
                 }
