@@ -1,5 +1,7 @@
 #include "EESettings.h"
 
+#include "SharedUtilities.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -47,16 +49,6 @@ std::string textContent(const xmlNode* node) {
     return text;
 }
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<nlohmann::json> valueOf(const xmlNode* node);
 
 std::optional<nlohmann::json> dictionaryOf(const xmlNode* node) {
@@ -99,7 +91,7 @@ std::optional<nlohmann::json> valueOf(const xmlNode* node) {
         return nlohmann::json(textContent(node));
     }
     if (isNamed(node, "integer")) {
-        const std::string text = trimmed(textContent(node));
+        const std::string text = std::string(trimmedText(textContent(node)));
         const char* begin = text.data();
         const char* end = text.data() + text.size();
         long long value = 0;
@@ -113,7 +105,7 @@ std::optional<nlohmann::json> valueOf(const xmlNode* node) {
         return std::nullopt;
     }
     if (isNamed(node, "real")) {
-        const std::string text = trimmed(textContent(node));
+        const std::string text = std::string(trimmedText(textContent(node)));
         double value = 0.0;
         const char* end = text.data() + text.size();
         if (auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -139,7 +131,7 @@ std::optional<nlohmann::json> valueOf(const xmlNode* node) {
         return nlohmann::json(std::move(text));
     }
     if (isNamed(node, "date")) {
-        return nlohmann::json(trimmed(textContent(node)));
+        return nlohmann::json(std::string(trimmedText(textContent(node))));
     }
     return std::nullopt;
 }

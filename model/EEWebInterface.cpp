@@ -112,14 +112,9 @@ std::optional<EEAnswer> readJSONObject(std::string_view text, std::string* error
     return std::nullopt;
 }
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return {};
-    }
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+// The module's answers and libxml2's messages may end in any white space.
+std::string trimmed(std::string_view text) {
+    return std::string(trimmedText(text, " \t\r\n\v\f"));
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -131,23 +126,6 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-// Every byte outside a path segment's own characters is percent-encoded, so a
-// captured redirect text cannot bring a query or another path level with it.
-std::string encodePathComponent(const std::string& text) {
-    static const std::string allowed = "-._~!$&'()*+,;=:@";
-    std::string out;
-    char buffer[4];
-    for (unsigned char c : text) {
-        if (std::isalnum(c) != 0 || allowed.find(static_cast<char>(c)) != std::string::npos) {
-            out += static_cast<char>(c);
-        } else {
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            out += buffer;
-        }
-    }
-    return out;
-}
-
 std::string appendingPathComponent(const std::string& url, const std::string& component) {
     std::size_t end = url.find_first_of("?#");
     std::string head = url.substr(0, end);
@@ -155,7 +133,9 @@ std::string appendingPathComponent(const std::string& url, const std::string& co
     if (head.empty() || head.back() != '/') {
         head += '/';
     }
-    return head + encodePathComponent(component) + tail;
+    // Percent-encoded, so a captured redirect text cannot bring a query or another
+    // path level with it.
+    return head + urlEncodedString(component) + tail;
 }
 
 void putID(EERequestData& data, const char* key, const std::optional<long long>& id) {

@@ -11,24 +11,6 @@
 namespace quillet {
 namespace {
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trim(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 void initialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -80,13 +62,13 @@ std::string charsetOf(std::string_view contentType) {
     while (semicolon != std::string_view::npos) {
         contentType.remove_prefix(semicolon + 1);
         semicolon = contentType.find(';');
-        const std::string_view parameter = trim(contentType.substr(0, semicolon));
+        const std::string_view parameter = trimmedText(contentType.substr(0, semicolon));
         const std::size_t eq = parameter.find('=');
         if (eq == std::string_view::npos ||
-            !equalsIgnoringCase(trim(parameter.substr(0, eq)), "charset")) {
+            !equalsIgnoringASCIICase(trimmedText(parameter.substr(0, eq)), "charset")) {
             continue;
         }
-        std::string_view value = trim(parameter.substr(eq + 1));
+        std::string_view value = trimmedText(parameter.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
@@ -135,7 +117,7 @@ bool isSendableHeader(const std::string& name, const std::string& value) {
 
 std::optional<std::string> HTTPResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name)) {
+        if (equalsIgnoringASCIICase(key, name)) {
             return value;
         }
     }
@@ -169,11 +151,11 @@ struct HTTPClient::Impl {
         } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             if (!self->headers.empty()) { // an obsolete folded continuation line
                 self->headers.back().second += ' ';
-                self->headers.back().second += trim(line);
+                self->headers.back().second += trimmedText(line);
             }
         } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-            self->headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                       std::string(trim(line.substr(colon + 1))));
+            self->headers.emplace_back(std::string(trimmedText(line.substr(0, colon))),
+                                       std::string(trimmedText(line.substr(colon + 1))));
         }
         return length;
     }
@@ -207,10 +189,10 @@ std::string HTTPClient::Impl::perform(const HTTPRequest& request) {
     const bool hasBody = !request.body.empty();
     const std::string contentLength = std::to_string(request.body.size());
     for (const auto& [name, value] : request.headers) {
-        if (!isSendableHeader(name, value) || equalsIgnoringCase(name, "Cookie")) {
+        if (!isSendableHeader(name, value) || equalsIgnoringASCIICase(name, "Cookie")) {
             continue; // cookies come from the request's list only
         }
-        if (equalsIgnoringCase(name, "Content-Length")) {
+        if (equalsIgnoringASCIICase(name, "Content-Length")) {
             // Curl leaves out its own Content-Length when we send one; ours then has to
             // be the true byte count or the kept-alive connection falls out of step.
             if (!addHeader(name + ": " + contentLength)) {
@@ -322,7 +304,7 @@ HTTPResult HTTPClient::send(HTTPRequest request) {
         const std::string host = hostOfURL(request.url);
         const std::string path = pathOfURL(request.url);
         for (const auto& [name, value] : response.headers) {
-            if (equalsIgnoringCase(name, "Set-Cookie")) {
+            if (equalsIgnoringASCIICase(name, "Set-Cookie")) {
                 if (auto cookie = parseSetCookie(value, host, path)) {
                     response.cookies.push_back(std::move(*cookie));
                 }
@@ -360,8 +342,8 @@ HTTPResult HTTPClient::send(HTTPRequest request) {
             request.method = "GET";
             request.body.clear();
             std::erase_if(request.headers, [](const auto& header) {
-                return !equalsIgnoringCase(header.first, "User-Agent") &&
-                       !equalsIgnoringCase(header.first, "Accept");
+                return !equalsIgnoringASCIICase(header.first, "User-Agent") &&
+                       !equalsIgnoringASCIICase(header.first, "Accept");
             });
             request.cookies.clear();
         }
@@ -377,7 +359,7 @@ std::string resolveURL(const std::string& base, const std::string& reference) {
     }
     // Setting a URL on a handle that holds one resolves it as a reference (RFC 3986).
     // Spaces, which servers do put into Location headers, are percent-encoded.
-    const std::string cleaned(trim(reference));
+    const std::string cleaned(trimmedText(reference));
     if (curl_url_set(handle.get(), CURLUPART_URL, cleaned.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
         return {};
     }
@@ -391,7 +373,8 @@ std::string hostOfURL(const std::string& url) {
         return {};
     }
     std::string host = urlPart(handle.get(), CURLUPART_HOST).value_or(std::string());
-    std::transform(host.begin(), host.end(), host.begin(), lower);
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return host;
 }
 

@@ -1,5 +1,7 @@
 #include "HTTPCookie.h"
 
+#include "SharedUtilities.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -11,33 +13,16 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isWhitespace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isWhitespace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// Cookie fields are trimmed of blanks and tabs only.
+std::string_view trimWSP(std::string_view text) {
+    return trimmedText(text, " \t");
 }
 
 std::string lowered(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool isDigit(char c) {
@@ -109,7 +94,7 @@ int monthOf(std::string_view token) {
         return 0;
     }
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
-        if (equalsIgnoringCase(token.substr(0, 3), kMonths[i])) {
+        if (equalsIgnoringASCIICase(token.substr(0, 3), kMonths[i])) {
             return static_cast<int>(i) + 1;
         }
     }
@@ -234,8 +219,8 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view header, std::string_vi
         return std::nullopt;
     }
     HTTPCookie cookie;
-    cookie.name = std::string(trim(nameValue.substr(0, eq)));
-    cookie.value = std::string(trim(nameValue.substr(eq + 1)));
+    cookie.name = std::string(trimWSP(nameValue.substr(0, eq)));
+    cookie.value = std::string(trimWSP(nameValue.substr(eq + 1)));
     if (cookie.name.empty()) {
         return std::nullopt;
     }
@@ -250,20 +235,20 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view header, std::string_vi
         const std::size_t next = rest.find(';');
         const std::string_view attribute = rest.substr(0, next);
         const std::size_t attributeEq = attribute.find('=');
-        const std::string_view name = trim(attribute.substr(0, attributeEq));
+        const std::string_view name = trimWSP(attribute.substr(0, attributeEq));
         const std::string_view value = attributeEq == std::string_view::npos
                                            ? std::string_view()
-                                           : trim(attribute.substr(attributeEq + 1));
+                                           : trimWSP(attribute.substr(attributeEq + 1));
         // The last occurrence of each attribute wins.
-        if (equalsIgnoringCase(name, "Expires")) {
+        if (equalsIgnoringASCIICase(name, "Expires")) {
             if (auto date = parseCookieDate(value)) {
                 expires = date;
             }
-        } else if (equalsIgnoringCase(name, "Max-Age")) {
+        } else if (equalsIgnoringASCIICase(name, "Max-Age")) {
             if (auto age = parseMaxAge(value)) {
                 maxAge = age;
             }
-        } else if (equalsIgnoringCase(name, "Domain")) {
+        } else if (equalsIgnoringASCIICase(name, "Domain")) {
             std::string_view d = value;
             if (!d.empty() && d.front() == '.') {
                 d.remove_prefix(1);
@@ -271,12 +256,12 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view header, std::string_vi
             if (!d.empty()) {
                 domain = lowered(d);
             }
-        } else if (equalsIgnoringCase(name, "Path")) {
+        } else if (equalsIgnoringASCIICase(name, "Path")) {
             path = (value.empty() || value.front() != '/') ? defaultPath(requestPath)
                                                            : std::string(value);
-        } else if (equalsIgnoringCase(name, "Secure")) {
+        } else if (equalsIgnoringASCIICase(name, "Secure")) {
             cookie.secure = true;
-        } else if (equalsIgnoringCase(name, "HttpOnly")) {
+        } else if (equalsIgnoringASCIICase(name, "HttpOnly")) {
             cookie.httpOnly = true;
         }
         if (next == std::string_view::npos) {
@@ -306,20 +291,20 @@ bool domainMatches(std::string_view host, std::string_view domain) {
     if (domain.empty()) {
         return false;
     }
-    if (equalsIgnoringCase(host, domain)) {
+    if (equalsIgnoringASCIICase(host, domain)) {
         return true;
     }
     if (host.size() <= domain.size()) {
         return false;
     }
     const std::string_view tail = host.substr(host.size() - domain.size());
-    return host[host.size() - domain.size() - 1] == '.' && equalsIgnoringCase(tail, domain) &&
+    return host[host.size() - domain.size() - 1] == '.' && equalsIgnoringASCIICase(tail, domain) &&
            !isIPAddress(host);
 }
 
 bool cookieAppliesToHost(const HTTPCookie& cookie, std::string_view host) {
     if (cookie.hostOnly) {
-        return !cookie.domain.empty() && equalsIgnoringCase(cookie.domain, host);
+        return !cookie.domain.empty() && equalsIgnoringASCIICase(cookie.domain, host);
     }
     return domainMatches(host, cookie.domain);
 }

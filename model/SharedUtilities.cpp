@@ -559,6 +559,22 @@ std::string urlEncodedString(std::string_view text) {
     return out;
 }
 
+std::string_view trimmedText(std::string_view text, std::string_view characters) {
+    const std::size_t first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::string urlDecodedString(std::string_view text) {
     auto hexValue = [](char c) -> int {
         if (c >= '0' && c <= '9') {

@@ -47,6 +47,13 @@ dictionaryByParsingURLQueryString(const std::optional<std::string>& query);
 // Pairs in the object's own order; numbers in decimal; "" for an empty object.
 std::string queryString(const nlohmann::ordered_json& dictionary);
 
+// --- Plain text helpers ---
+// The text without any of `characters` at either end (by default blanks and line
+// breaks).
+std::string_view trimmedText(std::string_view text, std::string_view characters = " \t\r\n");
+// Equal when compared letter by letter without regard to ASCII case.
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+
 // --- URL encoding: every byte but A-Z a-z 0-9 - . _ ~ becomes %XX ---
 std::string urlEncodedString(std::string_view text);
 // The inverse, for callers that receive encoded text ("+" stays "+").
@@ -59,7 +66,9 @@ std::string URLByStrippingQueryString(const std::string& url);
 struct POSIXError {
     int code = 0;
 };
-inline POSIXError errorWithPOSIXCode(int code) { return POSIXError{code}; }
+inline POSIXError errorWithPOSIXCode(int code) {
+    return POSIXError{code};
+}
 
 // --- Operating-system version; on Linux the kernel release. Null pointers are skipped.
 void systemVersionMajorMinorBugFix(int* major, int* minor, int* bugFix);
