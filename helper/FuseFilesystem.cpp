@@ -2,7 +2,8 @@
 // operations object and its answer into what the kernel expects. Nothing here decides
 // what a request means.
 //
-// Threads. libfuse's single-threaded loop runs on a thread of its own, so requests
+// Threads. A single-threaded request loop (libfuse's, plus a short spin before each
+// sleep: see serveRequests) runs on a thread of its own, so requests
 // reach the operations object one at a time; the main thread keeps the Qt event loop
 // (start-up, the mount events, delayed quits). The loop ends only when the kernel
 // closes the connection, i.e. after an unmount from anywhere (fusermount3 -u, umount,
@@ -77,6 +78,7 @@
 #include <fuse.h>
 #include <fuse_lowlevel.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -612,6 +614,46 @@ int opRemovexattr(const char* path, const char* name) {
     return Turn().delegate().removexattr(path, name);
 }
 
+// How long the request thread keeps asking for the next request before it sleeps.
+// Requests come in bursts (open, then release; one file after another), and on a
+// virtual machine waking a sleeping thread on another processor costs more than the
+// request itself: a reader that opens one small file after another waits half as long
+// when the thread is still awake. An idle volume costs nothing; a burst costs at most
+// this much processor time beyond its requests.
+constexpr std::chrono::microseconds kRequestSpin{100};
+
+// libfuse's own loop (fuse_session_loop), except that the device is read without
+// blocking for kRequestSpin after each request, then waited on with poll(2). With one
+// processor there is nobody to spin for: the thread sleeps at once.
+void serveRequests(struct fuse_session* session) {
+    const int fd = fuse_session_fd(session);
+    const bool spin = ::sysconf(_SC_NPROCESSORS_ONLN) > 1 &&
+                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+    struct fuse_buf buffer {};
+    auto spinUntil = std::chrono::steady_clock::now();
+    while (fuse_session_exited(session) == 0) {
+        const int received = fuse_session_receive_buf(session, &buffer);
+        if (received == -EAGAIN) {
+            if (std::chrono::steady_clock::now() >= spinUntil) {
+                struct pollfd device {fd, POLLIN, 0};
+                ::poll(&device, 1, -1); // an unmount wakes it too (the next read says so)
+            }
+            continue;
+        }
+        if (received == -EINTR) {
+            continue;
+        }
+        if (received <= 0) {
+            break; // 0: the kernel closed the connection (unmounted)
+        }
+        fuse_session_process_buf(session, &buffer);
+        if (spin) {
+            spinUntil = std::chrono::steady_clock::now() + kRequestSpin;
+        }
+    }
+    std::free(buffer.mem);
+}
+
 struct fuse_operations makeOperations() {
     struct fuse_operations ops {};
     ops.init = opInit;
@@ -732,7 +774,7 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
     self.invalidator = std::thread([&self] { self.invalidateLoop(); });
     self.removals = std::thread([&self] { self.removalLoop(); });
     self.loop = std::thread([&self] {
-        fuse_loop(self.fuse);
+        serveRequests(fuse_get_session(self.fuse));
         QMetaObject::invokeMethod(
             self.owner, [&self] { self.finish(); }, Qt::QueuedConnection);
     });
