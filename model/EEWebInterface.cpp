@@ -1,5 +1,6 @@
 #include "EEWebInterface.h"
 
+#include "EEAnswerReading.h"
 #include "EEGlobalVariable.h"
 #include "EEGroup.h"
 #include "EELog.h"
@@ -90,26 +91,6 @@ void logResponseText(long status, const std::string& text, ResponseLogForm form,
         EELog("Long Response was " + std::to_string(status) + ": " + text +
               " - request: " + requestIdentity);
     }
-}
-
-// Reads a JSON object; absent (with the reader's error) for anything else. Like the
-// module's first readers, it takes no white space before the object: such an answer
-// is logged, trimmed and read again by the caller.
-std::optional<EEAnswer> readJSONObject(std::string_view text, std::string* error) {
-    if (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
-        *error = "the answer begins with white space";
-        return std::nullopt;
-    }
-    try {
-        EEAnswer value = EEAnswer::parse(text);
-        if (value.is_object()) {
-            return value;
-        }
-        *error = "the answer is JSON but not an object";
-    } catch (const nlohmann::json::exception& e) {
-        *error = e.what();
-    }
-    return std::nullopt;
 }
 
 // The module's answers and libxml2's messages may end in any white space.
@@ -387,7 +368,9 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
     const std::string& text = response.text;
 
     std::string readerError;
-    std::optional<EEAnswer> answer = readJSONObject(stringFromBytes(response.body), &readerError);
+    std::optional<EEAnswer> answer = readJSONObject(
+        std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()),
+        &readerError);
     if (!answer && !text.empty() && text.front() != '{') {
         logResponseText(response.status, text, ResponseLogForm::Short, {});
         answer = readJSONObject(trimmed(text), &readerError);

@@ -124,6 +124,9 @@ std::optional<std::string> HTTPResponse::header(std::string_view name) const {
     return std::nullopt;
 }
 
+// The most room made for an answer ahead of its bytes, whatever its length says.
+constexpr std::size_t kLargestReserve = 256u << 20;
+
 struct HTTPClient::Impl {
     std::unique_ptr<CURL, EasyCleanup> handle;
     bool reuseConnections = true;
@@ -137,6 +140,15 @@ struct HTTPClient::Impl {
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
         auto* self = static_cast<Impl*>(context);
         const std::size_t length = size * count;
+        if (self->body.empty()) {
+            // A whole site's tree comes in one answer: make room once, within reason.
+            curl_off_t expected = -1;
+            if (curl_easy_getinfo(self->handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                  &expected) == CURLE_OK &&
+                expected > 0) {
+                self->body.reserve(std::min(static_cast<std::size_t>(expected), kLargestReserve));
+            }
+        }
         self->body.insert(self->body.end(), data, data + length);
         return length;
     }

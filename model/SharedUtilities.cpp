@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <sys/utsname.h>
+#include <simdjson.h>
 
 namespace quillet {
 namespace {
@@ -302,34 +303,61 @@ Bytes dataFromBase64String(const std::optional<std::string>& text) {
     if (!text) {
         return out;
     }
+    unsigned char seen = 0; // every byte OR-ed together: one pass the compiler vectorizes
     for (const char c : *text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return out; // not ASCII: nothing at all, not a partial decode
-        }
+        seen |= static_cast<unsigned char>(c);
     }
-    out.reserve(text->size() / 4 * 3 + 2);
+    if (seen >= 0x80) {
+        return out; // not ASCII: nothing at all, not a partial decode
+    }
+    out.resize(text->size() / 4 * 3 + 3);
+    std::uint8_t* write = out.data();
+    const auto* read = reinterpret_cast<const unsigned char*>(text->data());
+    const unsigned char* const end = read + text->size();
     std::uint32_t group = 0;
     int count = 0;
-    for (const char c : *text) {
-        const int value = kBase64Table[static_cast<unsigned char>(c)];
+    while (read != end) {
+        // Whole groups of four alphabet characters, the usual case, at once.
+        while (count == 0 && end - read >= 4) {
+            const int a = kBase64Table[read[0]];
+            const int b = kBase64Table[read[1]];
+            const int c = kBase64Table[read[2]];
+            const int d = kBase64Table[read[3]];
+            if ((a | b | c | d) < 0) {
+                break;
+            }
+            const auto whole = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+            write[0] = static_cast<std::uint8_t>(whole >> 16);
+            write[1] = static_cast<std::uint8_t>(whole >> 8);
+            write[2] = static_cast<std::uint8_t>(whole);
+            write += 3;
+            read += 4;
+        }
+        if (read == end) {
+            break;
+        }
+        const int value = kBase64Table[*read++];
         if (value < 0) {
             continue; // padding, white space, line breaks and stray characters alike
         }
         group = (group << 6) | static_cast<std::uint32_t>(value);
         if (++count == 4) {
-            out.push_back(static_cast<std::uint8_t>(group >> 16));
-            out.push_back(static_cast<std::uint8_t>(group >> 8));
-            out.push_back(static_cast<std::uint8_t>(group));
+            write[0] = static_cast<std::uint8_t>(group >> 16);
+            write[1] = static_cast<std::uint8_t>(group >> 8);
+            write[2] = static_cast<std::uint8_t>(group);
+            write += 3;
             group = 0;
             count = 0;
         }
     }
     if (count == 3) {
-        out.push_back(static_cast<std::uint8_t>(group >> 10));
-        out.push_back(static_cast<std::uint8_t>(group >> 2));
+        write[0] = static_cast<std::uint8_t>(group >> 10);
+        write[1] = static_cast<std::uint8_t>(group >> 2);
+        write += 2;
     } else if (count == 2) {
-        out.push_back(static_cast<std::uint8_t>(group >> 4));
+        *write++ = static_cast<std::uint8_t>(group >> 4);
     }
+    out.resize(static_cast<std::size_t>(write - out.data()));
     return out;
 }
 
@@ -462,6 +490,13 @@ std::optional<std::string> decodeCharset(const Bytes& bytes, std::string_view ch
                    c == '-' || c == '_' || c == '.' || c == ':' || c == '+';
         })) {
         return std::nullopt;
+    }
+    // Most answers are UTF-8 and valid: they are the text already (ICU would give the
+    // same bytes back after two conversions).
+    const auto* source = reinterpret_cast<const char*>(bytes.data());
+    if ((equalsIgnoringASCIICase(name, "utf-8") || equalsIgnoringASCIICase(name, "utf8")) &&
+        simdjson::validate_utf8(source, bytes.size())) {
+        return std::string(source, bytes.size());
     }
     Converter converter = openConverter(name.c_str());
     if (!converter) {

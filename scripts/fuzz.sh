@@ -28,9 +28,11 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$name"
     mkdir -p "$corpus"
     echo "== $name for ${seconds}s"
+    dictionary=()
+    [ -f "$root/fuzz/$name.dict" ] && dictionary=(-dict="$root/fuzz/$name.dict")
     # The corpus folder keeps what each run learned for the next one.
     if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1 "$corpus" \
+        -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1 "${dictionary[@]}" "$corpus" \
         >"$build/$name.log" 2>&1; then
         tail -n 60 "$build/$name.log" >&2
         echo "fuzz.sh: $name failed; see $build/$name.log" >&2

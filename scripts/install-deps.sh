@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  libfuse3-dev fuse3 libcurl4-openssl-dev libxml2-dev libicu-dev nlohmann-json3-dev
+  libfuse3-dev fuse3 libcurl4-openssl-dev libxml2-dev libicu-dev nlohmann-json3-dev libsimdjson-dev
   qt6-base-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring xvfb xauth curl

@@ -1,0 +1,91 @@
+#include "EEAnswerReading.h"
+
+#include <cctype>
+#include <cstdint>
+#include <simdjson.h>
+
+namespace quillet {
+
+namespace {
+
+// simdjson's document as nlohmann/json builds it from the same text: non-negative
+// integers are unsigned, duplicate keys keep their last value. The depth is bounded by
+// simdjson's reader (1,024), so the recursion is too.
+EEAnswer answerFrom(simdjson::dom::element element) {
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::OBJECT: {
+        const simdjson::dom::object fields = element.get_object().value_unsafe();
+        EEAnswer object = EEAnswer::object();
+        for (const simdjson::dom::key_value_pair field : fields) {
+            object[std::string(field.key)] = answerFrom(field.value);
+        }
+        return object;
+    }
+    case element_type::ARRAY: {
+        const simdjson::dom::array items = element.get_array().value_unsafe();
+        EEAnswer array = EEAnswer::array();
+        for (const simdjson::dom::element item : items) {
+            array.push_back(answerFrom(item));
+        }
+        return array;
+    }
+    case element_type::STRING:
+        return EEAnswer(std::string(element.get_string().value_unsafe()));
+    case element_type::INT64: {
+        const std::int64_t value = element.get_int64().value_unsafe();
+        if (value >= 0) {
+            return EEAnswer(static_cast<std::uint64_t>(value));
+        }
+        return EEAnswer(value);
+    }
+    case element_type::UINT64:
+        return EEAnswer(element.get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return EEAnswer(element.get_double().value_unsafe());
+    case element_type::BOOL:
+        return EEAnswer(element.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        break;
+    }
+    return EEAnswer(nullptr);
+}
+
+} // namespace
+
+std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    // The text is copied into a padded buffer (simdjson reads past the end in blocks).
+    if (parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS ||
+        document.type() != simdjson::dom::element_type::OBJECT) {
+        return std::nullopt;
+    }
+    return answerFrom(document);
+}
+
+std::optional<EEAnswer> readJSONObjectWithNlohmann(std::string_view text, std::string* error) {
+    try {
+        EEAnswer value = EEAnswer::parse(text);
+        if (value.is_object()) {
+            return value;
+        }
+        *error = "the answer is JSON but not an object";
+    } catch (const nlohmann::json::exception& e) {
+        *error = e.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<EEAnswer> readJSONObject(std::string_view text, std::string* error) {
+    if (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+        *error = "the answer begins with white space";
+        return std::nullopt;
+    }
+    if (std::optional<EEAnswer> answer = readJSONObjectWithSimdjson(text)) {
+        return answer;
+    }
+    return readJSONObjectWithNlohmann(text, error);
+}
+
+} // namespace quillet
