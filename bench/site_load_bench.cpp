@@ -3,6 +3,7 @@
 // the JSON text, building the groups and templates), the memory the tree holds per
 // template, the whole load over HTTP, and resolving every path of the volume.
 #include "DevsiteProcess.h"
+#include "EEAnswerReading.h"
 #include "EEFileProtocol.h"
 #include "EELog.h"
 #include "EESite.h"
@@ -60,15 +61,26 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-// Reading the captured answer text as JSON.
+// Reading the captured answer text as JSON, as the module client does (simdjson)...
 void BM_ParseListAllAnswer(benchmark::State& state) {
+    if (!ready(state)) {
+        return;
+    }
+    std::string error;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readJSONObject(session().answerText, &error));
+    }
+    state.counters["answer_MB"] = static_cast<double>(session().answerText.size()) / 1e6;
+}
+
+// ... and with nlohmann/json alone, for comparison.
+void BM_ParseListAllAnswerNlohmannOnly(benchmark::State& state) {
     if (!ready(state)) {
         return;
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(nlohmann::json::parse(session().answerText));
     }
-    state.counters["answer_MB"] = static_cast<double>(session().answerText.size()) / 1e6;
 }
 
 // Building the tree from the parsed answer; the tree's heap use per template is
@@ -100,7 +112,8 @@ void BM_ParseAndBuildTree(benchmark::State& state) {
     }
     for (auto _ : state) {
         EESite site(session().client);
-        site.applyListAllAnswer(nlohmann::json::parse(session().answerText));
+        std::string error;
+        site.applyListAllAnswer(*readJSONObject(session().answerText, &error));
         benchmark::DoNotOptimize(site.folders().size());
     }
 }
@@ -160,6 +173,7 @@ void BM_FileAtPathEveryPath(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseListAllAnswer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseListAllAnswerNlohmannOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTreeFromAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuildTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSiteOverHTTP)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "DevsiteServer.h"
 
+#include "DevsiteJSON.h"
+
 #include "SharedUtilities.h"
 
 #include <algorithm>
@@ -29,7 +31,7 @@ constexpr int kMaxHops = 50;
 const char* const kJSONType = "application/json; charset=utf-8";
 
 std::string dumped(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return compactJSON(value);
 }
 
 // Decodes a form or query value the way PHP does: %XX and "+" for a space.

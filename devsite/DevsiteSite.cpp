@@ -1,5 +1,6 @@
 #include "DevsiteSite.h"
 
+#include "DevsiteJSON.h"
 #include "SharedUtilities.h"
 
 #include <algorithm>
@@ -409,6 +410,19 @@ json DevsiteSite::templateRecord(const DevsiteTemplate& tmpl) const {
                 {"data", *tmpl.base64}};
 }
 
+json DevsiteSite::writtenTemplateRecord(const DevsiteTemplate& tmpl) const {
+    DevsiteTemplate::RecordFields fields{tmpl.id,     tmpl.groupID,  tmpl.cacheRefresh,
+                                         tmpl.hits,   tmpl.lastModified, tmpl.name,
+                                         tmpl.type,   tmpl.allowPHP, tmpl.phpParseOutput,
+                                         tmpl.shouldCache};
+    if (!tmpl.base64 || !tmpl.recordText || tmpl.recordText->first != fields) {
+        const std::string text = compactJSON(templateRecord(tmpl));
+        tmpl.recordText.emplace(std::move(fields), text);
+    }
+    const std::string& text = tmpl.recordText->second;
+    return json::binary(json::binary_t::container_type(text.begin(), text.end()));
+}
+
 json DevsiteSite::groupRecord(const DevsiteGroup& group) const {
     return json{{"id", group.id}, {"name", group.name}};
 }
@@ -450,6 +464,7 @@ bool DevsiteSite::groupHasTemplateNamed(const DevsiteGroup& group, const std::st
 void DevsiteSite::touch(DevsiteTemplate& tmpl) {
     tmpl.lastModified = now();
     tmpl.base64.reset();
+    tmpl.recordText.reset();
 }
 
 // --- commands ---
@@ -522,7 +537,7 @@ json DevsiteSite::listAll() const {
         json record = groupRecord(group);
         json templates = json::array();
         for (long long templateID : group.templateIDs) {
-            templates.push_back(templateRecord(templates_.at(templateID)));
+            templates.push_back(writtenTemplateRecord(templates_.at(templateID)));
         }
         record["templates"] = std::move(templates);
         groups.push_back(std::move(record));

@@ -34,6 +34,16 @@ struct DevsiteTemplate {
     // Base64 of `data`, made on first use and dropped on every change, so that large
     // list answers do not encode every template again.
     mutable std::optional<std::string> base64;
+    // The whole record as JSON text, for the site's largest answer ("list_all"): kept
+    // with the fields it was written from and written again when any of them differs
+    // (the text itself is dropped with `base64`).
+    struct RecordFields {
+        long long id, groupID, cacheRefresh, hits, lastModified;
+        std::string name, type;
+        bool allowPHP, phpParseOutput, shouldCache;
+        bool operator==(const RecordFields&) const = default;
+    };
+    mutable std::optional<std::pair<RecordFields, std::string>> recordText;
 };
 
 struct DevsiteGroup {
@@ -91,6 +101,8 @@ class DevsiteSite {
     using Answer = nlohmann::json;
 
     nlohmann::json templateRecord(const DevsiteTemplate& tmpl) const;
+    // The same record as written JSON text, carried in a binary value (see compactJSON).
+    nlohmann::json writtenTemplateRecord(const DevsiteTemplate& tmpl) const;
     nlohmann::json groupRecord(const DevsiteGroup& group) const;
     static nlohmann::json itemRecord(const DevsiteItem& item);
 
