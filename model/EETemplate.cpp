@@ -52,9 +52,12 @@ std::string EETemplate::nameWithExtension() const {
 
 bool EETemplate::hasFileName(std::string_view fileName) const {
     const std::string_view name = name_ ? std::string_view(*name_) : std::string_view();
-    const std::string extension = extensionForEEType(eeType_ ? *eeType_ : std::string());
-    return fileName.size() == name.size() + extension.size() && fileName.starts_with(name) &&
-           fileName.ends_with(extension);
+    // Called for each template of a folder on every lookup: the name is compared first,
+    // and the extension made only for the template that may be the one.
+    if (!fileName.starts_with(name)) {
+        return false;
+    }
+    return fileName.substr(name.size()) == extensionForEEType(eeType_ ? *eeType_ : std::string());
 }
 
 std::string EETemplate::description() const {
