@@ -78,12 +78,26 @@ std::shared_ptr<EETemplate> EEGroup::templateAtEEPath(const std::optional<EEPath
     }
     reloadIfStale();
     const std::string& wanted = *path->file();
+    if (const auto hint = placeOfFileName_.find(wanted); hint != placeOfFileName_.end()) {
+        if (hint->second < files_.size() && files_[hint->second]->hasFileName(wanted)) {
+            return files_[hint->second];
+        }
+    }
     for (const auto& tmpl : files_) {
         if (tmpl->hasFileName(wanted)) {
+            indexFileNames();
             return tmpl;
         }
     }
     return nullptr;
+}
+
+void EEGroup::indexFileNames() {
+    placeOfFileName_.clear();
+    placeOfFileName_.reserve(files_.size());
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        placeOfFileName_.emplace(files_[i]->nameWithExtension(), i); // the first one wins
+    }
 }
 
 std::shared_ptr<EEFileProtocol> EEGroup::fileAtEEPath(const std::optional<EEPath>& path) {

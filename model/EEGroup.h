@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -61,10 +62,15 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     void reloadIfStale();
     void appendTemplates(const nlohmann::json& records);
     void dropTemplate(const EETemplate* tmpl);
+    void indexFileNames();
 
     long long eeID_;
     std::string name_;
     std::vector<std::shared_ptr<EETemplate>> files_;
+    // File name -> place in files_, for lookups. It is a hint, checked on every use
+    // (templates are renamed and retyped without the group hearing of it): a stale
+    // entry or a name found only by a scan makes it again.
+    std::unordered_map<std::string, std::size_t> placeOfFileName_;
     EECacheExpiry expiry_;
 };
 

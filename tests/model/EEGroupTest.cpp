@@ -92,6 +92,7 @@ TEST_P(EETemplateRename, ExtensionChangesTheType) {
     EXPECT_EQ(tmpl->nameWithExtension(), c.to);
     EXPECT_EQ(tmpl->eeType(), c.typeSent);
     EXPECT_EQ(file(std::string("/site/") + c.to), tmpl);
+    EXPECT_EQ(file(std::string("/site/") + c.from), nullptr);
     EXPECT_EQ(siteTemplateNames("site")[1], std::string(c.nameSent) + ":" + c.typeSent);
 }
 
@@ -181,6 +182,20 @@ TEST_F(EEGroupTest, RemoveFileDeletesOnTheSite) {
     EXPECT_THAT(siteTemplateNames("site"), ElementsAre("index:webpage", "about:static"));
     // Not a template of this kind of folder.
     EXPECT_FALSE(group("site")->removeFile(file("/Snippets /header.php")));
+}
+
+// Lookups remember where each name was; after a removal moves the others up, every
+// name still finds its own template and the removed one finds nothing.
+TEST_F(EEGroupTest, LookupsFollowRemovals) {
+    load();
+    const auto index = file("/site/index.php");
+    const auto about = file("/site/about.html");
+    const auto robots = file("/site/robots");
+    ASSERT_TRUE(index && about && robots);
+    ASSERT_TRUE(group("site")->removeFile(index));
+    EXPECT_EQ(file("/site/index.php"), nullptr);
+    EXPECT_EQ(file("/site/about.html"), about);
+    EXPECT_EQ(file("/site/robots"), robots);
 }
 
 TEST_F(EEGroupTest, CachingModeReadsHeldTextAndSavesFirst) {
