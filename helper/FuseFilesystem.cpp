@@ -32,7 +32,10 @@
 //   direct_io: every read reaches the site, and a size learnt from an older listing
 //   cannot cut a read short.
 // - Listings are READDIRPLUS, always: each entry carries its attributes, so a cold
-//   ls -lR asks no LOOKUP per file. A reader's handle is noflush: its close sends no
+//   ls -lR asks no LOOKUP per file. In caching mode a folder listed again with nothing
+//   changed gets names only: the kernel holds those entries already, and attaching
+//   them again costs it a dentry lookup and us a path lookup per entry (a third of a
+//   warm ls -lR). See listedWithAttributes. A reader's handle is noflush: its close sends no
 //   FLUSH. negative_timeout is 0: a name that is not there is asked again.
 // - hard_remove is on: without it libfuse renames a removed-but-open file to
 //   ".fuse_hidden…", which here would rename a template on the site and delete it
@@ -83,6 +86,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace quillet {
@@ -157,6 +161,14 @@ struct FuseFilesystem::Impl {
     // Held by every request and by the removal timer: one call at a time reaches the
     // operations object.
     std::mutex serving;
+
+    // Caching mode: folders whose last listing gave the kernel every entry's attributes,
+    // with nothing in them changed since and no entry asked for again. The kernel still
+    // holds those entries, so the next listing sends names only (sparing it and us the
+    // work for each entry). A change in the folder (everything we change goes through
+    // the invalidator) or a lookup of one of its entries (the kernel has let go of it)
+    // takes the folder out. Held under `serving`.
+    std::unordered_set<std::string> listedWithAttributes;
 
     std::mutex removalMutex;
     std::condition_variable removalChanged;
@@ -355,8 +367,11 @@ void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
         connection->want |= FUSE_CAP_READDIRPLUS;
         connection->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
     }
-    self.delegate.setInvalidator(
-        [&self](const std::string& path, FWKKernelCache what) { self.enqueue(path, what); });
+    self.delegate.setInvalidator([&self](const std::string& path, FWKKernelCache what) {
+        self.listedWithAttributes.erase(path);
+        self.listedWithAttributes.erase(parentOfVolumePath(path));
+        self.enqueue(path, what);
+    });
     self.delegate.setRemovalScheduler(
         [&self](EEClock::time_point due) { self.scheduleRemoval(due); });
     const QString path = QString::fromStdString(self.mountPath);
@@ -410,7 +425,11 @@ int fillAttributes(Impl& self, const char* path, struct stat* st, struct fuse_fi
 
 int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
     Turn turn;
-    return fillAttributes(turn.self(), path, st, info);
+    Impl& self = turn.self();
+    if (path != nullptr && !self.listedWithAttributes.empty()) {
+        self.listedWithAttributes.erase(parentOfVolumePath(path));
+    }
+    return fillAttributes(self, path, st, info);
 }
 
 // Entries are handed over with their offsets (their place in the listing, "." and ".."
@@ -437,15 +456,20 @@ int opReaddir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t offs
         }
     }
     const auto noFlags = static_cast<enum fuse_fill_dir_flags>(0);
+    const bool withAttributes = (flags & FUSE_READDIR_PLUS) != 0 &&
+                                (self.liveMode || !self.listedWithAttributes.contains(path));
     for (std::size_t i = offset < 0 ? 0 : static_cast<std::size_t>(offset); i < names.size(); ++i) {
         struct stat st {};
         const bool plus =
-            (flags & FUSE_READDIR_PLUS) != 0 && i >= 2 &&
+            withAttributes && i >= 2 &&
             fillAttributes(self, childOfVolumePath(path, names[i]).c_str(), &st, nullptr) == 0;
         if (filler(buffer, names[i].c_str(), plus ? &st : nullptr, static_cast<off_t>(i + 1),
                    plus ? FUSE_FILL_DIR_PLUS : noFlags) != 0) {
-            break; // the request's buffer is full; the next one starts here
+            return 0; // the request's buffer is full; the next one starts here
         }
+    }
+    if (withAttributes && !self.liveMode) {
+        self.listedWithAttributes.insert(path);
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -391,6 +392,45 @@ TEST_F(MountTest, RequestsThatMakeNoSenseGetTheirErrorCodes) {
     // rm -r removes the files first, and then the folder goes.
     EXPECT_EQ(std::system(("rm -r '" + at("includes") + "'").c_str()), 0);
     EXPECT_FALSE(siteHasGroup(*site_, "includes"));
+}
+
+// Names and sizes as `ls -l` gets them: the folder's entries, then each one's lstat.
+std::map<std::string, long long> listing(const std::string& folder) {
+    std::map<std::string, long long> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0) {
+            entries[entry.path().filename()] = info.st_size;
+        }
+    }
+    return entries;
+}
+
+// A folder listed again (the kernel then gets names only) still shows what our own
+// saves, renames and new files changed in it.
+TEST_F(MountTest, RepeatedListingsShowEveryChange) {
+    mount();
+    const auto first = listing(at("site"));
+    ASSERT_TRUE(first.contains("about.html"));
+    EXPECT_EQ(listing(at("site")), first);
+
+    ASSERT_EQ(writeFile(at("site/about.html"), "a longer text than the one before it\n"), 0);
+    auto expected = first;
+    expected["about.html"] = 37;
+    EXPECT_EQ(listing(at("site")), expected);
+
+    ASSERT_EQ(::rename(at("site/about.html").c_str(), at("site/info.html").c_str()), 0);
+    expected.erase("about.html");
+    expected["info.html"] = 37;
+    EXPECT_EQ(listing(at("site")), expected);
+
+    const auto news = listing(at("news"));
+    EXPECT_EQ(listing(at("news")), news);
+    ASSERT_EQ(writeFile(at("news/story.html"), "<p>story</p>", O_WRONLY | O_CREAT | O_EXCL), 0);
+    auto withStory = news;
+    withStory["story.html"] = 12;
+    EXPECT_EQ(listing(at("news")), withStory);
+    EXPECT_EQ(listing(at("news")), withStory);
 }
 
 TEST_F(MountTest, TheKernelForgetsNamesThatAHalfDoneMoveChanged) {
