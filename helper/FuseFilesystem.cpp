@@ -811,6 +811,18 @@ void FuseFilesystem::unmount() {
     }
     self.detachRequested = true;
     EELog("Unmounting " + self.mountPath);
+    // A file or folder closed just before this has its release queued in the kernel;
+    // a detach that ends the connection now would drop it unread (and libfuse would
+    // never free the folder's listing). Let the request thread take what is queued
+    // first, for half a second at most.
+    const int device = fuse_session_fd(fuse_get_session(self.fuse));
+    for (int wait = 0; wait < 100; ++wait) {
+        struct pollfd queued {device, POLLIN, 0};
+        if (::poll(&queued, 1, 0) <= 0 || (queued.revents & POLLIN) == 0) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (::geteuid() == 0 && ::umount2(self.mountPath.c_str(), MNT_DETACH) == 0) {
         return;
     }
