@@ -54,6 +54,9 @@ EEAnswer answerFrom(simdjson::dom::element element) {
 } // namespace
 
 std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt; // (an empty body's pointer may be null, which simdjson copies)
+    }
     simdjson::dom::parser parser;
     simdjson::dom::element document;
     // The text is copied into a padded buffer (simdjson reads past the end in blocks).
