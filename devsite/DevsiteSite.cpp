@@ -411,10 +411,9 @@ json DevsiteSite::templateRecord(const DevsiteTemplate& tmpl) const {
 }
 
 json DevsiteSite::writtenTemplateRecord(const DevsiteTemplate& tmpl) const {
-    DevsiteTemplate::RecordFields fields{tmpl.id,     tmpl.groupID,  tmpl.cacheRefresh,
-                                         tmpl.hits,   tmpl.lastModified, tmpl.name,
-                                         tmpl.type,   tmpl.allowPHP, tmpl.phpParseOutput,
-                                         tmpl.shouldCache};
+    DevsiteTemplate::RecordFields fields{
+        tmpl.id,   tmpl.groupID, tmpl.cacheRefresh, tmpl.hits,           tmpl.lastModified,
+        tmpl.name, tmpl.type,    tmpl.allowPHP,     tmpl.phpParseOutput, tmpl.shouldCache};
     if (!tmpl.base64 || !tmpl.recordText || tmpl.recordText->first != fields) {
         const std::string text = compactJSON(templateRecord(tmpl));
         tmpl.recordText.emplace(std::move(fields), text);

@@ -34,9 +34,9 @@
 // - Listings are READDIRPLUS, always: each entry carries its attributes, so a cold
 //   ls -lR asks no LOOKUP per file. In caching mode a folder listed again with nothing
 //   changed gets names only: the kernel holds those entries already, and attaching
-//   them again costs it a dentry lookup and us a path lookup per entry (a third of a
-//   warm ls -lR). See listedWithAttributes. A reader's handle is noflush: its close sends no
-//   FLUSH. negative_timeout is 0: a name that is not there is asked again.
+//   them again costs it a dentry lookup and us a path lookup per entry (a quarter of
+//   a warm ls -lR). See listedWithAttributes. A reader's handle is noflush: its close
+//   sends no FLUSH. negative_timeout is 0: a name that is not there is asked again.
 // - hard_remove is on: without it libfuse renames a removed-but-open file to
 //   ".fuse_hidden…", which here would rename a template on the site and delete it
 //   later (perl -pi, sed -i after an error). The price: a file removed while open
@@ -86,8 +86,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unordered_set>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace quillet {
 
@@ -659,7 +659,7 @@ void serveRequests(struct fuse_session* session) {
         const int received = fuse_session_receive_buf(session, &buffer);
         if (received == -EAGAIN) {
             if (std::chrono::steady_clock::now() >= spinUntil) {
-                struct pollfd device {fd, POLLIN, 0};
+                struct pollfd device = {fd, POLLIN, 0};
                 ::poll(&device, 1, -1); // an unmount wakes it too (the next read says so)
             }
             continue;
@@ -817,7 +817,7 @@ void FuseFilesystem::unmount() {
     // first, for half a second at most.
     const int device = fuse_session_fd(fuse_get_session(self.fuse));
     for (int wait = 0; wait < 100; ++wait) {
-        struct pollfd queued {device, POLLIN, 0};
+        struct pollfd queued = {device, POLLIN, 0};
         if (::poll(&queued, 1, 0) <= 0 || (queued.revents & POLLIN) == 0) {
             break;
         }

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <sys/utsname.h>
 #include <simdjson.h>
+#include <sys/utsname.h>
 
 namespace quillet {
 namespace {

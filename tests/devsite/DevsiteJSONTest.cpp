@@ -30,7 +30,8 @@ TEST(DevsiteJSON, WritesWhatNlohmannWrites) {
 TEST(DevsiteJSON, SplicesWrittenTextCarriedAsBinary) {
     const std::string written = R"({"id":1,"data":"Zm9v"})";
     const json value = {
-        {"templates", {json::binary(json::binary_t::container_type(written.begin(), written.end()))}}};
+        {"templates",
+         {json::binary(json::binary_t::container_type(written.begin(), written.end()))}}};
     EXPECT_EQ(compactJSON(value), R"({"templates":[{"id":1,"data":"Zm9v"}]})");
 }
 

@@ -51,8 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"("templates":[{"name":"index","data":"PGh0bWw+","type":"webpage"}]}],)"
                     R"("index":3,"ee_version":2})",
                     true},
-        ReadingCase{"numbers", R"({"u":18446744073709551615,"i":-9223372036854775808,)"
-                               R"("f":1.5e3,"z":0,"nz":-0.0,"small":-7,"big":1e308})",
+        ReadingCase{"numbers",
+                    R"({"u":18446744073709551615,"i":-9223372036854775808,)"
+                    R"("f":1.5e3,"z":0,"nz":-0.0,"small":-7,"big":1e308})",
                     true},
         ReadingCase{"beyond64bits", R"({"n":18446744073709551616})", true},
         ReadingCase{"negativeZero", R"({"n":-0})", true},
@@ -70,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"twoObjects", R"({"a":1}{"b":2})", false},
         ReadingCase{"trailingComma", R"({"a":1,})", false},
         ReadingCase{"truncated", R"({"a":[1,2)", false},
-        ReadingCase{"array", R"([{"a":1}])", false},
-        ReadingCase{"scalar", "true", false},
+        ReadingCase{"array", R"([{"a":1}])", false}, ReadingCase{"scalar", "true", false},
         ReadingCase{"empty", "", false},
         // nlohmann/json ends the text at a NUL; simdjson does not, and the verdict stands.
         ReadingCase{"nulAfter", std::string("{\"a\":1}\0", 8), true},

@@ -147,14 +147,14 @@ TEST(SharedUtilitiesDecodeCharset, DecodesNamedCharsetsAndRefusesUnknownOnes) {
 TEST(SharedUtilitiesDecodeCharset, ValidUTF8IsTakenAsItIsAndTheRestAsICUReadsIt) {
     const std::vector<Bytes> texts = {
         bytesFromString("plain ASCII <html>{exp:channel:entries}</html>"),
-        {0xEF, 0xBB, 0xBF, 'a'},             // byte order mark
+        {0xEF, 0xBB, 0xBF, 'a'},                    // byte order mark
         {0xEF, 0xBF, 0xBE, 0xF4, 0x8F, 0xBF, 0xBF}, // U+FFFE, U+10FFFF
-        {'a', 0x00, 'b'},                    // NUL
-        {0xED, 0xA0, 0x80},                  // an encoded surrogate
-        {0xC0, 0xAF},                        // overlong
-        {0xF4, 0x90, 0x80, 0x80},            // beyond U+10FFFF
-        {'a', 0xE2, 0x82},                   // cut short at the end
-        {0xE2, 0x82, 'x', 0xAC},             // cut short inside
+        {'a', 0x00, 'b'},                           // NUL
+        {0xED, 0xA0, 0x80},                         // an encoded surrogate
+        {0xC0, 0xAF},                               // overlong
+        {0xF4, 0x90, 0x80, 0x80},                   // beyond U+10FFFF
+        {'a', 0xE2, 0x82},                          // cut short at the end
+        {0xE2, 0x82, 'x', 0xAC},                    // cut short inside
     };
     for (const Bytes& text : texts) {
         const auto reference = decodeCharset(text, "cp1208");
