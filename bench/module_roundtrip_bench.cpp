@@ -33,13 +33,24 @@ Session& session() {
     return s;
 }
 
-void BM_ReadTemplate(benchmark::State& state) {
+// The logged-in session with the connection reuse the benchmark's argument asks for;
+// none (and the benchmark skipped) when the devsite could not be reached.
+Session* readySession(benchmark::State& state) {
     Session& s = session();
     if (!s.client || !s.tmpl) {
         state.SkipWithError("no session");
-        return;
+        return nullptr;
     }
     s.client->setReuseConnections(state.range(0) != 0);
+    return &s;
+}
+
+void BM_ReadTemplate(benchmark::State& state) {
+    Session* ready = readySession(state);
+    if (ready == nullptr) {
+        return;
+    }
+    Session& s = *ready;
     for (auto _ : state) {
         bool ok = false;
         benchmark::DoNotOptimize(s.client->dataForTemplate(*s.tmpl, &ok));
@@ -52,12 +63,11 @@ void BM_ReadTemplate(benchmark::State& state) {
 }
 
 void BM_UpdateTemplate(benchmark::State& state) {
-    Session& s = session();
-    if (!s.client || !s.tmpl) {
-        state.SkipWithError("no session");
+    Session* ready = readySession(state);
+    if (ready == nullptr) {
         return;
     }
-    s.client->setReuseConnections(state.range(0) != 0);
+    Session& s = *ready;
     Bytes text(2048, 'x');
     for (auto _ : state) {
         text[0] = static_cast<std::uint8_t>('a' + state.iterations() % 26);

@@ -182,13 +182,9 @@ class EditorSaveTest : public ::testing::TestWithParam<SaveCase> {
 
     void TearDown() override {
         if (helper_) {
-            const std::string log = helper_->log();
-            EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
-            EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+            expectNoSanitizerReport(*helper_);
         }
-        if (mountedAt(mountPath_)) {
-            std::system(("fusermount3 -u -z '" + mountPath_ + "'").c_str());
-        }
+        detachIfMounted(mountPath_);
         helper_.reset();
     }
 

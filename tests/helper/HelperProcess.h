@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -167,5 +169,19 @@ class HelperProcess {
     std::optional<int> status_;
     std::string logPath_;
 };
+
+// Neither sanitizer reported anything in a helper's log.
+inline void expectNoSanitizerReport(const HelperProcess& helper) {
+    const std::string log = helper.log();
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+}
+
+// Detaches a volume that a test left mounted at `path`.
+inline void detachIfMounted(const std::string& path) {
+    if (mountedAt(path)) {
+        std::system(("fusermount3 -u -z '" + path + "'").c_str());
+    }
+}
 
 } // namespace quillet::test

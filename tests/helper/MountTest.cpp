@@ -59,13 +59,9 @@ class MountTest : public ::testing::Test {
 
     void TearDown() override {
         for (auto& helper : helpers_) {
-            const std::string log = helper->log();
-            EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
-            EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+            expectNoSanitizerReport(*helper);
         }
-        if (mountedAt(mountPath_)) {
-            std::system(("fusermount3 -u -z '" + mountPath_ + "'").c_str());
-        }
+        detachIfMounted(mountPath_);
         helpers_.clear();
     }
 
