@@ -9,6 +9,8 @@
 #include "FWKExpressionEngineFilesystemDelegate.h"
 #include "FuseFilesystem.h"
 #include "HTTPClient.h"
+#include "Subprocess.h"
+#include "XDGFolders.h"
 #include <QDBusMessage>
 
 #include <QCoreApplication>
@@ -23,8 +25,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace quillet {
@@ -50,18 +50,6 @@ void flushNotices() {
     }
 }
 
-bool makeFolder(const std::string& path) {
-    std::string partial;
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            partial = path.substr(0, i);
-            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 } // namespace
 
 FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& arguments,
@@ -173,12 +161,7 @@ std::string FWKAppDelegate::defaultMountRoot() {
         ::access("/Volumes", W_OK) == 0) {
         return "/Volumes";
     }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const struct passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : "/tmp";
-    }
-    return std::string(home) + "/Volumes";
+    return homeFolder() + "/Volumes";
 }
 
 void FWKAppDelegate::quitAfter(int milliseconds, int status) {
@@ -212,22 +195,11 @@ void FWKAppDelegate::runKernelModuleLoader() {
     if (loader.empty()) {
         return;
     }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return;
-    }
-    if (child == 0) {
-        ::execl(loader.c_str(), loader.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child || (done < 0 && errno != EINTR)) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Subprocess::Options options;
+    options.arguments = {loader};
+    std::unique_ptr<Subprocess> process = Subprocess::start(options);
+    if (!process || process->waitFor(std::chrono::seconds(5))) {
+        return; // missing, or it ended in time: either way go on
     }
     EELog("Waited 5 seconds for FUSE (" + loader + ") to load, stop waiting.");
 }
@@ -256,7 +228,7 @@ void FWKAppDelegate::connectFileSystem() {
         options.emplace_back("allow_other");
     }
     const std::string root = parameters_.mountRoot.value_or(defaultMountRoot());
-    if (!makeFolder(root)) {
+    if (!makeFolders(root)) {
         EELog("Could not make the mount root " + root + ": " + std::strerror(errno));
     }
     filesystem_->mountAtPath(root + "/" + volumeName, options);

@@ -69,6 +69,7 @@
 #include "EELog.h"
 #include "EEPath.h"
 #include "FWKExpressionEngineFilesystemDelegate.h"
+#include "Subprocess.h"
 
 #include <QMetaObject>
 #include <atomic>
@@ -84,7 +85,6 @@
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_set>
@@ -827,19 +827,10 @@ void FuseFilesystem::unmount() {
         return;
     }
     // As the mounting user: fusermount3 is set-uid and knows the mount is ours.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execlp("fusermount3", "fusermount3", "-u", "-z", "--", self.mountPath.c_str(),
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (child > 0) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            EELog("fusermount3 could not unmount " + self.mountPath);
-        }
+    const std::optional<ProgramOutput> result =
+        runProgram({"fusermount3", "-u", "-z", "--", self.mountPath}, std::chrono::seconds(30));
+    if (!result || !result->exitedWith(0)) {
+        EELog("fusermount3 could not unmount " + self.mountPath);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "EEFileNameRules.h"
 #include "EELog.h"
+#include "XDGFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,25 +27,6 @@ std::string safeComponent(std::string text) {
         return "_";
     }
     return text;
-}
-
-bool makeFolders(const std::string& path) {
-    std::string partial;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t slash = path.find('/', start);
-        const std::size_t end = slash == std::string::npos ? path.size() : slash;
-        partial = path.substr(0, end);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-        start = slash + 1;
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string timeStamp(std::chrono::system_clock::time_point when) {
@@ -75,15 +57,7 @@ bool writeAll(int fd, const Bytes& bytes) {
 RecoveredTexts::RecoveredTexts() : root_(defaultRoot()) {}
 
 std::string RecoveredTexts::defaultRoot() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (dataHome != nullptr && dataHome[0] == '/') {
-        base = dataHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr && home[0] != '\0' ? home : "/tmp") + "/.local/share";
-    }
-    return base + "/Quillet/Recovered";
+    return applicationSupportFolder() + "/Recovered";
 }
 
 std::optional<std::string> RecoveredTexts::keep(const std::string& volumePath, const Bytes& bytes,

@@ -5,21 +5,22 @@
 // SIGKILL) when the object goes away. The helper is told to get SIGTERM should the
 // test program die first, so no mount outlives a killed test.
 
+#include "Subprocess.h"
+#include "XDGFolders.h"
+
 #include <QCoreApplication>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace quillet::test {
@@ -82,51 +83,40 @@ inline bool mountedAt(const std::string& path, std::string* type = nullptr,
 
 class HelperProcess {
   public:
-    // `password`: the line for standard input; none closes it at once.
+    // `password`: the line for standard input; none closes it at once. `environment`:
+    // "NAME=value" entries added to the helper's environment.
     HelperProcess(const std::vector<std::string>& arguments, std::optional<std::string> password,
                   const std::string& logPath, const std::vector<std::string>& environment = {})
         : logPath_(logPath) {
-        std::vector<std::string> args{std::string(QUILLET_BIN_DIR) + "/quillet-fuse-helper"};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        int input[2];
-        if (::pipe2(input, O_CLOEXEC) != 0) {
+        Subprocess::Options options;
+        options.arguments = {std::string(QUILLET_BIN_DIR) + "/quillet-fuse-helper"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        for (const std::string& variable : environment) {
+            const std::size_t eq = variable.find('=');
+            options.environment.emplace_back(
+                variable.substr(0, eq), eq == std::string::npos ? "" : variable.substr(eq + 1));
+        }
+        options.standardInput = Subprocess::Stream::Pipe;
+        options.standardOutput = options.standardError = Subprocess::Stream::File;
+        options.standardOutputFile = options.standardErrorFile = logPath;
+        options.parentDeathSignal = SIGTERM;
+        std::string error;
+        process_ = Subprocess::start(options, &error);
+        if (!process_) {
+            ADD_FAILURE() << error;
             return;
         }
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) {
-                ::_exit(126);
-            }
-            ::dup2(input[0], STDIN_FILENO);
-            const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(log, STDOUT_FILENO);
-            ::dup2(log, STDERR_FILENO);
-            for (const std::string& variable : environment) {
-                ::putenv(const_cast<char*>(variable.c_str()));
-            }
-            std::vector<char*> argv;
-            for (std::string& arg : args) {
-                argv.push_back(arg.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(input[0]);
         if (password) {
-            const std::string line = *password + "\n";
-            [[maybe_unused]] ssize_t written = ::write(input[1], line.data(), line.size());
+            process_->writeToStandardInput(*password + "\n");
         }
-        ::close(input[1]);
+        process_->closeStandardInput();
     }
 
     ~HelperProcess() {
         if (running()) {
-            ::kill(pid_, SIGTERM);
+            process_->terminate();
             if (!waitForExit(std::chrono::seconds(10))) {
-                ::kill(pid_, SIGKILL);
+                process_->kill();
                 waitForExit(std::chrono::seconds(5));
             }
         }
@@ -134,39 +124,28 @@ class HelperProcess {
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
-    bool running() const { return pid_ > 0 && !status_; }
+    pid_t pid() const { return process_ ? process_->pid() : -1; }
+    bool running() const { return process_ && !process_->exitStatus(); }
 
     // Waits (running the event loop) for the process to end; its wait status.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        waitUntil(
-            [this] {
-                if (status_ || pid_ <= 0) {
-                    return true;
-                }
-                int status = 0;
-                if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                    status_ = status;
-                }
-                return status_.has_value();
-            },
-            timeout);
-        return status_;
+        if (!process_) {
+            return std::nullopt;
+        }
+        waitUntil([this] { return process_->poll().has_value(); }, timeout);
+        return process_->exitStatus();
     }
 
     // The exit code, or -1 while running or after a signal.
-    int exitCode() const { return status_ && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1; }
-
-    std::string log() const {
-        std::ifstream file(logPath_);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
+    int exitCode() const {
+        const std::optional<int> status = process_ ? process_->exitStatus() : std::nullopt;
+        return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
 
+    std::string log() const { return readWholeFile(logPath_).value_or(std::string()); }
+
   private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+    std::unique_ptr<Subprocess> process_;
     std::string logPath_;
 };
 

@@ -2,13 +2,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace quillet::test {
@@ -17,16 +14,6 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kStopTimeout = std::chrono::seconds(5);
-
-// Closes a file descriptor when it goes out of scope.
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 // The first line of the pipe, or empty when none arrives in time.
 std::string readFirstLine(int fd) {
@@ -65,42 +52,19 @@ std::string readFirstLine(int fd) {
 
 DevsiteProcess::DevsiteProcess(std::vector<std::string> arguments) {
     std::string program = std::string(QUILLET_BIN_DIR) + "/quillet-devsite";
-    std::vector<std::string> args{program, "--port", "0"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-
-    int pipeFDs[2];
-    if (pipe2(pipeFDs, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "cannot make a pipe for quillet-devsite";
+    Subprocess::Options options;
+    options.arguments = {program, "--port", "0"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.standardOutput = Subprocess::Stream::Pipe;
+    options.parentDeathSignal = SIGTERM;
+    std::string error;
+    process_ = Subprocess::start(options, &error);
+    if (!process_) {
+        ADD_FAILURE() << error;
         return;
     }
-    FileDescriptor readEnd{pipeFDs[0]};
-    FileDescriptor writeEnd{pipeFDs[1]};
-    pid_t parent = getpid();
-    pid_t child = fork();
-    if (child < 0) {
-        ADD_FAILURE() << "cannot start quillet-devsite";
-        return;
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        dup2(pipeFDs[1], STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    pid_ = child;
-    close(writeEnd.fd);
-    writeEnd.fd = -1;
 
-    std::string line = readFirstLine(readEnd.fd);
+    std::string line = readFirstLine(process_->standardOutputFD());
     const std::string prefix = "http://127.0.0.1:";
     const std::string suffix = "/admin.php";
     if (line.rfind(prefix, 0) != 0 || line.size() <= prefix.size() + suffix.size() ||
@@ -115,7 +79,7 @@ DevsiteProcess::DevsiteProcess(std::vector<std::string> arguments) {
 }
 
 DevsiteProcess::~DevsiteProcess() {
-    if (pid_ <= 0) {
+    if (!process_) {
         return;
     }
     // A sanitizer report or a crash in the site shows up as an unclean exit.
@@ -125,28 +89,22 @@ DevsiteProcess::~DevsiteProcess() {
     }
 }
 
+pid_t DevsiteProcess::pid() const {
+    return process_ ? process_->pid() : -1;
+}
+
 int DevsiteProcess::stop() {
-    if (pid_ <= 0) {
+    if (!process_) {
         return -1;
     }
-    pid_t pid = pid_;
-    pid_ = -1;
+    std::unique_ptr<Subprocess> process = std::move(process_);
     port_ = 0;
-    kill(pid, SIGTERM);
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + kStopTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) {
-            return done == pid ? status : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    process->terminate();
+    if (std::optional<int> status = process->waitFor(kStopTimeout)) {
+        return *status;
     }
     ADD_FAILURE() << "quillet-devsite did not stop within 5 seconds of SIGTERM";
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+    return process->stop(std::chrono::milliseconds(0));
 }
 
 nlohmann::json DevsiteProcess::call(const std::string& method, const std::string& path,

@@ -9,6 +9,9 @@
 // The steering calls report a failure to GoogleTest when the site cannot be reached
 // or refuses the request, so a test does not go on against a site in an unknown state.
 
+#include "Subprocess.h"
+
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <sys/types.h>
@@ -31,7 +34,7 @@ class DevsiteProcess {
     // "http://127.0.0.1:<port>"
     const std::string& baseURL() const { return baseURL_; }
     int port() const { return port_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const;
 
     // POST /_devsite/control; the site's answer ({"success", "settings"}).
     nlohmann::json control(const nlohmann::json& settings) const;
@@ -52,7 +55,7 @@ class DevsiteProcess {
     nlohmann::json call(const std::string& method, const std::string& path,
                         const std::string& body) const;
 
-    pid_t pid_ = -1;
+    std::unique_ptr<Subprocess> process_;
     int port_ = 0;
     std::string cpURL_;
     std::string baseURL_;
