@@ -261,7 +261,8 @@ int FWKExpressionEngineFilesystemDelegate::truncateBuffer(const std::string& pat
 
 void FWKExpressionEngineFilesystemDelegate::reportLostSave(
     const std::string& path, const Bytes& raw, std::optional<std::uint64_t> noticesBefore) {
-    if (std::optional<std::string> kept = recovered_.keep(path, raw)) {
+    const std::optional<std::string> kept = recovered_.keep(path, raw);
+    if (kept) {
         EELog("The unsaved text of " + path + " was kept in " + *kept);
     } else {
         EELog("The unsaved text of " + path + " could not be kept");
@@ -271,6 +272,11 @@ void FWKExpressionEngineFilesystemDelegate::reportLostSave(
     // here, so the site manager hears of every lost save.
     if (!noticesBefore || noticesPosted() == *noticesBefore) {
         postHelperNotification(FWKNotificationRequestFailed);
+    }
+    postHelperNotification(FWKNotificationSaveFailed,
+                           {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
+    if (!kept) {
+        postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }
 }
 
@@ -983,6 +989,7 @@ bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(const std::string& p
     if (noticesPosted() == before) {
         postHelperNotification(FWKNotificationRequestFailed);
     }
+    postHelperNotification(FWKNotificationDeleteFailed, {{kNoticePathKey, path}});
     invalidate(path, FWKKernelCache::Entry);
     invalidate(parentOfVolumePath(path), FWKKernelCache::Attributes);
     return false;

@@ -40,6 +40,11 @@ SiteIdentity currentSiteIdentity() {
 }
 
 void postHelperNotification(const std::string& name, NoticeDelivery delivery) {
+    postHelperNotification(name, SiteIdentity{}, delivery);
+}
+
+void postHelperNotification(const std::string& name, const SiteIdentity& details,
+                            NoticeDelivery delivery) {
     std::shared_ptr<NoticePoster> poster;
     {
         std::lock_guard lock(slots().mutex);
@@ -49,7 +54,13 @@ void postHelperNotification(const std::string& name, NoticeDelivery delivery) {
         EELog("Notice " + name + " dropped: no notification carrier");
         return;
     }
-    poster->post(name, kNotificationSender, currentSiteIdentity(), delivery);
+    SiteIdentity userInfo = currentSiteIdentity();
+    for (const auto& [key, value] : details) {
+        if (!value.empty()) {
+            userInfo.emplace(key, value); // the identity's own keys stay
+        }
+    }
+    poster->post(name, kNotificationSender, userInfo, delivery);
 }
 
 } // namespace quillet

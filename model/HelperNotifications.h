@@ -29,6 +29,28 @@ inline constexpr const char* FWKNotificationMountFailed = "FWKNotificationMountF
 inline constexpr const char* FWKNotificationDidMount = "FWKNotificationDidMount";
 inline constexpr const char* FWKNotificationDidUnmount = "FWKNotificationDidUnmount";
 
+// What happened to one file of a mounted volume. Besides the site identity they carry
+// "path" (the volume path, "/folder/file"), and where it applies "recovered" (the
+// full path of the copy of the text kept on this computer) and "reason" (a short
+// text for people).
+//   SaveFailed: a save did not reach the site; the writer's close()/fsync() failed.
+//   DeleteFailed: a file removed on the volume could not be removed on the site; it
+//     shows again.
+//   RecoveryCopyFailed: the text of a failed save could not be kept on this computer
+//     either ("recovered" absent).
+inline constexpr const char* FWKNotificationSaveFailed = "FWKNotificationSaveFailed";
+inline constexpr const char* FWKNotificationDeleteFailed = "FWKNotificationDeleteFailed";
+inline constexpr const char* FWKNotificationRecoveryCopyFailed =
+    "FWKNotificationRecoveryCopyFailed";
+// The site could not be reached (no connection, a time-out, a refused redirect); posted
+// once when a request fails so, and again only after a request has got through. It
+// carries "reason".
+inline constexpr const char* FWKNotificationConnectionLost = "FWKNotificationConnectionLost";
+// Keys of the notices' user information beyond the site identity.
+inline constexpr const char* kNoticePathKey = "path";
+inline constexpr const char* kNoticeRecoveredKey = "recovered";
+inline constexpr const char* kNoticeReasonKey = "reason";
+
 using SiteIdentity = std::map<std::string, std::string>;
 
 // Answered by each program: the helper's identity carries "cp_url", "username"
@@ -58,6 +80,10 @@ SiteIdentity currentSiteIdentity();
 // Posts a notice with the sender "Quillet Helper" and the running program's site
 // identity (asked at each post). Without a poster the notice is logged and dropped.
 void postHelperNotification(const std::string& name,
+                            NoticeDelivery delivery = NoticeDelivery::Normal);
+// The same with more keys in the user information; they never replace a key of the
+// site identity, and keys without a value are left out.
+void postHelperNotification(const std::string& name, const SiteIdentity& details,
                             NoticeDelivery delivery = NoticeDelivery::Normal);
 
 } // namespace quillet

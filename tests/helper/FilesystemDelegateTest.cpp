@@ -285,7 +285,8 @@ TEST_F(FilesystemDelegateTest, ATextInvalidInItsEncodingIsKeptAndTheSaveFails) {
     const auto kept = recovered();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].second, "caf\xE9");
-    EXPECT_EQ(recorder_->names(), std::vector<std::string>{FWKNotificationRequestFailed});
+    EXPECT_EQ(recorder_->names(),
+              (std::vector<std::string>{FWKNotificationRequestFailed, FWKNotificationSaveFailed}));
 }
 
 TEST_F(FilesystemDelegateTest, ScratchFilesKeepAndReportWhatWasWritten) {

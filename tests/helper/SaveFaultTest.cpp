@@ -127,6 +127,14 @@ TEST_P(SaveFaultTest, NeverLosesTheText) {
     const auto names = recorder_->names();
     EXPECT_EQ(std::count(names.begin(), names.end(), fault.notice), 1)
         << ::testing::PrintToString(names);
+    for (const RecordedNotice& notice : recorder_->notices()) {
+        if (notice.name == FWKNotificationSaveFailed) {
+            EXPECT_EQ(notice.userInfo.at(kNoticePathKey), "/site/about.html");
+            EXPECT_EQ(notice.userInfo.at(kNoticeRecoveredKey), kept[0].first);
+        }
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), FWKNotificationSaveFailed), 1)
+        << ::testing::PrintToString(names);
     // Nothing is sent again at the release: the writer has been told, and may restore.
     EXPECT_GE(updates(), 1u);
     EXPECT_LE(updates(), fault.maxAttempts);
