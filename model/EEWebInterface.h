@@ -3,6 +3,7 @@
 #include "EEInterfaceProtocol.h"
 #include "HTTPClient.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,17 @@ class EEWebInterface : public EEInterfaceProtocol {
     const std::string& moduleURL();
     void warnAboutFailedRequest();
 
+    // The last changing command got no answer after it went out (a time-out, a dropped
+    // connection): the site may or may not have carried it out. The next changing
+    // command first takes a fresh XID (the old one may be spent), logging in again
+    // when none comes.
+    bool lastChangeOutcomeUncertain() const override { return lastChangeUncertain_; }
+
+    // Limits of the one request that brings a whole site ("list_all"); every other
+    // request has HTTPRequest's defaults (60 seconds, 128 MiB).
+    static constexpr std::chrono::milliseconds kListAllTimeout{300'000};
+    static constexpr std::size_t kListAllMaxBytes = std::size_t{512} << 20;
+
     // Judges one HTTP result for a command (logs, notices, session fields) and yields
     // the answer. Without isRetry a lapsed session leads to a login and one repeat.
     std::optional<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
@@ -116,6 +128,9 @@ class EEWebInterface : public EEInterfaceProtocol {
     HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
     HTTPRequest formRequest(const std::string& url, const std::string& body) const;
     void applySessionIDRule(const std::optional<std::string>& query);
+    void refreshXID();
+    // Posts FWKNotificationConnectionLost once until a request gets through again.
+    void noteConnectionLost(const std::string& reason);
     std::vector<HTTPCookie> jarSnapshot() const;
     bool succeeded(int type, const EERequestData& data);
     Bytes readData(int type, const EERequestData& data, const char* recordKey, bool* ok);
@@ -130,6 +145,10 @@ class EEWebInterface : public EEInterfaceProtocol {
     std::optional<std::string> xidString_;
     std::optional<std::string> moduleURL_;
     std::string loginURL_;
+    bool lastChangeUncertain_ = false;
+    bool needsFreshXID_ = false;
+    bool connectionLost_ = false;
+    bool hadConnection_ = false; // some answer came: a failure now is a lost connection
 };
 
 } // namespace quillet

@@ -54,6 +54,18 @@ std::string_view trimmedText(std::string_view text, std::string_view characters 
 // Equal when compared letter by letter without regard to ASCII case.
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 
+// Text that came from a site, made fit for a log line: control characters (line
+// breaks and terminal escapes among them) and bytes that are not UTF-8 written as
+// \n, \r, \t or \xHH, and the text cut after `maxBytes` of it (on a character
+// boundary) with a note of its full size. A site cannot forge a line or fill the log.
+std::string loggableText(std::string_view text, std::size_t maxBytes = 200);
+// The same escaping without the cut, for lines that are ours but carry names.
+std::string escapedControlCharacters(std::string_view text);
+
+// Overwrites a secret's bytes before its memory is given back.
+void wipeSecret(std::string& secret);
+void wipeSecret(Bytes& secret);
+
 // --- URL encoding: every byte but A-Z a-z 0-9 - . _ ~ becomes %XX ---
 std::string urlEncodedString(std::string_view text);
 // The inverse, for callers that receive encoded text ("+" stays "+").
