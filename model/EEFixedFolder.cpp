@@ -72,7 +72,7 @@ std::vector<std::string> EEFixedFolder::fileNames() {
     for (const auto& item : items()) {
         names.push_back(item->nameWithExtension());
     }
-    return names;
+    return shownNames_.shown(name(), std::move(names));
 }
 
 std::shared_ptr<EEFileProtocol> EEFixedFolder::fileAtEEPath(const std::optional<EEPath>& path) {

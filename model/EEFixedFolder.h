@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EECacheExpiry.h"
+#include "EEFileNameRules.h"
 #include "EEFixedFolderFile.h"
 #include "EEFolderProtocol.h"
 
@@ -66,6 +67,7 @@ class EEFixedFolder : public EEFolderProtocol {
 
     const Kind& kind_;
     std::vector<std::shared_ptr<EEFixedFolderFile>> items_;
+    EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };
 

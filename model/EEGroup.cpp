@@ -69,7 +69,7 @@ std::vector<std::string> EEGroup::fileNames() {
     for (const auto& tmpl : files_) {
         names.push_back(tmpl->nameWithExtension());
     }
-    return names;
+    return shownNames_.shown(name_, std::move(names));
 }
 
 std::shared_ptr<EETemplate> EEGroup::templateAtEEPath(const std::optional<EEPath>& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EECacheExpiry.h"
+#include "EEFileNameRules.h"
 #include "EEFolderProtocol.h"
 
 #include <memory>
@@ -71,6 +72,7 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // (templates are renamed and retyped without the group hearing of it): a stale
     // entry or a name found only by a scan makes it again.
     std::unordered_map<std::string, std::size_t> placeOfFileName_;
+    EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };
 

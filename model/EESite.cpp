@@ -45,6 +45,17 @@ bool currentSiteIsCaching() {
     return site ? site->caching() : true;
 }
 
+std::string_view EESite::listAllProblem(const std::optional<EEAnswer>& answer) {
+    if (!answer) {
+        return "the site gave no answer";
+    }
+    const nlohmann::json* groups = record::member(*answer, "groups");
+    if (groups == nullptr || !groups->is_array()) {
+        return "the answer holds no list of template groups";
+    }
+    return {};
+}
+
 long long EESite::dontCacheDataValue(std::string_view text) {
     const nlohmann::json value = std::string(text);
     return integerValue(&value);
@@ -69,9 +80,22 @@ EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
         EELog("Count not create EE interface");
         return nullptr;
     }
+    // A site whose tree did not come is not mounted empty: a volume without its groups
+    // would look to a one-way sync like a site whose templates were all deleted.
+    const std::uint64_t noticesBefore = postedHelperNotificationCount();
+    std::optional<EEAnswer> all = client->request(EEListAllRequest);
+    const std::string_view problem = listAllProblem(all);
+    if (!problem.empty()) {
+        EELog("The site's templates could not be loaded: " + std::string(problem));
+        if (postedHelperNotificationCount() == noticesBefore) {
+            postHelperNotification(FWKNotificationRequestFailed); // the client told nobody
+        }
+        client->logout();
+        return nullptr;
+    }
     auto site = std::make_shared<EESite>(client);
     site->setCaching(caching);
-    site->applyListAllAnswer(client->request(EEListAllRequest));
+    site->applyListAllAnswer(all);
     site->expiry_.markStale();
     std::lock_guard lock(slotMutex());
     siteSlot() = site;
@@ -167,7 +191,7 @@ std::vector<std::string> EESite::rootLevelFolders() {
     for (const auto& folder : folders_) {
         names.push_back(folder->name());
     }
-    return names;
+    return shownNames_.shown("/", std::move(names));
 }
 
 std::shared_ptr<EEFolderProtocol> EESite::folderAtEEPath(const std::optional<EEPath>& path) {

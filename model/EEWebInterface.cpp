@@ -413,6 +413,23 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
     if (!answer && !text.empty() && text.front() != '{') {
         logResponseText(response.status, text, ResponseLogForm::Short, {});
         answer = readJSONObject(trimmed(text), &readerError);
+    } else if (!answer && !response.body.empty() && response.body.front() == '{') {
+        // One template name of bytes that are not UTF-8 must not cost the whole answer:
+        // those bytes read as U+FFFD, and the item shows under that name.
+        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body)) {
+            const std::size_t from = *bad > 40 ? *bad - 40 : 0;
+            EELog("The answer to '" + command +
+                  "' is not valid UTF-8; its invalid bytes read as "
+                  "U+FFFD (first near \"" +
+                  loggableText(
+                      std::string_view(reinterpret_cast<const char*>(response.body.data()) + from,
+                                       std::min<std::size_t>(80, response.body.size() - from)),
+                      80) +
+                  "\")");
+            if (std::optional<std::string> repaired = decodeCharset(response.body, "UTF-8")) {
+                answer = readJSONObject(*repaired, &readerError);
+            }
+        }
     }
 
     if (answer) {

@@ -938,6 +938,25 @@ std::string escapeUpTo(std::string_view text, std::size_t maxBytes, std::size_t*
 
 } // namespace
 
+std::optional<std::size_t> firstInvalidUTF8(const Bytes& bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.empty() || simdjson::validate_utf8(text.data(), text.size())) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
 std::string loggableText(std::string_view text, std::size_t maxBytes) {
     std::size_t consumed = 0;
     std::string out = escapeUpTo(text, maxBytes, &consumed);

@@ -41,6 +41,10 @@ std::optional<Bytes> reencodeTextFromTo(const Bytes& bytes, TextEncoding from, T
 // charset is unknown. Malformed sequences become U+FFFD.
 std::optional<std::string> decodeCharset(const Bytes& bytes, std::string_view charset);
 
+// Where the first byte that does not belong to a valid UTF-8 sequence stands; none when
+// all of them do.
+std::optional<std::size_t> firstInvalidUTF8(const Bytes& bytes);
+
 // --- Query strings: no percent-encoding in either direction ---
 std::map<std::string, std::string>
 dictionaryByParsingURLQueryString(const std::optional<std::string>& query);
