@@ -265,7 +265,9 @@ void FWKExpressionEngineFilesystemDelegate::reportLostSave(
     if (kept) {
         EELog("The unsaved text of " + path + " was kept in " + *kept);
     } else {
-        EELog("The unsaved text of " + path + " could not be kept");
+        EELog("The unsaved text of " + path +
+              " could not be kept anywhere on this computer; it is lost unless the writer "
+              "still has it");
     }
     // The module client posts its own notice for most failures; one that it did not
     // report (an answer that is no JSON, a text that cannot be converted) is posted

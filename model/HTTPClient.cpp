@@ -109,7 +109,7 @@ std::function<bool()>& cancellationSlot() {
     static std::function<bool()> check;
     return check;
 }
-bool cancellationRequested() {
+bool checkCancellation() {
     std::lock_guard lock(cancellationMutex());
     return cancellationSlot() && cancellationSlot()();
 }
@@ -186,7 +186,7 @@ struct HTTPClient::Impl {
 
     static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* self = static_cast<Impl*>(context);
-        if (cancellationRequested()) {
+        if (checkCancellation()) {
             self->cancelled = true;
             return 1;
         }
@@ -226,7 +226,7 @@ std::string HTTPClient::Impl::perform(const HTTPRequest& request,
     if (!curl) {
         return "Could not create an HTTP session";
     }
-    if (cancellationRequested()) {
+    if (checkCancellation()) {
         failure = HTTPFailure::Cancelled;
         return "cancelled";
     }
@@ -374,6 +374,10 @@ HTTPClient::~HTTPClient() = default;
 
 void HTTPClient::setReuseConnections(bool reuse) {
     impl_->reuseConnections = reuse;
+}
+
+bool HTTPClient::cancellationRequested() {
+    return checkCancellation();
 }
 
 void HTTPClient::setCancellationCheck(std::function<bool()> check) {

@@ -96,6 +96,8 @@ class HTTPClient {
     // whether a termination signal is waiting, so that a slow site cannot hold its
     // start-up.
     static void setCancellationCheck(std::function<bool()> check);
+    // What the check says now (false without one).
+    static bool cancellationRequested();
 
     // Turns connection reuse off (each call opens a new connection); for benchmarks.
     void setReuseConnections(bool reuse);
