@@ -233,6 +233,11 @@ void FWKExpressionEngineFilesystemDelegate::moveBuffer(const std::string& from,
     buffers_[to] = state;
 }
 
+std::size_t FWKExpressionEngineFilesystemDelegate::bufferSize(const std::string& path) const {
+    const Bytes* bytes = cache_.dataForFileAtPath(path);
+    return bytes != nullptr ? bytes->size() : 0;
+}
+
 Bytes FWKExpressionEngineFilesystemDelegate::bufferBytes(const std::string& path) const {
     const Bytes* bytes = cache_.dataForFileAtPath(path);
     return bytes != nullptr ? *bytes : Bytes();
@@ -392,7 +397,7 @@ int FWKExpressionEngineFilesystemDelegate::getattr(const std::string& path,
             return 0;
         }
         // Scratch files report what they hold: editors read their swap files back.
-        attributes.size = bufferBytes(path).size();
+        attributes.size = bufferSize(path);
         attributes.modified = buffers_[path].modified;
         return 0;
     }
@@ -404,7 +409,7 @@ int FWKExpressionEngineFilesystemDelegate::getattr(const std::string& path,
         if (hasBuffer(path)) {
             // The kernel keeps the size that the writes made (an O_APPEND write goes to
             // its end); reporting the site's older size meanwhile would move it back.
-            attributes.size = bufferBytes(path).size();
+            attributes.size = bufferSize(path);
             attributes.modified = buffers_[path].modified;
         } else {
             attributes.size = resolved.item->size();
@@ -440,14 +445,16 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
                                                  std::size_t size, std::uint64_t offset) {
     if (hasBuffer(path)) {
         // Whoever wrote reads back what it wrote, scratch file or item.
-        return copyRange(bufferBytes(path), buffer, size, offset);
+        const Bytes* bytes = cache_.dataForFileAtPath(path);
+        return bytes != nullptr ? copyRange(*bytes, buffer, size, offset) : 0;
     }
     const Resolved resolved = resolve(path);
     if (!resolved.item) {
         EELog("*read failed for path: " + path);
         return 0;
     }
-    std::optional<Bytes> content = resolved.item->data();
+    // The held text itself, not a copy: a large template is read in many small pieces.
+    const std::shared_ptr<const Bytes> content = resolved.item->sharedData();
     if (!content) {
         EELog("could not fetch the text of " + path);
         return -EIO;

@@ -182,6 +182,7 @@ class FWKExpressionEngineFilesystemDelegate {
     void dropBuffer(const std::string& path);
     void moveBuffer(const std::string& from, const std::string& to);
     Bytes bufferBytes(const std::string& path) const;
+    std::size_t bufferSize(const std::string& path) const;
     int truncateBuffer(const std::string& path, std::uint64_t size);
 
     // Sends the path's buffer to its item; on failure keeps the text and answers EIO.
