@@ -53,6 +53,12 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     bool moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
                           const std::shared_ptr<EEFolderProtocol>& folder) override;
 
+    // Asks the site for the group's templates and takes them, whatever the mode; false,
+    // the list kept as it was, when the request failed.
+    bool reloadTemplates();
+    // Takes the name the site holds (a reload found it), without asking the site.
+    void takeName(std::string name) { name_ = std::move(name); }
+
     // An expiry tick from outside: the next access in live mode reloads.
     void expireCache() { expiry_.markStale(true); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }

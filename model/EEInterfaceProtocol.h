@@ -11,6 +11,7 @@
 namespace quillet {
 
 class EEGroup;
+class EERequestGate;
 class EETemplate;
 class EESnippet;
 class EEGlobalVariable;
@@ -76,9 +77,12 @@ class EEInterfaceProtocol {
     virtual bool logout() = 0;
     virtual std::optional<EEAnswer> request(int type,
                                             const std::optional<EERequestData>& data = {}) = 0;
-    // The last changing command went out and got no answer: what it changed on the site
-    // is unknown until read again.
-    virtual bool lastChangeOutcomeUncertain() const { return false; }
+    // A changing command went out and got no answer (a time-out, a dropped connection)
+    // since this was last asked: what it changed on the site is unknown until read
+    // again. Answers true once per such command.
+    virtual bool takeUncertainChange() { return false; }
+    // Brackets every request from now on (none: nothing brackets them).
+    virtual void setRequestGate(std::shared_ptr<EERequestGate> /*gate*/) {}
 
     virtual std::shared_ptr<EEGroup> createGroupWithName(const std::string& name) = 0;
     virtual bool removeGroup(const EEGroup& group) = 0;

@@ -10,6 +10,7 @@
 #include "SharedUtilities.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace quillet {
@@ -177,6 +178,49 @@ void EESite::reloadIfStale() {
         }
     }
     expiry_.markReloaded();
+}
+
+bool EESite::reloadGroups() {
+    std::optional<EEAnswer> answer = interface_->request(EEListGroupsRequest);
+    const nlohmann::json* groups = answer ? record::member(*answer, "groups") : nullptr;
+    if (groups == nullptr || !groups->is_array()) {
+        return false;
+    }
+    // Groups the tree knows keep their objects (and templates); new ones bring theirs.
+    std::vector<std::shared_ptr<EEFolderProtocol>> fixed;
+    std::map<long long, std::shared_ptr<EEGroup>> known;
+    for (const auto& folder : folders_) {
+        if (auto group = std::dynamic_pointer_cast<EEGroup>(folder)) {
+            known.emplace(group->eeID(), std::move(group));
+        } else {
+            fixed.push_back(folder);
+        }
+    }
+    std::vector<std::shared_ptr<EEFolderProtocol>> reloaded;
+    for (const auto& groupRecord : *groups) {
+        if (!groupRecord.is_object()) {
+            continue;
+        }
+        const long long id = integerValue(groupRecord, "id");
+        const std::string name = record::optionalText(groupRecord, "name").value_or(std::string());
+        std::shared_ptr<EEGroup> group;
+        if (auto found = known.find(id); found != known.end()) {
+            group = found->second;
+            group->takeName(name);
+        } else {
+            group = EEGroup::groupWithNameAndIDAndTemplates(name, id, nullptr);
+            group->reloadTemplates();
+        }
+        reloaded.push_back(std::move(group));
+    }
+    reloaded.insert(reloaded.end(), fixed.begin(), fixed.end());
+    folders_ = std::move(reloaded);
+    if (siteDefault_ &&
+        std::find(folders_.begin(), folders_.end(), siteDefault_) == folders_.end()) {
+        siteDefault_.reset();
+        siteDefaultID_.reset();
+    }
+    return true;
 }
 
 std::vector<std::shared_ptr<EEFolderProtocol>> EESite::folders() {

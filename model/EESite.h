@@ -87,6 +87,11 @@ class EESite {
     bool setSiteDefaultToGroupAtPath(std::string_view path);
     const std::optional<std::string>& siteShortName() const { return siteShortName_; }
 
+    // Asks the site for its template groups and takes them, whatever the mode: groups
+    // the tree knows keep their objects, new ones fetch their templates, the fixed
+    // folders stay. False, the list kept as it was, when the request failed.
+    bool reloadGroups();
+
     // An expiry tick from outside: marks the folder list stale.
     void expireCache() { expiry_.markStale(); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }

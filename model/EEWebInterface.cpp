@@ -335,6 +335,7 @@ std::optional<EEAnswer> EEWebInterface::request(int type,
 
 std::optional<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data,
                                                 bool isRetry) {
+    const EERequestGateScope gate(gate_.get());
     const bool reading = isReadRequestType(type);
     if (!reading && needsFreshXID_) {
         refreshXID();
@@ -346,11 +347,11 @@ std::optional<EEAnswer> EEWebInterface::request(int type, const std::optional<EE
         request.maxBodyBytes = kListAllMaxBytes;
     }
     HTTPResult result = http_.send(std::move(request));
-    if (!reading) {
+    if (!reading && result.failure == HTTPFailure::Transport && result.requestSent) {
         // An answer that never came may still have been acted on: its XID is spent,
         // and what it changed is unknown until read again.
-        lastChangeUncertain_ = result.failure == HTTPFailure::Transport && result.requestSent;
-        needsFreshXID_ = needsFreshXID_ || lastChangeUncertain_;
+        uncertainChange_ = true;
+        needsFreshXID_ = true;
     }
     return judge(type, data, isRetry, result);
 }
@@ -643,6 +644,7 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
 }
 
 bool EEWebInterface::login() {
+    const EERequestGateScope gate(gate_.get());
     if (!prepareLogin()) {
         postHelperNotification(EENotificationLoginError);
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EEInterfaceProtocol.h"
+#include "EERequestGate.h"
 #include "HTTPClient.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -70,11 +72,12 @@ class EEWebInterface : public EEInterfaceProtocol {
     const std::string& moduleURL();
     void warnAboutFailedRequest();
 
-    // The last changing command got no answer after it went out (a time-out, a dropped
+    // A changing command got no answer after it went out (a time-out, a dropped
     // connection): the site may or may not have carried it out. The next changing
     // command first takes a fresh XID (the old one may be spent), logging in again
     // when none comes.
-    bool lastChangeOutcomeUncertain() const override { return lastChangeUncertain_; }
+    bool takeUncertainChange() override { return std::exchange(uncertainChange_, false); }
+    void setRequestGate(std::shared_ptr<EERequestGate> gate) override { gate_ = std::move(gate); }
 
     // Limits of the one request that brings a whole site ("list_all"); every other
     // request has HTTPRequest's defaults (60 seconds, 128 MiB).
@@ -145,7 +148,8 @@ class EEWebInterface : public EEInterfaceProtocol {
     std::optional<std::string> xidString_;
     std::optional<std::string> moduleURL_;
     std::string loginURL_;
-    bool lastChangeUncertain_ = false;
+    std::shared_ptr<EERequestGate> gate_;
+    bool uncertainChange_ = false;
     bool needsFreshXID_ = false;
     bool connectionLost_ = false;
     bool hadConnection_ = false; // some answer came: a failure now is a lost connection
