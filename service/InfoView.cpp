@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +26,15 @@ InfoView::InfoView(ItemFileSystem& fileSystem, QWidget* parent)
     : QWidget(parent), fileSystem_(fileSystem) {
     // The view takes the keyboard first in its panel; Tab moves on into its controls.
     setFocusPolicy(Qt::StrongFocus);
+    // Ctrl and nothing else, from wherever the focus is in the panel (a pop-up menu
+    // would take a plain key press for its type-ahead search). Ctrl+Shift+W and the
+    // like are not the view's and go on to the default handling.
+    auto* close =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { window()->close(); });
+    close->setContext(Qt::WidgetWithChildrenShortcut);
+    auto* quit =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { emit quitRequested(); });
+    quit->setContext(Qt::WidgetWithChildrenShortcut);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);
@@ -84,22 +93,6 @@ void InfoView::refresh() {
 
 QString InfoView::refusalMessage() const {
     return refusal_->isHidden() ? QString() : refusalText_->text();
-}
-
-void InfoView::keyPressEvent(QKeyEvent* event) {
-    // Ctrl and nothing else: Ctrl+Shift+W and the like go on to the default handling.
-    if (event->modifiers() == Qt::ControlModifier) {
-        if (event->key() == Qt::Key_W) {
-            event->setAccepted(window()->close());
-            return;
-        }
-        if (event->key() == Qt::Key_Q) {
-            emit quitRequested();
-            event->accept();
-            return;
-        }
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void InfoView::showImage(const QString& name) {

@@ -37,8 +37,6 @@ class InfoView : public QWidget {
     void quitRequested();
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
     // The image at the top, from Lookwell's images; none when there is no such image.
     void showImage(const QString& name);
     // Says in the panel that a change did not go through. `what` names the change;

@@ -191,9 +191,8 @@ void TemplateInfoView::changeFileType() {
         if (const int error = fileSystem_.moveItemAtPathToPath(from, to); error != 0) {
             setFilePath(QString(filePath_));
             if (error == EEXIST) {
-                showRefusalText(
-                    tr("The type was not changed: this group already has a file named “%1”.")
-                        .arg(newName));
+                showRefusalText(tr("The type was not changed: a file named “%1” is already there.")
+                                    .arg(newName));
             } else {
                 showRefusal(tr("The type"), error);
             }
