@@ -292,12 +292,16 @@ bool FileManagerEntries::installEntry(const Entry& entry, std::string* error) {
         return writeIfDifferent(target, *text, entry.mode, error);
     }
     std::optional<std::string> existing = readWholeFile(target);
-    if (!existing && std::filesystem::exists(target)) {
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!existing && exists) {
         *error = "cannot read it";
         return false;
     }
     const std::optional<std::string> merged = mergeThunarAction(existing, *text, error);
-    return merged && writeIfDifferent(target, *merged, entry.mode, error);
+    // The file is the user's as much as ours: it keeps its mode.
+    return merged &&
+           writeIfDifferent(target, *merged, exists ? (info.st_mode & 07777) : entry.mode, error);
 }
 
 bool FileManagerEntries::writeIfDifferent(const std::string& target, const std::string& text,
@@ -344,7 +348,8 @@ FileManagerEntries::mergeThunarAction(const std::optional<std::string>& existing
     if (!isElementNamed(ourAction, "action")) {
         return fail("our action is not an <action> element");
     }
-    if (!existing) {
+    // No file, or an empty one: nothing of the user's to keep.
+    if (!existing || existing->find_first_not_of(" \t\r\n") == std::string::npos) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + action + "</actions>\n";
     }
     const Document document = readXML(*existing, "uca.xml");
