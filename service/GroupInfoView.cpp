@@ -19,6 +19,12 @@ GroupInfoView::GroupInfoView(ItemFileSystem& fileSystem, AlertPresenter& alerts,
     groupName_->setFont(titleFont);
     makeDefaultLabel_ = addTitleLabel("makeDefaultLabel");
 
+    auto* hint = new QLabel(
+        tr("The index template of the site's default group is the site's home page."), this);
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    contentLayout()->addWidget(hint);
+
     defaultButton_ = new QPushButton(this);
     defaultButton_->setObjectName("defaultButton");
     defaultButton_->setAutoDefault(false);
@@ -48,6 +54,8 @@ void GroupInfoView::setFilePath(const QString& path) {
         defaultButton_->setEnabled(true);
         defaultButton_->setText(tr("Make this the default group"));
     }
+    // An empty line would push the name off the image's middle.
+    makeDefaultLabel_->setHidden(makeDefaultLabel_->text().isEmpty());
 }
 
 void GroupInfoView::makeDefault() {

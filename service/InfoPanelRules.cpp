@@ -203,16 +203,18 @@ std::optional<VariableDisplay> variableDisplayFor(const std::optional<std::strin
                "}";
     };
     if (*kind == kKindSnippet) {
-        return VariableDisplay{referenceName(), "snippet.png", "Snippet Preferences"};
+        return VariableDisplay{referenceName(), "snippet.png", "Snippet Preferences", "Snippet"};
     }
     if (*kind == kKindGlobalVariable) {
-        return VariableDisplay{referenceName(), "global_variable.png", "Variable Preferences"};
+        return VariableDisplay{referenceName(), "global_variable.png", "Variable Preferences",
+                               "Global variable"};
     }
     if (*kind == kKindSnippetFolder) {
-        return VariableDisplay{"Snippets", "snippet.png", "Snippet Folder"};
+        return VariableDisplay{"Snippets", "snippet.png", "Snippet Folder", "The site's snippets"};
     }
     if (*kind == kKindGlobalVariableFolder) {
-        return VariableDisplay{"Global Variables", "global_variable.png", "Global Variables"};
+        return VariableDisplay{"Global Variables", "global_variable.png", "Global Variables",
+                               "The site's global variables"};
     }
     return std::nullopt;
 }

@@ -108,6 +108,7 @@ struct VariableDisplay {
     std::string name;      // "{header}" for a snippet or variable file
     std::string imageName; // "snippet.png" or "global_variable.png"
     std::string windowTitle;
+    std::string description; // a line under the name: what the item is
 };
 std::optional<VariableDisplay> variableDisplayFor(const std::optional<std::string>& kind,
                                                   std::string_view path);

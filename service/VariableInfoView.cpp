@@ -14,6 +14,7 @@ VariableInfoView::VariableInfoView(ItemFileSystem& fileSystem, QWidget* parent)
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     variableName_->setFont(titleFont);
+    description_ = addTitleLabel("description");
     setMinimumWidth(300);
 }
 
@@ -24,6 +25,7 @@ void VariableInfoView::setFilePath(const QString& path) {
     // A kind this panel does not know leaves it as it was.
     if (const std::optional<VariableDisplay> display = variableDisplayFor(item.kind(), file)) {
         variableName_->setText(QString::fromStdString(display->name));
+        description_->setText(QString::fromStdString(display->description));
         showImage(QString::fromStdString(display->imageName));
         window()->setWindowTitle(QString::fromStdString(display->windowTitle));
     }

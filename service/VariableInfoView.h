@@ -18,6 +18,7 @@ class VariableInfoView : public InfoView {
 
   private:
     QLabel* variableName_ = nullptr;
+    QLabel* description_ = nullptr;
 };
 
 } // namespace quillet

@@ -170,17 +170,20 @@ TEST(InfoPanelRulesTest, WhatTheVariablePanelShows) {
     };
     const Case cases[] = {
         {"EESnippet", "/v/Snippets /header.html",
-         VariableDisplay{"{header}", "snippet.png", "Snippet Preferences"}},
+         VariableDisplay{"{header}", "snippet.png", "Snippet Preferences", "Snippet"}},
         {"EESnippet", "/v/Snippets /snp_sidebar",
-         VariableDisplay{"{snp_sidebar}", "snippet.png", "Snippet Preferences"}},
+         VariableDisplay{"{snp_sidebar}", "snippet.png", "Snippet Preferences", "Snippet"}},
         {"EEGlobalVariable", "/v/Global Variables /gv_tagline.php",
-         VariableDisplay{"{gv_tagline}", "global_variable.png", "Variable Preferences"}},
+         VariableDisplay{"{gv_tagline}", "global_variable.png", "Variable Preferences",
+                         "Global variable"}},
         {"EEGlobalVariable", "/v/Global Variables /a.b.c",
-         VariableDisplay{"{a.b}", "global_variable.png", "Variable Preferences"}},
+         VariableDisplay{"{a.b}", "global_variable.png", "Variable Preferences",
+                         "Global variable"}},
         {"EESnippetFolder", "/v/Snippets ",
-         VariableDisplay{"Snippets", "snippet.png", "Snippet Folder"}},
+         VariableDisplay{"Snippets", "snippet.png", "Snippet Folder", "The site's snippets"}},
         {"EEGlobalVariableFolder", "/v/Global Variables ",
-         VariableDisplay{"Global Variables", "global_variable.png", "Global Variables"}},
+         VariableDisplay{"Global Variables", "global_variable.png", "Global Variables",
+                         "The site's global variables"}},
         {"EETemplate", "/v/site/index.php", std::nullopt},
         {std::nullopt, "/tmp/x", std::nullopt},
     };
@@ -191,6 +194,7 @@ TEST(InfoPanelRulesTest, WhatTheVariablePanelShows) {
             EXPECT_EQ(display->name, c.display->name) << c.path;
             EXPECT_EQ(display->imageName, c.display->imageName) << c.path;
             EXPECT_EQ(display->windowTitle, c.display->windowTitle) << c.path;
+            EXPECT_EQ(display->description, c.display->description) << c.path;
         }
     }
 }
