@@ -98,9 +98,16 @@ void LookwellService::Activate(const QVariantMap&) {
 }
 
 void LookwellService::Open(const QStringList& uris, const QVariantMap&) {
-    if (callerIsThisUser()) {
-        emit openRequested(uris);
+    if (!callerIsThisUser()) {
+        return;
     }
+    if (calledFromDBus() && !serving_) {
+        // Quitting: a call that came in just before the name was given back. The caller
+        // finds the name free and serves the items itself.
+        sendErrorReply(QDBusError::ServiceUnknown, QStringLiteral("Lookwell is quitting"));
+        return;
+    }
+    emit openRequested(uris);
 }
 
 void LookwellService::ActivateAction(const QString& actionName, const QVariantList&,
