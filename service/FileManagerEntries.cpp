@@ -64,7 +64,7 @@ std::string shellWord(const std::string& text) {
     return isPlainWord(text) ? text : "'" + replaced(text, "'", "'\\''") + "'";
 }
 
-// Desktop Entry Specification, "The Exec key": an argument with reserved characters is
+// freedesktop.org desktop entries, "The Exec key": an argument with reserved characters is
 // double-quoted with ", `, $ and \ escaped; the value as a whole then escapes \ once
 // more, and a literal % is %%.
 std::string desktopExecWord(const std::string& text) {
