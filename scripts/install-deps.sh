@@ -9,6 +9,10 @@ packages=(
   qt6-base-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring xvfb xauth curl
+  # lookwell's file-manager entries: checked with desktop-file-validate and started with
+  # gio launch in the tests, and the desktop told of them with update-desktop-database;
+  # its images are drawn as SVG and rendered with rsvg-convert in DejaVu fonts
+  desktop-file-utils librsvg2-bin fonts-dejavu-core
   # the editors and tools whose saves the helper tests drive through a mount
   vim nano tmux emacs-nox rsync libglib2.0-bin perl python3 git
   # the benchmark's comparison: sshfs served by a loopback sshd
