@@ -1,7 +1,9 @@
 // Judges arbitrary bytes as a module answer, with each status that matters. The call
-// is marked as a repeat, so a lapsed-session answer never starts a login.
+// is marked as a repeat, so a lapsed-session answer never starts a login. With bit 0x40
+// of the second byte the rest is expanded into a deep or huge body (FuzzBodies.h).
 #include "EELog.h"
 #include "EEWebInterface.h"
+#include "FuzzBodies.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (data[1] & 0x80) != 0 ? quillet::HTTPFailure::TooManyRedirects : quillet::HTTPFailure::None;
     quillet::HTTPResponse response;
     response.status = status;
-    response.body.assign(data + 2, data + size);
-    response.text.assign(data + 2, data + size);
+    if ((data[1] & 0x40) != 0) {
+        const std::string body = quillet::fuzz::expandedBody(data + 2, size - 2);
+        response.body.assign(body.begin(), body.end());
+        response.text = body;
+    } else {
+        response.body.assign(data + 2, data + size);
+        response.text.assign(data + 2, data + size);
+    }
     result.response = response;
 
     quillet::EEWebInterface client;

@@ -203,16 +203,17 @@ bool FWKAppDelegate::systemAllowsOtherUsers(const std::string& fuseConfig) {
         return true;
     }
     const std::optional<std::string> text = readWholeFile(fuseConfig);
-    if (!text) {
-        return false;
-    }
+    return text && fuseConfigAllowsOtherUsers(*text);
+}
+
+bool FWKAppDelegate::fuseConfigAllowsOtherUsers(std::string_view text) {
     std::size_t start = 0;
-    while (start < text->size()) {
-        std::size_t end = text->find('\n', start);
-        if (end == std::string::npos) {
-            end = text->size();
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
         }
-        std::string_view line(text->data() + start, end - start);
+        std::string_view line = text.substr(start, end - start);
         line = line.substr(0, line.find('#'));
         if (trimmedText(line, " \t\r") == "user_allow_other") {
             return true;

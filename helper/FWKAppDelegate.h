@@ -71,6 +71,9 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     // "user_allow_other" in `fuseConfig` (/etc/fuse.conf); fusermount3 refuses it
     // otherwise, and the whole mount fails.
     static bool systemAllowsOtherUsers(const std::string& fuseConfig = "/etc/fuse.conf");
+    // Whether the text of a fuse.conf has the line "user_allow_other" (comments and
+    // surrounding blanks aside).
+    static bool fuseConfigAllowsOtherUsers(std::string_view text);
     // The host of the control-panel URL, and " <short name>" unless that is exactly
     // "default_site".
     static std::string volumeNameFor(const std::string& adminURL,

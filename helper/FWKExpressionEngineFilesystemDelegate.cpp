@@ -184,9 +184,7 @@ FWKExpressionEngineFilesystemDelegate::localNamesIn(const std::string& folder) c
 
 FWKExpressionEngineFilesystemDelegate::ChangeScope::ChangeScope(
     FWKExpressionEngineFilesystemDelegate& delegate, std::initializer_list<std::string> paths)
-    : delegate_(delegate), paths_(paths) {
-    delegate_.settleUncertainChanges();
-}
+    : delegate_(delegate), paths_(paths) {}
 
 FWKExpressionEngineFilesystemDelegate::ChangeScope::~ChangeScope() {
     const auto& client = delegate_.ee_->EEInterface();
@@ -394,6 +392,7 @@ int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncod
 }
 
 int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
+    settleUncertainChanges();
     const Resolved resolved = resolve(path);
     const std::uint64_t changesSent = buffers_[path].changes;
     const int result =
@@ -680,6 +679,7 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
         addLocalFile(path, {});
         return 0;
     }
+    settleUncertainChanges();
     if (takePendingRemoval(path)) {
         // A file made again under a removed item's name is that item, emptied: the
         // writes that follow (or the close, for an empty file) send its new text.
@@ -720,6 +720,7 @@ int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
     if (std::find(fixed.begin(), fixed.end(), *eePath->folder()) != fixed.end()) {
         return -EEXIST;
     }
+    settleUncertainChanges();
     return ee_->addFolder(*eePath->folder()) ? 0 : -EIO;
 }
 
@@ -728,6 +729,7 @@ int FWKExpressionEngineFilesystemDelegate::rename(const std::string& from, const
     if (from == to) {
         return 0;
     }
+    settleUncertainChanges();
     if (cache_.hasFolder(from)) {
         return renameLocalFolder(from, to);
     }
@@ -1022,6 +1024,7 @@ int FWKExpressionEngineFilesystemDelegate::unlink(const std::string& path) {
 
 int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
     const ChangeScope change(*this, {path});
+    settleUncertainChanges();
     const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
     std::shared_ptr<EEFolderProtocol> folder =
         isFolderOnly(eePath) ? ee_->folderAtPath(path) : nullptr;
@@ -1082,6 +1085,7 @@ FWKExpressionEngineFilesystemDelegate::takePendingRemoval(const std::string& pat
 bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(const std::string& path,
                                                             const PendingRemoval& pending) {
     const ChangeScope change(*this, {path});
+    settleUncertainChanges();
     const Resolved resolved = resolve(path); // no longer hidden
     if (!resolved.item) {
         return true; // gone already (a live reload, a removal from elsewhere)
@@ -1231,6 +1235,7 @@ int FWKExpressionEngineFilesystemDelegate::setxattr(const std::string& path,
                                                     const std::string& name, const char* value,
                                                     std::size_t size) {
     const ChangeScope change(*this, {path});
+    settleUncertainChanges();
     if (name == kTextEncodingAttribute) {
         cache_.setEncodingForPath(std::string_view(value, size), path);
         return 0;

@@ -232,8 +232,9 @@ class FWKExpressionEngineFilesystemDelegate {
 
     // A change that went out and got no answer (a time-out) may or may not have been
     // carried out: the folders it touched (the group list, for a folder of the root) are
-    // read again from the site before the next change, so that the volume shows what
-    // the site holds and the next change starts from it.
+    // read again from the site before the next change is sent (settleUncertainChanges),
+    // so that the volume shows what the site holds and the next change starts from it.
+    // ChangeScope notes, when a call ends, whether a change of its went unanswered.
     class ChangeScope {
       public:
         ChangeScope(FWKExpressionEngineFilesystemDelegate& delegate,

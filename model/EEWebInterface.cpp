@@ -299,7 +299,17 @@ HTTPRequest EEWebInterface::buildGETRequest(int type,
     }
     request.headers = {{"User-Agent", "Quillet"}};
     request.cookies = jarSnapshot();
+    applyLimits(request);
     return request;
+}
+
+void EEWebInterface::applyLimits(HTTPRequest& request) const {
+    if (inactivityLimit_) {
+        request.inactivityTimeoutSeconds = *inactivityLimit_;
+    }
+    if (totalLimit_) {
+        request.totalTimeout = *totalLimit_;
+    }
 }
 
 // A form POST as the module and the login expect it: the headers in this order, the
@@ -314,6 +324,7 @@ HTTPRequest EEWebInterface::formRequest(const std::string& url, const std::strin
                        {"User-Agent", "Quillet"}};
     request.keepMethodOnRedirect = true;
     request.cookies = jarSnapshot();
+    applyLimits(request);
     return request;
 }
 
@@ -343,7 +354,7 @@ std::optional<EEAnswer> EEWebInterface::request(int type, const std::optional<EE
     HTTPRequest request = reading ? buildGETRequest(type, data) : buildPOSTRequest(type, data);
     if (type == EEListAllRequest) {
         // A whole site in one answer: minutes on a slow line, hundreds of megabytes at most.
-        request.totalTimeout = kListAllTimeout;
+        request.totalTimeout = totalLimit_.value_or(kListAllTimeout);
         request.maxBodyBytes = kListAllMaxBytes;
     }
     HTTPResult result = http_.send(std::move(request));

@@ -89,6 +89,13 @@ class EEWebInterface : public EEInterfaceProtocol {
     std::optional<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
                                   const HTTPResult& result);
 
+    // Shorter limits for every exchange than the defaults (20 seconds without data, 60 in
+    // all; five minutes for "list_all"), for tests of what a time-out leaves behind.
+    void setExchangeLimits(long inactivitySeconds, std::chrono::milliseconds total) {
+        inactivityLimit_ = inactivitySeconds;
+        totalLimit_ = total;
+    }
+
     // For benchmarks: a new connection per call instead of the kept-alive one.
     void setReuseConnections(bool reuse) { http_.setReuseConnections(reuse); }
 
@@ -130,6 +137,7 @@ class EEWebInterface : public EEInterfaceProtocol {
     HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
     HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
     HTTPRequest formRequest(const std::string& url, const std::string& body) const;
+    void applyLimits(HTTPRequest& request) const;
     void applySessionIDRule(const std::optional<std::string>& query);
     void refreshXID();
     // Posts FWKNotificationConnectionLost once until a request gets through again.
@@ -149,6 +157,8 @@ class EEWebInterface : public EEInterfaceProtocol {
     std::optional<std::string> moduleURL_;
     std::string loginURL_;
     std::shared_ptr<EERequestGate> gate_;
+    std::optional<long> inactivityLimit_;
+    std::optional<std::chrono::milliseconds> totalLimit_;
     bool uncertainChange_ = false;
     bool needsFreshXID_ = false;
     bool connectionLost_ = false;

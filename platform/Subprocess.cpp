@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -270,20 +272,42 @@ Subprocess::~Subprocess() {
 }
 
 bool Subprocess::writeToStandardInput(std::string_view bytes) {
+    // A child that has closed its end (or ended) must not end this process with SIGPIPE:
+    // the signal is held back for this thread during the write, and one the write
+    // raised is taken off again, so the caller just sees the failure.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    const bool alreadyPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool ok = true;
+    bool broken = false;
     while (!bytes.empty()) {
         if (stdin_ < 0) {
-            return false;
+            ok = false;
+            break;
         }
         const ssize_t written = ::write(stdin_, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            broken = errno == EPIPE;
+            ok = false;
+            break;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    if (broken && !alreadyPending) {
+        const struct timespec noWait {};
+        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return ok;
 }
 
 void Subprocess::closeStandardInput() {

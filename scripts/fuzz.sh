@@ -30,9 +30,12 @@ for target in "${targets[@]}"; do
     echo "== $name for ${seconds}s"
     dictionary=()
     [ -f "$root/fuzz/$name.dict" ] && dictionary=(-dict="$root/fuzz/$name.dict")
+    # Seeds kept in the repository (deep and huge bodies): read, never written to.
+    seeds=()
+    [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
     # The corpus folder keeps what each run learned for the next one.
     if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1 "${dictionary[@]}" "$corpus" \
+        -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1 "${dictionary[@]}" "$corpus" "${seeds[@]}" \
         >"$build/$name.log" 2>&1; then
         tail -n 60 "$build/$name.log" >&2
         echo "fuzz.sh: $name failed; see $build/$name.log" >&2

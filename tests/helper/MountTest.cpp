@@ -1,7 +1,6 @@
 // quillet-fuse-helper through a real FUSE mount of the devsite: its lifecycle, its
 // notices on the (private) session bus, and what the kernel hands back to programs.
-#include "HelperProcess.h"
-#include "HelperTestSupport.h"
+#include "MountFixture.h"
 
 #include "DBusNoticePoster.h"
 #include "EETemplate.h"
@@ -24,119 +23,7 @@ using namespace quillet::test;
 
 namespace {
 
-constexpr const char* kEncodedPassword = "s3cret%20pass";
-constexpr const char* kVolume = "127.0.0.1";
-
-struct Notice {
-    std::string name;
-    SiteIdentity identity;
-};
-
-class MountTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
-            << "run the tests inside dbus-run-session";
-        site_ = std::make_unique<DevsiteProcess>(
-            std::vector<std::string>{"--username", kUser, "--password", kPassword});
-        ASSERT_TRUE(site_->running());
-        // Other test programs may share the bus: keep what names this test's site, and
-        // the one notice that names no site at all.
-        observer_ = std::make_unique<DBusNoticeObserver>(
-            [this](const QString& name, const SiteIdentity& identity) {
-                const auto url = identity.find("cp_url");
-                const bool ours = url != identity.end()
-                                      ? url->second == site_->cpURL()
-                                      : name.toStdString() == FWKNotificationInvalidSiteDetails;
-                if (ours) {
-                    notices_.push_back({name.toStdString(), identity});
-                }
-            });
-        ASSERT_TRUE(observer_->isConnected());
-        ASSERT_FALSE(root_.path().empty());
-        mountPath_ = root_.path() + "/" + kVolume;
-    }
-
-    void TearDown() override {
-        for (auto& helper : helpers_) {
-            expectNoSanitizerReport(*helper);
-        }
-        detachIfMounted(mountPath_);
-        helpers_.clear();
-    }
-
-    HelperProcess& startHelper(std::optional<std::string> password = kEncodedPassword,
-                               std::vector<std::string> arguments = {}) {
-        std::vector<std::string> all = {"--args", "-admin_url", site_->cpURL(), "-username",
-                                        kUser,    "-mountRoot", root_.path()};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        const std::string log = logs_.path() + "/helper" + std::to_string(helpers_.size()) + ".log";
-        helpers_.push_back(std::make_unique<HelperProcess>(
-            all, std::move(password), log,
-            std::vector<std::string>{"XDG_DATA_HOME=" + data_.path()}));
-        return *helpers_.back();
-    }
-
-    // Starts a helper and waits until its volume serves requests.
-    HelperProcess& mount(std::vector<std::string> arguments = {}) {
-        HelperProcess& helper = startHelper(kEncodedPassword, std::move(arguments));
-        EXPECT_TRUE(waitUntil([this] { return sawNotice(FWKNotificationDidMount); }))
-            << helper.log();
-        EXPECT_TRUE(mountedAt(mountPath_));
-        return helper;
-    }
-
-    bool sawNotice(const std::string& name) const {
-        return std::any_of(notices_.begin(), notices_.end(),
-                           [&](const Notice& n) { return n.name == name; });
-    }
-
-    std::vector<std::string> noticeNames() const {
-        std::vector<std::string> names;
-        for (const Notice& n : notices_) {
-            names.push_back(n.name);
-        }
-        return names;
-    }
-
-    std::string at(const std::string& relative) const { return mountPath_ + "/" + relative; }
-
-    std::unique_ptr<DBusNoticeObserver> observer_;
-    std::vector<Notice> notices_;
-    std::unique_ptr<DevsiteProcess> site_;
-    TemporaryFolder root_{"quillet-mount-"};
-    TemporaryFolder data_{"quillet-data-"};
-    TemporaryFolder logs_{"quillet-logs-"};
-    std::string mountPath_;
-    std::vector<std::unique_ptr<HelperProcess>> helpers_;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// open, write, close as an in-place editor does; the errno of the first failing call.
-int writeFile(const std::string& path, const std::string& text, int flags = O_WRONLY | O_TRUNC,
-              bool sync = false) {
-    const int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) {
-        return errno;
-    }
-    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    if (sync && ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    return ::close(fd) == 0 ? 0 : errno;
-}
+using MountTest = MountFixture;
 
 TEST_F(MountTest, MountsServesAndUnmountsOnSIGTERM) {
     HelperProcess& helper = mount();
@@ -208,27 +95,58 @@ TEST_F(MountTest, IncompleteParametersAreInvalidSiteDetails) {
         const char* name;
         std::vector<std::string> arguments;
         std::optional<std::string> password;
+        const char* problem; // the log line that names what is wrong
     };
     const std::vector<Case> cases = {
-        {"no password", {"-admin_url", site_->cpURL(), "-username", kUser}, std::nullopt},
-        {"no URL", {"-username", kUser}, kEncodedPassword},
-        {"no user name", {"-admin_url", site_->cpURL()}, kEncodedPassword},
+        {"no password",
+         {"-admin_url", site_->cpURL(), "-username", kUser},
+         std::nullopt,
+         "the password (the first line of standard input) is missing"},
+        {"no URL", {"-username", kUser}, kEncodedPassword, "-admin_url is missing"},
+        {"no user name", {"-admin_url", site_->cpURL()}, kEncodedPassword, "-username is missing"},
+        {"not a web address",
+         {"-admin_url", "file:///etc/passwd", "-username", kUser},
+         kEncodedPassword,
+         "-admin_url \"file:///etc/passwd\" is not an http or https address with a host"},
+        {"a value missing",
+         {"-admin_url", site_->cpURL(), "-username", kUser, "-dontCacheData"},
+         kEncodedPassword,
+         "-dontCacheData has no value"},
+        {"not a number",
+         {"-admin_url", site_->cpURL(), "-username", kUser, "-dontCacheData", "yes"},
+         kEncodedPassword,
+         "-dontCacheData must be 0 or 1"},
+        // Whatever feeds standard input cannot make the helper read without end.
+        {"an endless password line",
+         {"-admin_url", site_->cpURL(), "-username", kUser},
+         std::string(300 * 1024, 'p'),
+         "the password line on standard input is longer than 65536 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         notices_.clear();
         std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"-mountRoot", root_.path()});
+        arguments.insert(arguments.begin(), {"-mountRoot", root_.path()});
         HelperProcess helper(arguments, c.password, logs_.path() + "/invalid.log");
         ASSERT_TRUE(helper.waitForExit());
-        EXPECT_NE(helper.exitCode(), 0);
-        EXPECT_NE(helper.log().find("invalid parameters passed"), std::string::npos);
+        EXPECT_EQ(helper.exitCode(), 1);
+        const std::string log = helper.log();
+        EXPECT_NE(log.find("invalid parameters passed"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("quillet-fuse-helper: ") + c.problem + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("usage: quillet-fuse-helper"), std::string::npos);
         waitUntil([this] { return !notices_.empty(); }, std::chrono::seconds(5));
         ASSERT_EQ(noticeNames(), std::vector<std::string>{FWKNotificationInvalidSiteDetails});
         EXPECT_EQ(notices_[0].identity, (SiteIdentity{{"source", "Quillet Helper"}}));
     }
     EXPECT_EQ(site_->state().value("sessions", 0), 0); // no login was tried
     EXPECT_FALSE(std::filesystem::exists(mountPath_));
+
+    HelperProcess help({"--help"}, std::nullopt, logs_.path() + "/help.log");
+    ASSERT_TRUE(help.waitForExit());
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.log().starts_with("usage: quillet-fuse-helper -admin_url URL")) << help.log();
 }
 
 TEST_F(MountTest, AFailedLoginMountsNothing) {

@@ -2,6 +2,7 @@
 // the writer sees it (fsync, close, rename) with its text in the recovery folder.
 #include "HelperTestSupport.h"
 
+#include "EEWebInterface.h"
 #include "HelperNotifications.h"
 #include "RecoveredTexts.h"
 #include "SharedUtilities.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -248,6 +251,64 @@ TEST_F(RecoveryCopyTest, WhenNoCopyCanBeKeptTheUserIsToldWhichFile) {
     });
     ASSERT_NE(failed, notices.end());
     EXPECT_EQ(failed->userInfo.at(kNoticePathKey), "/site/about.html");
+}
+
+} // namespace
+
+namespace {
+
+// A change whose answer never came may have been carried out all the same. Afterwards
+// the next change takes a fresh XID (the old one is spent) and the folder is read again
+// first, so the volume shows what the site holds.
+class UnansweredChangeTest : public DelegateFixture {
+  protected:
+    void SetUp() override {
+        DelegateFixture::SetUp();
+        auto client = std::dynamic_pointer_cast<EEWebInterface>(fs_->ee()->EEInterface());
+        ASSERT_TRUE(client);
+        client->setExchangeLimits(1, std::chrono::milliseconds(1500));
+    }
+
+    // Waits (at most 20 s) until the site holds what `done` looks for.
+    bool siteCaughtUp(const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    }
+};
+
+TEST_F(UnansweredChangeTest, ASaveTheSiteCarriedOutLateIsShownAndTheNextSaveGoesThrough) {
+    ASSERT_TRUE(site_->control(failUpdate("delay", 4000)).value("success", false));
+    EXPECT_EQ(saveInPlace("/site/about.html", "late text"), -EIO);
+    ASSERT_TRUE(siteCaughtUp([&] { return siteText(*site_, "site", "about") == "late text"; }));
+
+    // Any change reads the folder again first.
+    ASSERT_EQ(fs_->mkdir("/fresh"), 0);
+    EXPECT_EQ(readAll("/site/about.html"), "late text");
+    EXPECT_EQ(saveInPlace("/site/about.html", "next text"), 0);
+    EXPECT_EQ(siteText(*site_, "site", "about"), "next text");
+    EXPECT_EQ(commandsNamed(*site_, "create_xid").size(), 1u);
+    const auto reloads = commandsNamed(*site_, "list_templates_for_group");
+    EXPECT_EQ(reloads.size(), 1u);
+}
+
+TEST_F(UnansweredChangeTest, AnItemTheSiteMadeLateAppearsInsteadOfBlockingItsName) {
+    ASSERT_TRUE(
+        site_
+            ->control(
+                {{"fail", {{"command", "create_template"}, {"mode", "delay"}, {"delay_ms", 4000}}}})
+            .value("success", false));
+    EXPECT_EQ(fs_->create("/site/late.html"), -EIO);
+    ASSERT_TRUE(siteCaughtUp([&] { return siteTemplate(*site_, "site", "late").has_value(); }));
+
+    EXPECT_EQ(fs_->create("/site/late.html"), -EEXIST); // read again: it is there
+    const auto names = fs_->readdir("/site");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(std::count(names->begin(), names->end(), "late.html"), 1);
+    EXPECT_EQ(saveInPlace("/site/late.html", "made late"), 0);
+    EXPECT_EQ(siteText(*site_, "site", "late"), "made late");
+    EXPECT_EQ(commandsNamed(*site_, "create_template").size(), 1u);
 }
 
 } // namespace

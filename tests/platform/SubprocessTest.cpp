@@ -2,6 +2,7 @@
 #include "XDGFolders.h"
 
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +41,20 @@ TEST(SubprocessTest, StandardInputReachesTheChildAndItsOutputComesBack) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 3);
+}
+
+// Writing to a child that stopped reading fails; it does not end the writer by SIGPIPE.
+TEST(SubprocessTest, AChildThatClosesItsInputFailsTheWriteOnly) {
+    Subprocess::Options options;
+    options.arguments = {"sh", "-c", "exec 0<&-; sleep 0.1"};
+    options.standardInput = Subprocess::Stream::Pipe;
+    std::unique_ptr<Subprocess> process = Subprocess::start(options);
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(process->waitFor(std::chrono::seconds(10)));
+    EXPECT_FALSE(process->writeToStandardInput(std::string(256 * 1024, 'x')));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST(SubprocessTest, StopEndsAChildThatIgnoresTermination) {
