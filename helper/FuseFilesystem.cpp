@@ -131,6 +131,20 @@ std::string takeLastFuseMessage() {
     return message;
 }
 
+// Why the kernel or fusermount3 may have refused a mount when libfuse did not say
+// (fusermount3 writes its reason to our standard error, which the log shows just
+// before).
+std::string likelyMountFailure() {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        return std::string("/dev/fuse cannot be opened (") + std::strerror(errno) +
+               "): is the fuse module loaded, and may this user use it?";
+    }
+    if (::geteuid() != 0 && !findExecutable("fusermount3")) {
+        return "fusermount3 is not installed (Debian: apt-get install fuse3)";
+    }
+    return "fusermount3 refused it; its reason is the line above";
+}
+
 // One "-o" value: libfuse splits at "," and reads "\" as an escape.
 std::string escapeOption(const std::string& option) {
     std::string escaped;
@@ -967,7 +981,11 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
     if (fuse_mount(self.fuse, path.c_str()) != 0) {
         fuse_destroy(self.fuse);
         self.fuse = nullptr;
-        self.reportMountFailure("fuse_mount failed: " + takeLastFuseMessage());
+        std::string reason = takeLastFuseMessage();
+        if (reason.empty()) {
+            reason = likelyMountFailure();
+        }
+        self.reportMountFailure("fuse_mount failed: " + reason);
         return;
     }
     self.mounted = true;
