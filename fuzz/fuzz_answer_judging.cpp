@@ -26,12 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quillet::HTTPResponse response;
     response.status = status;
     if ((data[1] & 0x40) != 0) {
-        const std::string body = quillet::fuzz::expandedBody(data + 2, size - 2);
-        response.body.assign(body.begin(), body.end());
-        response.text = body;
+        response.body = quillet::HTTPBody(quillet::fuzz::expandedBody(data + 2, size - 2));
     } else {
-        response.body.assign(data + 2, data + size);
-        response.text.assign(data + 2, data + size);
+        response.body =
+            quillet::HTTPBody(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
     }
     result.response = response;
 

@@ -9,10 +9,6 @@ namespace quillet {
 
 namespace {
 
-std::string tooDeepError() {
-    return "the answer nests deeper than " + std::to_string(kMaxAnswerDepth) + " levels";
-}
-
 // simdjson's document as nlohmann/json builds it from the same text: non-negative
 // integers are unsigned, duplicate keys keep their last value. The reader refuses
 // anything deeper than kMaxAnswerDepth, so the recursion is bounded too.
@@ -56,7 +52,82 @@ EEAnswer answerFrom(simdjson::dom::element element) {
     return EEAnswer(nullptr);
 }
 
+// Takes every event and keeps nothing: nlohmann/json's verdict on a text without its
+// tree.
+class VerdictOnly : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+        if (started_ == Root::None) {
+            started_ = Root::Object;
+        }
+        return true;
+    }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override {
+        if (started_ == Root::None) {
+            started_ = Root::Other;
+        }
+        return true;
+    }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::json::exception& exception) override {
+        error_ = exception.what();
+        return false;
+    }
+
+    bool rootIsObject() const { return started_ == Root::Object; }
+    const std::string& error() const { return error_; }
+
+  private:
+    enum class Root { None, Object, Other };
+    bool value() {
+        if (started_ == Root::None) {
+            started_ = Root::Other;
+        }
+        return true;
+    }
+    Root started_ = Root::None;
+    std::string error_;
+};
+
 } // namespace
+
+std::string answerTooDeepError() {
+    return "the answer nests deeper than " + std::to_string(kMaxAnswerDepth) + " levels";
+}
+
+bool jsonObjectIsReadableByNlohmann(std::string_view text, std::string* error) {
+    if (jsonNestingDepth(text, kMaxAnswerDepth) > kMaxAnswerDepth) {
+        *error = answerTooDeepError();
+        return false;
+    }
+    VerdictOnly verdict;
+    bool taken = false;
+    try {
+        taken = nlohmann::json::sax_parse(text, &verdict);
+    } catch (const nlohmann::json::exception& e) {
+        *error = e.what();
+        return false;
+    }
+    if (!taken) {
+        *error = verdict.error();
+        return false;
+    }
+    if (!verdict.rootIsObject()) {
+        *error = "the answer is JSON but not an object";
+        return false;
+    }
+    return true;
+}
 
 std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text) {
     return readJSONObjectWithSimdjson(text, nullptr);
@@ -87,7 +158,7 @@ std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text, bool* 
 
 std::optional<EEAnswer> readJSONObjectWithNlohmann(std::string_view text, std::string* error) {
     if (jsonNestingDepth(text, kMaxAnswerDepth) > kMaxAnswerDepth) {
-        *error = tooDeepError();
+        *error = answerTooDeepError();
         return std::nullopt;
     }
     try {
@@ -115,7 +186,7 @@ std::optional<EEAnswer> readJSONObject(std::string_view text, std::string* error
         return answer;
     }
     if (tooDeep) {
-        *error = tooDeepError();
+        *error = answerTooDeepError();
         return std::nullopt;
     }
     return readJSONObjectWithNlohmann(text, error);

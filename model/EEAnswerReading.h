@@ -24,6 +24,8 @@ namespace quillet {
 std::optional<EEAnswer> readJSONObject(std::string_view text, std::string* error);
 
 inline constexpr std::size_t kMaxAnswerDepth = 64;
+// The reader's error for an answer that nests deeper than that.
+std::string answerTooDeepError();
 // The deepest nesting of arrays and objects in a JSON text (strings skipped), counted
 // without recursion; stops counting past `limit`.
 std::size_t jsonNestingDepth(std::string_view text, std::size_t limit);
@@ -34,5 +36,8 @@ std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text);
 // The same, telling whether the text was refused for its depth.
 std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text, bool* tooDeep);
 std::optional<EEAnswer> readJSONObjectWithNlohmann(std::string_view text, std::string* error);
+// Whether readJSONObjectWithNlohmann would take the text (with its error when not),
+// found out without building anything.
+bool jsonObjectIsReadableByNlohmann(std::string_view text, std::string* error);
 
 } // namespace quillet

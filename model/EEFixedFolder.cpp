@@ -46,6 +46,14 @@ void EEFixedFolder::populate(const nlohmann::json* records) {
     }
 }
 
+void EEFixedFolder::adopt(std::vector<std::shared_ptr<EEFixedFolderFile>> items) {
+    if (items_.empty()) {
+        items_ = std::move(items);
+    } else {
+        items_.insert(items_.end(), items.begin(), items.end());
+    }
+}
+
 const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
     if (currentSiteIsCaching() || !expiry_.noticeStale()) {
         return items_;

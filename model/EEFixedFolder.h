@@ -56,6 +56,8 @@ class EEFixedFolder : public EEFolderProtocol {
     explicit EEFixedFolder(const Kind& kind);
     // Makes one file per record, in array order.
     void populate(const nlohmann::json* records);
+    // Takes files made elsewhere (from an answer's text), in their order.
+    void adopt(std::vector<std::shared_ptr<EEFixedFolderFile>> items);
     // The list in order; in live mode a stale folder reloads first.
     const std::vector<std::shared_ptr<EEFixedFolderFile>>& items();
 

@@ -6,17 +6,29 @@
 
 namespace quillet {
 
-void EEFixedFolderFile::initWithDictionary(const nlohmann::json& record) {
-    eeID_ = record::optionalInteger(record, "id");
-    updateWithDictionary(record);
-}
-
-void EEFixedFolderFile::updateWithDictionary(const nlohmann::json& record) {
+template <typename Record>
+void EEFixedFolderFile::takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText) {
     name_ = record::optionalText(record, "name").value_or(std::string());
     // The records carry no date; the file shows when this process last heard of it.
     lastModified_ = std::chrono::system_clock::now();
-    data_ =
-        std::make_shared<const Bytes>(dataFromBase64String(record::optionalText(record, "data")));
+    data_ = decodedText ? std::move(decodedText)
+                        : std::make_shared<const Bytes>(
+                              dataFromBase64String(record::optionalText(record, "data")));
+}
+
+void EEFixedFolderFile::initWithDictionary(const nlohmann::json& record) {
+    eeID_ = record::optionalInteger(record, "id");
+    takeRecord(record, nullptr);
+}
+
+void EEFixedFolderFile::initWithAnswerRecord(const EEAnswerRecord& record,
+                                             std::shared_ptr<const Bytes> text) {
+    eeID_ = record::optionalInteger(record, "id");
+    takeRecord(record, std::move(text));
+}
+
+void EEFixedFolderFile::updateWithDictionary(const nlohmann::json& record) {
+    takeRecord(record, nullptr);
 }
 
 std::string EEFixedFolderFile::nameWithExtension() const {

@@ -2,6 +2,7 @@
 
 #include "EEFileProtocol.h"
 #include "EEInterfaceProtocol.h"
+#include "EERecordReading.h"
 
 #include <set>
 #include <string>
@@ -55,6 +56,9 @@ class EEFixedFolderFile : public EEFileProtocol {
     explicit EEFixedFolderFile(const Kind& kind) : kind_(kind) {}
     // "id", then updateWithDictionary.
     void initWithDictionary(const nlohmann::json& record);
+    // The same from a record read out of an answer's text, whose "data" was decoded there
+    // already (`text`); without `text` the record's own "data" counts.
+    void initWithAnswerRecord(const EEAnswerRecord& record, std::shared_ptr<const Bytes> text);
 
     // The kind's process-wide set of names shown without ".php".
     virtual std::set<std::string>& withheldNames() const = 0;
@@ -63,6 +67,9 @@ class EEFixedFolderFile : public EEFileProtocol {
     virtual bool sendName(EEInterfaceProtocol& client, const std::string& name) = 0;
 
   private:
+    template <typename Record>
+    void takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText);
+
     const Kind& kind_;
     std::optional<long long> eeID_;
     std::string name_;

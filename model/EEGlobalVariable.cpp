@@ -16,6 +16,14 @@ EEGlobalVariable::globalVariableWithDictionary(const nlohmann::json& record) {
     return variable;
 }
 
+std::shared_ptr<EEGlobalVariable>
+EEGlobalVariable::globalVariableWithAnswerRecord(const EEAnswerRecord& record,
+                                                 std::shared_ptr<const Bytes> text) {
+    auto variable = std::make_shared<EEGlobalVariable>();
+    variable->initWithAnswerRecord(record, std::move(text));
+    return variable;
+}
+
 std::set<std::string>& EEGlobalVariable::withheldExtensionFilesArray() {
     static std::set<std::string> names;
     return names;

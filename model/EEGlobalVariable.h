@@ -15,6 +15,10 @@ class EEGlobalVariable final : public EEFixedFolderFile {
     EEGlobalVariable();
     static std::shared_ptr<EEGlobalVariable>
     globalVariableWithDictionary(const nlohmann::json& record);
+    // From a record read out of an answer's text, its text decoded there (see
+    // EEFixedFolderFile::initWithAnswerRecord).
+    static std::shared_ptr<EEGlobalVariable>
+    globalVariableWithAnswerRecord(const EEAnswerRecord& record, std::shared_ptr<const Bytes> text);
     // The names shown without ".php", for the life of the process (never saved).
     static std::set<std::string>& withheldExtensionFilesArray();
 

@@ -23,6 +23,14 @@ EEGlobalVariableFolder::initWithGlobalVariables(const nlohmann::json* records) {
     return folder;
 }
 
+std::shared_ptr<EEGlobalVariableFolder> EEGlobalVariableFolder::initWithGlobalVariables(
+    std::vector<std::shared_ptr<EEGlobalVariable>> variables) {
+    auto folder = std::make_shared<EEGlobalVariableFolder>();
+    folder->adopt(
+        std::vector<std::shared_ptr<EEFixedFolderFile>>(variables.begin(), variables.end()));
+    return folder;
+}
+
 std::vector<std::shared_ptr<EEGlobalVariable>> EEGlobalVariableFolder::variables() {
     std::vector<std::shared_ptr<EEGlobalVariable>> result;
     for (const auto& item : items()) {

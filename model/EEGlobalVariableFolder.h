@@ -17,6 +17,9 @@ class EEGlobalVariableFolder final : public EEFixedFolder {
     // A folder holding one variable per record, in array order (none without records).
     static std::shared_ptr<EEGlobalVariableFolder>
     initWithGlobalVariables(const nlohmann::json* records);
+    // A folder holding these variables, in their order.
+    static std::shared_ptr<EEGlobalVariableFolder>
+    initWithGlobalVariables(std::vector<std::shared_ptr<EEGlobalVariable>> variables);
 
     std::vector<std::shared_ptr<EEGlobalVariable>> variables();
 

@@ -21,6 +21,14 @@ EEGroup::groupWithNameAndIDAndTemplates(const std::string& name, long long id,
     return group;
 }
 
+std::shared_ptr<EEGroup>
+EEGroup::groupWithNameAndIDAndTemplates(std::string name, long long id,
+                                        std::vector<std::shared_ptr<EETemplate>> templates) {
+    auto group = std::make_shared<EEGroup>(std::move(name), id);
+    group->files_ = std::move(templates);
+    return group;
+}
+
 // "list_all" sends an array of records; "list_templates_for_group" an object whose
 // member values are the records (member names unread), or an empty array.
 void EEGroup::appendTemplates(const nlohmann::json& records) {

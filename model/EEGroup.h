@@ -22,6 +22,10 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     static std::shared_ptr<EEGroup>
     groupWithNameAndIDAndTemplates(const std::string& name, long long id,
                                    const nlohmann::json* templateRecords);
+    // A group holding these templates (made from an answer's text), in their order.
+    static std::shared_ptr<EEGroup>
+    groupWithNameAndIDAndTemplates(std::string name, long long id,
+                                   std::vector<std::shared_ptr<EETemplate>> templates);
 
     EEGroup(std::string name, long long id);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "EEAnswerText.h"
 
 #include <map>
 #include <memory>
@@ -77,6 +78,14 @@ class EEInterfaceProtocol {
     virtual bool logout() = 0;
     virtual std::optional<EEAnswer> request(int type,
                                             const std::optional<EERequestData>& data = {}) = 0;
+    // The same command, its answer kept as text for a reader that takes from it only
+    // what it needs ("list_all": a whole site in one answer). A client without a way of
+    // its own writes the answer of `request` out as text.
+    virtual std::optional<EEAnswerText>
+    requestAnswerText(int type, const std::optional<EERequestData>& data = {}) {
+        std::optional<EEAnswer> answer = request(type, data);
+        return answer ? EEAnswerText::fromAnswer(*answer) : std::nullopt;
+    }
     // A changing command went out and got no answer (a time-out, a dropped connection)
     // since this was last asked: what it changed on the site is unknown until read
     // again. Answers true once per such command.

@@ -3,6 +3,7 @@
 #include "EEFileProtocol.h"
 #include "EEGlobalVariableFolder.h"
 #include "EEGroup.h"
+#include "EEListAllReading.h"
 #include "EELog.h"
 #include "EERecordReading.h"
 #include "EESnippetFolder.h"
@@ -84,65 +85,68 @@ EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
     // A site whose tree did not come is not mounted empty: a volume without its groups
     // would look to a one-way sync like a site whose templates were all deleted.
     const std::uint64_t noticesBefore = postedHelperNotificationCount();
-    std::optional<EEAnswer> all = client->request(EEListAllRequest);
-    const std::string_view problem = listAllProblem(all);
-    if (!problem.empty()) {
+    auto refuse = [&](std::string_view problem) {
         EELog("The site's templates could not be loaded: " + std::string(problem));
         if (postedHelperNotificationCount() == noticesBefore) {
             postHelperNotification(FWKNotificationRequestFailed); // the client told nobody
         }
         client->logout();
+    };
+    // The answer stays text: the tree is read out of it in one pass (a site of
+    // 100 MB of templates comes as one answer of about 140 MB).
+    std::optional<EEAnswerText> all = client->requestAnswerText(EEListAllRequest);
+    const std::string_view problem =
+        listAllProblem(all ? std::optional<EEAnswer>(all->summary()) : std::nullopt);
+    if (!problem.empty()) {
+        refuse(problem);
         return nullptr;
     }
     auto site = std::make_shared<EESite>(client);
     site->setCaching(caching);
-    site->applyListAllAnswer(all);
+    if (!site->applyListAllAnswer(*all)) {
+        refuse("its text could not be read to the end");
+        return nullptr;
+    }
+    all.reset();
     site->expiry_.markStale();
     std::lock_guard lock(slotMutex());
     siteSlot() = site;
     return site;
 }
 
-void EESite::applyListAllAnswer(const std::optional<EEAnswer>& answer) {
-    static const nlohmann::json kNoAnswer = nlohmann::json::object();
-    const nlohmann::json& all = answer && answer->is_object() ? *answer : kNoAnswer;
-
+bool EESite::applyListAllAnswer(EEAnswerText& answer) {
+    const nlohmann::json& all = answer.summary();
     folders_.clear();
     siteDefault_.reset();
     siteDefaultID_.reset();
+    EEListAllLists lists;
+    if (!readListAllLists(answer, lists)) {
+        return false;
+    }
+
     const nlohmann::json* index = record::member(all, "index");
     // A plain flag and value rather than an optional: GCC's -O2 flow analysis takes
     // the optional's payload for uninitialised here.
     const bool haveDefault = index != nullptr;
     const long long defaultID = haveDefault ? integerValue(index) : 0;
     bool noDefault = false;
-    if (const nlohmann::json* groups = record::member(all, "groups");
-        groups && groups->is_array()) {
-        folders_.reserve(groups->size() + 2);
-        for (const auto& groupRecord : *groups) {
-            if (!groupRecord.is_object()) {
-                continue;
-            }
-            auto group = EEGroup::groupWithNameAndIDAndTemplates(
-                record::optionalText(groupRecord, "name").value_or(std::string()),
-                integerValue(groupRecord, "id"), record::member(groupRecord, "templates"));
-            if (!haveDefault) {
-                noDefault = true;
-            } else if (defaultID == group->eeID()) {
-                siteDefault_ = group;
-                siteDefaultID_ = group->eeID();
-            }
-            folders_.push_back(std::move(group));
+    folders_.reserve(lists.groups.size() + 2);
+    for (std::shared_ptr<EEGroup>& group : lists.groups) {
+        if (!haveDefault) {
+            noDefault = true;
+        } else if (defaultID == group->eeID()) {
+            siteDefault_ = group;
+            siteDefaultID_ = group->eeID();
         }
+        folders_.push_back(std::move(group));
     }
 
-    auto variables =
-        EEGlobalVariableFolder::initWithGlobalVariables(record::member(all, "variables"));
+    auto variables = EEGlobalVariableFolder::initWithGlobalVariables(std::move(lists.variables));
     folders_.push_back(variables);
     if (integerValue(all, "ee_version") == 1) {
         nonGroupFolders_ = {variables->name()};
     } else {
-        auto snippets = EESnippetFolder::initWithSnippets(record::member(all, "snippets"));
+        auto snippets = EESnippetFolder::initWithSnippets(std::move(lists.snippets));
         folders_.push_back(snippets);
         nonGroupFolders_ = {snippets->name(), variables->name()};
     }
@@ -152,6 +156,7 @@ void EESite::applyListAllAnswer(const std::optional<EEAnswer>& answer) {
         EELog("Site has no default set!");
     }
     siteShortName_ = record::optionalText(all, "site_name");
+    return true;
 }
 
 void EESite::reloadIfStale() {

@@ -51,9 +51,11 @@ class EESite {
     static void resetSharedEESiteForTesting();
 
     // The load's steps after "list_all": builds the folders, the default, the fixed
-    // folders and the short name from the answer (none: an empty site). Public so that
-    // a benchmark can build a tree from a captured answer.
-    void applyListAllAnswer(const std::optional<EEAnswer>& answer);
+    // folders and the short name from the answer's text, which is used up. False (the
+    // tree incomplete) when the text could not be read to its end, which a text that
+    // was read as an answer never fails to be. Public so that a benchmark can build a
+    // tree from a captured answer.
+    bool applyListAllAnswer(EEAnswerText& answer);
 
     const std::shared_ptr<EEInterfaceProtocol>& EEInterface() const { return interface_; }
     bool caching() const { return caching_.load(); }

@@ -14,6 +14,13 @@ std::shared_ptr<EESnippet> EESnippet::snippetWithDictionary(const nlohmann::json
     return snippet;
 }
 
+std::shared_ptr<EESnippet> EESnippet::snippetWithAnswerRecord(const EEAnswerRecord& record,
+                                                              std::shared_ptr<const Bytes> text) {
+    auto snippet = std::make_shared<EESnippet>();
+    snippet->initWithAnswerRecord(record, std::move(text));
+    return snippet;
+}
+
 std::set<std::string>& EESnippet::withheldExtensionFilesArray() {
     static std::set<std::string> names;
     return names;

@@ -22,6 +22,14 @@ std::shared_ptr<EESnippetFolder> EESnippetFolder::initWithSnippets(const nlohman
     return folder;
 }
 
+std::shared_ptr<EESnippetFolder>
+EESnippetFolder::initWithSnippets(std::vector<std::shared_ptr<EESnippet>> snippets) {
+    auto folder = std::make_shared<EESnippetFolder>();
+    folder->adopt(
+        std::vector<std::shared_ptr<EEFixedFolderFile>>(snippets.begin(), snippets.end()));
+    return folder;
+}
+
 std::vector<std::shared_ptr<EESnippet>> EESnippetFolder::snippets() {
     std::vector<std::shared_ptr<EESnippet>> result;
     for (const auto& item : items()) {

@@ -17,6 +17,9 @@ class EESnippetFolder final : public EEFixedFolder {
     EESnippetFolder();
     // A folder holding one snippet per record, in array order (none without records).
     static std::shared_ptr<EESnippetFolder> initWithSnippets(const nlohmann::json* records);
+    // A folder holding these snippets, in their order.
+    static std::shared_ptr<EESnippetFolder>
+    initWithSnippets(std::vector<std::shared_ptr<EESnippet>> snippets);
 
     std::vector<std::shared_ptr<EESnippet>> snippets();
 

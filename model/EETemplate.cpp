@@ -27,14 +27,8 @@ std::chrono::system_clock::time_point dateFromSeconds(const nlohmann::json* valu
 }
 } // namespace
 
-std::shared_ptr<EETemplate> EETemplate::templateWithDictionary(const nlohmann::json& record) {
-    auto tmpl = std::make_shared<EETemplate>();
-    tmpl->eeID_ = optionalInteger(record, "id");
-    tmpl->updateWithDictionary(record);
-    return tmpl;
-}
-
-void EETemplate::updateWithDictionary(const nlohmann::json& record) {
+template <typename Record>
+void EETemplate::takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText) {
     name_ = optionalText(record, "name");
     eeType_ = optionalText(record, "type");
     cacheRefresh_ = optionalInteger(record, "cache_refresh");
@@ -43,7 +37,29 @@ void EETemplate::updateWithDictionary(const nlohmann::json& record) {
     allowPHP_ = truth(record, "allow_php");
     phpOnOutput_ = truth(record, "php_parse_output");
     hits_ = optionalInteger(record, "hits");
-    data_ = std::make_shared<const Bytes>(dataFromBase64String(optionalText(record, "data")));
+    data_ = decodedText
+                ? std::move(decodedText)
+                : std::make_shared<const Bytes>(dataFromBase64String(optionalText(record, "data")));
+}
+
+std::shared_ptr<EETemplate> EETemplate::templateWithDictionary(const nlohmann::json& record) {
+    auto tmpl = std::make_shared<EETemplate>();
+    tmpl->eeID_ = optionalInteger(record, "id");
+    tmpl->takeRecord(record, nullptr);
+    return tmpl;
+}
+
+std::shared_ptr<EETemplate>
+EETemplate::templateWithAnswerRecord(const EEAnswerRecord& record,
+                                     std::shared_ptr<const Bytes> text) {
+    auto tmpl = std::make_shared<EETemplate>();
+    tmpl->eeID_ = optionalInteger(record, "id");
+    tmpl->takeRecord(record, std::move(text));
+    return tmpl;
+}
+
+void EETemplate::updateWithDictionary(const nlohmann::json& record) {
+    takeRecord(record, nullptr);
 }
 
 std::string EETemplate::nameWithExtension() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EEFileProtocol.h"
+#include "EERecordReading.h"
 
 #include <chrono>
 #include <memory>
@@ -18,6 +19,10 @@ class EETemplate : public EEFileProtocol {
 
     // A template from a module record: "id", then every field of updateWithDictionary.
     static std::shared_ptr<EETemplate> templateWithDictionary(const nlohmann::json& record);
+    // The same from a record read out of an answer's text, whose "data" was decoded
+    // there already (`text`); without `text` the record's own "data" counts.
+    static std::shared_ptr<EETemplate> templateWithAnswerRecord(const EEAnswerRecord& record,
+                                                                std::shared_ptr<const Bytes> text);
     // Sets every field from its key; a missing key leaves the field none, false, the
     // epoch, or (for "data") empty bytes held.
     void updateWithDictionary(const nlohmann::json& record) override;
@@ -73,6 +78,9 @@ class EETemplate : public EEFileProtocol {
     std::string phpWord() const;
 
   private:
+    template <typename Record>
+    void takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText);
+
     std::optional<std::string> eeType_ = std::string("unset");
     bool shouldCache_ = false;
     bool allowPHP_ = false;

@@ -182,7 +182,7 @@ bool isReadRequestType(int type) {
     }
 }
 
-LoginForm readLoginForm(const Bytes& body, const std::string& url) {
+LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& url) {
     LoginForm form;
     xmlResetLastError();
     std::unique_ptr<xmlDoc, XmlDocDeleter> doc(
@@ -346,6 +346,17 @@ std::optional<EEAnswer> EEWebInterface::request(int type,
 
 std::optional<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data,
                                                 bool isRetry) {
+    return exchange(type, data, isRetry, AnswerForm::Whole).whole;
+}
+
+std::optional<EEAnswerText>
+EEWebInterface::requestAnswerText(int type, const std::optional<EERequestData>& data) {
+    return exchange(type, data, false, AnswerForm::Text).text;
+}
+
+EEWebInterface::Answered EEWebInterface::exchange(int type,
+                                                  const std::optional<EERequestData>& data,
+                                                  bool isRetry, AnswerForm form) {
     const EERequestGateScope gate(gate_.get());
     const bool reading = isReadRequestType(type);
     if (!reading && needsFreshXID_) {
@@ -364,7 +375,7 @@ std::optional<EEAnswer> EEWebInterface::request(int type, const std::optional<EE
         uncertainChange_ = true;
         needsFreshXID_ = true;
     }
-    return judge(type, data, isRetry, result);
+    return judgeAs(type, data, isRetry, result, form);
 }
 
 void EEWebInterface::refreshXID() {
@@ -379,6 +390,13 @@ void EEWebInterface::refreshXID() {
 
 std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERequestData>& data,
                                               bool isRetry, const HTTPResult& result) {
+    HTTPResult own = result;
+    return judgeAs(type, data, isRetry, own, AnswerForm::Whole).whole;
+}
+
+EEWebInterface::Answered EEWebInterface::judgeAs(int type, const std::optional<EERequestData>& data,
+                                                 bool isRetry, HTTPResult& result,
+                                                 AnswerForm form) {
     const std::string command = commandNameForRequestType(type);
     const EEAnswer notLoggedIn = {{"logged_in", false}};
 
@@ -388,102 +406,131 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
             warnAboutFailedRequest();
         } else if (type == EEStatusRequest) {
             EELog("Not retrying EEStatusRequest");
-            return notLoggedIn;
+            return {notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
         } else {
             EELog("Too many redirects — we may have been logged out, will try to login, then "
                   "retrying request");
             login();
-            return this->request(type, data, true);
+            return exchange(type, data, true, form);
         }
     } else if (!result.ok()) {
         EELog("An error '" + loggableText(result.errorDescription) +
               "' occured with a request of type: '" + std::to_string(type) + "'.");
-        EELog("_sendRequest sent: " + (result.response
-                                           ? loggableText(stringFromBytes(result.response->body))
-                                           : std::string()));
+        EELog("_sendRequest sent: " +
+              (result.response ? loggableText(result.response->body.view()) : std::string()));
         if (result.failure == HTTPFailure::Cancelled) {
-            return std::nullopt; // the program is stopping; nobody waits for a notice
+            return {}; // the program is stopping; nobody waits for a notice
         }
         if (result.failure == HTTPFailure::Transport ||
             result.failure == HTTPFailure::RefusedRedirect) {
             noteConnectionLost(result.errorDescription);
         }
         warnAboutFailedRequest();
-        return std::nullopt;
+        return {};
     }
     connectionLost_ = false;
     hadConnection_ = true;
 
-    const HTTPResponse empty;
-    const HTTPResponse& response = result.response ? *result.response : empty;
-    const std::string& text = response.text;
-
+    if (!result.response) {
+        result.response.emplace();
+    }
+    HTTPResponse& response = *result.response;
+    Answered answered;
     std::string readerError;
-    std::optional<EEAnswer> answer = readJSONObject(
-        std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()),
-        &readerError);
-    if (!answer && !text.empty() && text.front() != '{') {
-        logResponseText(response.status, text, ResponseLogForm::Short, {});
-        answer = readJSONObject(trimmed(text), &readerError);
-    } else if (!answer && !response.body.empty() && response.body.front() == '{') {
+    // Whole: the answer read as one JSON value. Text: the answer checked and kept as
+    // its text; a body that reads is taken into it.
+    auto readAnswer = [&](HTTPBody& body) {
+        if (form == AnswerForm::Whole) {
+            answered.whole = readJSONObject(body.view(), &readerError);
+            return answered.whole.has_value();
+        }
+        answered.text = EEAnswerText::read(body, &readerError);
+        return answered.text.has_value();
+    };
+    // The body as text, made only when a log line or a second reading needs it: an
+    // answer of many megabytes is not decoded a second time on the way to success.
+    std::optional<std::string> decodedText;
+    auto text = [&]() -> const std::string& {
+        if (!decodedText) {
+            const std::string_view json =
+                answered.text ? answered.text->json() : std::string_view();
+            decodedText =
+                answered.text
+                    ? textOfBody({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()},
+                                 response.header("Content-Type"))
+                    : response.text();
+        }
+        return *decodedText;
+    };
+
+    bool read = readAnswer(response.body);
+    if (!read && !text().empty() && text().front() != '{') {
+        logResponseText(response.status, text(), ResponseLogForm::Short, {});
+        HTTPBody trimmedBody(trimmed(text()));
+        read = readAnswer(trimmedBody);
+    } else if (!read && !response.body.empty() && response.body.view().front() == '{') {
         // One template name of bytes that are not UTF-8 must not cost the whole answer:
         // those bytes read as U+FFFD, and the item shows under that name.
-        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body)) {
+        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body.bytes())) {
+            const std::string_view body = response.body.view();
             const std::size_t from = *bad > 40 ? *bad - 40 : 0;
-            EELog("The answer to '" + command +
-                  "' is not valid UTF-8; its invalid bytes read as "
-                  "U+FFFD (first near \"" +
-                  loggableText(
-                      std::string_view(reinterpret_cast<const char*>(response.body.data()) + from,
-                                       std::min<std::size_t>(80, response.body.size() - from)),
-                      80) +
-                  "\")");
-            if (std::optional<std::string> repaired = decodeCharset(response.body, "UTF-8")) {
-                answer = readJSONObject(*repaired, &readerError);
+            EELog(
+                "The answer to '" + command +
+                "' is not valid UTF-8; its invalid bytes read as "
+                "U+FFFD (first near \"" +
+                loggableText(body.substr(from, std::min<std::size_t>(80, body.size() - from)), 80) +
+                "\")");
+            if (std::optional<std::string> repaired =
+                    decodeCharset(response.body.bytes(), "UTF-8")) {
+                HTTPBody repairedBody(*repaired);
+                repaired.reset();
+                read = readAnswer(repairedBody);
             }
         }
     }
 
-    if (answer) {
-        if (answer->contains("ee_version")) {
-            eeVersion_ = static_cast<unsigned>(integerValue(&(*answer)["ee_version"]));
+    if (read) {
+        // The answer's members: the whole answer, or the summary of its text.
+        const EEAnswer& answer = answered.whole ? *answered.whole : answered.text->summary();
+        if (const auto version = answer.find("ee_version"); version != answer.end()) {
+            eeVersion_ = static_cast<unsigned>(integerValue(&*version));
         } else {
             eeVersion_ = 2;
         }
-        if (auto xid = textValue(*answer, "XID")) {
+        if (auto xid = textValue(answer, "XID")) {
             xidString_ = *xid;
         }
-        if (truthValue(*answer, "success") || type == EECreateXIDRequest ||
+        if (truthValue(answer, "success") || type == EECreateXIDRequest ||
             type == EEStatusRequest) {
             if (isRetry) {
                 EELog("Retry succeeded for command '" + command + "'.");
             }
-            return answer;
+            return answered;
         }
         // The answer as the site sent it, cut short: it may be of any size and depth.
         EELog("API Action '" + command +
-              "' returned a valid response but did not succeed: " + loggableText(text));
+              "' returned a valid response but did not succeed: " + loggableText(text()));
         if (isRetry) {
             EELog("Retry failed.");
         }
         warnAboutFailedRequest();
-        return std::nullopt;
+        return {};
     }
 
     if (!readerError.empty()) {
         EELog("error deserialising: " + loggableText(readerError));
     }
-    if (auto loginPage = firstMatch(text, kLoginPagePattern, 3)) {
+    if (auto loginPage = firstMatch(text(), kLoginPagePattern, 3)) {
         EELog("logged out: " + loggableText(*loginPage));
         if (isRetry) {
             EELog("Logged out and retry failed.");
         } else if (type == EEStatusRequest) {
             EELog("Not retrying EEStatusRequest");
-            return notLoggedIn;
+            return {notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
         } else {
             EELog("Not currently logged in. Logging in and re-trying this request once.");
             login();
-            return this->request(type, data, true);
+            return exchange(type, data, true, form);
         }
     }
     if (response.status == 200) {
@@ -492,12 +539,12 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
         EELog("API Action '" + command +
               "' failed with HTTP status code: " + std::to_string(response.status) + ".");
     }
-    if (!text.empty()) {
-        logResponseText(response.status, text, ResponseLogForm::Long,
+    if (!text().empty()) {
+        logResponseText(response.status, text(), ResponseLogForm::Long,
                         "<request " + std::string(isReadRequestType(type) ? "GET " : "POST ") +
                             command + ">");
     }
-    if (text.find(kModulesPageTitle) != std::string::npos) {
+    if (text().find(kModulesPageTitle) != std::string::npos) {
         EELog("Modules Page returned: Is the module installed and up to date?");
         postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
     }
@@ -507,7 +554,7 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
     if (response.status == 500) {
         postHelperNotification(FWKNotificationRecieved500);
     }
-    return std::nullopt;
+    return {};
 }
 
 void EEWebInterface::warnAboutFailedRequest() {
@@ -616,8 +663,9 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
         }
     }
 
-    if (response.text.find("<title>Redirect</title>") != std::string::npos) {
-        if (auto target = firstMatch(response.text, "content=\"(\\d+); url=(.*)\"", 2)) {
+    const std::string pageText = response.text();
+    if (pageText.find("<title>Redirect</title>") != std::string::npos) {
+        if (auto target = firstMatch(pageText, "content=\"(\\d+); url=(.*)\"", 2)) {
             cpURL_ = appendingPathComponent(cpURL_, *target);
             if (followUps < kMaxLoginFollowUps) {
                 return prepareLogin(followUps + 1);
@@ -625,10 +673,10 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
             EELog("Redirected 6 times from login page.  Check the CP URL.");
             return false;
         }
-        EELog("Redirect URL not found in HTML: " + loggableText(response.text));
+        EELog("Redirect URL not found in HTML: " + loggableText(pageText));
     }
 
-    LoginForm form = readLoginForm(response.body, response.url);
+    LoginForm form = readLoginForm(response.body.bytes(), response.url);
     if (!form.parsed) {
         EELog("Error parsing login page: " + loggableText(form.parseError));
         return false;

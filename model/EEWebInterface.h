@@ -23,7 +23,7 @@ struct LoginForm {
     std::optional<std::string> xid;
     std::optional<std::string> target; // "&amp;" already turned into "&"
 };
-LoginForm readLoginForm(const Bytes& body, const std::string& url);
+LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& url);
 
 // The one object through which the system talks to a site: the control-panel login
 // (cookies, session id S, XID token) and the commands of the site's `quillet`
@@ -66,6 +66,10 @@ class EEWebInterface : public EEInterfaceProtocol {
                                     const std::optional<EERequestData>& data = {}) override;
     std::optional<EEAnswer> request(int type, const std::optional<EERequestData>& data,
                                     bool isRetry);
+    // The answer kept as its text, read in full only by the caller; judged (logs,
+    // notices, session fields, one repeat after a login) as `request` judges.
+    std::optional<EEAnswerText>
+    requestAnswerText(int type, const std::optional<EERequestData>& data = {}) override;
     std::string moduleURLStringforCommand(const std::string& command) const;
     // The URL of every POST command, made on first use and kept until the session id
     // changes.
@@ -134,6 +138,18 @@ class EEWebInterface : public EEInterfaceProtocol {
     static constexpr unsigned kMaxLoginFollowUps = 6;
 
   private:
+    // What a command's answer is read into: a whole JSON value, or a checked text.
+    enum class AnswerForm { Whole, Text };
+    struct Answered {
+        std::optional<EEAnswer> whole;
+        std::optional<EEAnswerText> text;
+    };
+    Answered exchange(int type, const std::optional<EERequestData>& data, bool isRetry,
+                      AnswerForm form);
+    // Takes the body of `result` when the answer is read as text.
+    Answered judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
+                     HTTPResult& result, AnswerForm form);
+
     HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
     HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
     HTTPRequest formRequest(const std::string& url, const std::string& body) const;

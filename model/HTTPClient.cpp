@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <span>
 
 namespace quillet {
 namespace {
@@ -77,7 +78,7 @@ std::string charsetOf(std::string_view contentType) {
     return {};
 }
 
-std::string latin1ToUTF8(const Bytes& bytes) {
+std::string latin1ToUTF8(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (const std::uint8_t byte : bytes) {
@@ -89,16 +90,6 @@ std::string latin1ToUTF8(const Bytes& bytes) {
         }
     }
     return out;
-}
-
-std::string textOfBody(const Bytes& body, const std::optional<std::string>& contentType) {
-    const std::string charset = contentType ? charsetOf(*contentType) : std::string();
-    if (!charset.empty()) {
-        if (auto text = decodeCharset(body, charset)) {
-            return std::move(*text);
-        }
-    }
-    return latin1ToUTF8(body); // no charset named, or one nobody knows
 }
 
 std::mutex& cancellationMutex() {
@@ -147,6 +138,21 @@ std::optional<std::string> HTTPResponse::header(std::string_view name) const {
     return std::nullopt;
 }
 
+std::string textOfBody(std::span<const std::uint8_t> body,
+                       const std::optional<std::string>& contentType) {
+    const std::string charset = contentType ? charsetOf(*contentType) : std::string();
+    if (!charset.empty()) {
+        if (auto text = decodeCharset(body, charset)) {
+            return std::move(*text);
+        }
+    }
+    return latin1ToUTF8(body); // no charset named, or one nobody knows
+}
+
+std::string HTTPResponse::text() const {
+    return textOfBody(body.bytes(), header("Content-Type"));
+}
+
 // The most room made for an answer ahead of its bytes, whatever its length says.
 constexpr std::size_t kLargestReserve = 256u << 20;
 
@@ -158,9 +164,10 @@ struct HTTPClient::Impl {
     // What one exchange brought back.
     long status = 0;
     HTTPHeaders headers;
-    Bytes body;
+    HTTPBody body;
     std::size_t maxBody = HTTPRequest::kDefaultMaxBodyBytes;
     bool tooLarge = false;
+    bool outOfMemory = false;
     bool cancelled = false;
 
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
@@ -180,7 +187,10 @@ struct HTTPClient::Impl {
                     std::min({static_cast<std::size_t>(expected), kLargestReserve, self->maxBody}));
             }
         }
-        self->body.insert(self->body.end(), data, data + length);
+        if (!self->body.append(data, length)) {
+            self->outOfMemory = true;
+            return 0;
+        }
         return length;
     }
 
@@ -242,6 +252,7 @@ std::string HTTPClient::Impl::perform(const HTTPRequest& request,
     body.clear();
     maxBody = request.maxBodyBytes;
     tooLarge = false;
+    outOfMemory = false;
     cancelled = false;
     errorBuffer[0] = '\0';
 
@@ -350,6 +361,9 @@ std::string HTTPClient::Impl::perform(const HTTPRequest& request,
             failure = HTTPFailure::TooLarge;
             return "the answer is larger than " + describeSize(request.maxBodyBytes);
         }
+        if (outOfMemory) {
+            return "no memory for the answer (" + describeSize(body.size()) + " so far)";
+        }
         if (cancelled) {
             failure = HTTPFailure::Cancelled;
             return "cancelled";
@@ -427,12 +441,10 @@ HTTPResult HTTPClient::send(HTTPRequest request) {
 
         const auto location = response.header("Location");
         if (!isRedirectStatus(response.status) || !location) {
-            response.text = textOfBody(response.body, response.header("Content-Type"));
             result.response = std::move(response);
             return result;
         }
         if (redirects == kMaxRedirects) {
-            response.text = textOfBody(response.body, response.header("Content-Type"));
             result.failure = HTTPFailure::TooManyRedirects;
             result.errorDescription = "Too many redirects";
             result.response = std::move(response);

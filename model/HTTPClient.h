@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Bytes.h"
+#include "HTTPBody.h"
 #include "HTTPCookie.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,14 +49,17 @@ struct HTTPRequest {
 struct HTTPResponse {
     long status = 0;
     HTTPHeaders headers; // of the final answer
-    Bytes body;
-    std::string text;                // body decoded by the Content-Type charset, Latin-1 when none
+    HTTPBody body;
     std::vector<HTTPCookie> cookies; // set by the final answer
     std::string url;                 // final URL after redirects
     std::string originalURL;         // the URL first asked for
 
     // First header of that name, compared without regard to case.
     std::optional<std::string> header(std::string_view name) const;
+    // The body decoded by the Content-Type charset, Latin-1 when none is named. Made
+    // anew at each call, only where a caller needs the text: an answer of many
+    // megabytes is not held twice.
+    std::string text() const;
 };
 
 enum class HTTPFailure {
@@ -108,6 +113,11 @@ class HTTPClient {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Bytes decoded by the charset a Content-Type value names, Latin-1 when it names none
+// (or one nobody knows).
+std::string textOfBody(std::span<const std::uint8_t> body,
+                       const std::optional<std::string>& contentType);
 
 // Why a redirect from `from` to `to` may not be followed, or nullopt when it may:
 // nothing leaves https for plain http, and a follow-up that repeats a body goes to the

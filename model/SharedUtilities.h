@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ std::string base64EncodedString(const Bytes& bytes);
 // alphabet are skipped wherever they stand; a trailing 3 or 2 characters give 2 or 1
 // bytes, a trailing single character none.
 Bytes dataFromBase64String(const std::optional<std::string>& text);
+// The same decoding of a JSON string's value, read from the string as it stands in the
+// JSON text (between its quotes, escapes unresolved): a large answer's texts are decoded
+// where they lie, without a copy of each string first.
+Bytes dataFromBase64JSONString(std::string_view raw);
 
 // --- Text re-encoding; encodings are CFStringEncoding numbers ---
 using TextEncoding = std::uint32_t;
@@ -39,11 +44,12 @@ const char* icuConverterNameForEncoding(TextEncoding encoding);
 std::optional<Bytes> reencodeTextFromTo(const Bytes& bytes, TextEncoding from, TextEncoding to);
 // Decodes bytes in the named charset (an IANA or ICU name) to UTF-8; absent when the
 // charset is unknown. Malformed sequences become U+FFFD.
-std::optional<std::string> decodeCharset(const Bytes& bytes, std::string_view charset);
+std::optional<std::string> decodeCharset(std::span<const std::uint8_t> bytes,
+                                         std::string_view charset);
 
 // Where the first byte that does not belong to a valid UTF-8 sequence stands; none when
 // all of them do.
-std::optional<std::size_t> firstInvalidUTF8(const Bytes& bytes);
+std::optional<std::size_t> firstInvalidUTF8(std::span<const std::uint8_t> bytes);
 
 // --- Query strings: no percent-encoding in either direction ---
 std::map<std::string, std::string>
@@ -109,5 +115,6 @@ double numberValue(const nlohmann::json* value);
 double numberValue(const nlohmann::json& object, std::string_view key);
 // Text of a JSON string, or the decimal text of a number; absent otherwise.
 std::optional<std::string> textValue(const nlohmann::json& object, std::string_view key);
+std::optional<std::string> textValue(const nlohmann::json* value);
 
 } // namespace quillet

@@ -1,4 +1,5 @@
 #include "EEAnswerReading.h"
+#include "EEAnswerText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,32 @@ TEST_P(AnswerReading, QuickReaderAgreesWithTheReference) {
     if (!combined) {
         EXPECT_EQ(error, referenceError); // the reference reader's words
     }
+}
+
+// The answer kept as text (a site's tree) is taken exactly when the combined reader
+// takes it, and refused in the same words; its summary holds the same members, each
+// array and object left empty. A refused body is left to the caller.
+TEST_P(AnswerReading, TextReaderAgreesWithTheCombinedReader) {
+    const ReadingCase& c = GetParam();
+    std::string error;
+    const auto combined = readJSONObject(c.text, &error);
+    HTTPBody body(c.text);
+    std::string textError;
+    const auto text = EEAnswerText::read(body, &textError);
+    ASSERT_EQ(text.has_value(), combined.has_value()) << textError;
+    if (!text) {
+        EXPECT_EQ(textError, error);
+        EXPECT_EQ(body.view(), c.text);
+        return;
+    }
+    EXPECT_TRUE(body.empty());
+    nlohmann::json expected = nlohmann::json::object();
+    for (const auto& [key, value] : combined->items()) {
+        expected[key] = value.is_object()  ? nlohmann::json::object()
+                        : value.is_array() ? nlohmann::json::array()
+                                           : value;
+    }
+    EXPECT_EQ(text->summary().dump(), expected.dump());
 }
 
 std::string nested(int depth) {
@@ -92,6 +119,20 @@ TEST(AnswerReadingDetails, KeepsNumberKindsAndRefusesLeadingWhiteSpace) {
 
     EXPECT_FALSE(readJSONObject(" {\"a\":1}", &error).has_value());
     EXPECT_EQ(error, "the answer begins with white space");
+    HTTPBody spaced(" {\"a\":1}");
+    EXPECT_FALSE(EEAnswerText::read(spaced, &error).has_value());
+    EXPECT_EQ(error, "the answer begins with white space");
+}
+
+// An answer in hand (a fake client's) is written out as text; what is no answer is not.
+TEST(AnswerReadingDetails, AnAnswerInHandBecomesText) {
+    const nlohmann::json answer = {{"success", true}, {"groups", {{{"name", "site"}}}}};
+    const auto text = EEAnswerText::fromAnswer(answer);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(nlohmann::json::parse(text->json()), answer);
+    EXPECT_EQ(text->summary(),
+              nlohmann::json({{"success", true}, {"groups", nlohmann::json::array()}}));
+    EXPECT_FALSE(EEAnswerText::fromAnswer(nlohmann::json::array()).has_value());
 }
 
 } // namespace

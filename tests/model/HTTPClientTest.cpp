@@ -204,8 +204,8 @@ TEST_F(HTTPClientTest, AnswersStatusHeadersBodyAndURLs) {
     ASSERT_TRUE(result.ok()) << result.errorDescription;
     ASSERT_TRUE(result.response);
     EXPECT_EQ(result.response->status, 200);
-    EXPECT_EQ(result.response->text, "GET /hello ");
-    EXPECT_EQ(stringFromBytes(result.response->body), "GET /hello ");
+    EXPECT_EQ(result.response->text(), "GET /hello ");
+    EXPECT_EQ(result.response->body.view(), "GET /hello ");
     EXPECT_EQ(result.response->header("content-TYPE"), "text/plain");
     EXPECT_EQ(result.response->header("X-Missing"), std::nullopt);
     EXPECT_EQ(result.response->url, server.url("/hello"));
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(HTTPClient, HTTPClientRedirectRules,
 TEST_F(HTTPClientTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
     const HTTPResult ten = client.send(get("/chain/10"));
     ASSERT_TRUE(ten.ok()) << ten.errorDescription;
-    EXPECT_EQ(ten.response->text, "end");
+    EXPECT_EQ(ten.response->text(), "end");
     EXPECT_EQ(ten.response->url, server.url("/chain/0"));
     EXPECT_EQ(ten.response->originalURL, server.url("/chain/10"));
 
@@ -376,8 +376,8 @@ TEST_P(HTTPClientCharsets, DecodesTheBodyByItsContentType) {
     const HTTPResult result =
         client.send(get("/bytes?ct=" + urlEncodedString(c.contentType) + "&hex=" + c.hex));
     ASSERT_TRUE(result.ok()) << result.errorDescription;
-    EXPECT_EQ(result.response->body, bytesFromString(hexDecoded(c.hex)));
-    EXPECT_EQ(result.response->text, c.text);
+    EXPECT_EQ(result.response->body.view(), hexDecoded(c.hex));
+    EXPECT_EQ(result.response->text(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -398,7 +398,7 @@ TEST_F(HTTPClientTest, AsksForGzipAndInflatesTheAnswer) {
     ASSERT_TRUE(result.ok()) << result.errorDescription;
     EXPECT_NE(server.last().header("Accept-Encoding").find("gzip"), std::string::npos);
     EXPECT_EQ(result.response->header("Content-Encoding"), "gzip");
-    EXPECT_EQ(result.response->text, std::string(20000, 'q'));
+    EXPECT_EQ(result.response->text(), std::string(20000, 'q'));
 }
 
 TEST_F(HTTPClientTest, FailsWhenNoDataMovesForTheInactivityTimeout) {

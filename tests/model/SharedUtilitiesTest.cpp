@@ -63,6 +63,93 @@ TEST(SharedUtilitiesBase64, RoundTripsEveryByteValueAndLength) {
     EXPECT_EQ(dataFromBase64String(base64EncodedString(all)), all);
 }
 
+// The decoding rules written out plainly, one character at a time.
+Bytes referenceBase64Decoding(std::string_view text) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    Bytes out;
+    std::uint32_t group = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return {};
+        }
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string::npos) {
+            continue;
+        }
+        group = (group << 6) | static_cast<std::uint32_t>(value);
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(group >> 16));
+            out.push_back(static_cast<std::uint8_t>(group >> 8));
+            out.push_back(static_cast<std::uint8_t>(group));
+            group = 0;
+            count = 0;
+        }
+    }
+    if (count == 3) {
+        out.push_back(static_cast<std::uint8_t>(group >> 10));
+        out.push_back(static_cast<std::uint8_t>(group >> 2));
+    } else if (count == 2) {
+        out.push_back(static_cast<std::uint8_t>(group >> 4));
+    }
+    return out;
+}
+
+// Long texts are decoded a block of 32 characters at a time where the processor allows:
+// every byte value, at the start, the middle and the end of a block and of the text,
+// must read as the rules say.
+TEST(SharedUtilitiesBase64, EveryByteAnywhereInALongTextReadsAsTheRulesSay) {
+    Bytes source(300);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    }
+    const std::string valid = base64EncodedString(source); // 400 characters, "+" and "/" too
+    ASSERT_NE(valid.find('+'), std::string::npos);
+    ASSERT_NE(valid.find('/'), std::string::npos);
+    EXPECT_EQ(dataFromBase64String(valid), source);
+    for (const std::size_t at : {0, 1, 4, 31, 32, 33, 63, 64, 200, 367, 368, 396, 399, 400}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text = valid;
+            text.insert(at, 1, static_cast<char>(byte));
+            ASSERT_EQ(dataFromBase64String(text), referenceBase64Decoding(text))
+                << "byte " << byte << " at " << at;
+        }
+    }
+}
+
+// Read where it lies in a JSON text, a Base64 string decodes as its value would: PHP
+// writes every "/" as "\/", and any escape may stand for a character of the text.
+TEST(SharedUtilitiesBase64, AJSONStringDecodesAsItsValue) {
+    Bytes source(500);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint8_t>(i * 53 + 7);
+    }
+    std::string php; // as json_encode writes it
+    for (const char c : base64EncodedString(source)) {
+        php += c == '/' ? std::string("\\/") : std::string(1, c);
+    }
+    const std::string raws[] = {
+        php,
+        "Zm9v\\/YmFy",
+        "Zm9v\\u0059mFy",          // an escaped alphabet character
+        "Zm9v\\nYm\\tFy\\r\\b\\f", // escaped white space is skipped
+        "Zm9v\\\"Ym\\\\Fy",        // and so are quotes and backslashes
+        "Zm9v\\u00e9YmFy",         // a character beyond ASCII spoils the text
+        "Zm9v\\ud83d\\ude00",      // a surrogate pair too
+        "Zm9v\xC3\xA9",            // as do raw bytes beyond ASCII
+        "Zm9\\u0000vYmFy",
+        "",
+        "\\/\\/\\/\\/",
+        std::string(40, 'A') + "\\/" + std::string(40, 'B'),
+    };
+    for (const std::string& raw : raws) {
+        const std::string value = nlohmann::json::parse("\"" + raw + "\"").get<std::string>();
+        EXPECT_EQ(dataFromBase64JSONString(raw), dataFromBase64String(value)) << raw;
+    }
+    EXPECT_EQ(dataFromBase64JSONString(php), source);
+}
+
 // --- Text re-encoding ---
 
 TEST(SharedUtilitiesReencode, SameEncodingReturnsTheBytesUnchecked) {
@@ -122,24 +209,24 @@ TEST(SharedUtilitiesReencode, EveryMappedEncodingNamesAnICUConverter) {
     }
     for (const TextEncoding encoding : encodings) {
         const char* name = icuConverterNameForEncoding(encoding);
-        EXPECT_TRUE(decodeCharset({}, name).has_value()) << encoding << " " << name;
+        EXPECT_TRUE(decodeCharset(Bytes{}, name).has_value()) << encoding << " " << name;
     }
     EXPECT_STREQ(icuConverterNameForEncoding(0x7FFFFFFF), "UTF-8");
 }
 
 TEST(SharedUtilitiesDecodeCharset, DecodesNamedCharsetsAndRefusesUnknownOnes) {
-    EXPECT_EQ(decodeCharset({0xE9}, "ISO-8859-1"), "\xC3\xA9");
-    EXPECT_EQ(decodeCharset({0x80}, "windows-1252"), "\xE2\x82\xAC");
-    EXPECT_EQ(decodeCharset({0xC3, 0xA9}, "utf-8"), "\xC3\xA9");
-    EXPECT_EQ(decodeCharset({0xC3, 0xA9}, "UTF8"), "\xC3\xA9");
-    EXPECT_EQ(decodeCharset({}, "UTF-8"), "");
-    EXPECT_EQ(decodeCharset({'a'}, "no-such-charset"), std::nullopt);
-    EXPECT_EQ(decodeCharset({'a'}, ""), std::nullopt);
-    EXPECT_EQ(decodeCharset({'a'}, "UTF-8,swaplfnl"), std::nullopt); // no ICU options
-    EXPECT_EQ(decodeCharset({'a'}, "../../tmp/x"), std::nullopt);
+    EXPECT_EQ(decodeCharset(Bytes{0xE9}, "ISO-8859-1"), "\xC3\xA9");
+    EXPECT_EQ(decodeCharset(Bytes{0x80}, "windows-1252"), "\xE2\x82\xAC");
+    EXPECT_EQ(decodeCharset(Bytes{0xC3, 0xA9}, "utf-8"), "\xC3\xA9");
+    EXPECT_EQ(decodeCharset(Bytes{0xC3, 0xA9}, "UTF8"), "\xC3\xA9");
+    EXPECT_EQ(decodeCharset(Bytes{}, "UTF-8"), "");
+    EXPECT_EQ(decodeCharset(Bytes{'a'}, "no-such-charset"), std::nullopt);
+    EXPECT_EQ(decodeCharset(Bytes{'a'}, ""), std::nullopt);
+    EXPECT_EQ(decodeCharset(Bytes{'a'}, "UTF-8,swaplfnl"), std::nullopt); // no ICU options
+    EXPECT_EQ(decodeCharset(Bytes{'a'}, "../../tmp/x"), std::nullopt);
     // Malformed sequences become U+FFFD rather than failing the whole text.
-    EXPECT_EQ(decodeCharset({'a', 0xFF, 'b'}, "UTF-8"), "a\xEF\xBF\xBD"
-                                                        "b");
+    EXPECT_EQ(decodeCharset(Bytes{'a', 0xFF, 'b'}, "UTF-8"), "a\xEF\xBF\xBD"
+                                                             "b");
 }
 
 // Valid UTF-8 is taken as it is; everything else still goes through ICU. Reached by an
