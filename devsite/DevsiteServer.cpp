@@ -634,6 +634,8 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
     }
 
     json answer;
+    const auto started = std::chrono::steady_clock::now();
+    long long seq = 0;
     {
         std::lock_guard lock(mutex_);
         if (!sessionIsValid(req, sessionID)) {
@@ -677,12 +679,14 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         }
         answer["XID"] = xid;
         answer["ee_version"] = site_.eeVersion();
-        record(call, 200, outcome, body.size());
+        seq = record(call, 200, outcome, body.size());
     }
     reply.status = 200;
     reply.contentType = kJSONType;
     reply.body = leadingNewline ? "\n" + dumped(answer) : dumped(answer);
     reply.dripMs = dripMs;
+    answer = json();
+    recordAnswerTime(seq, std::chrono::steady_clock::now() - started);
 }
 
 json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& sessionID,
@@ -729,8 +733,18 @@ void DevsiteServer::openSession(const std::string& sessionID, const std::string&
     }
 }
 
-void DevsiteServer::record(const ModuleCall& call, int status, const std::string& outcome,
-                           std::size_t size) {
+void DevsiteServer::recordAnswerTime(long long seq, std::chrono::steady_clock::duration taken) {
+    std::lock_guard lock(mutex_);
+    for (auto entry = log_.rbegin(); entry != log_.rend(); ++entry) {
+        if ((*entry)["seq"] == seq) {
+            (*entry)["answer_ms"] = std::chrono::duration<double, std::milli>(taken).count();
+            return;
+        }
+    }
+}
+
+long long DevsiteServer::record(const ModuleCall& call, int status, const std::string& outcome,
+                                std::size_t size) {
     logBytes_.push_back(size + 256);
     logByteTotal_ += logBytes_.back();
     log_.push_back(json{{"seq", ++logSeq_},
@@ -745,6 +759,7 @@ void DevsiteServer::record(const ModuleCall& call, int status, const std::string
         logBytes_.pop_front();
         ++logDropped_;
     }
+    return logSeq_;
 }
 
 std::optional<FailRule> DevsiteServer::takeFailure(const std::string& command) {

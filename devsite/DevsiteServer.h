@@ -12,7 +12,9 @@
 //                             "settings"
 //   GET  /_devsite/log        [{"seq","command","method","data","status","outcome"}, ...];
 //                             outcome: ok, "refused: <error>", stale_xid, login_page,
-//                             redirect_loop, modules_page, "fault: <mode>"
+//                             redirect_loop, modules_page, "fault: <mode>"; a command
+//                             answered also has "answer_ms", the milliseconds its answer
+//                             took to make (the site's own share of a request's time)
 //   POST /_devsite/log/clear
 //   POST /_devsite/seed       replaces the site (same shape as the seed file)
 //   POST /_devsite/control    any of:
@@ -46,6 +48,7 @@
 #include "DevsiteSite.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <httplib.h>
@@ -164,8 +167,11 @@ class DevsiteServer {
     std::string newToken();
     void openSession(const std::string& sessionID, const std::string& username);
     // `size` is roughly what the entry holds (the request body), for the log's bound.
-    void record(const ModuleCall& call, int status, const std::string& outcome,
-                std::size_t size = 0);
+    // The entry's "seq".
+    long long record(const ModuleCall& call, int status, const std::string& outcome,
+                     std::size_t size = 0);
+    // Notes on the entry how long the answer took to make (command and JSON text).
+    void recordAnswerTime(long long seq, std::chrono::steady_clock::duration taken);
     std::optional<FailRule> takeFailure(const std::string& command);
     nlohmann::json settingsJSON() const;
     nlohmann::json applyControl(const nlohmann::json& control, int& status);
