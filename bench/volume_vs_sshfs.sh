@@ -14,6 +14,11 @@
 #   stat cold/warm      stat(1) of every file by name after a fresh mount, then again
 #   read cold/warm      cat(1) of every file, first time, then again (median of 5)
 #   100 saves           printf > file, 100 times, one template
+#   open+close (floor)  open(2) and close(2) of every file, nothing read, after the reads
+#                       (bench/tools/open_files): the volume answers every open (so
+#                       that a failed save can fail close()), so this is the floor of a
+#                       warm read there; "read warm by open_files" reads with the same
+#                       program, and the line under the table sets the two side by side
 # "... on one CPU" repeats the warm read with the reader and the helper on CPU 0: on a
 # small virtual machine most of a FUSE request's cost is waking the other side on
 # another processor, and this row shows the helper's own share.
@@ -23,6 +28,9 @@
 #
 # Environment: BENCH_GROUPS, BENCH_TEMPLATES, BENCH_BYTES change the site's size;
 # BENCH_RUNS the runs of each warm figure (5).
+#
+# bench/volume_scale.sh is its companion for size: the helper's memory, its share of
+# start-up, and listing and reading at 5,000 and 50,000 templates, in one table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -36,7 +44,8 @@ fi
 for tool in sshfs /usr/sbin/sshd ssh-keygen fusermount3 curl python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
 done
-if [ ! -x "$BIN/quillet-fuse-helper" ] || [ ! -x "$BIN/quillet-devsite" ]; then
+if [ ! -x "$BIN/quillet-fuse-helper" ] || [ ! -x "$BIN/quillet-devsite" ] ||
+  [ ! -x "$BIN/open_files" ]; then
   scripts/build.sh release
 fi
 
@@ -48,18 +57,10 @@ RUNS=${BENCH_RUNS:-5}
 WORK=$(mktemp -d /var/tmp/quillet-bench-XXXXXX)
 LOCAL=$WORK/local
 SSHFS_MNT=$WORK/sshfs
-MOUNT_ROOT=$WORK/volumes
-VOLUME=$MOUNT_ROOT/127.0.0.1
-mkdir -p "$LOCAL" "$SSHFS_MNT" "$MOUNT_ROOT" "$WORK/ssh"
+mkdir -p "$LOCAL" "$SSHFS_MNT" "$WORK/ssh"
+source "$ROOT/bench/volume_common.sh"
 
-SITE_PID="" HELPER_PID="" SSHD_PID="" SSHFS_PID=""
-stop_pid() { # pid: TERM, then KILL after 5 s
-  local pid=$1
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+SSHD_PID="" SSHFS_PID=""
 cleanup() {
   mountpoint -q "$SSHFS_MNT" && fusermount3 -u -z "$SSHFS_MNT" || true
   stop_pid "$SSHFS_PID"
@@ -71,35 +72,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- timing ---------------------------------------------------------------------------
-
-# A sleep that starts no process: reading a FIFO that nobody writes, with a time-out.
-mkfifo "$WORK/tick"
-exec 9<>"$WORK/tick"
-pause() { read -r -t "$1" -u 9 _ || true; }
-
-now_us() { echo "${EPOCHREALTIME/./}"; }
-# ms COMMAND...: runs it and prints the milliseconds it took.
-ms() {
-  local start end
-  start=$(now_us)
-  "$@" >/dev/null
-  end=$(now_us)
-  awk -v d=$((end - start)) 'BEGIN { printf "%.1f", d / 1000 }'
-}
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# warm COMMAND...: the median of RUNS timings.
-warm() {
-  local times=() i
-  for ((i = 0; i < RUNS; i++)); do times+=("$(ms "$@")"); done
-  median "${times[@]}"
-}
-
-# --- the workload ---------------------------------------------------------------------
-
-list_tree() { ls -lR "$1"; }
-stat_all() { (cd "$1" && xargs -0 -a "$WORK/files" stat --format=%s); }
-read_all() { (cd "$1" && xargs -0 -a "$WORK/files" cat); }
 # The same with the reader on CPU 0 (the helper is put there too): shows what a
 # request costs without the wake-up of a thread on another processor.
 read_all_cpu0() { taskset -c 0 bash -c 'cd "$1" && xargs -0 -a "$2" cat' _ "$1" "$WORK/files"; }
@@ -115,54 +87,11 @@ declare -A R
 
 # --- the site and the helper ------------------------------------------------------------
 
-"$BIN/quillet-devsite" --port 0 --username bench --password bench --groups "$N_GROUPS" \
-  --templates-per-group "$N_TEMPLATES" --template-bytes "$N_BYTES" >"$WORK/site.out" 2>&1 &
-SITE_PID=$!
-for _ in $(seq 100); do grep -q '^http' "$WORK/site.out" && break; pause 0.1; done
-CP_URL=$(grep -m1 '^http' "$WORK/site.out")
-BASE=${CP_URL%/admin.php}
-site_log_clear() { curl -sf -X POST "$BASE/_devsite/log/clear" >/dev/null; }
-# site_log_count [COMMAND]: the module commands received since the last clear.
-site_log_count() {
-  curl -sf "$BASE/_devsite/log" | python3 -c '
-import json, sys
-entries = json.load(sys.stdin)
-name = sys.argv[1] if len(sys.argv) > 1 else None
-print(sum(1 for e in entries if name is None or e.get("command") == name))' "$@"
-}
-
-FIRST_GROUP=group_$(printf "%0${#N_GROUPS}d" 1)
-# Starts the helper; ELAPSED is the milliseconds until its volume answered. (Not run in
-# a command substitution: HELPER_PID must reach this shell.)
-mount_helper() {
-  local start end
-  if mountpoint -q "$VOLUME" 2>/dev/null; then
-    echo "a volume is still mounted at $VOLUME" >&2
-    exit 1
-  fi
-  start=$(now_us)
-  printf '%s\n' bench | "$BIN/quillet-fuse-helper" -admin_url "$CP_URL" -username bench \
-    -mountRoot "$MOUNT_ROOT" >>"$WORK/helper.log" 2>&1 &
-  HELPER_PID=$!
-  until [ -e "$VOLUME/$FIRST_GROUP" ]; do
-    kill -0 "$HELPER_PID" 2>/dev/null || { cat "$WORK/helper.log" >&2; exit 1; }
-    pause 0.002
-  done
-  end=$(now_us)
-  ELAPSED=$(awk -v d=$((end - start)) 'BEGIN { printf "%.1f", d / 1000 }')
-}
-unmount_helper() {
-  stop_pid "$HELPER_PID"
-  HELPER_PID=""
-  mountpoint -q "$VOLUME" 2>/dev/null && fusermount3 -u -z "$VOLUME"
-  for _ in $(seq 50); do mountpoint -q "$VOLUME" 2>/dev/null || break; pause 0.1; done
-}
+start_devsite "$N_GROUPS" "$N_TEMPLATES" "$N_BYTES"
 
 # The first mount copies the files out: the local folder, and what sshfs will serve.
 mount_helper
-cp -r "$VOLUME/." "$LOCAL/"
-(cd "$LOCAL" && find . -type f -print0 | sort -z >"$WORK/files")
-FILE_COUNT=$(tr -cd '\0' <"$WORK/files" | wc -c)
+copy_out "$LOCAL"
 unmount_helper
 
 # Mount 1: listing, cold and warm.
@@ -187,6 +116,8 @@ ALL_CPUS=$(taskset -p $$ | awk '{ print $NF }')
 taskset -a -p -c 0 "$HELPER_PID" >/dev/null
 R[quillet,read_cpu0]=$(warm read_all_cpu0 "$VOLUME")
 taskset -a -p "$ALL_CPUS" "$HELPER_PID" >/dev/null
+R[quillet,open_floor]=$(warm open_all "$VOLUME")
+R[quillet,open_read]=$(warm open_read_all "$VOLUME")
 CHECK_READ_REQUESTS=$(($(site_log_count) + CHECK_LIST_REQUESTS))
 if ! cmp -s <(read_all "$VOLUME") <(read_all "$LOCAL"); then
   echo "the volume and the local copy differ" >&2
@@ -261,6 +192,8 @@ R[sshfs,stat_cold]=$(ms stat_all "$SSHFS_MNT")
 R[sshfs,stat_warm]=$(warm stat_all "$SSHFS_MNT")
 R[sshfs,read_cold]=$(ms read_all "$SSHFS_MNT")
 R[sshfs,read_warm]=$(warm read_all "$SSHFS_MNT")
+R[sshfs,open_floor]=$(warm open_all "$SSHFS_MNT")
+R[sshfs,open_read]=$(warm open_read_all "$SSHFS_MNT")
 R[sshfs,saves]=$(ms save_100 "$SSHFS_MNT")
 unmount_sshfs
 stop_pid "$SSHD_PID"
@@ -275,22 +208,29 @@ R[local,stat_warm]=$(warm stat_all "$LOCAL")
 R[local,read_cold]=$(ms read_all "$LOCAL")
 R[local,read_warm]=$(warm read_all "$LOCAL")
 R[local,read_cpu0]=$(warm read_all_cpu0 "$LOCAL")
+R[local,open_floor]=$(warm open_all "$LOCAL")
+R[local,open_read]=$(warm open_read_all "$LOCAL")
 R[local,saves]=$(ms save_100 "$LOCAL")
 
 # --- the table ------------------------------------------------------------------------------
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
 echo "Quillet volume vs sshfs (loopback sshd) vs a local folder: $N_GROUPS groups x" \
   "$N_TEMPLATES templates of $N_BYTES bytes ($FILE_COUNT files), times in ms"
-printf '%-22s %10s %10s %10s %14s %14s\n' figure quillet sshfs local quillet/local quillet/sshfs
+printf '%-24s %10s %10s %10s %14s %14s\n' figure quillet sshfs local quillet/local quillet/sshfs
 for row in "start to mounted:start" "ls -lR cold:ls_cold" "ls -lR warm:ls_warm" \
   "stat every file cold:stat_cold" "stat every file warm:stat_warm" \
   "read every file cold:read_cold" "read every file warm:read_warm" \
-  "  ... on one CPU:read_cpu0" "100 saves by >:saves"; do
+  "  ... on one CPU:read_cpu0" "open+close (floor):open_floor" \
+  "read warm by open_files:open_read" "100 saves by >:saves"; do
   label=${row%%:*} key=${row##*:}
   q=${R[quillet,$key]} s=${R[sshfs,$key]:-} l=${R[local,$key]:-}
-  printf '%-22s %10s %10s %10s %14s %14s\n' "$label" "$q" "${s:--}" "${l:--}" \
+  printf '%-24s %10s %10s %10s %14s %14s\n' "$label" "$q" "${s:--}" "${l:--}" \
     "$(ratio "$q" "$l")" "$(ratio "$q" "$s")"
 done
+# The volume's floor: a local folder's reads plus what each open costs there.
+FLOOR=$(awk -v l="${R[local,open_read]}" -v o="${R[quillet,open_floor]}" -v lo="${R[local,open_floor]}" \
+  'BEGIN { printf "%.1f", l + (o - lo) }')
+echo "warm reads against their floor on the volume (local reads + the volume's opens beyond" \
+  "local ones): $(ratio "${R[quillet,open_read]}" "$FLOOR") (${R[quillet,open_read]} ms against $FLOOR ms)"
 echo "module requests while listing, stating and reading after the mount: $CHECK_READ_REQUESTS (target 0)"
 echo "module requests for 100 saves: $CHECK_SAVE_ALL, of which update_template: $CHECK_SAVE_UPDATES (target 100 and 100)"

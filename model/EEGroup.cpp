@@ -171,6 +171,7 @@ bool EEGroup::setName(const std::string& name) {
         return false;
     }
     name_ = name;
+    renames_.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "EEFileNameRules.h"
 #include "EEFolderProtocol.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -61,7 +63,13 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // the list kept as it was, when the request failed.
     bool reloadTemplates();
     // Takes the name the site holds (a reload found it), without asking the site.
-    void takeName(std::string name) { name_ = std::move(name); }
+    void takeName(std::string name) {
+        name_ = std::move(name);
+        renames_.fetch_add(1, std::memory_order_relaxed);
+    }
+    // How many times a group of this process took a new name: an index of folder names
+    // made before a rename is made again.
+    static std::uint64_t renameCount() { return renames_.load(std::memory_order_relaxed); }
 
     // An expiry tick from outside: the next access in live mode reloads.
     void expireCache() { expiry_.markStale(true); }
@@ -74,6 +82,8 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     void appendTemplates(const nlohmann::json& records);
     void dropTemplate(const EETemplate* tmpl);
     void indexFileNames();
+
+    static inline std::atomic<std::uint64_t> renames_{0};
 
     long long eeID_;
     std::string name_;

@@ -117,6 +117,7 @@ EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
 bool EESite::applyListAllAnswer(EEAnswerText& answer) {
     const nlohmann::json& all = answer.summary();
     folders_.clear();
+    forgetFolderIndex();
     siteDefault_.reset();
     siteDefaultID_.reset();
     EEListAllLists lists;
@@ -167,6 +168,7 @@ void EESite::reloadIfStale() {
     // A failed request keeps the folders it had; the next reload waits for the next tick.
     if (answer) {
         folders_.clear();
+        forgetFolderIndex();
         if (const nlohmann::json* groups = record::member(*answer, "groups");
             groups && groups->is_array()) {
             for (const auto& groupRecord : *groups) {
@@ -220,6 +222,7 @@ bool EESite::reloadGroups() {
     }
     reloaded.insert(reloaded.end(), fixed.begin(), fixed.end());
     folders_ = std::move(reloaded);
+    forgetFolderIndex();
     if (siteDefault_ &&
         std::find(folders_.begin(), folders_.end(), siteDefault_) == folders_.end()) {
         siteDefault_.reset();
@@ -248,12 +251,21 @@ std::shared_ptr<EEFolderProtocol> EESite::folderAtEEPath(const std::optional<EEP
         return nullptr;
     }
     reloadIfStale();
-    for (const auto& folder : folders_) {
-        if (folder->name() == *path->folder()) {
-            return folder;
-        }
+    if (folderIndexRenames_ != EEGroup::renameCount()) {
+        indexFolderNames();
     }
-    return nullptr;
+    const auto found = placeOfFolderName_.find(*path->folder());
+    return found == placeOfFolderName_.end() ? nullptr : folders_[found->second];
+}
+
+void EESite::indexFolderNames() {
+    // The rename count first: a rename while the index is made makes it again next time.
+    folderIndexRenames_ = EEGroup::renameCount();
+    placeOfFolderName_.clear();
+    placeOfFolderName_.reserve(folders_.size());
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+        placeOfFolderName_.emplace(folders_[i]->name(), i); // the first one wins
+    }
 }
 
 std::shared_ptr<EEFolderProtocol> EESite::folderAtPath(std::string_view path) {
@@ -286,6 +298,7 @@ bool EESite::addFolder(const std::string& name) {
     }
     if (caching()) {
         folders_.push_back(std::move(group));
+        forgetFolderIndex();
     } else {
         expiry_.markStale();
     }
@@ -299,6 +312,7 @@ bool EESite::removeFolder(const std::shared_ptr<EEFolderProtocol>& folder) {
     }
     if (caching()) {
         std::erase(folders_, folder);
+        forgetFolderIndex();
     } else {
         expiry_.markStale();
     }

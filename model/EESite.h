@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -105,9 +106,18 @@ class EESite {
 
   private:
     void reloadIfStale();
+    // The folder list changed: the index of names is made again at the next lookup.
+    void forgetFolderIndex() { folderIndexRenames_.reset(); }
+    void indexFolderNames();
 
     std::shared_ptr<EEInterfaceProtocol> interface_;
     std::vector<std::shared_ptr<EEFolderProtocol>> folders_;
+    // Folder name -> the first place in folders_ that has it, for lookups (every request
+    // of the volume resolves its path's folder; a large site has hundreds of groups).
+    // Made from the list when it changed or a group took a new name since
+    // (EEGroup::renameCount(), noted in folderIndexRenames_).
+    std::unordered_map<std::string, std::size_t> placeOfFolderName_;
+    std::optional<std::uint64_t> folderIndexRenames_;
     std::vector<std::string> nonGroupFolders_;
     std::shared_ptr<EEFolderProtocol> siteDefault_;
     std::optional<long long> siteDefaultID_;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds one tree. Usage: scripts/build.sh [release|sanitize] (default release)
+# Configures and builds one tree, or only the named targets of it.
+# Usage: scripts/build.sh [release|sanitize] [TARGET...] (default: release, everything)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
 case "$kind" in
   release)  dir=build;          flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   sanitize) dir=build-sanitize; flags=(-DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF) ;;
-  *) echo "usage: $0 [release|sanitize]" >&2; exit 2 ;;
+  *) echo "usage: $0 [release|sanitize] [TARGET...]" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-ninja -C "$dir" -j"$(nproc)"
+ninja -C "$dir" -j"$(nproc)" "$@"

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh sanitize
+# The memory test measures the helper without sanitizers: the release tree's.
+scripts/build.sh release quillet-fuse-helper
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Each test runs inside a private D-Bus session bus of its own (see tests/CMakeLists.txt).

@@ -84,12 +84,15 @@ inline bool mountedAt(const std::string& path, std::string* type = nullptr,
 class HelperProcess {
   public:
     // `password`: the line for standard input; none closes it at once. `environment`:
-    // "NAME=value" entries added to the helper's environment.
+    // "NAME=value" entries added to the helper's environment. `program`: another build
+    // of the helper than this tree's.
     HelperProcess(const std::vector<std::string>& arguments, std::optional<std::string> password,
-                  const std::string& logPath, const std::vector<std::string>& environment = {})
+                  const std::string& logPath, const std::vector<std::string>& environment = {},
+                  const std::string& program = std::string(QUILLET_BIN_DIR) +
+                                               "/quillet-fuse-helper")
         : logPath_(logPath) {
         Subprocess::Options options;
-        options.arguments = {std::string(QUILLET_BIN_DIR) + "/quillet-fuse-helper"};
+        options.arguments = {program};
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         for (const std::string& variable : environment) {
             const std::size_t eq = variable.find('=');

@@ -33,8 +33,10 @@ class MountFixture : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
             << "run the tests inside dbus-run-session";
-        site_ = std::make_unique<DevsiteProcess>(
-            std::vector<std::string>{"--username", kUser, "--password", kPassword});
+        std::vector<std::string> siteArguments = {"--username", kUser, "--password", kPassword};
+        const std::vector<std::string> more = extraSiteArguments();
+        siteArguments.insert(siteArguments.end(), more.begin(), more.end());
+        site_ = std::make_unique<DevsiteProcess>(std::move(siteArguments));
         ASSERT_TRUE(site_->running());
         // Other test programs may share the bus: keep what names this test's site, and
         // the one notice that names no site at all.
@@ -53,6 +55,13 @@ class MountFixture : public ::testing::Test {
         mountPath_ = root_.path() + "/" + kVolume;
     }
 
+    // For a fixture whose site is another than the demo site (--groups ..., --seed ...).
+    virtual std::vector<std::string> extraSiteArguments() const { return {}; }
+    // For a fixture that runs another build of the helper than this tree's.
+    virtual std::string helperProgram() const {
+        return std::string(QUILLET_BIN_DIR) + "/quillet-fuse-helper";
+    }
+
     void TearDown() override {
         for (auto& helper : helpers_) {
             expectNoSanitizerReport(*helper);
@@ -69,7 +78,7 @@ class MountFixture : public ::testing::Test {
         const std::string log = logs_.path() + "/helper" + std::to_string(helpers_.size()) + ".log";
         helpers_.push_back(std::make_unique<HelperProcess>(
             all, std::move(password), log,
-            std::vector<std::string>{"XDG_DATA_HOME=" + data_.path()}));
+            std::vector<std::string>{"XDG_DATA_HOME=" + data_.path()}, helperProgram()));
         return *helpers_.back();
     }
 

@@ -250,6 +250,28 @@ TEST_F(EESiteLoadTest, LookupsTakeTheFirstMatchAndTwoLevelsOnly) {
     EXPECT_EQ(css->eeType(), "css");
 }
 
+// Folders are found through an index of their names, which follows every rename: one
+// made on the volume, and one found on the site by a reload of the groups.
+TEST_F(EESiteLoadTest, FolderLookupsFollowRenames) {
+    auto site = load();
+    auto news = site->folderAtPath("/news");
+    ASSERT_NE(news, nullptr);
+    ASSERT_TRUE(news->setName("press"));
+    EXPECT_EQ(site->folderAtPath("/news"), nullptr);
+    EXPECT_EQ(site->folderAtPath("/press"), news);
+
+    // Another client renames a group on the site; the reload takes the new name.
+    auto other = EEWebInterface::initWithHostDetails(hostDetails());
+    ASSERT_NE(other, nullptr);
+    auto siteGroupFolder = std::dynamic_pointer_cast<EEGroup>(site->folderAtPath("/site"));
+    ASSERT_NE(siteGroupFolder, nullptr);
+    ASSERT_TRUE(other->setNameForGroup("home", *siteGroupFolder));
+    ASSERT_TRUE(site->reloadGroups());
+    EXPECT_EQ(site->folderAtPath("/site"), nullptr);
+    EXPECT_EQ(site->folderAtPath("/home"), siteGroupFolder);
+    EXPECT_EQ(site->folderAtPath("/press"), news);
+}
+
 TEST_F(EESiteLoadTest, NonGroupFolderNeedsAPath) {
     auto site = load();
     const std::pair<const char*, bool> cases[] = {
