@@ -1,6 +1,7 @@
 # Shared by the volume benchmarks (volume_vs_sshfs.sh, volume_scale.sh); sourced, not
 # run. Expects ROOT (the repository), BIN (its build/bin) and WORK (a scratch folder
-# the caller removes) to be set, and a session bus.
+# the caller removes) to be set, and a session bus. BENCH_HELPER names another helper
+# to time (an earlier build, say) against the same site.
 
 # A sleep that starts no process: reading a FIFO that nobody writes, with a time-out.
 mkfifo "$WORK/tick"
@@ -81,6 +82,7 @@ print("%.1f" % times[-1] if times else "-")' "$1"
 # --- the helper ----------------------------------------------------------------------------
 
 HELPER_PID=""
+HELPER=${BENCH_HELPER:-$BIN/quillet-fuse-helper}
 MOUNT_ROOT=$WORK/volumes
 VOLUME=$MOUNT_ROOT/127.0.0.1
 mkdir -p "$MOUNT_ROOT"
@@ -93,7 +95,7 @@ mount_helper() {
     exit 1
   fi
   start=$(now_us)
-  printf '%s\n' bench | "$BIN/quillet-fuse-helper" -admin_url "$CP_URL" -username bench \
+  printf '%s\n' bench | "$HELPER" -admin_url "$CP_URL" -username bench \
     -mountRoot "$MOUNT_ROOT" >>"$WORK/helper.log" 2>&1 &
   HELPER_PID=$!
   until [ -e "$VOLUME/$FIRST_GROUP" ]; do

@@ -29,14 +29,14 @@ std::chrono::system_clock::time_point dateFromSeconds(const nlohmann::json* valu
 
 template <typename Record>
 void EETemplate::takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText) {
-    name_ = optionalText(record, "name");
-    eeType_ = optionalText(record, "type");
-    cacheRefresh_ = optionalInteger(record, "cache_refresh");
+    hold(name_, kName, optionalText(record, "name"));
+    hold(eeType_, kEEType, optionalText(record, "type"));
+    hold(cacheRefresh_, kCacheRefresh, optionalInteger(record, "cache_refresh"));
     lastModified_ = dateFromSeconds(member(record, "last_modified"));
     shouldCache_ = truth(record, "should_cache");
     allowPHP_ = truth(record, "allow_php");
     phpOnOutput_ = truth(record, "php_parse_output");
-    hits_ = optionalInteger(record, "hits");
+    hold(hits_, kHits, optionalInteger(record, "hits"));
     data_ = decodedText
                 ? std::move(decodedText)
                 : std::make_shared<const Bytes>(dataFromBase64String(optionalText(record, "data")));
@@ -44,7 +44,7 @@ void EETemplate::takeRecord(const Record& record, std::shared_ptr<const Bytes> d
 
 std::shared_ptr<EETemplate> EETemplate::templateWithDictionary(const nlohmann::json& record) {
     auto tmpl = std::make_shared<EETemplate>();
-    tmpl->eeID_ = optionalInteger(record, "id");
+    tmpl->hold(tmpl->eeID_, kEEID, optionalInteger(record, "id"));
     tmpl->takeRecord(record, nullptr);
     return tmpl;
 }
@@ -53,7 +53,7 @@ std::shared_ptr<EETemplate>
 EETemplate::templateWithAnswerRecord(const EEAnswerRecord& record,
                                      std::shared_ptr<const Bytes> text) {
     auto tmpl = std::make_shared<EETemplate>();
-    tmpl->eeID_ = optionalInteger(record, "id");
+    tmpl->hold(tmpl->eeID_, kEEID, optionalInteger(record, "id"));
     tmpl->takeRecord(record, std::move(text));
     return tmpl;
 }
@@ -63,17 +63,17 @@ void EETemplate::updateWithDictionary(const nlohmann::json& record) {
 }
 
 std::string EETemplate::nameWithExtension() const {
-    return stringByAppendingExtensionForEEType(name(), eeType_.value_or(std::string()));
+    return stringByAppendingExtensionForEEType(name_, eeType_);
 }
 
 bool EETemplate::hasFileName(std::string_view fileName) const {
-    const std::string_view name = name_ ? std::string_view(*name_) : std::string_view();
+    const std::string_view name = name_;
     // Called for each template of a folder on every lookup: the name is compared first,
     // and the extension made only for the template that may be the one.
     if (!fileName.starts_with(name)) {
         return false;
     }
-    return fileName.substr(name.size()) == extensionForEEType(eeType_ ? *eeType_ : std::string());
+    return fileName.substr(name.size()) == extensionForEEType(eeType_);
 }
 
 std::string EETemplate::description() const {
@@ -123,32 +123,32 @@ bool EETemplate::setName(const std::string& fileName) {
     if (!client || !client->setNameAndTypeForTemplate(newName, type, *this)) {
         return false;
     }
-    name_ = newName;
-    eeType_ = type;
+    hold(name_, kName, std::optional<std::string>(newName));
+    hold(eeType_, kEEType, std::optional<std::string>(type));
     return true;
 }
 
 bool EETemplate::setEEType(const std::string& type) {
-    if (eeType_ == type) {
+    if (eeType() == type) {
         return true;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client || !client->setFileTypeToForTemplate(type, *this)) {
         return false;
     }
-    eeType_ = type;
+    hold(eeType_, kEEType, std::optional<std::string>(type));
     return true;
 }
 
 bool EETemplate::setHits(long long hits) {
-    if (hits_ == hits) {
+    if (this->hits() == hits) {
         return true;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client || !client->setHitsToForTemplate(std::to_string(hits), *this)) {
         return false;
     }
-    hits_ = hits;
+    hold(hits_, kHits, std::optional<long long>(hits));
     return true;
 }
 
@@ -159,7 +159,7 @@ bool EETemplate::setCaching(long long refresh) {
     }
     if (refresh != 0) {
         shouldCache_ = true;
-        cacheRefresh_ = refresh;
+        hold(cacheRefresh_, kCacheRefresh, std::optional<long long>(refresh));
     } else {
         shouldCache_ = false;
     }

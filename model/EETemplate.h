@@ -4,6 +4,7 @@
 #include "EERecordReading.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,8 +28,8 @@ class EETemplate : public EEFileProtocol {
     // epoch, or (for "data") empty bytes held.
     void updateWithDictionary(const nlohmann::json& record) override;
 
-    std::optional<long long> eeID() const override { return eeID_; }
-    std::string name() const override { return name_.value_or(std::string()); }
+    std::optional<long long> eeID() const override { return held(eeID_, kEEID); }
+    std::string name() const override { return name_; }
     std::string nameWithExtension() const override;
     // nameWithExtension() == fileName, without building the name (lookups do this for
     // every template of a group).
@@ -54,15 +55,15 @@ class EETemplate : public EEFileProtocol {
     bool setName(const std::string& fileName) override;
 
     bool hasEEType() const override { return true; }
-    std::optional<std::string> eeType() const override { return eeType_; }
+    std::optional<std::string> eeType() const override { return held(eeType_, kEEType); }
     // Sent unless it is the held type; held on success.
     bool setEEType(const std::string& type) override;
 
-    std::optional<long long> hits() const { return hits_; }
+    std::optional<long long> hits() const { return held(hits_, kHits); }
     // Sent unless it is the held number; held on success.
     bool setHits(long long hits);
 
-    std::optional<long long> cacheRefresh() const { return cacheRefresh_; }
+    std::optional<long long> cacheRefresh() const { return held(cacheRefresh_, kCacheRefresh); }
     bool shouldCache() const { return shouldCache_; }
     // Always sent. On success a non-zero value turns caching on and becomes the
     // refresh interval; zero turns it off and keeps the interval.
@@ -81,18 +82,37 @@ class EETemplate : public EEFileProtocol {
     template <typename Record>
     void takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText);
 
-    std::optional<std::string> eeType_ = std::string("unset");
-    bool shouldCache_ = false;
-    bool allowPHP_ = false;
-    bool phpOnOutput_ = true;
-    std::optional<long long> cacheRefresh_;
-    std::optional<long long> hits_;
-    std::optional<long long> eeID_;
-    std::optional<std::string> name_;
+    // The fields a record may leave out hold a value when their bit of present_ is set
+    // (an empty value otherwise): a site holds tens of thousands of templates, and
+    // optionals would take a quarter more room.
+    enum Field : std::uint8_t {
+        kEEType = 1,
+        kName = 2,
+        kCacheRefresh = 4,
+        kHits = 8,
+        kEEID = 16,
+    };
+    template <typename T> std::optional<T> held(const T& value, Field field) const {
+        return (present_ & field) != 0 ? std::optional<T>(value) : std::nullopt;
+    }
+    template <typename T> void hold(T& slot, Field field, std::optional<T> value) {
+        slot = value ? std::move(*value) : T();
+        present_ = static_cast<std::uint8_t>(value ? present_ | field : present_ & ~field);
+    }
+
+    std::string eeType_ = "unset";
+    std::string name_;
+    long long cacheRefresh_ = 0;
+    long long hits_ = 0;
+    long long eeID_ = 0;
     std::chrono::system_clock::time_point lastModified_{};
     // Shared and never changed in place: a reader keeps the text it was handed however
     // long it reads, while a save replaces it.
     std::shared_ptr<const Bytes> data_;
+    std::uint8_t present_ = kEEType;
+    bool shouldCache_ = false;
+    bool allowPHP_ = false;
+    bool phpOnOutput_ = true;
 };
 
 } // namespace quillet
