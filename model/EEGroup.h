@@ -74,10 +74,13 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     long long eeID_;
     std::string name_;
     std::vector<std::shared_ptr<EETemplate>> files_;
-    // File name -> place in files_, for lookups. It is a hint, checked on every use
-    // (templates are renamed and retyped without the group hearing of it): a stale
-    // entry or a name found only by a scan makes it again.
+    // File name -> place in files_ of the first template of that name (the one the
+    // listing shows), for lookups. Made again after any change of files_ (indexed_) and
+    // after any template anywhere was renamed or retyped (the generation), since the
+    // group does not hear of those.
     std::unordered_map<std::string, std::size_t> placeOfFileName_;
+    bool indexed_ = false;
+    std::uint64_t indexedGeneration_ = 0;
     EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };

@@ -1,5 +1,7 @@
 #include "EETemplate.h"
 
+#include <atomic>
+
 #include "EEFileNameRules.h"
 #include "EERecordReading.h"
 #include "EESite.h"
@@ -35,8 +37,13 @@ std::shared_ptr<EETemplate> EETemplate::templateWithDictionary(const nlohmann::j
 }
 
 void EETemplate::updateWithDictionary(const nlohmann::json& record) {
-    name_ = optionalText(record, "name");
-    eeType_ = optionalText(record, "type");
+    std::optional<std::string> name = optionalText(record, "name");
+    std::optional<std::string> type = optionalText(record, "type");
+    if (name != name_ || type != eeType_) {
+        fileNamesChanged();
+    }
+    name_ = std::move(name);
+    eeType_ = std::move(type);
     cacheRefresh_ = optionalInteger(record, "cache_refresh");
     lastModified_ = dateFromSeconds(member(record, "last_modified"));
     shouldCache_ = truth(record, "should_cache");
@@ -44,6 +51,18 @@ void EETemplate::updateWithDictionary(const nlohmann::json& record) {
     phpOnOutput_ = truth(record, "php_parse_output");
     hits_ = optionalInteger(record, "hits");
     data_ = std::make_shared<const Bytes>(dataFromBase64String(optionalText(record, "data")));
+}
+
+namespace {
+std::atomic<std::uint64_t> gFileNameGeneration{0};
+} // namespace
+
+std::uint64_t EETemplate::fileNameGeneration() {
+    return gFileNameGeneration.load();
+}
+
+void EETemplate::fileNamesChanged() {
+    gFileNameGeneration.fetch_add(1);
 }
 
 std::string EETemplate::nameWithExtension() const {
@@ -109,6 +128,7 @@ bool EETemplate::setName(const std::string& fileName) {
     }
     name_ = newName;
     eeType_ = type;
+    fileNamesChanged();
     return true;
 }
 
@@ -121,6 +141,7 @@ bool EETemplate::setEEType(const std::string& type) {
         return false;
     }
     eeType_ = type;
+    fileNamesChanged();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "EEFileProtocol.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +29,10 @@ class EETemplate : public EEFileProtocol {
     // nameWithExtension() == fileName, without building the name (lookups do this for
     // every template of a group).
     bool hasFileName(std::string_view fileName) const;
+    // Counts every change of any template's name or type in this process: a group's
+    // index of file names is good only while it stands still (a template is renamed or
+    // retyped without its group hearing of it).
+    static std::uint64_t fileNameGeneration();
     std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
     std::size_t size() const override { return data_ ? data_->size() : 0; }
     const char* className() const override { return "EETemplate"; }
@@ -73,6 +78,8 @@ class EETemplate : public EEFileProtocol {
     std::string phpWord() const;
 
   private:
+    static void fileNamesChanged();
+
     std::optional<std::string> eeType_ = std::string("unset");
     bool shouldCache_ = false;
     bool allowPHP_ = false;
