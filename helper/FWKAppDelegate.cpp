@@ -245,7 +245,9 @@ void FWKAppDelegate::didMount(const QString& mountPath) {
     if (parameters_.openFinderWindowOnConnect == 1) {
         QProcess::startDetached(QStringLiteral("xdg-open"), {mountPath});
     }
-    postHelperNotification(FWKNotificationDidMount, NoticeDelivery::Immediate);
+    postHelperNotification(FWKNotificationDidMount,
+                           {{kNoticeMountPathKey, mountPath.toStdString()}},
+                           NoticeDelivery::Immediate);
 }
 
 void FWKAppDelegate::didUnmount() {
