@@ -1,0 +1,56 @@
+#include "MessageBoxPresenter.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quillet {
+
+QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* parent,
+                                                 Answer answer) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Quillet"));
+    box->setText(alert.title);
+    box->setInformativeText(alert.text);
+    box->setTextFormat(Qt::PlainText);
+    QList<QPushButton*> buttons;
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
+        // The first button is the default; the others share one role so that Qt keeps
+        // their order as given.
+        QPushButton* button = box->addButton(
+            alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        buttons.append(button);
+    }
+    if (!buttons.isEmpty()) {
+        box->setDefaultButton(buttons.front());
+        box->setEscapeButton(buttons.size() > 1 ? buttons.at(1) : buttons.front());
+    }
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
+        QAbstractButton* clicked = box->clickedButton();
+        if (answer) {
+            answer(clicked != nullptr ? clicked->text() : QString());
+        }
+    });
+    return box;
+}
+
+void MessageBoxPresenter::present(const Alert& alert, Answer answer) {
+    if (alert.kind == Alert::Kind::Sheet && window_ && window_->isVisible()) {
+        QMessageBox* box = makeMessageBox(alert, window_, std::move(answer));
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+        return;
+    }
+    // A dialog, or a sheet with no window to hang on: application-modal.
+    QMessageBox* box = makeMessageBox(alert, window_, std::move(answer));
+    box->setWindowModality(Qt::ApplicationModal);
+    if (alert.kind == Alert::Kind::Sheet) {
+        box->open();
+        return;
+    }
+    box->exec();
+}
+
+} // namespace quillet
