@@ -14,6 +14,12 @@ for svg in artwork/*.svg; do
     done
     continue
   fi
+  if [ "$name" = devsite-favicon ]; then
+    # The demo site's favicon: a small one, and a large one that is used unchanged.
+    rsvg-convert -w 16 -h 16 "$svg" -o devsite/favicon-16.png
+    rsvg-convert -w 64 -h 64 "$svg" -o devsite/favicon-64.png
+    continue
+  fi
   rsvg-convert "$svg" -o "$name.png"
 done
 echo "render-artwork: done"

@@ -3,6 +3,7 @@
 #include "EEInterfaceProtocol.h"
 #include "HelperNotifications.h"
 #include "Keyring.h"
+#include "WatchedProcess.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -19,7 +20,6 @@ namespace quillet {
 
 class HelperLauncher;
 class UserDefaults;
-class WatchedProcess;
 
 // An image with one or more representations, largest first as they were added; the
 // list draws the one that fits its size best.

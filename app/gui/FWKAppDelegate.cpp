@@ -69,7 +69,8 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     });
     for (QAction* link : w.linkActions) {
         link->setVisible(catalogue_.deployment().hasWebsite());
-        connect(link, &QAction::triggered, this, [this, link] { menuBarLinks(link->data().toInt()); });
+        connect(link, &QAction::triggered, this,
+                [this, link] { menuBarLinks(link->data().toInt()); });
     }
     connect(&w, &MainWindow::windowWillClose, this, [this] {
         services_.defaults->setValue(QLatin1String(UserDefaults::kWindowFrame),
@@ -125,9 +126,11 @@ std::unique_ptr<EESiteProfile> FWKAppDelegate::makeProfile() {
     }
     auto profile = std::make_unique<EESiteProfile>(std::move(profileServices));
     EESiteProfile* p = profile.get();
-    connect(p, &EESiteProfile::posted, this, [this, p](const QString& name) { profileNotice(p, name); });
-    connect(p, &EESiteProfile::fileNotice, this,
-            [this, p](const QString& name, const SiteIdentity& info) { fileNotice(p, name, info); });
+    connect(p, &EESiteProfile::posted, this,
+            [this, p](const QString& name) { profileNotice(p, name); });
+    connect(
+        p, &EESiteProfile::fileNotice, this,
+        [this, p](const QString& name, const SiteIdentity& info) { fileNotice(p, name, info); });
     connect(p, &EESiteProfile::keyringUnavailable, this, &FWKAppDelegate::keyringUnavailable);
     connect(p, &EESiteProfile::archivedFieldChanged, this, &FWKAppDelegate::scheduleSave);
     connect(p, &EESiteProfile::connectionChanged, this, [this, p] {
@@ -203,7 +206,8 @@ void FWKAppDelegate::applicationDidFinishLaunching() {
 
 void FWKAppDelegate::checkKernel() {
     const std::array<int, 3> version = services_.probe->kernelVersion();
-    const QString running = QStringLiteral("%1.%2.%3").arg(version[0]).arg(version[1]).arg(version[2]);
+    const QString running =
+        QStringLiteral("%1.%2.%3").arg(version[0]).arg(version[1]).arg(version[2]);
     if (compareVersions(running, services_.deployment.minimumKernelVersion) >= 0) {
         return;
     }
@@ -261,9 +265,9 @@ void FWKAppDelegate::installAnswer(const QString& context, const QString& button
 }
 
 void FWKAppDelegate::install(const QString& context) {
-    progressSheet_ = new QProgressDialog(QStringLiteral("Installing %1…").arg(QLatin1String(
-                                             AlertCatalogue::kFuseComponentName)),
-                                         QString(), 0, 0, window_.get());
+    progressSheet_ = new QProgressDialog(
+        QStringLiteral("Installing %1…").arg(QLatin1String(AlertCatalogue::kFuseComponentName)),
+        QString(), 0, 0, window_.get());
     progressSheet_->setWindowModality(Qt::WindowModal);
     progressSheet_->setAttribute(Qt::WA_DeleteOnClose);
     progressSheet_->setMinimumDuration(0);
@@ -275,7 +279,8 @@ void FWKAppDelegate::install(const QString& context) {
     for (const QString& part : command) {
         arguments.push_back(part.toStdString());
     }
-    EELog((context == QLatin1String("UPGRADE") ? "Upgrading FUSE 3 with: " : "Installing FUSE 3 with: ") +
+    EELog((context == QLatin1String("UPGRADE") ? "Upgrading FUSE 3 with: "
+                                               : "Installing FUSE 3 with: ") +
           services_.deployment.fuseInstallCommand.toStdString());
     QPointer<QProgressDialog> sheet = progressSheet_;
     std::string error;
@@ -396,11 +401,13 @@ void FWKAppDelegate::setSelectedProfile(EESiteProfile* profile) {
 void FWKAppDelegate::updateCommands() {
     EESiteProfile* profile = selectedProfile_;
     MainWindow& w = *window_;
-    QString title = profile != nullptr ? profile->connectionStatusDescription() : QStringLiteral("Connect");
+    QString title =
+        profile != nullptr ? profile->connectionStatusDescription() : QStringLiteral("Connect");
     w.connectButton()->setText(title);
     w.connectButton()->setEnabled(profile != nullptr && !profile->connecting());
-    w.connectAction->setText(profile != nullptr && profile->connected() ? QStringLiteral("&Eject")
-                                                                         : QStringLiteral("&Connect"));
+    w.connectAction->setText(profile != nullptr && profile->connected()
+                                 ? QStringLiteral("&Eject")
+                                 : QStringLiteral("&Connect"));
     w.connectAction->setEnabled(profile != nullptr && !profile->connecting());
     w.revealAction->setEnabled(profile != nullptr && profile->connected());
     w.loginAction->setEnabled(profile != nullptr && profile->cpURL().has_value());
@@ -451,24 +458,25 @@ void FWKAppDelegate::removeSite() {
         return;
     }
     QPointer<EESiteProfile> guard(profile);
-    present(AlertCatalogue::removeSite(profile->displayName()), [this, guard](const QString& button) {
-        if (button != QLatin1String("Remove It") || !guard) {
-            return;
-        }
-        EESiteProfile* removed = guard;
-        const int index = sites_->indexOf(removed);
-        if (sites_->count() == 1) {
-            addSite(); // the list is never empty
-        }
-        if (!removed->idle()) {
-            removed->eject();
-        }
-        sites_->remove(removed);
-        if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
-            setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
-        }
-        siteListController_->reload();
-    });
+    present(AlertCatalogue::removeSite(profile->displayName()),
+            [this, guard](const QString& button) {
+                if (button != QLatin1String("Remove It") || !guard) {
+                    return;
+                }
+                EESiteProfile* removed = guard;
+                const int index = sites_->indexOf(removed);
+                if (sites_->count() == 1) {
+                    addSite(); // the list is never empty
+                }
+                if (!removed->idle()) {
+                    removed->eject();
+                }
+                sites_->remove(removed);
+                if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
+                    setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
+                }
+                siteListController_->reload();
+            });
 }
 
 void FWKAppDelegate::addRemove(int segment) {
@@ -616,8 +624,9 @@ void FWKAppDelegate::present(const Alert& alert, AlertPresenter::Answer answer) 
 }
 
 void FWKAppDelegate::profileNotice(EESiteProfile* profile, const QString& name) {
-    if (name == QLatin1String("SiteLabelWasUpdated") || name == QLatin1String("SiteIconWasUpdated") ||
-        name == QLatin1String("SiteDisconnected") || name == QLatin1String("ConnectStarted")) {
+    if (name == QLatin1String("SiteLabelWasUpdated") ||
+        name == QLatin1String("SiteIconWasUpdated") || name == QLatin1String("SiteDisconnected") ||
+        name == QLatin1String("ConnectStarted")) {
         siteListController_->reload();
         updateCommands();
         emit noticeHandled(name);
@@ -676,35 +685,39 @@ void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
                           .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
     } else if (kind == FWKNotificationDeleteFailed) {
         notice.summary = QStringLiteral("%1: “%2” was not deleted").arg(site, path);
-        notice.body = QStringLiteral("The site refused to delete it, so it shows again on the volume.");
+        notice.body =
+            QStringLiteral("The site refused to delete it, so it shows again on the volume.");
     } else if (kind == FWKNotificationRecoveryCopyFailed) {
         notice.summary = QStringLiteral("%1: “%2” was not saved").arg(site, path);
         notice.body = QStringLiteral("Its text could not be kept on this computer either: save it "
                                      "somewhere else before you close your editor.");
     } else {
         notice.summary = QStringLiteral("%1: connection lost").arg(site);
-        notice.body = reason.isEmpty()
-                          ? QStringLiteral("The site could not be reached. Saves fail until it can.")
-                          : QStringLiteral("The site could not be reached (%1). Saves fail until "
-                                           "it can; their text is kept in the Recovered folder.")
-                                .arg(reason);
+        notice.body =
+            reason.isEmpty()
+                ? QStringLiteral("The site could not be reached. Saves fail until it can.")
+                : QStringLiteral("The site could not be reached (%1). Saves fail until "
+                                 "it can; their text is kept in the Recovered folder.")
+                      .arg(reason);
     }
     // The folder where the text was kept: beside the recovered file, else the
     // volume's own folder, else all of them.
     QString folder;
-    const QString recoveredRoot = QString::fromStdString(applicationSupportFolder()) +
-                                  QStringLiteral("/Recovered");
+    const QString recoveredRoot =
+        QString::fromStdString(applicationSupportFolder()) + QStringLiteral("/Recovered");
     if (!recovered.isEmpty()) {
         folder = QFileInfo(recovered).absolutePath();
     } else if (!profile->mountPath().isEmpty() &&
-               QFileInfo(recoveredRoot + QLatin1Char('/') + QFileInfo(profile->mountPath()).fileName())
+               QFileInfo(recoveredRoot + QLatin1Char('/') +
+                         QFileInfo(profile->mountPath()).fileName())
                    .isDir()) {
         folder = recoveredRoot + QLatin1Char('/') + QFileInfo(profile->mountPath()).fileName();
     } else if (QFileInfo(recoveredRoot).isDir()) {
         folder = recoveredRoot;
     }
     if (!folder.isEmpty()) {
-        notice.actions.append({QStringLiteral("open-recovered"), QStringLiteral("Open Recovered Folder")});
+        notice.actions.append(
+            {QStringLiteral("open-recovered"), QStringLiteral("Open Recovered Folder")});
         QPointer<FWKAppDelegate> guard(this);
         notice.onAction = [guard, folder](const QString& action) {
             if (guard && action == QLatin1String("open-recovered")) {

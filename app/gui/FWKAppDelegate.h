@@ -35,16 +35,16 @@ class UserDefaults;
 // put a fake in place of what cannot run here. None of them is owned.
 struct AppServices {
     UserDefaults* defaults = nullptr;
-    Keyring* keyring = nullptr;                  // none: passwords stay in memory
+    Keyring* keyring = nullptr; // none: passwords stay in memory
     HelperLauncher* launcher = nullptr;
-    AlertPresenter* presenter = nullptr;         // none: message boxes
+    AlertPresenter* presenter = nullptr; // none: message boxes
     DesktopOpener* opener = nullptr;
     SystemProbe* probe = nullptr;
     PrivilegedRunner* privileged = nullptr;
-    InfoServiceInstaller* installer = nullptr;   // none: nothing is installed
-    UsageStatistics* statistics = nullptr;       // none: no counters are posted
+    InfoServiceInstaller* installer = nullptr; // none: nothing is installed
+    UsageStatistics* statistics = nullptr;     // none: no counters are posted
     DesktopNotifications* notifications = nullptr;
-    HelperNoticeCenter* notices = nullptr;       // none: no helper notices arrive
+    HelperNoticeCenter* notices = nullptr; // none: no helper notices arrive
     SitesFile sitesFile;
     Deployment deployment;
     bool fetchFavicons = true;

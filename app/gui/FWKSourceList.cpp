@@ -208,8 +208,8 @@ void FWKSourceList::spin() {
 void FWKSourceList::updateRow(int row) {
     const QModelIndex index = indexForRow(row);
     if (index.isValid()) {
-        viewport()->update(QRect(0, visualRect(index).top(), viewport()->width(),
-                                 visualRect(index).height()));
+        viewport()->update(
+            QRect(0, visualRect(index).top(), viewport()->width(), visualRect(index).height()));
     }
 }
 

@@ -91,7 +91,8 @@ MainWindow::MainWindow(LoginPage& loginPage, QWidget* parent) : QMainWindow(pare
     listBarLayout->setContentsMargins(6, 4, 6, 4);
     listBarLayout->setSpacing(0);
     add_ = segment(resourceIcon("add.png"), QStringLiteral("Add a site"), listBar);
-    remove_ = segment(resourceIcon("remove.png"), QStringLiteral("Remove the selected site"), listBar);
+    remove_ =
+        segment(resourceIcon("remove.png"), QStringLiteral("Remove the selected site"), listBar);
     listBarLayout->addWidget(add_);
     listBarLayout->addWidget(remove_);
     listBarLayout->addStretch(1);

@@ -19,8 +19,8 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         // The first button is the default; the others share one role so that Qt keeps
         // their order as given.
-        QPushButton* button = box->addButton(
-            alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        QPushButton* button = box->addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole
+                                                                      : QMessageBox::RejectRole);
         buttons.append(button);
     }
     if (!buttons.isEmpty()) {

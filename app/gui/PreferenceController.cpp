@@ -37,7 +37,8 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
         new QCheckBox(QStringLiteral("&Warn when a site has no default template group"), this);
     openFinderOnConnectCheckbox_ =
         new QCheckBox(QStringLiteral("&Open the site's folder when it connects"), this);
-    cacheDataCheckbox_ = new QCheckBox(QStringLiteral("&Live mode: don't keep templates in memory"), this);
+    cacheDataCheckbox_ =
+        new QCheckBox(QStringLiteral("&Live mode: don't keep templates in memory"), this);
 
     layout->addWidget(defaultGroupAlertCheckbox_);
     layout->addWidget(explanation(

@@ -7,8 +7,8 @@
 
 #include <QFormLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -74,8 +74,7 @@ void ProfileViewBackground::paintEvent(QPaintEvent* event) {
     if (!bottom.isNull()) {
         const int width = static_cast<int>(bottom.deviceIndependentSize().width());
         const int height = static_cast<int>(bottom.deviceIndependentSize().height());
-        painter.drawPixmap(QRect((this->width() - width) / 2, 231 - height, width, height),
-                           bottom);
+        painter.drawPixmap(QRect((this->width() - width) / 2, 231 - height, width, height), bottom);
     }
 }
 
@@ -153,7 +152,8 @@ void AMDarkButton::paintEvent(QPaintEvent*) {
         tint.end();
         const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, text());
         const double total = iconSize().width() + (text().isEmpty() ? 0 : 6 + textSize.width());
-        const QPointF at(bezel.center().x() - total / 2, bezel.center().y() - iconSize().height() / 2.0);
+        const QPointF at(bezel.center().x() - total / 2,
+                         bezel.center().y() - iconSize().height() / 2.0);
         painter.drawPixmap(at, mask);
         content.setLeft(at.x() + iconSize().width() + 6);
         content.setWidth(textSize.width() + 2);
@@ -258,11 +258,11 @@ void ProfileView::refresh() {
                        site_->cpURL() ? QVariant(site_->cpURLText()) : QVariant());
     url_->setText(shortened.isValid() ? shortened.toString() : QStringLiteral("—"));
     username_->setText(site_->username().value_or(QStringLiteral("—")));
-    const QVariant hidden = transformValue(
-        QLatin1String(HiddenPasswordValueTransformer::kName),
-        site_->password() ? QVariant(*site_->password()) : QVariant());
+    const QVariant hidden =
+        transformValue(QLatin1String(HiddenPasswordValueTransformer::kName),
+                       site_->password() ? QVariant(*site_->password()) : QVariant());
     password_->setText(hidden.isValid() && !hidden.toString().isEmpty() ? hidden.toString()
-                                                                         : QStringLiteral("—"));
+                                                                        : QStringLiteral("—"));
     state_->setText(site_->connected()    ? QStringLiteral("Connected")
                     : site_->connecting() ? QStringLiteral("Connecting…")
                                           : QStringLiteral("Not connected"));
@@ -347,8 +347,9 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
             site_->setPassword(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
         }
     });
-    for (QLineEdit* field : {static_cast<QLineEdit*>(url_), static_cast<QLineEdit*>(cpURL_),
-                             static_cast<QLineEdit*>(username_), static_cast<QLineEdit*>(password_)}) {
+    for (QLineEdit* field :
+         {static_cast<QLineEdit*>(url_), static_cast<QLineEdit*>(cpURL_),
+          static_cast<QLineEdit*>(username_), static_cast<QLineEdit*>(password_)}) {
         connect(field, &QLineEdit::returnPressed, this, [this] {
             commitFields();
             emit saveRequested();
@@ -385,7 +386,8 @@ void ProfileEditView::setSite(EESiteProfile* site) {
 
 void ProfileEditView::refresh() {
     const bool enabled = !site_.isNull();
-    for (QWidget* field : std::initializer_list<QWidget*>{url_, cpURL_, username_, password_, save_}) {
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{url_, cpURL_, username_, password_, save_}) {
         field->setEnabled(enabled);
     }
     if (!site_) {

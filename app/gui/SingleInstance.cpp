@@ -16,8 +16,7 @@ bool SingleInstance::claim() {
     if (!bus.registerService(QString::fromLatin1(kServiceName))) {
         return false;
     }
-    bus.registerObject(QString::fromLatin1(kObjectPath), this,
-                       QDBusConnection::ExportAllSlots);
+    bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAllSlots);
     return true;
 }
 

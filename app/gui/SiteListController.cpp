@@ -22,7 +22,8 @@ SiteListController::SiteListController(FWKAppDelegate& appDelegate, SiteListMode
     connect(&sourceList_, &FWKSourceList::rowDoubleClicked, this, &SiteListController::doubleClick);
     connect(&sourceList_, &FWKSourceList::contextMenuRequested, this,
             &SiteListController::fillMenuForRow);
-    connect(&sourceList_, &FWKSourceList::deletePressed, &appDelegate_, &FWKAppDelegate::removeSite);
+    connect(&sourceList_, &FWKSourceList::deletePressed, &appDelegate_,
+            &FWKAppDelegate::removeSite);
     connect(&sites_, &SiteListModel::listChanged, this, &SiteListController::reload);
 }
 

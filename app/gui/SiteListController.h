@@ -17,7 +17,8 @@ class SiteListModel;
 class SiteListController : public QObject {
     Q_OBJECT
   public:
-    SiteListController(FWKAppDelegate& appDelegate, SiteListModel& sites, FWKSourceList& sourceList);
+    SiteListController(FWKAppDelegate& appDelegate, SiteListModel& sites,
+                       FWKSourceList& sourceList);
 
     void reload();
     // Selects the profile's row and starts editing its name in place.

@@ -86,21 +86,23 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setDesktopFileName(QStringLiteral("com.fernwick.Quillet"));
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("com.fernwick.Quillet"),
-        QIcon(QString::fromStdString(resourcePath("com.fernwick.Quillet.svg")))));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet"),
+                         QIcon(QString::fromStdString(resourcePath("com.fernwick.Quillet.svg")))));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Quillet: edit the templates of ExpressionEngine sites as files."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("add-site"), QStringLiteral("Add the site whose control panel is at URL."),
+    parser.addOption({QStringLiteral("add-site"),
+                      QStringLiteral("Add the site whose control panel is at URL."),
                       QStringLiteral("URL")});
     parser.addOption({QStringLiteral("username"), QStringLiteral("The user name for --add-site."),
                       QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("password-stdin"),
-                      QStringLiteral("Read the password for --add-site as one line of standard input.")});
+    parser.addOption(
+        {QStringLiteral("password-stdin"),
+         QStringLiteral("Read the password for --add-site as one line of standard input.")});
     parser.process(application);
     const QVariantMap site = siteToAdd(parser);
 
@@ -125,7 +127,8 @@ int main(int argc, char** argv) {
     SystemProbe probe;
     PkexecRunner privileged;
     LookwellInstaller installer;
-    DesktopNotifications notifications(QStringLiteral("Quillet"), QStringLiteral("com.fernwick.Quillet"),
+    DesktopNotifications notifications(QStringLiteral("Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"),
                                        QStringLiteral("com.fernwick.Quillet"));
     HelperNoticeCenter notices;
     std::unique_ptr<HTTPUsageStatistics> statistics;
