@@ -374,14 +374,31 @@ void ProfileEditView::setSite(EESiteProfile* site) {
         site_->disconnect(this);
     }
     site_ = site;
+    // Each field follows its own value, so a change of one (the keyring filling in
+    // the password) never overwrites what is being typed into another.
     if (site_) {
-        for (auto signal : {&EESiteProfile::cpURLChanged, &EESiteProfile::usernameChanged,
-                            &EESiteProfile::passwordChanged}) {
-            connect(site_, signal, this, &ProfileEditView::refresh);
-        }
+        connect(site_, &EESiteProfile::cpURLChanged, this, [this] { showValue(cpURL_); });
+        connect(site_, &EESiteProfile::usernameChanged, this, [this] { showValue(username_); });
+        connect(site_, &EESiteProfile::passwordChanged, this, [this] { showValue(password_); });
     }
     url_->clear();
     refresh();
+}
+
+void ProfileEditView::showValue(QLineEdit* field) {
+    QString text;
+    if (site_) {
+        if (field == cpURL_) {
+            text = site_->cpURL() ? site_->cpURL()->toString() : QString();
+        } else if (field == username_) {
+            text = site_->username().value_or(QString());
+        } else if (field == password_) {
+            text = site_->password().value_or(QString());
+        }
+    }
+    if (field->text() != text) {
+        field->setText(text);
+    }
 }
 
 void ProfileEditView::refresh() {
@@ -390,40 +407,31 @@ void ProfileEditView::refresh() {
          std::initializer_list<QWidget*>{url_, cpURL_, username_, password_, save_}) {
         field->setEnabled(enabled);
     }
-    if (!site_) {
-        cpURL_->clear();
-        username_->clear();
-        password_->clear();
-        return;
-    }
-    auto show = [](QLineEdit* field, const QString& text) {
-        if (field->text() != text) {
-            field->setText(text);
-        }
-    };
-    show(cpURL_, site_->cpURL() ? site_->cpURL()->toString() : QString());
-    show(username_, site_->username().value_or(QString()));
-    show(password_, site_->password().value_or(QString()));
+    showValue(cpURL_);
+    showValue(username_);
+    showValue(password_);
 }
 
 void ProfileEditView::commitCpURL() {
     if (!site_) {
         return;
     }
-    const std::optional<QUrl> url = urlFromTypedText(cpURL_->text());
-    site_->setCpURL(url);
-    refresh();
+    site_->setCpURL(urlFromTypedText(cpURL_->text()));
+    showValue(cpURL_); // the formatted URL
 }
 
 void ProfileEditView::commitFields() {
     if (!site_) {
         return;
     }
-    commitCpURL();
+    // Read every field before any change to the profile can rewrite one.
+    const QString url = cpURL_->text();
     const QString user = username_->text();
-    site_->setUsername(user.isEmpty() ? std::nullopt : std::optional<QString>(user));
     const QString secret = password_->text();
+    site_->setCpURL(urlFromTypedText(url));
+    site_->setUsername(user.isEmpty() ? std::nullopt : std::optional<QString>(user));
     site_->setPassword(secret.isEmpty() ? std::nullopt : std::optional<QString>(secret));
+    refresh();
 }
 
 void ProfileEditView::urlWasEntered() {

@@ -117,6 +117,7 @@ class ProfileEditView : public ProfileViewBackground {
 
   private:
     void refresh();
+    void showValue(QLineEdit* field);
     void commitCpURL();
 
     QPointer<EESiteProfile> site_;
