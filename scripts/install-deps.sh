@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring xvfb xauth curl
+  # the site manager's tests: a headless browser for the login page, the desktop
+  # entry and AppStream checks, and rsvg-convert for scripts/render-artwork.sh
+  chromium desktop-file-utils appstream librsvg2-bin
   # the editors and tools whose saves the helper tests drive through a mount
   vim nano tmux emacs-nox rsync libglib2.0-bin perl python3 git
   # the benchmark's comparison: sshfs served by a loopback sshd
