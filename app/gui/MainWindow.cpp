@@ -68,11 +68,21 @@ QToolButton* segment(const QIcon& icon, const QString& tip, QWidget* parent) {
 
 } // namespace
 
+QIcon applicationIcon() {
+    QIcon fallback;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        fallback.addFile(QString::fromStdString(resourcePath("icons/" + std::to_string(size) + "x" +
+                                                             std::to_string(size) +
+                                                             "/com.fernwick.Quillet.png")),
+                         QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet"), fallback);
+}
+
 MainWindow::MainWindow(LoginPage& loginPage, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("siteListWindow"));
     setWindowTitle(QStringLiteral("Quillet"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet"),
-                                   resourceIcon("com.fernwick.Quillet.svg")));
+    setWindowIcon(applicationIcon());
 
     splitView_ = new QSplitter(Qt::Horizontal, this);
     splitView_->setObjectName(QStringLiteral("splitView"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 
 class QAction;
@@ -14,6 +15,9 @@ class FWKSourceList;
 class LoginPage;
 class ProfileEditView;
 class ProfileView;
+
+// The program's icon: the desktop theme's, else the sizes among the resources.
+QIcon applicationIcon();
 
 // The site list window: the source list on the left, the profile panes on the right
 // (always 421 points wide; resizing the window resizes the list), and the commands

@@ -1,6 +1,9 @@
 #include "MessageBoxPresenter.h"
 
+#include "EESettings.h"
+
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,7 +13,13 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
                                                  Answer answer) {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
+    const QPixmap icon(
+        QString::fromStdString(resourcePath("icons/64x64/com.fernwick.Quillet.png")));
+    if (icon.isNull()) {
+        box->setIcon(QMessageBox::Warning);
+    } else {
+        box->setIconPixmap(icon);
+    }
     box->setWindowTitle(QStringLiteral("Quillet"));
     box->setText(alert.title);
     box->setInformativeText(alert.text);
@@ -26,6 +35,11 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
     if (!buttons.isEmpty()) {
         box->setDefaultButton(buttons.front());
         box->setEscapeButton(buttons.size() > 1 ? buttons.at(1) : buttons.front());
+    }
+    // Room for a sentence per line, as alerts on other desktops have.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(400, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
         QAbstractButton* clicked = box->clickedButton();

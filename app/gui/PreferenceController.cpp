@@ -42,8 +42,7 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
 
     layout->addWidget(defaultGroupAlertCheckbox_);
     layout->addWidget(explanation(
-        QStringLiteral("The site's address then shows the first group instead of a home page."),
-        this));
+        QStringLiteral("Tells you when a site you connect has no default template group."), this));
     layout->addSpacing(8);
     layout->addWidget(openFinderOnConnectCheckbox_);
     layout->addWidget(
