@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -241,6 +242,45 @@ TEST_F(AppControllerTest, ContextMenuOpensOnRightOrControlClickOnly) {
     closeMenu();
     list().openContextMenu(list().visualRect(list().indexForRow(0)).center());
     EXPECT_EQ(requests, 1); // the group row has none
+}
+
+TEST_F(AppControllerTest, RenameInPlaceAndDoubleClick) {
+    const std::string helperFolder = makeTestFolder("double-click");
+    launcher_ =
+        std::make_unique<ProgramHelperLauncher>(writeFakeHelper(helperFolder, "exec sleep 300"));
+    launchApp();
+    EESiteProfile* blog =
+        addProfile(QStringLiteral("http://blog.example/system"), QStringLiteral("b"),
+                   QStringLiteral("pw"), QStringLiteral("Blog"));
+    showWindow();
+    QMenu menu;
+    app_->siteListController().fillMenuForRow(2, &menu);
+    menu.actions().back()->trigger(); // "Rename"
+    QWidget* editor = list().indexWidget(list().indexForRow(2));
+    if (editor == nullptr) {
+        editor = QApplication::focusWidget();
+    }
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->selectedText(), QStringLiteral("Blog"));
+    QTest::keyClicks(editor, QStringLiteral("Journal")); // replaces the selected name
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits at the next turn of the loop.
+    EXPECT_TRUE(waitFor([&] { return blog->name() == QStringLiteral("Journal"); }));
+
+    // Idle: a double-click connects; connecting: nothing; connected: reveal.
+    const QPoint row = list().visualRect(list().indexForRow(2)).center();
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(blog->connecting());
+    const pid_t helper = blog->helperPid();
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(blog->helperPid(), helper);
+    EXPECT_TRUE(opener_.opened.empty());
+    makeConnected(*blog);
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
+    ASSERT_EQ(opener_.opened.size(), 1u);
+    EXPECT_EQ(opener_.opened[0],
+              QUrl::fromLocalFile(QString::fromStdString(folder_ + "/Volumes/blog.example")));
+    blog->eject();
 }
 
 TEST_F(AppControllerTest, UrlOfTheWebSiteFillsTheControlPanelURL) {
