@@ -21,10 +21,11 @@ DesktopNotifications::DesktopNotifications(QString appName, QString iconName, QS
     : QObject(parent), appName_(std::move(appName)), iconName_(std::move(iconName)),
       desktopEntry_(std::move(desktopEntry)) {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    // Only the notification server's own signals count (Qt follows the name's owner).
     if (bus.isConnected()) {
-        bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+        bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                     SLOT(actionInvoked(uint, QString)));
-        bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+        bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                     SLOT(notificationClosed(uint, uint)));
     }
 }
