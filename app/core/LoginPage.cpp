@@ -205,7 +205,8 @@ void LoginPage::made(const std::optional<FormTarget>& target,
     }
     pending_.append(*path);
     opener_.openURL(QUrl::fromLocalFile(*path));
-    QTimer::singleShot(removalDelay_, this, [this, removed = *path] {
+    // A precise timer: a coarse one may fire up to 5% early.
+    QTimer::singleShot(removalDelay_, Qt::PreciseTimer, this, [this, removed = *path] {
         cleanUpTemporaryFile(removed);
         pending_.removeAll(removed);
     });
