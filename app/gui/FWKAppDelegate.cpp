@@ -388,9 +388,6 @@ void FWKAppDelegate::setSelectedProfile(EESiteProfile* profile) {
     if (selectedProfile_ && editing_) {
         window_->profileEditView()->commitFields();
     }
-    if (selectedProfile_) {
-        selectedProfile_->disconnect(window_->connectButton());
-    }
     selectedProfile_ = profile;
     window_->profileView()->setSite(profile);
     window_->profileEditView()->setSite(profile);
