@@ -310,6 +310,7 @@ bool DevsiteServer::listen() {
 }
 
 void DevsiteServer::stop() {
+    stopping_ = true;
     server_.stop();
 }
 
@@ -332,7 +333,57 @@ void DevsiteServer::send(httplib::Response& res, Reply reply) {
     for (auto& [name, value] : reply.headers) {
         res.headers.emplace(name, value);
     }
+    if (reply.dripMs > 0 || reply.endless) {
+        // Chunked, so that nothing tells the client how much is still to come. Ends when
+        // the client goes away (a write fails) or the site stops.
+        auto sent = std::make_shared<std::size_t>(0);
+        res.set_chunked_content_provider(
+            reply.contentType, [this, reply, sent](std::size_t, httplib::DataSink& sink) {
+                if (stopping_) {
+                    return false;
+                }
+                if (reply.endless) {
+                    static const std::string chunk(64 * 1024, '[');
+                    return sink.write(chunk.data(), chunk.size());
+                }
+                if (*sent >= reply.body.size()) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(reply.dripMs));
+                return sink.write(reply.body.data() + (*sent)++, 1);
+            });
+        return;
+    }
     res.set_content(reply.body, reply.contentType);
+}
+
+std::optional<DevsiteServer::Reply> DevsiteServer::hostileReply(const FailRule& fault) {
+    Reply reply;
+    reply.contentType = kJSONType;
+    if (fault.mode == "answer") {
+        reply.status = fault.status != 0 ? fault.status : 200;
+        reply.body = fault.body;
+        if (!fault.contentType.empty()) {
+            reply.contentType = fault.contentType;
+        }
+        for (const auto& [name, value] : fault.headers) {
+            reply.headers.emplace(name, value);
+        }
+    } else if (fault.mode == "deep_json") {
+        reply.body = "{\"success\":false,\"x\":" + std::string(fault.depth, '[') +
+                     std::string(fault.depth, ']') + "}";
+    } else if (fault.mode == "endless") {
+        reply.endless = true;
+    } else if (fault.mode == "redirect") {
+        reply.status = fault.status != 0 ? fault.status : 307;
+        reply.headers.emplace("Location", fault.location);
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = interimPage("Moved");
+    } else {
+        return std::nullopt;
+    }
+    return reply;
 }
 
 void DevsiteServer::handleControlPanel(const httplib::Request& req, const std::string& body,
@@ -340,9 +391,26 @@ void DevsiteServer::handleControlPanel(const httplib::Request& req, const std::s
     Query query = parsePairs(rawQuery(req));
     std::string area = valueOf(query, "C");
     Reply reply;
+    const bool loginPost =
+        req.method == "POST" && area == "login" && valueOf(query, "M") == "authenticate";
+    if (area != "addons_modules" && area != "modules") {
+        std::optional<FailRule> fault;
+        {
+            std::lock_guard lock(mutex_);
+            fault = takeFailure(loginPost ? "login" : "login_page");
+        }
+        if (fault) {
+            if (fault->mode == "delay") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+            } else if (std::optional<Reply> hostile = hostileReply(*fault)) {
+                send(res, std::move(*hostile));
+                return;
+            }
+        }
+    }
     if (area == "addons_modules" || area == "modules") {
         handleModule(req, body, query, reply);
-    } else if (req.method == "POST" && area == "login" && valueOf(query, "M") == "authenticate") {
+    } else if (loginPost) {
         handleLogin(body, reply);
     } else {
         handlePage(req, query, reply);
@@ -571,11 +639,19 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         fault = takeFailure(call.command);
     }
     bool leadingNewline = false;
+    int dripMs = 0;
     if (fault) {
         if (fault->mode == "delay") {
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         } else if (fault->mode == "leading_newline_json") {
             leadingNewline = true;
+        } else if (fault->mode == "drip") {
+            dripMs = std::max(1, fault->intervalMs);
+        } else if (std::optional<Reply> hostile = hostileReply(*fault)) {
+            std::lock_guard lock(mutex_);
+            reply = std::move(*hostile);
+            record(call, reply.status, "fault: " + fault->mode, body.size());
+            return;
         } else {
             // The command is not carried out (and its XID stays unused).
             std::lock_guard lock(mutex_);
@@ -645,6 +721,7 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
     reply.status = 200;
     reply.contentType = kJSONType;
     reply.body = leadingNewline ? "\n" + dumped(answer) : dumped(answer);
+    reply.dripMs = dripMs;
 }
 
 json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& sessionID,
@@ -727,10 +804,12 @@ std::optional<FailRule> DevsiteServer::takeFailure(const std::string& command) {
 json DevsiteServer::settingsJSON() const {
     json failures = json::array();
     for (const FailRule& rule : failRules_) {
-        failures.push_back(json{{"command", rule.command},
-                                {"count", rule.remaining},
-                                {"mode", rule.mode},
-                                {"delay_ms", rule.delayMs}});
+        json described = rule.description.is_object() ? rule.description : json::object();
+        described["command"] = rule.command;
+        described["count"] = rule.remaining;
+        described["mode"] = rule.mode;
+        described["delay_ms"] = rule.delayMs;
+        failures.push_back(std::move(described));
     }
     return json{{"login_route", steering_.loginRoute},
                 {"hops", steering_.hops},
@@ -785,18 +864,63 @@ json DevsiteServer::applyControl(const json& control, int& status) {
         rule.remaining = fault.value("count", 1);
         if (!fault.contains("mode") ||
             !choice(fault["mode"],
-                    {"403", "500", "invalid_json", "leading_newline_json", "drop", "delay"},
+                    {"403", "500", "invalid_json", "leading_newline_json", "drop", "delay", "drip",
+                     "answer", "deep_json", "endless", "redirect"},
                     rule.mode)) {
             error = "\"fail.mode\" must be one of 403, 500, invalid_json, "
-                    "leading_newline_json, drop, delay";
+                    "leading_newline_json, drop, delay, drip, answer, deep_json, endless, "
+                    "redirect";
             return false;
         }
-        if (fault.contains("delay_ms") &&
-            (!fault["delay_ms"].is_number_integer() || fault["delay_ms"] < 0)) {
-            error = "\"fail.delay_ms\" must be a whole number of milliseconds";
+        auto wholeNumber = [&](const char* key, int& out, int least) {
+            if (!fault.contains(key)) {
+                return true;
+            }
+            if (!fault[key].is_number_integer() || fault[key] < least) {
+                error = std::string("\"fail.") + key + "\" must be a whole number of at least " +
+                        std::to_string(least);
+                return false;
+            }
+            out = fault[key].get<int>();
+            return true;
+        };
+        if (!wholeNumber("delay_ms", rule.delayMs, 0) ||
+            !wholeNumber("interval_ms", rule.intervalMs, 1) ||
+            !wholeNumber("status", rule.status, 100) || !wholeNumber("depth", rule.depth, 0)) {
             return false;
         }
-        rule.delayMs = fault.value("delay_ms", 0);
+        if (fault.contains("body_base64")) {
+            rule.body = stringFromBytes(dataFromBase64String(textValue(fault, "body_base64")));
+        } else if (fault.contains("body")) {
+            if (!fault["body"].is_string()) {
+                error = "\"fail.body\" must be text";
+                return false;
+            }
+            rule.body = fault["body"].get<std::string>();
+        }
+        rule.contentType = fault.value("content_type", std::string());
+        rule.location = fault.value("location", std::string());
+        if (fault.contains("headers")) {
+            if (!fault["headers"].is_object()) {
+                error = "\"fail.headers\" must be an object of texts";
+                return false;
+            }
+            for (const auto& [name, value] : fault["headers"].items()) {
+                if (!value.is_string()) {
+                    error = "\"fail.headers\" must be an object of texts";
+                    return false;
+                }
+                rule.headers.emplace_back(name, value.get<std::string>());
+            }
+        }
+        if (rule.mode == "redirect" && rule.location.empty()) {
+            error = "a redirect needs \"location\"";
+            return false;
+        }
+        rule.description = fault;
+        if (rule.description.contains("body")) {
+            rule.description["body"] = std::to_string(rule.body.size()) + " bytes";
+        }
         std::erase_if(failRules,
                       [&](const FailRule& held) { return held.command == rule.command; });
         failRules.push_back(rule);

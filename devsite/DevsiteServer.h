@@ -18,9 +18,19 @@
 //   POST /_devsite/control    any of:
 //     "expire_sessions": true
 //     "fail": {"command" (default "*": any), "count" (default 1), "mode": 403 | 500 |
-//              invalid_json | leading_newline_json | drop | delay, "delay_ms"}
-//             (or an array of them; null or [] clears). 403, 500, invalid_json and drop
-//             do not carry the command out; leading_newline_json and delay do.
+//              invalid_json | leading_newline_json | drop | delay | drip | answer |
+//              deep_json | endless | redirect, and the mode's own keys}
+//             (or an array of them; null or [] clears). The command may also be "login"
+//             (the login form's POST) or "login_page" (a GET of a control-panel page).
+//             403, 500, invalid_json, drop, answer, deep_json, endless and redirect do
+//             not carry the command out; leading_newline_json, delay and drip do.
+//               delay: "delay_ms" before the command is carried out
+//               drip: the answer one byte every "interval_ms" (default 400)
+//               answer: "status" (default 200), "body" or "body_base64",
+//                       "content_type" (default JSON), "headers" {name: value}
+//               deep_json: {"success":false,"x":[[[...]]]} nested "depth" levels
+//               endless: a body of "[" that never ends
+//               redirect: "status" (default 307) to "location"
 //     "modules_page": bool        every module command shows the module list
 //     "filesync": bool, "is_admin": bool or null (null: the user's own flag)
 //     "module_version": text, "ee_version": 1 | 2 (also resets the module version to
@@ -40,6 +50,7 @@
 #include "DevsitePages.h"
 #include "DevsiteSite.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <httplib.h>
@@ -78,8 +89,16 @@ struct DevsiteSession {
 struct FailRule {
     std::string command;
     int remaining = 1;
-    std::string mode; // 403, 500, invalid_json, leading_newline_json, drop, delay
+    std::string mode; // see the "fail" control above
     int delayMs = 0;
+    int intervalMs = 400;
+    int status = 0; // 0: the mode's own
+    std::string body;
+    std::string contentType;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int depth = 0;
+    std::string location;
+    nlohmann::json description; // as given, for the settings answer
 };
 
 struct Steering {
@@ -113,7 +132,9 @@ class DevsiteServer {
         std::string body;
         std::string contentType = "text/html; charset=utf-8";
         httplib::Headers headers;
-        bool drop = false; // close the connection before the body
+        bool drop = false;    // close the connection before the body
+        int dripMs = 0;       // send the body one byte at a time, this far apart
+        bool endless = false; // a body that never ends
     };
     struct ModuleCall {
         int urlGeneration = 0; // 2: D=cp&C=addons_modules form, 1: C=modules&M=quillet form
@@ -139,6 +160,9 @@ class DevsiteServer {
                     Reply& reply);
     void handleFavicon(httplib::Response& res);
 
+    // The answer a hostile fault gives instead of the command's (nullopt: the mode is
+    // no such fault).
+    static std::optional<Reply> hostileReply(const FailRule& fault);
     // Under the lock.
     Reply loginPageReply(const std::string& message = {});
     std::string loginTarget(int hop) const;
@@ -172,6 +196,7 @@ class DevsiteServer {
     long long logSeq_ = 0;
     long long logDropped_ = 0;
     std::mt19937_64 random_;
+    std::atomic<bool> stopping_{false}; // ends dripping and endless answers
 };
 
 } // namespace quillet::devsite

@@ -11,6 +11,7 @@
 #include "FWKExpressionEngineFilesystemDelegate.h"
 #include "FuseFilesystem.h"
 #include "HTTPClient.h"
+#include "SharedUtilities.h"
 #include "Subprocess.h"
 #include "XDGFolders.h"
 #include <QDBusMessage>
@@ -18,8 +19,10 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QTimer>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
@@ -53,18 +56,48 @@ void flushNotices() {
 
 } // namespace
 
+const char* const kHelperUsage =
+    "usage: quillet-fuse-helper -admin_url URL -username NAME [-dontCacheData 0|1]\n"
+    "           [-openFinderWindowOnConnect 0|1] [-mountRoot FOLDER] < password-line\n"
+    "\n"
+    "Mounts the ExpressionEngine site whose control panel is at URL as a volume, until\n"
+    "the volume is unmounted (fusermount3 -u, or SIGTERM, SIGINT, SIGHUP).\n"
+    "NAME and the password (the first line of standard input) are percent-encoded.\n";
+
+namespace {
+// "-dontCacheData" and "-openFinderWindowOnConnect" take 0 or 1 (any number is read,
+// as the site manager's defaults are); a value without one is named as wrong.
+bool readsAsNumber(const std::string& text) {
+    const std::string_view trimmed = trimmedText(text, " \t\r\n\v\f");
+    std::size_t start = !trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
+    return start < trimmed.size() && std::isdigit(static_cast<unsigned char>(trimmed[start]));
+}
+} // namespace
+
 FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& arguments,
                                                std::istream& standardInput) {
     FWKHelperParameters parameters;
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h" || argument == "-help") {
+            parameters.helpRequested = true;
+            return parameters;
+        }
+    }
     std::size_t i = 1;
     if (i < arguments.size() && arguments[i] == "--args") {
         ++i;
     }
-    while (i + 1 < arguments.size()) {
+    while (i < arguments.size()) {
         const std::string& name = arguments[i];
         if (name.size() < 2 || name[0] != '-') {
+            parameters.problems.push_back("\"" + loggableText(name) +
+                                          "\" is not a parameter name (they begin with \"-\")");
             ++i;
             continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            parameters.problems.push_back(name + " has no value");
+            break;
         }
         const std::string& value = arguments[i + 1];
         if (name == "-admin_url") {
@@ -72,28 +105,70 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
         } else if (name == "-username") {
             parameters.username = value;
         } else if (name == "-openFinderWindowOnConnect") {
+            if (!readsAsNumber(value)) {
+                parameters.problems.push_back(name + " must be 0 or 1");
+            }
             parameters.openFinderWindowOnConnect = integerParameter(value);
         } else if (name == "-dontCacheData") {
+            if (!readsAsNumber(value)) {
+                parameters.problems.push_back(name + " must be 0 or 1");
+            }
             parameters.dontCacheData = EESite::dontCacheDataValue(value);
         } else if (name == "-mountRoot") {
             parameters.mountRoot = value;
         }
+        // Other names are ignored: a newer site manager may pass more.
         i += 2;
     }
     // An empty URL or user name cannot reach any site: as good as missing.
-    if (parameters.adminURL && parameters.adminURL->empty()) {
+    if (!parameters.adminURL || parameters.adminURL->empty()) {
         parameters.adminURL.reset();
+        parameters.problems.push_back("-admin_url is missing");
+    } else if (const std::string scheme = schemeOfURL(*parameters.adminURL);
+               (scheme != "http" && scheme != "https") || hostOfURL(*parameters.adminURL).empty()) {
+        parameters.problems.push_back("-admin_url \"" + loggableText(*parameters.adminURL) +
+                                      "\" is not an http or https address with a host");
     }
-    if (parameters.username && parameters.username->empty()) {
+    if (!parameters.username || parameters.username->empty()) {
         parameters.username.reset();
+        parameters.problems.push_back("-username is missing");
+    }
+    if (parameters.mountRoot && parameters.mountRoot->empty()) {
+        parameters.problems.push_back("-mountRoot is empty");
     }
     // One line; its line feed is not part of it. Input that ends before any character
-    // means no password; an empty line is an empty one.
+    // means no password; an empty line is an empty one. Read no further than the limit.
     std::string line;
-    if (std::getline(standardInput, line)) {
-        parameters.password = line;
+    bool sawAny = false;
+    bool tooLong = false;
+    for (int c = standardInput.get(); c != std::char_traits<char>::eof(); c = standardInput.get()) {
+        sawAny = true;
+        if (c == '\n') {
+            break;
+        }
+        if (line.size() == kLongestPasswordLine) {
+            tooLong = true;
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (tooLong) {
+        wipeSecret(line);
+        parameters.problems.push_back("the password line on standard input is longer than " +
+                                      std::to_string(kLongestPasswordLine) + " bytes");
+    } else if (!sawAny) {
+        parameters.problems.push_back("the password (the first line of standard input) is missing");
+    } else {
+        parameters.password = std::move(line);
     }
     return parameters;
+}
+
+void FWKHelperParameters::wipePassword() {
+    if (password) {
+        wipeSecret(*password);
+        password.reset();
+    }
 }
 
 FWKAppDelegate::FWKAppDelegate(std::function<void(int)> quit, QObject* parent)
@@ -123,6 +198,30 @@ SiteIdentity FWKAppDelegate::siteIdentity() const {
         identity["username"] = user->second;
     }
     return identity;
+}
+
+bool FWKAppDelegate::systemAllowsOtherUsers(const std::string& fuseConfig) {
+    if (::geteuid() == 0) {
+        return true;
+    }
+    const std::optional<std::string> text = readWholeFile(fuseConfig);
+    if (!text) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) {
+            end = text->size();
+        }
+        std::string_view line(text->data() + start, end - start);
+        line = line.substr(0, line.find('#'));
+        if (trimmedText(line, " \t\r") == "user_allow_other") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 bool FWKAppDelegate::checkFusePermissions() {
@@ -177,8 +276,19 @@ void FWKAppDelegate::quitAfter(int milliseconds, int status) {
 void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& arguments,
                                                    std::istream& standardInput) {
     parameters_ = FWKHelperParameters::parse(arguments, standardInput);
+    if (parameters_.helpRequested) {
+        std::fputs(kHelperUsage, stdout);
+        std::fflush(stdout);
+        quitAfter(0, 0);
+        return;
+    }
     if (!parameters_.complete()) {
         EELog("invalid parameters passed");
+        for (const std::string& problem : parameters_.problems) {
+            EELog(problem);
+        }
+        std::fputs(kHelperUsage, stderr);
+        parameters_.wipePassword();
         postHelperNotification(FWKNotificationInvalidSiteDetails);
         quitAfter(0, 1);
         return;
@@ -186,8 +296,15 @@ void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string
     hostDetails_ = {{"username", *parameters_.username},
                     {"password", *parameters_.password},
                     {"adminURL", *parameters_.adminURL}};
+    parameters_.wipePassword();
     runKernelModuleLoader();
     connectFileSystem();
+    // The module client keeps the one copy it needs to log in again when the session
+    // lapses; none stays here.
+    if (auto password = hostDetails_.find("password"); password != hostDetails_.end()) {
+        wipeSecret(password->second);
+        hostDetails_.erase(password);
+    }
 }
 
 void FWKAppDelegate::runKernelModuleLoader() {
@@ -200,8 +317,15 @@ void FWKAppDelegate::runKernelModuleLoader() {
     Subprocess::Options options;
     options.arguments = {loader};
     std::unique_ptr<Subprocess> process = Subprocess::start(options);
-    if (!process || process->waitFor(std::chrono::seconds(5))) {
-        return; // missing, or it ended in time: either way go on
+    if (!process) {
+        return; // a missing loader shows up as a failed mount
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (process->waitFor(std::chrono::milliseconds(100)) ||
+            HTTPClient::cancellationRequested()) {
+            return;
+        }
     }
     EELog("Waited 5 seconds for FUSE (" + loader + ") to load, stop waiting.");
 }
@@ -227,7 +351,12 @@ void FWKAppDelegate::connectFileSystem() {
     std::vector<std::string> options = {"fsname=quillet:" + volumeName, "subtype=quillet",
                                         "default_permissions"};
     if (checkFusePermissions()) {
-        options.emplace_back("allow_other");
+        if (systemAllowsOtherUsers()) {
+            options.emplace_back("allow_other");
+        } else {
+            EELog("Mounting for this user only: /etc/fuse.conf does not allow other users "
+                  "(user_allow_other)");
+        }
     }
     const std::string root = parameters_.mountRoot.value_or(defaultMountRoot());
     if (!makeFolders(root)) {

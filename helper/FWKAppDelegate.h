@@ -29,11 +29,24 @@ struct FWKHelperParameters {
     long long openFinderWindowOnConnect = 0;
     long long dontCacheData = 0;
     std::optional<std::string> mountRoot;
+    bool helpRequested = false; // "--help" or "-h" anywhere
+    // What is wrong with the parameters, one line each ("-admin_url is missing", …);
+    // empty when they can be used.
+    std::vector<std::string> problems;
+
+    // A password line longer than this is refused: nobody types one, and reading on
+    // would let whatever feeds standard input fill the memory.
+    static constexpr std::size_t kLongestPasswordLine = 64 * 1024;
 
     static FWKHelperParameters parse(const std::vector<std::string>& arguments,
                                      std::istream& standardInput);
-    bool complete() const { return adminURL && username && password; }
+    bool complete() const { return problems.empty(); }
+    // Forgets the password, overwriting its bytes.
+    void wipePassword();
 };
+
+// The helper's usage text, for --help and for parameter errors.
+extern const char* const kHelperUsage;
 
 // Start-up, mount lifecycle and notices of quillet-fuse-helper.
 class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
@@ -55,6 +68,10 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
 
     // True when the real user's login name is a listed member of the group "admin".
     static bool checkFusePermissions();
+    // True when the system lets this user mount with "allow_other": root, or
+    // "user_allow_other" in `fuseConfig` (/etc/fuse.conf); fusermount3 refuses it
+    // otherwise, and the whole mount fails.
+    static bool systemAllowsOtherUsers(const std::string& fuseConfig = "/etc/fuse.conf");
     // The host of the control-panel URL, and " <short name>" unless that is exactly
     // "default_site".
     static std::string volumeNameFor(const std::string& adminURL,

@@ -2,6 +2,7 @@
 
 #include "EEFileNameRules.h"
 #include "EEFileProtocol.h"
+#include "EEFixedFolder.h"
 #include "EEFolderProtocol.h"
 #include "EEGroup.h"
 #include "EELog.h"
@@ -181,6 +182,82 @@ FWKExpressionEngineFilesystemDelegate::localNamesIn(const std::string& folder) c
     return names;
 }
 
+FWKExpressionEngineFilesystemDelegate::ChangeScope::ChangeScope(
+    FWKExpressionEngineFilesystemDelegate& delegate, std::initializer_list<std::string> paths)
+    : delegate_(delegate), paths_(paths) {
+    delegate_.settleUncertainChanges();
+}
+
+FWKExpressionEngineFilesystemDelegate::ChangeScope::~ChangeScope() {
+    const auto& client = delegate_.ee_->EEInterface();
+    if (client && client->takeUncertainChange()) {
+        delegate_.noteUncertainChange(paths_);
+    }
+}
+
+void FWKExpressionEngineFilesystemDelegate::noteUncertainChange(
+    const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
+        if (!eePath || !eePath->folder()) {
+            continue;
+        }
+        if (eePath->file()) {
+            unsettledFolders_.insert("/" + *eePath->folder());
+        } else {
+            unsettledGroups_ = true; // a group was made, renamed or removed, or not
+        }
+        EELog("The site did not answer a change to " + path +
+              "; it is read again before the next change");
+    }
+}
+
+void FWKExpressionEngineFilesystemDelegate::settleUncertainChanges() {
+    if (!unsettledGroups_ && unsettledFolders_.empty()) {
+        return;
+    }
+    auto forgetNames = [this](const std::string& folderPath) {
+        if (std::shared_ptr<EEFolderProtocol> folder = ee_->folderAtPath(folderPath)) {
+            for (const std::string& name : folder->fileNames()) {
+                invalidate(childOfVolumePath(folderPath, name), FWKKernelCache::Entry);
+            }
+        }
+        invalidate(folderPath, FWKKernelCache::Attributes);
+    };
+    if (unsettledGroups_) {
+        const std::vector<std::string> before = ee_->rootLevelFolders();
+        if (ee_->reloadGroups()) {
+            unsettledGroups_ = false;
+            for (const std::string& name : before) {
+                invalidate("/" + name, FWKKernelCache::Entry);
+            }
+            invalidate("/", FWKKernelCache::Attributes);
+        }
+    }
+    for (auto it = unsettledFolders_.begin(); it != unsettledFolders_.end();) {
+        const std::string folderPath = *it;
+        std::shared_ptr<EEFolderProtocol> folder = ee_->folderAtPath(folderPath);
+        if (!folder) {
+            it = unsettledFolders_.erase(it); // gone from the site: nothing to read
+            continue;
+        }
+        forgetNames(folderPath); // the names as they stood
+        bool reloaded = false;
+        if (auto group = std::dynamic_pointer_cast<EEGroup>(folder)) {
+            reloaded = group->reloadTemplates();
+        } else if (auto fixed = std::dynamic_pointer_cast<EEFixedFolder>(folder)) {
+            reloaded = fixed->reloadItems();
+        }
+        if (!reloaded) {
+            ++it; // the site still does not answer: try again before the next change
+            continue;
+        }
+        forgetNames(folderPath); // and as they stand now
+        EELog("Read " + folderPath + " again from the site");
+        it = unsettledFolders_.erase(it);
+    }
+}
+
 void FWKExpressionEngineFilesystemDelegate::invalidate(const std::string& path,
                                                        FWKKernelCache what) const {
     if (invalidator_) {
@@ -204,6 +281,7 @@ bool FWKExpressionEngineFilesystemDelegate::startBuffer(const std::string& path,
     state = BufferState{};
     state.local = local;
     state.modified = std::chrono::system_clock::now();
+    state.changes = ++changeCount_;
     return true;
 }
 
@@ -233,6 +311,11 @@ void FWKExpressionEngineFilesystemDelegate::moveBuffer(const std::string& from,
     buffers_[to] = state;
 }
 
+std::size_t FWKExpressionEngineFilesystemDelegate::bufferSize(const std::string& path) const {
+    const Bytes* bytes = cache_.dataForFileAtPath(path);
+    return bytes != nullptr ? bytes->size() : 0;
+}
+
 Bytes FWKExpressionEngineFilesystemDelegate::bufferBytes(const std::string& path) const {
     const Bytes* bytes = cache_.dataForFileAtPath(path);
     return bytes != nullptr ? *bytes : Bytes();
@@ -253,6 +336,7 @@ int FWKExpressionEngineFilesystemDelegate::truncateBuffer(const std::string& pat
     BufferState& state = buffers_[path];
     state.unsent = true;
     state.modified = std::chrono::system_clock::now();
+    state.changes = ++changeCount_;
     return 0;
 }
 
@@ -265,7 +349,9 @@ void FWKExpressionEngineFilesystemDelegate::reportLostSave(
     if (kept) {
         EELog("The unsaved text of " + path + " was kept in " + *kept);
     } else {
-        EELog("The unsaved text of " + path + " could not be kept");
+        EELog("The unsaved text of " + path +
+              " could not be kept anywhere on this computer; it is lost unless the writer "
+              "still has it");
     }
     // The module client posts its own notice for most failures; one that it did not
     // report (an answer that is no JSON, a text that cannot be converted) is posted
@@ -309,15 +395,25 @@ int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncod
 
 int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
     const Resolved resolved = resolve(path);
+    const std::uint64_t changesSent = buffers_[path].changes;
     const int result =
         saveBytes(bufferBytes(path), cache_.encodingForPath(path), resolved.item, path);
     // A failed text is in the recovery folder and the writer has been told; sending it
     // again later would fight the writer's own recovery (vim restores its backup).
-    BufferState& state = buffers_[path];
-    state.unsent = false;
-    state.writtenSinceSend = false;
+    // Writes that came while the site answered are not in what was sent.
+    if (auto state = buffers_.find(path);
+        state != buffers_.end() && state->second.changes == changesSent) {
+        state->second.unsent = false;
+        state->second.writtenSinceSend = false;
+    }
     invalidate(path, FWKKernelCache::Attributes);
     return result;
+}
+
+bool FWKExpressionEngineFilesystemDelegate::changedSince(const std::string& path,
+                                                         std::uint64_t changes) const {
+    const auto state = buffers_.find(path);
+    return state != buffers_.end() && state->second.changes != changes;
 }
 
 // ---------------------------------------------------------------------------
@@ -390,7 +486,7 @@ int FWKExpressionEngineFilesystemDelegate::getattr(const std::string& path,
             return 0;
         }
         // Scratch files report what they hold: editors read their swap files back.
-        attributes.size = bufferBytes(path).size();
+        attributes.size = bufferSize(path);
         attributes.modified = buffers_[path].modified;
         return 0;
     }
@@ -402,7 +498,7 @@ int FWKExpressionEngineFilesystemDelegate::getattr(const std::string& path,
         if (hasBuffer(path)) {
             // The kernel keeps the size that the writes made (an O_APPEND write goes to
             // its end); reporting the site's older size meanwhile would move it back.
-            attributes.size = bufferBytes(path).size();
+            attributes.size = bufferSize(path);
             attributes.modified = buffers_[path].modified;
         } else {
             attributes.size = resolved.item->size();
@@ -438,14 +534,16 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
                                                  std::size_t size, std::uint64_t offset) {
     if (hasBuffer(path)) {
         // Whoever wrote reads back what it wrote, scratch file or item.
-        return copyRange(bufferBytes(path), buffer, size, offset);
+        const Bytes* bytes = cache_.dataForFileAtPath(path);
+        return bytes != nullptr ? copyRange(*bytes, buffer, size, offset) : 0;
     }
     const Resolved resolved = resolve(path);
     if (!resolved.item) {
         EELog("*read failed for path: " + path);
         return 0;
     }
-    std::optional<Bytes> content = resolved.item->data();
+    // The held text itself, not a copy: a large template is read in many small pieces.
+    const std::shared_ptr<const Bytes> content = resolved.item->sharedData();
     if (!content) {
         EELog("could not fetch the text of " + path);
         return -EIO;
@@ -480,11 +578,13 @@ long FWKExpressionEngineFilesystemDelegate::write(const std::string& path, const
     state.unsent = true;
     state.writtenSinceSend = true;
     state.modified = std::chrono::system_clock::now();
+    state.changes = ++changeCount_;
     return static_cast<long>(size);
 }
 
 int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std::uint64_t size,
                                                     bool fromOpenFile) {
+    const ChangeScope change(*this, {path});
     const bool hadBuffer = hasBuffer(path);
     if (hadBuffer) {
         if (const int result = truncateBuffer(path, size); result != 0) {
@@ -521,8 +621,9 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
     }
     if (!fromOpenFile && !isLocal(path)) {
         // truncate(2) by name: no release follows, so this is the only chance to send.
+        const std::uint64_t changes = buffers_[path].changes;
         const int result = sendBuffer(path);
-        if (!hadBuffer) {
+        if (!hadBuffer && !changedSince(path, changes)) {
             dropBuffer(path);
         }
         return result;
@@ -531,6 +632,7 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
 }
 
 int FWKExpressionEngineFilesystemDelegate::flush(const std::string& path, bool writable) {
+    const ChangeScope change(*this, {path});
     if (!writable || !hasBuffer(path) || isLocal(path) || !buffers_[path].writtenSinceSend) {
         return 0;
     }
@@ -538,6 +640,7 @@ int FWKExpressionEngineFilesystemDelegate::flush(const std::string& path, bool w
 }
 
 int FWKExpressionEngineFilesystemDelegate::fsync(const std::string& path) {
+    const ChangeScope change(*this, {path});
     if (!hasBuffer(path) || isLocal(path) || !buffers_[path].unsent) {
         return 0;
     }
@@ -545,13 +648,18 @@ int FWKExpressionEngineFilesystemDelegate::fsync(const std::string& path) {
 }
 
 int FWKExpressionEngineFilesystemDelegate::release(const std::string& path, bool writable) {
+    const ChangeScope change(*this, {path});
     if (!writable || !hasBuffer(path) || isLocal(path)) {
         return 0; // scratch files keep their buffer until renamed or removed
     }
+    const std::uint64_t changes = buffers_[path].changes;
     if (buffers_[path].unsent) {
         sendBuffer(path); // nobody hears a release's answer; a failure is kept and posted
     }
-    dropBuffer(path);
+    // Another handle that wrote while the site answered keeps the buffer for its close.
+    if (!changedSince(path, changes)) {
+        dropBuffer(path);
+    }
     invalidate(path, FWKKernelCache::Attributes);
     return 0;
 }
@@ -560,6 +668,7 @@ int FWKExpressionEngineFilesystemDelegate::release(const std::string& path, bool
 // Namespace
 
 int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
+    const ChangeScope change(*this, {path});
     if (isTemporaryItemsPath(path)) {
         addLocalFile(path, {});
         return 0;
@@ -598,6 +707,7 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
 }
 
 int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
+    const ChangeScope change(*this, {path});
     if (staysLocal(path)) {
         cache_.addFolder(path);
         return 0;
@@ -614,6 +724,7 @@ int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
 }
 
 int FWKExpressionEngineFilesystemDelegate::rename(const std::string& from, const std::string& to) {
+    const ChangeScope change(*this, {from, to});
     if (from == to) {
         return 0;
     }
@@ -910,6 +1021,7 @@ int FWKExpressionEngineFilesystemDelegate::unlink(const std::string& path) {
 }
 
 int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
+    const ChangeScope change(*this, {path});
     const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
     std::shared_ptr<EEFolderProtocol> folder =
         isFolderOnly(eePath) ? ee_->folderAtPath(path) : nullptr;
@@ -969,6 +1081,7 @@ FWKExpressionEngineFilesystemDelegate::takePendingRemoval(const std::string& pat
 
 bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(const std::string& path,
                                                             const PendingRemoval& pending) {
+    const ChangeScope change(*this, {path});
     const Resolved resolved = resolve(path); // no longer hidden
     if (!resolved.item) {
         return true; // gone already (a live reload, a removal from elsewhere)
@@ -1117,6 +1230,7 @@ int FWKExpressionEngineFilesystemDelegate::getxattr(const std::string& path,
 int FWKExpressionEngineFilesystemDelegate::setxattr(const std::string& path,
                                                     const std::string& name, const char* value,
                                                     std::size_t size) {
+    const ChangeScope change(*this, {path});
     if (name == kTextEncodingAttribute) {
         cache_.setEncodingForPath(std::string_view(value, size), path);
         return 0;

@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +44,11 @@ enum class FWKKernelCache {
 // value or a negative errno, so the FUSE glue only converts; nothing here knows FUSE,
 // and it is driven directly (without a mount) by the tests.
 //
-// Calls arrive one at a time on the filesystem thread; nothing here takes a lock.
+// Calls arrive one at a time; nothing here takes a lock. A call that waits for the site
+// may let others in meanwhile (reads, writes, listings: the FUSE glue's two lanes), but
+// never another call that changes the tree, so code around a module request finds the
+// tree as it left it; the write buffers, which writes change meanwhile, are looked up
+// again after every request.
 //
 // Saving. Writes land in a buffer per path that starts as a copy of the item's text
 // (or as the truncated text after O_TRUNC or a truncation) and takes each write at its
@@ -167,6 +173,10 @@ class FWKExpressionEngineFilesystemDelegate {
         bool writtenSinceSend = false; // a flush sends only after new writes
         bool local = false;            // a scratch file: never sent anywhere
         std::chrono::system_clock::time_point modified{};
+        // Stamped anew (from changeCount_) by every write, truncation and fresh start: a
+        // send that took these bytes while others kept writing (another handle of the
+        // file) leaves what came since unsent.
+        std::uint64_t changes = 0;
     };
     bool hasBuffer(const std::string& path) const { return cache_.hasFile(path); }
     // A scratch file or folder held here.
@@ -182,10 +192,13 @@ class FWKExpressionEngineFilesystemDelegate {
     void dropBuffer(const std::string& path);
     void moveBuffer(const std::string& from, const std::string& to);
     Bytes bufferBytes(const std::string& path) const;
+    std::size_t bufferSize(const std::string& path) const;
     int truncateBuffer(const std::string& path, std::uint64_t size);
 
     // Sends the path's buffer to its item; on failure keeps the text and answers EIO.
     int sendBuffer(const std::string& path);
+    // The path's buffer took writes or truncations since its count stood at `changes`.
+    bool changedSince(const std::string& path, std::uint64_t changes) const;
     // Sends bytes recorded in `encoding` to `item` (null: nowhere to send them).
     int saveBytes(const Bytes& raw, TextEncoding encoding,
                   const std::shared_ptr<EEFileProtocol>& item, const std::string& path);
@@ -217,6 +230,25 @@ class FWKExpressionEngineFilesystemDelegate {
                     const std::shared_ptr<EEFolderProtocol>& sourceFolder,
                     const std::shared_ptr<EEFileProtocol>& destination);
 
+    // A change that went out and got no answer (a time-out) may or may not have been
+    // carried out: the folders it touched (the group list, for a folder of the root) are
+    // read again from the site before the next change, so that the volume shows what
+    // the site holds and the next change starts from it.
+    class ChangeScope {
+      public:
+        ChangeScope(FWKExpressionEngineFilesystemDelegate& delegate,
+                    std::initializer_list<std::string> paths);
+        ~ChangeScope();
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+      private:
+        FWKExpressionEngineFilesystemDelegate& delegate_;
+        std::vector<std::string> paths_;
+    };
+    void settleUncertainChanges();
+    void noteUncertainChange(const std::vector<std::string>& paths);
+
     void invalidate(const std::string& path, FWKKernelCache what) const;
     // In live mode a listing may have been reloaded from the site: names that went
     // away and items whose size or time changed are dropped from the kernel's caches.
@@ -227,10 +259,13 @@ class FWKExpressionEngineFilesystemDelegate {
     TemporaryItemsCache cache_;
     RecoveredTexts recovered_;
     std::map<std::string, BufferState> buffers_;
+    std::uint64_t changeCount_ = 0;
     Invalidator invalidator_;
     std::function<std::uint64_t()> noticeCounter_;
     std::shared_ptr<EEClock> clock_ = modelClock();
     std::map<std::string, PendingRemoval> pendingRemovals_;
+    std::set<std::string> unsettledFolders_; // "/group" paths to read again
+    bool unsettledGroups_ = false;
     RemovalScheduler removalScheduler_;
 
     struct ListedItem {

@@ -2,19 +2,29 @@
 // operations object and its answer into what the kernel expects. Nothing here decides
 // what a request means.
 //
-// Threads. A single-threaded request loop (libfuse's, plus a short spin before each
-// sleep: see serveRequests) runs on a thread of its own, so requests
-// reach the operations object one at a time; the main thread keeps the Qt event loop
+// Threads. A request loop (libfuse's, plus a short spin before each sleep: see
+// serveRequests) runs on a thread of its own; the main thread keeps the Qt event loop
 // (start-up, the mount events, delayed quits). The loop ends only when the kernel
 // closes the connection, i.e. after an unmount from anywhere (fusermount3 -u, umount,
 // or our own lazy detach on SIGTERM/SIGINT/SIGHUP); the did-unmount handling then runs
 // on the main thread. A detach with files still open leaves the volume out of every
 // path at once and keeps serving those files until they are closed, so an editor's
-// last save still arrives. A third thread carries out the removals that have waited
-// their grace time (an unlink is final only when no file came back under the name);
-// it takes turns with the requests through one mutex, so the operations object still
-// sees one call at a time. Removals still waiting when the loop ends are carried out
-// before the did-unmount handling logs out.
+// last save still arrives.
+//
+// Two lanes (caching mode). A request that may change something or reach the site
+// (open for writing, create, flush, fsync, release, truncate, rename, unlink, mkdir,
+// rmdir, setxattr, ...) is handed to the changes thread, which carries such requests
+// out one after another, in the order they came; everything else (lookups, listings,
+// attributes, reads and writes, which the tree and the write buffers answer from
+// memory) is served by the loop thread at once. Both take turns at the operations
+// object through one mutex, `serving`, so it still sees one call at a time; but while
+// the changes thread waits for the site, it lets go of `serving` (ServingGate), so a
+// slow save does not freeze every `ls` and `cat` on the volume. Requests to the site
+// still go one at a time: the gate holds a mutex of its own around each. Removals that
+// have waited their grace time (an unlink is final only when no file came back under
+// the name) are carried out on the changes thread too; those still waiting when the
+// loop ends are carried out before the did-unmount handling logs out. In live mode
+// nearly every request may reach the site, so the loop thread serves all of them.
 //
 // Kernel caches, chosen per mode:
 // - Caching mode (the default): the tree changes only through our own operations, so
@@ -68,6 +78,8 @@
 
 #include "EELog.h"
 #include "EEPath.h"
+#include "EERequestGate.h"
+#include "EESite.h"
 #include "FWKExpressionEngineFilesystemDelegate.h"
 #include "Subprocess.h"
 
@@ -79,8 +91,10 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <fuse.h>
 #include <fuse_lowlevel.h>
+#include <linux/fuse.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/mount.h>
@@ -140,6 +154,53 @@ constexpr std::uint64_t kWritableHandle = 1;
 bool isWritable(const struct fuse_file_info* info) {
     return info != nullptr && info->fh == kWritableHandle;
 }
+
+// The request served on this thread holds `serving`; the changes thread may let go of
+// it while the site answers (ServingGate).
+thread_local bool tHoldsServing = false;
+thread_local bool tServesChanges = false;
+thread_local int tRequestDepth = 0;
+thread_local bool tLetGoOfServing = false;
+
+// Whether a request from the kernel may change something or wait for the site: those
+// go to the changes thread. Reads, writes and everything about names and attributes
+// are answered from memory.
+bool goesToChangesLane(const struct fuse_buf& buffer) {
+    if ((buffer.flags & FUSE_BUF_IS_FD) != 0 || buffer.size < sizeof(fuse_in_header)) {
+        return false;
+    }
+    const auto* header = static_cast<const fuse_in_header*>(buffer.mem);
+    switch (header->opcode) {
+    case FUSE_SETATTR:
+    case FUSE_SYMLINK:
+    case FUSE_MKNOD:
+    case FUSE_MKDIR:
+    case FUSE_UNLINK:
+    case FUSE_RMDIR:
+    case FUSE_RENAME:
+    case FUSE_RENAME2:
+    case FUSE_LINK:
+    case FUSE_CREATE:
+    case FUSE_FLUSH:
+    case FUSE_FSYNC:
+    case FUSE_RELEASE:
+    case FUSE_SETXATTR:
+    case FUSE_REMOVEXATTR:
+    case FUSE_FALLOCATE:
+    case FUSE_COPY_FILE_RANGE:
+        return true;
+    case FUSE_OPEN: {
+        // A reader's open is answered at once; a writer's may truncate.
+        if (buffer.size < sizeof(fuse_in_header) + sizeof(fuse_open_in)) {
+            return true;
+        }
+        const auto* open = reinterpret_cast<const fuse_open_in*>(header + 1);
+        return (open->flags & O_ACCMODE) != O_RDONLY || (open->flags & O_TRUNC) != 0;
+    }
+    default:
+        return false;
+    }
+}
 } // namespace
 
 struct FuseFilesystem::Impl {
@@ -158,9 +219,18 @@ struct FuseFilesystem::Impl {
     bool detachRequested = false;
     bool finished = false;
 
-    // Held by every request and by the removal timer: one call at a time reaches the
+    // Held by every request (and every removal): one call at a time reaches the
     // operations object.
     std::mutex serving;
+    std::shared_ptr<EERequestGate> gate;
+
+    // The changes lane: copies of the requests that may change something, and the
+    // removals that fell due, carried out in order by one thread.
+    std::mutex changesMutex;
+    std::condition_variable changesWaiting;
+    std::deque<std::function<void()>> changes;
+    bool stopChanges = false;
+    std::thread changesThread;
 
     // Caching mode: folders whose last listing gave the kernel every entry's attributes,
     // with nothing in them changed since and no entry asked for again. The kernel still
@@ -225,18 +295,66 @@ struct FuseFilesystem::Impl {
             }
             removalDue.reset();
             lock.unlock();
-            std::optional<EEClock::time_point> next;
-            {
-                std::lock_guard turn(serving);
-                delegate.carryOutDueRemovals();
-                next = delegate.nextRemovalDue();
-            }
+            enqueueChange([this] {
+                std::optional<EEClock::time_point> next;
+                {
+                    std::lock_guard turn(serving);
+                    tHoldsServing = true;
+                    delegate.carryOutDueRemovals();
+                    next = delegate.nextRemovalDue();
+                    tHoldsServing = false;
+                }
+                if (next) {
+                    scheduleRemoval(*next);
+                }
+            });
             lock.lock();
-            if (next && (!removalDue || *next < *removalDue)) {
-                removalDue = next;
-            }
         }
     }
+
+    void enqueueChange(std::function<void()> change) {
+        {
+            std::lock_guard lock(changesMutex);
+            changes.push_back(std::move(change));
+        }
+        changesWaiting.notify_one();
+    }
+
+    // Carries out the changes in order; once told to stop, finishes what is queued (a
+    // release queued just before the unmount still sends its text).
+    void changesLoop() {
+        tServesChanges = true;
+        while (true) {
+            std::function<void()> next;
+            {
+                std::unique_lock lock(changesMutex);
+                changesWaiting.wait(lock, [this] { return stopChanges || !changes.empty(); });
+                if (changes.empty()) {
+                    return;
+                }
+                next = std::move(changes.front());
+                changes.pop_front();
+            }
+            next();
+        }
+    }
+
+    void stopChangesThread() {
+        {
+            std::lock_guard lock(changesMutex);
+            stopChanges = true;
+        }
+        changesWaiting.notify_one();
+        if (changesThread.joinable()) {
+            changesThread.join();
+        }
+    }
+
+    // libfuse's own loop (fuse_session_loop), except that the device is read without
+    // blocking for kRequestSpin after each request, then waited on with poll(2), and
+    // that in caching mode requests that may change something go to the changes lane.
+    // With one processor there is nobody to spin for: the thread sleeps at once.
+    void serveRequests();
 
     void stopRemovalThread() {
         {
@@ -306,6 +424,7 @@ struct FuseFilesystem::Impl {
             loop.join();
         }
         stopRemovalThread();
+        stopChangesThread();
         // The kernel has let go of the volume: there is nothing left to tell it.
         delegate.setInvalidator({});
         if (const std::size_t refused = delegate.carryOutDueRemovals(true); refused > 0) {
@@ -339,13 +458,52 @@ using Impl = FuseFilesystem::Impl;
 // (or the scope) it is made in.
 class Turn {
   public:
-    Turn() : self_(Impl::current()), lock_(self_.serving) {}
+    Turn() : self_(Impl::current()), lock_(self_.serving) { tHoldsServing = true; }
+    ~Turn() { tHoldsServing = false; }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
     Impl& self() { return self_; }
     FWKExpressionEngineFilesystemDelegate& delegate() { return self_.delegate; }
 
   private:
     Impl& self_;
     std::lock_guard<std::mutex> lock_;
+};
+
+// Brackets the helper's requests to the site. On the changes thread the request's turn
+// is lent out while the site answers, so that what memory can answer is answered
+// meanwhile; the changes lane is one thread, so no other change starts in between, and
+// the model's code around the request finds the tree as it left it. Requests to the
+// site go one at a time whoever sends them.
+class ServingGate : public EERequestGate {
+  public:
+    explicit ServingGate(std::mutex& serving) : serving_(serving) {}
+
+    void willSendRequest() override {
+        if (tRequestDepth++ > 0) {
+            return; // a login or repeat inside a request
+        }
+        if (tServesChanges && tHoldsServing) {
+            serving_.unlock();
+            tLetGoOfServing = true;
+        }
+        network_.lock();
+    }
+
+    void didSendRequest() override {
+        if (--tRequestDepth > 0) {
+            return;
+        }
+        network_.unlock();
+        if (tLetGoOfServing) {
+            tLetGoOfServing = false;
+            serving_.lock();
+        }
+    }
+
+  private:
+    std::mutex& serving_;
+    std::mutex network_;
 };
 
 void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
@@ -646,10 +804,10 @@ int opRemovexattr(const char* path, const char* name) {
 // this much processor time beyond its requests.
 constexpr std::chrono::microseconds kRequestSpin{100};
 
-// libfuse's own loop (fuse_session_loop), except that the device is read without
-// blocking for kRequestSpin after each request, then waited on with poll(2). With one
-// processor there is nobody to spin for: the thread sleeps at once.
-void serveRequests(struct fuse_session* session) {
+} // namespace
+
+void FuseFilesystem::Impl::serveRequests() {
+    struct fuse_session* session = fuse_get_session(fuse);
     const int fd = fuse_session_fd(session);
     const bool spin = ::sysconf(_SC_NPROCESSORS_ONLN) > 1 &&
                       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
@@ -670,13 +828,28 @@ void serveRequests(struct fuse_session* session) {
         if (received <= 0) {
             break; // 0: the kernel closed the connection (unmounted)
         }
-        fuse_session_process_buf(session, &buffer);
+        if (!liveMode && goesToChangesLane(buffer)) {
+            // The request's bytes are copied: the loop's buffer takes the next request.
+            auto copy = std::make_shared<std::vector<char>>(static_cast<const char*>(buffer.mem),
+                                                            static_cast<const char*>(buffer.mem) +
+                                                                static_cast<std::size_t>(received));
+            enqueueChange([session, copy] {
+                struct fuse_buf request {};
+                request.size = copy->size();
+                request.mem = copy->data();
+                fuse_session_process_buf(session, &request);
+            });
+        } else {
+            fuse_session_process_buf(session, &buffer);
+        }
         if (spin) {
             spinUntil = std::chrono::steady_clock::now() + kRequestSpin;
         }
     }
     std::free(buffer.mem);
 }
+
+namespace {
 
 struct fuse_operations makeOperations() {
     struct fuse_operations ops {};
@@ -724,6 +897,9 @@ FuseFilesystem::~FuseFilesystem() {
         impl_->finish();
     }
     impl_->delegate.setInvalidator({});
+    if (impl_->gate && impl_->delegate.ee()) {
+        impl_->delegate.ee()->EEInterface()->setRequestGate(nullptr); // it names our mutex
+    }
 }
 
 bool FuseFilesystem::isMounted() const {
@@ -797,8 +973,13 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
     self.mounted = true;
     self.invalidator = std::thread([&self] { self.invalidateLoop(); });
     self.removals = std::thread([&self] { self.removalLoop(); });
+    self.gate = std::make_shared<ServingGate>(self.serving);
+    if (const auto& client = self.delegate.ee() ? self.delegate.ee()->EEInterface() : nullptr) {
+        client->setRequestGate(self.gate);
+    }
+    self.changesThread = std::thread([&self] { self.changesLoop(); });
     self.loop = std::thread([&self] {
-        serveRequests(fuse_get_session(self.fuse));
+        self.serveRequests();
         QMetaObject::invokeMethod(
             self.owner, [&self] { self.finish(); }, Qt::QueuedConnection);
     });

@@ -54,10 +54,45 @@ bool writeAll(int fd, const Bytes& bytes) {
 }
 } // namespace
 
-RecoveredTexts::RecoveredTexts() : root_(defaultRoot()) {}
+RecoveredTexts::RecoveredTexts() : root_(defaultRoot()), fallbacks_(defaultFallbackRoots()) {}
 
 std::string RecoveredTexts::defaultRoot() {
     return applicationSupportFolder() + "/Recovered";
+}
+
+std::vector<std::string> RecoveredTexts::defaultFallbackRoots() {
+    std::vector<std::string> roots;
+    if (std::optional<std::string> runtime = runtimeFolder()) {
+        roots.push_back(*runtime + "/Quillet/Recovered");
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+    roots.push_back(base + "/quillet-recovered-" + std::to_string(::getuid()));
+    return roots;
+}
+
+std::string RecoveredTexts::copyName(const std::string& file, const std::string& stamp) {
+    constexpr std::size_t kLongestName = 255;
+    // The time stamp goes before the extension, so the copy opens like the original.
+    std::string extension(pathExtension(file));
+    std::string stem =
+        extension.empty() ? file : file.substr(0, file.size() - extension.size() - 1);
+    // Room for ".<stamp>-999" and ".<extension>".
+    const std::size_t reserved = 1 + stamp.size() + 4;
+    if (extension.size() + 1 + reserved > kLongestName / 2) {
+        extension.clear(); // an absurd extension is not worth the room
+        stem = file;
+    }
+    const std::size_t room =
+        kLongestName - reserved - (extension.empty() ? 0 : extension.size() + 1);
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) {
+            --cut; // never inside a character
+        }
+        stem.resize(cut);
+    }
+    return extension.empty() ? stem + "." + stamp : stem + "." + stamp + "." + extension;
 }
 
 std::optional<std::string> RecoveredTexts::keep(const std::string& volumePath, const Bytes& bytes,
@@ -75,22 +110,47 @@ std::optional<std::string> RecoveredTexts::keep(const std::string& volumePath, c
     }
     const std::string file = safeComponent(parts.empty() ? std::string() : parts.back());
     const std::string folder = safeComponent(parts.size() >= 2 ? parts[parts.size() - 2] : "");
-    const std::string directory = root_ + "/" + safeComponent(volumeName_) + "/" + folder;
+    const std::string stamp = timeStamp(when);
+    if (auto kept = keepUnder(root_, folder, file, bytes, stamp, false)) {
+        return kept;
+    }
+    for (const std::string& fallback : fallbacks_) {
+        if (auto kept = keepUnder(fallback, folder, file, bytes, stamp, true)) {
+            EELog("The recovery folder " + root_ + " could not take the copy; it went to " +
+                  fallback);
+            return kept;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RecoveredTexts::keepUnder(const std::string& root,
+                                                     const std::string& folder,
+                                                     const std::string& file, const Bytes& bytes,
+                                                     const std::string& stamp,
+                                                     bool sharedPlace) const {
+    const std::string directory = root + "/" + safeComponent(volumeName_) + "/" + folder;
     if (!makeFolders(directory)) {
         EELog("Could not make the folder " + directory + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    // The time stamp goes before the extension, so the copy opens like the original.
-    const std::string extension(pathExtension(file));
-    const std::string stem =
-        extension.empty() ? file : file.substr(0, file.size() - extension.size() - 1);
-    const std::string stamped = stem + "." + timeStamp(when);
+    // A folder in a shared place (the temporary folder) must be ours alone.
+    struct stat info {};
+    if (sharedPlace && (::stat(root.c_str(), &info) != 0 || info.st_uid != ::getuid() ||
+                        (info.st_mode & 077) != 0)) {
+        EELog("Not keeping texts in " + root + ": it is not a folder of this user's alone");
+        return std::nullopt;
+    }
+    const std::string name = copyName(file, stamp);
+    const std::string extension(pathExtension(name));
+    const std::string base =
+        name.substr(0, name.size() - (extension.empty() ? 0 : extension.size() + 1));
     for (int attempt = 1; attempt < 1000; ++attempt) {
-        std::string name = stamped + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        std::string candidate = base + (attempt > 1 ? "-" + std::to_string(attempt) : "");
         if (!extension.empty()) {
-            name += "." + extension;
+            candidate += "." + extension;
         }
-        const std::string target = directory + "/" + name;
+        const std::string target = directory + "/" + candidate;
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) {
@@ -100,9 +160,10 @@ std::optional<std::string> RecoveredTexts::keep(const std::string& volumePath, c
             return std::nullopt;
         }
         const bool written = writeAll(fd, bytes);
+        const int writeError = errno;
         ::close(fd);
         if (!written) {
-            EELog("Could not write " + target + ": " + std::strerror(errno));
+            EELog("Could not write " + target + ": " + std::strerror(writeError));
             ::unlink(target.c_str());
             return std::nullopt;
         }

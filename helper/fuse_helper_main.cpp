@@ -4,6 +4,7 @@
 // Mounts one site as a volume until it is unmounted (fusermount3 -u, or SIGTERM,
 // SIGINT, SIGHUP), then logs out and exits. Progress is told by D-Bus notices.
 #include "FWKAppDelegate.h"
+#include "HTTPClient.h"
 #include "SystemLog.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,16 @@
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // The password lives in this process's memory for the whole mount (a lapsed session
+    // logs in again): no core dump may carry it, and no other process of this user
+    // may read it (ptrace, /proc/<pid>/mem).
+    ::prctl(PR_SET_DUMPABLE, 0);
+
     // The termination signals are read from a signalfd on the main thread; blocked
     // before any thread starts, so that none of them (the FUSE loop above all) is
     // interrupted by one. SIGINT and SIGHUP that were ignored when we started (nohup,
@@ -31,6 +38,21 @@ int main(int argc, char** argv) {
     }
     pthread_sigmask(SIG_BLOCK, &termination, nullptr);
     const int signalFd = signalfd(-1, &termination, SFD_NONBLOCK | SFD_CLOEXEC);
+    // Start-up (login, loading the site) runs before the event loop reads the signals:
+    // a waiting termination signal ends whatever exchange with the site is under way,
+    // so a slow or silent site cannot hold the helper. Nothing is mounted then.
+    quillet::HTTPClient::setCancellationCheck([termination] {
+        sigset_t pending;
+        if (::sigpending(&pending) != 0) {
+            return false;
+        }
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            if (::sigismember(&termination, signal) == 1 && ::sigismember(&pending, signal) == 1) {
+                return true;
+            }
+        }
+        return false;
+    });
 
     quillet::installSystemLog("quillet-fuse-helper");
     QCoreApplication application(argc, argv);

@@ -9,7 +9,9 @@ namespace quillet {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes bytesFromString(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytesFromString(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 inline std::string stringFromBytes(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }

@@ -1,5 +1,6 @@
 #include "EEAnswerReading.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <simdjson.h>
@@ -8,9 +9,13 @@ namespace quillet {
 
 namespace {
 
+std::string tooDeepError() {
+    return "the answer nests deeper than " + std::to_string(kMaxAnswerDepth) + " levels";
+}
+
 // simdjson's document as nlohmann/json builds it from the same text: non-negative
-// integers are unsigned, duplicate keys keep their last value. The depth is bounded by
-// simdjson's reader (1,024), so the recursion is too.
+// integers are unsigned, duplicate keys keep their last value. The reader refuses
+// anything deeper than kMaxAnswerDepth, so the recursion is bounded too.
 EEAnswer answerFrom(simdjson::dom::element element) {
     using simdjson::dom::element_type;
     switch (element.type()) {
@@ -54,20 +59,37 @@ EEAnswer answerFrom(simdjson::dom::element element) {
 } // namespace
 
 std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text) {
+    return readJSONObjectWithSimdjson(text, nullptr);
+}
+
+std::optional<EEAnswer> readJSONObjectWithSimdjson(std::string_view text, bool* tooDeep) {
+    if (tooDeep != nullptr) {
+        *tooDeep = false;
+    }
     if (text.empty()) {
         return std::nullopt; // (an empty body's pointer may be null, which simdjson copies)
     }
     simdjson::dom::parser parser;
     simdjson::dom::element document;
+    if (parser.allocate(text.size(), kMaxAnswerDepth) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
     // The text is copied into a padded buffer (simdjson reads past the end in blocks).
-    if (parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS ||
-        document.type() != simdjson::dom::element_type::OBJECT) {
+    const simdjson::error_code code = parser.parse(text.data(), text.size(), true).get(document);
+    if (tooDeep != nullptr) {
+        *tooDeep = code == simdjson::DEPTH_ERROR;
+    }
+    if (code != simdjson::SUCCESS || document.type() != simdjson::dom::element_type::OBJECT) {
         return std::nullopt;
     }
     return answerFrom(document);
 }
 
 std::optional<EEAnswer> readJSONObjectWithNlohmann(std::string_view text, std::string* error) {
+    if (jsonNestingDepth(text, kMaxAnswerDepth) > kMaxAnswerDepth) {
+        *error = tooDeepError();
+        return std::nullopt;
+    }
     try {
         EEAnswer value = EEAnswer::parse(text);
         if (value.is_object()) {
@@ -85,10 +107,44 @@ std::optional<EEAnswer> readJSONObject(std::string_view text, std::string* error
         *error = "the answer begins with white space";
         return std::nullopt;
     }
-    if (std::optional<EEAnswer> answer = readJSONObjectWithSimdjson(text)) {
+    if (text.empty()) {
+        return readJSONObjectWithNlohmann(text, error);
+    }
+    bool tooDeep = false;
+    if (std::optional<EEAnswer> answer = readJSONObjectWithSimdjson(text, &tooDeep)) {
         return answer;
     }
+    if (tooDeep) {
+        *error = tooDeepError();
+        return std::nullopt;
+    }
     return readJSONObjectWithNlohmann(text, error);
+}
+
+std::size_t jsonNestingDepth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) {
+                break;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 } // namespace quillet

@@ -1,5 +1,8 @@
 #include "EEFileNameRules.h"
 
+#include "EELog.h"
+#include "SharedUtilities.h"
+
 #include <array>
 #include <utility>
 
@@ -208,6 +211,48 @@ std::string stringByDeletingPHPExtention(std::string_view text) {
         return std::string(text);
     }
     return withoutExtension(text);
+}
+
+std::string_view unshowableNameReason(std::string_view name) {
+    if (name.empty()) {
+        return "it is empty";
+    }
+    if (name == "." || name == "..") {
+        return "it names a folder itself";
+    }
+    if (name.find('/') != std::string_view::npos) {
+        return "it holds a \"/\"";
+    }
+    if (name.find('\0') != std::string_view::npos) {
+        return "it holds a NUL character";
+    }
+    if (name.size() > 255) {
+        return "it is longer than 255 bytes";
+    }
+    return {};
+}
+
+std::vector<std::string> EEShownNames::shown(std::string_view folder,
+                                             std::vector<std::string> names) {
+    std::unordered_set<std::string> seen;
+    seen.reserve(names.size());
+    std::vector<std::string> kept;
+    kept.reserve(names.size());
+    for (std::string& name : names) {
+        std::string_view reason = unshowableNameReason(name);
+        if (reason.empty() && !seen.insert(name).second) {
+            reason = "another item of that name comes first, and only it is shown";
+        }
+        if (reason.empty()) {
+            kept.push_back(std::move(name));
+            continue;
+        }
+        if (reported_.insert(name).second) {
+            EELog(std::string(folder) + ": \"" + loggableText(name) +
+                  "\" is not shown on the volume: " + std::string(reason));
+        }
+    }
+    return kept;
 }
 
 } // namespace quillet

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace quillet {
 
@@ -59,5 +61,21 @@ std::string EETypeName(std::string_view text);
 std::string stringByDeletingEEPathExtention(std::string_view text);
 // Removes exactly one ".php"; every other name stays whole.
 std::string stringByDeletingPHPExtention(std::string_view text);
+
+// Why no directory entry can carry a name (empty, "." or "..", a "/" or a NUL, longer
+// than 255 bytes); "" when one can.
+std::string_view unshowableNameReason(std::string_view name);
+
+// The names a folder shows, made from its objects' names in list order: each name once
+// (the first object of a name is the one that lookups find; the others cannot be
+// reached), and no name that no directory entry can carry. Each name left out is
+// logged once in the life of the object, with the reason.
+class EEShownNames {
+  public:
+    std::vector<std::string> shown(std::string_view folder, std::vector<std::string> names);
+
+  private:
+    std::unordered_set<std::string> reported_;
+};
 
 } // namespace quillet

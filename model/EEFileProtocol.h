@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ class EEFileProtocol {
     // The text, fetched when the rules of the kind say so. None when a fetch failed:
     // nothing from the failed fetch is held, so the next call asks again.
     virtual std::optional<Bytes> data() = 0;
+    // The same text without a copy of it: a reader of a large template is handed the
+    // held bytes themselves (never changed in place; a save replaces them). Null when
+    // a fetch failed.
+    virtual std::shared_ptr<const Bytes> sharedData() = 0;
     // The name on the site, without the extension the volume adds.
     virtual std::string name() const = 0;
     // Renames to a file name as the volume shows it. The module is asked first and the

@@ -50,21 +50,27 @@ const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
     if (currentSiteIsCaching() || !expiry_.noticeStale()) {
         return items_;
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    std::optional<EEAnswer> answer;
-    if (client) {
-        answer = client->request(kind_.listRequestType);
-    }
     // A failed request keeps the list it had; the next reload waits for the next tick.
-    if (answer) {
-        items_.clear();
-        const auto records = answer->find(kind_.listKey);
-        if (records != answer->end()) {
-            populate(&*records);
-        }
-    }
+    reloadItems();
     expiry_.markReloaded();
     return items_;
+}
+
+bool EEFixedFolder::reloadItems() {
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client) {
+        return false;
+    }
+    std::optional<EEAnswer> answer = client->request(kind_.listRequestType);
+    if (!answer) {
+        return false;
+    }
+    items_.clear();
+    const auto records = answer->find(kind_.listKey);
+    if (records != answer->end()) {
+        populate(&*records);
+    }
+    return true;
 }
 
 std::vector<std::string> EEFixedFolder::fileNames() {
@@ -72,7 +78,7 @@ std::vector<std::string> EEFixedFolder::fileNames() {
     for (const auto& item : items()) {
         names.push_back(item->nameWithExtension());
     }
-    return names;
+    return shownNames_.shown(name(), std::move(names));
 }
 
 std::shared_ptr<EEFileProtocol> EEFixedFolder::fileAtEEPath(const std::optional<EEPath>& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EECacheExpiry.h"
+#include "EEFileNameRules.h"
 #include "EEFixedFolderFile.h"
 #include "EEFolderProtocol.h"
 
@@ -44,6 +45,9 @@ class EEFixedFolder : public EEFolderProtocol {
     std::optional<long long> eeID() const;
     std::optional<long long> optionalEEID() const override { return eeID(); }
 
+    // Asks the site for the folder's items and takes them, whatever the mode; false,
+    // the list kept as it was, when the request failed.
+    bool reloadItems();
     void expireCache() { expiry_.markStale(true); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
     void setCacheIsDirty() { expiry_.markStale(); }
@@ -66,6 +70,7 @@ class EEFixedFolder : public EEFolderProtocol {
 
     const Kind& kind_;
     std::vector<std::shared_ptr<EEFixedFolderFile>> items_;
+    EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };
 

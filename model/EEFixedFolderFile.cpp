@@ -15,7 +15,8 @@ void EEFixedFolderFile::updateWithDictionary(const nlohmann::json& record) {
     name_ = record::optionalText(record, "name").value_or(std::string());
     // The records carry no date; the file shows when this process last heard of it.
     lastModified_ = std::chrono::system_clock::now();
-    data_ = dataFromBase64String(record::optionalText(record, "data"));
+    data_ =
+        std::make_shared<const Bytes>(dataFromBase64String(record::optionalText(record, "data")));
 }
 
 std::string EEFixedFolderFile::nameWithExtension() const {
@@ -42,32 +43,37 @@ void EEFixedFolderFile::setWithholdExtension(bool withhold) {
 }
 
 std::optional<Bytes> EEFixedFolderFile::data() {
+    std::shared_ptr<const Bytes> held = sharedData();
+    return held ? std::optional<Bytes>(*held) : std::nullopt;
+}
+
+std::shared_ptr<const Bytes> EEFixedFolderFile::sharedData() {
     const bool refetch = kind_.fetchesEveryReadInLiveMode && !currentSiteIsCaching();
     if (data_ && !refetch) {
         return data_;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return std::nullopt;
+        return nullptr;
     }
     bool ok = false;
     Bytes fetched = fetchData(*client, &ok);
     if (!ok) {
-        return std::nullopt;
+        return nullptr;
     }
-    data_ = std::move(fetched);
+    data_ = std::make_shared<const Bytes>(std::move(fetched));
     return data_;
 }
 
 bool EEFixedFolderFile::setData(const Bytes& bytes) {
-    if (data_ && &bytes == &*data_) {
+    if (data_ && &bytes == data_.get()) {
         return true;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client || !sendData(*client, bytes)) {
         return false;
     }
-    data_ = bytes;
+    data_ = std::make_shared<const Bytes>(bytes);
     return true;
 }
 

@@ -37,9 +37,10 @@ class EEFixedFolderFile : public EEFileProtocol {
     // Fetches when no text is held (variables in live mode: on every call). None when
     // the fetch failed; what was held before stays held.
     std::optional<Bytes> data() override;
+    std::shared_ptr<const Bytes> sharedData() override;
     // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
     bool setData(const Bytes& bytes) override;
-    const Bytes* heldData() const { return data_ ? &*data_ : nullptr; }
+    const Bytes* heldData() const { return data_.get(); }
 
     // One ".php" comes off the file name to give the site name. Sent first; on success
     // the name is applied and the withheld set updated: the old name leaves it, the
@@ -66,7 +67,9 @@ class EEFixedFolderFile : public EEFileProtocol {
     std::optional<long long> eeID_;
     std::string name_;
     std::chrono::system_clock::time_point lastModified_{};
-    std::optional<Bytes> data_;
+    // Shared and never changed in place: a reader keeps the text it was handed however
+    // long it reads, while a save replaces it.
+    std::shared_ptr<const Bytes> data_;
 };
 
 } // namespace quillet

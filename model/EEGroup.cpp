@@ -39,22 +39,28 @@ void EEGroup::reloadIfStale() {
     if (currentSiteIsCaching() || !expiry_.noticeStale()) {
         return;
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    std::optional<EEAnswer> answer;
-    if (client) {
-        answer =
-            client->request(EEListTemplatesForGroupRequest, EERequestData{{"group_id", eeID_}});
-    }
     // A failed request keeps the list it had: a passing network fault must not make the
     // group look empty. Either way the next reload waits for the next tick.
-    if (answer) {
-        files_.clear();
-        const auto templates = answer->find("templates");
-        if (templates != answer->end()) {
-            appendTemplates(*templates);
-        }
-    }
+    reloadTemplates();
     expiry_.markReloaded();
+}
+
+bool EEGroup::reloadTemplates() {
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    if (!client) {
+        return false;
+    }
+    std::optional<EEAnswer> answer =
+        client->request(EEListTemplatesForGroupRequest, EERequestData{{"group_id", eeID_}});
+    if (!answer) {
+        return false;
+    }
+    files_.clear();
+    const auto templates = answer->find("templates");
+    if (templates != answer->end()) {
+        appendTemplates(*templates);
+    }
+    return true;
 }
 
 std::vector<std::shared_ptr<EETemplate>> EEGroup::files() {
@@ -69,7 +75,7 @@ std::vector<std::string> EEGroup::fileNames() {
     for (const auto& tmpl : files_) {
         names.push_back(tmpl->nameWithExtension());
     }
-    return names;
+    return shownNames_.shown(name_, std::move(names));
 }
 
 std::shared_ptr<EETemplate> EEGroup::templateAtEEPath(const std::optional<EEPath>& path) {

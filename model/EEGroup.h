@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EECacheExpiry.h"
+#include "EEFileNameRules.h"
 #include "EEFolderProtocol.h"
 
 #include <memory>
@@ -52,6 +53,12 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     bool moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
                           const std::shared_ptr<EEFolderProtocol>& folder) override;
 
+    // Asks the site for the group's templates and takes them, whatever the mode; false,
+    // the list kept as it was, when the request failed.
+    bool reloadTemplates();
+    // Takes the name the site holds (a reload found it), without asking the site.
+    void takeName(std::string name) { name_ = std::move(name); }
+
     // An expiry tick from outside: the next access in live mode reloads.
     void expireCache() { expiry_.markStale(true); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
@@ -71,6 +78,7 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // (templates are renamed and retyped without the group hearing of it): a stale
     // entry or a name found only by a scan makes it again.
     std::unordered_map<std::string, std::size_t> placeOfFileName_;
+    EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };
 

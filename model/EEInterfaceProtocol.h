@@ -11,6 +11,7 @@
 namespace quillet {
 
 class EEGroup;
+class EERequestGate;
 class EETemplate;
 class EESnippet;
 class EEGlobalVariable;
@@ -68,7 +69,7 @@ using EERequestData = nlohmann::ordered_json;
 // yield the module's "success" (false when the call failed); the read operations
 // yield empty bytes when the call failed or the answer lacks the text.
 class EEInterfaceProtocol {
-public:
+  public:
     virtual ~EEInterfaceProtocol() = default;
 
     virtual unsigned EE_VERSION() const = 0;
@@ -76,6 +77,12 @@ public:
     virtual bool logout() = 0;
     virtual std::optional<EEAnswer> request(int type,
                                             const std::optional<EERequestData>& data = {}) = 0;
+    // A changing command went out and got no answer (a time-out, a dropped connection)
+    // since this was last asked: what it changed on the site is unknown until read
+    // again. Answers true once per such command.
+    virtual bool takeUncertainChange() { return false; }
+    // Brackets every request from now on (none: nothing brackets them).
+    virtual void setRequestGate(std::shared_ptr<EERequestGate> /*gate*/) {}
 
     virtual std::shared_ptr<EEGroup> createGroupWithName(const std::string& name) = 0;
     virtual bool removeGroup(const EEGroup& group) = 0;
@@ -105,7 +112,8 @@ public:
     virtual Bytes dataForSnippet(const EESnippet& snippet, bool* ok = nullptr) = 0;
     virtual bool setDataForSnippet(const std::optional<Bytes>& bytes, EESnippet& snippet) = 0;
 
-    virtual std::shared_ptr<EEGlobalVariable> createGlobalVariableNamed(const std::string& name) = 0;
+    virtual std::shared_ptr<EEGlobalVariable>
+    createGlobalVariableNamed(const std::string& name) = 0;
     virtual bool setNameForGlobalVariable(const std::string& name,
                                           const EEGlobalVariable& variable) = 0;
     virtual bool removeGlobalVariable(const EEGlobalVariable& variable) = 0;

@@ -1,5 +1,8 @@
 #include "EELog.h"
 
+#include "SharedUtilities.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -15,7 +18,15 @@ LogSink& sinkSlot() {
 }
 } // namespace
 
-void EELog(const std::string& line) {
+void EELog(const std::string& text) {
+    // One call is one line, whatever the text holds: a name or an answer from a site
+    // cannot start a line of its own (or steer a terminal), nor make one without end.
+    constexpr std::size_t kLongestLine = 4096;
+    const bool plain =
+        text.size() <= kLongestLine && std::none_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+    const std::string line = plain ? text : loggableText(text, kLongestLine);
     LogSink sink;
     {
         std::lock_guard lock(sinkMutex());

@@ -12,7 +12,7 @@ namespace quillet {
 // top-level dictionary is held as a JSON object (dict, array, string, integer, real,
 // true/false map onto their JSON counterparts; data and date are held as text).
 class EESettings {
-public:
+  public:
     static EESettings& sharedSettings();
 
     // Absent when the file is missing or not a readable property-list dictionary.
@@ -29,7 +29,7 @@ public:
     // The same for property-list text held in memory.
     static std::optional<nlohmann::json> parsePropertyList(std::string_view xml);
 
-private:
+  private:
     EESettings();
     std::shared_ptr<const nlohmann::json> settings_; // read and replaced atomically
 };

@@ -10,6 +10,7 @@
 #include "SharedUtilities.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace quillet {
@@ -45,6 +46,17 @@ bool currentSiteIsCaching() {
     return site ? site->caching() : true;
 }
 
+std::string_view EESite::listAllProblem(const std::optional<EEAnswer>& answer) {
+    if (!answer) {
+        return "the site gave no answer";
+    }
+    const nlohmann::json* groups = record::member(*answer, "groups");
+    if (groups == nullptr || !groups->is_array()) {
+        return "the answer holds no list of template groups";
+    }
+    return {};
+}
+
 long long EESite::dontCacheDataValue(std::string_view text) {
     const nlohmann::json value = std::string(text);
     return integerValue(&value);
@@ -69,9 +81,22 @@ EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
         EELog("Count not create EE interface");
         return nullptr;
     }
+    // A site whose tree did not come is not mounted empty: a volume without its groups
+    // would look to a one-way sync like a site whose templates were all deleted.
+    const std::uint64_t noticesBefore = postedHelperNotificationCount();
+    std::optional<EEAnswer> all = client->request(EEListAllRequest);
+    const std::string_view problem = listAllProblem(all);
+    if (!problem.empty()) {
+        EELog("The site's templates could not be loaded: " + std::string(problem));
+        if (postedHelperNotificationCount() == noticesBefore) {
+            postHelperNotification(FWKNotificationRequestFailed); // the client told nobody
+        }
+        client->logout();
+        return nullptr;
+    }
     auto site = std::make_shared<EESite>(client);
     site->setCaching(caching);
-    site->applyListAllAnswer(client->request(EEListAllRequest));
+    site->applyListAllAnswer(all);
     site->expiry_.markStale();
     std::lock_guard lock(slotMutex());
     siteSlot() = site;
@@ -155,6 +180,49 @@ void EESite::reloadIfStale() {
     expiry_.markReloaded();
 }
 
+bool EESite::reloadGroups() {
+    std::optional<EEAnswer> answer = interface_->request(EEListGroupsRequest);
+    const nlohmann::json* groups = answer ? record::member(*answer, "groups") : nullptr;
+    if (groups == nullptr || !groups->is_array()) {
+        return false;
+    }
+    // Groups the tree knows keep their objects (and templates); new ones bring theirs.
+    std::vector<std::shared_ptr<EEFolderProtocol>> fixed;
+    std::map<long long, std::shared_ptr<EEGroup>> known;
+    for (const auto& folder : folders_) {
+        if (auto group = std::dynamic_pointer_cast<EEGroup>(folder)) {
+            known.emplace(group->eeID(), std::move(group));
+        } else {
+            fixed.push_back(folder);
+        }
+    }
+    std::vector<std::shared_ptr<EEFolderProtocol>> reloaded;
+    for (const auto& groupRecord : *groups) {
+        if (!groupRecord.is_object()) {
+            continue;
+        }
+        const long long id = integerValue(groupRecord, "id");
+        const std::string name = record::optionalText(groupRecord, "name").value_or(std::string());
+        std::shared_ptr<EEGroup> group;
+        if (auto found = known.find(id); found != known.end()) {
+            group = found->second;
+            group->takeName(name);
+        } else {
+            group = EEGroup::groupWithNameAndIDAndTemplates(name, id, nullptr);
+            group->reloadTemplates();
+        }
+        reloaded.push_back(std::move(group));
+    }
+    reloaded.insert(reloaded.end(), fixed.begin(), fixed.end());
+    folders_ = std::move(reloaded);
+    if (siteDefault_ &&
+        std::find(folders_.begin(), folders_.end(), siteDefault_) == folders_.end()) {
+        siteDefault_.reset();
+        siteDefaultID_.reset();
+    }
+    return true;
+}
+
 std::vector<std::shared_ptr<EEFolderProtocol>> EESite::folders() {
     reloadIfStale();
     return folders_;
@@ -167,7 +235,7 @@ std::vector<std::string> EESite::rootLevelFolders() {
     for (const auto& folder : folders_) {
         names.push_back(folder->name());
     }
-    return names;
+    return shownNames_.shown("/", std::move(names));
 }
 
 std::shared_ptr<EEFolderProtocol> EESite::folderAtEEPath(const std::optional<EEPath>& path) {

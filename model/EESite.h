@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EECacheExpiry.h"
+#include "EEFileNameRules.h"
 #include "EEFolderProtocol.h"
 #include "EEInterfaceProtocol.h"
 
@@ -34,13 +35,16 @@ class EESite {
   public:
     // Loads the process's site, or returns the one already loaded (nothing else
     // happens then). `dontCacheData` exactly 1 selects live mode. Null, after "Count not
-    // create EE interface", when no module client results.
+    // create EE interface", when no module client results; null too (logged out again,
+    // the failure logged and posted) when the tree does not come with "list_all".
     static std::shared_ptr<EESite>
     initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
                                     const HostDetails& hostDetails, long long dontCacheData = 0);
     // "dontCacheData" as given on a command line or in the user defaults: read by its
     // leading decimal number, 0 when there is none ("YES" and "" leave caching on).
     static long long dontCacheDataValue(std::string_view text);
+    // Why a "list_all" answer cannot be loaded; "" when it can.
+    static std::string_view listAllProblem(const std::optional<EEAnswer>& answer);
 
     static std::shared_ptr<EESite> sharedEESite();
     // Forgets the process's site without logging out, so that a test can load another.
@@ -83,6 +87,11 @@ class EESite {
     bool setSiteDefaultToGroupAtPath(std::string_view path);
     const std::optional<std::string>& siteShortName() const { return siteShortName_; }
 
+    // Asks the site for its template groups and takes them, whatever the mode: groups
+    // the tree knows keep their objects, new ones fetch their templates, the fixed
+    // folders stay. False, the list kept as it was, when the request failed.
+    bool reloadGroups();
+
     // An expiry tick from outside: marks the folder list stale.
     void expireCache() { expiry_.markStale(); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
@@ -102,6 +111,7 @@ class EESite {
     std::optional<long long> siteDefaultID_;
     std::optional<std::string> siteShortName_;
     std::atomic<bool> caching_{true};
+    EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };
 

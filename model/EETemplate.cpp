@@ -43,7 +43,7 @@ void EETemplate::updateWithDictionary(const nlohmann::json& record) {
     allowPHP_ = truth(record, "allow_php");
     phpOnOutput_ = truth(record, "php_parse_output");
     hits_ = optionalInteger(record, "hits");
-    data_ = dataFromBase64String(optionalText(record, "data"));
+    data_ = std::make_shared<const Bytes>(dataFromBase64String(optionalText(record, "data")));
 }
 
 std::string EETemplate::nameWithExtension() const {
@@ -65,24 +65,29 @@ std::string EETemplate::description() const {
 }
 
 std::optional<Bytes> EETemplate::data() {
+    std::shared_ptr<const Bytes> held = sharedData();
+    return held ? std::optional<Bytes>(*held) : std::nullopt;
+}
+
+std::shared_ptr<const Bytes> EETemplate::sharedData() {
     if (data_ && currentSiteIsCaching()) {
         return data_;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return std::nullopt;
+        return nullptr;
     }
     bool ok = false;
     Bytes fetched = client->dataForTemplate(*this, &ok);
     if (!ok) {
-        return std::nullopt;
+        return nullptr;
     }
-    data_ = std::move(fetched);
+    data_ = std::make_shared<const Bytes>(std::move(fetched));
     return data_;
 }
 
 bool EETemplate::setData(const Bytes& bytes) {
-    if (data_ && &bytes == &*data_) {
+    if (data_ && &bytes == data_.get()) {
         return true;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
@@ -91,7 +96,7 @@ bool EETemplate::setData(const Bytes& bytes) {
     if (!client || !client->setDataForTemplate(bytes, *this)) {
         return false;
     }
-    data_ = bytes;
+    data_ = std::make_shared<const Bytes>(bytes);
     return true;
 }
 

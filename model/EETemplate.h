@@ -37,10 +37,11 @@ class EETemplate : public EEFileProtocol {
     // Fetches when no text is held, and on every call in live mode. None when the
     // fetch failed; what was held before stays held.
     std::optional<Bytes> data() override;
+    std::shared_ptr<const Bytes> sharedData() override;
     // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
     bool setData(const Bytes& bytes) override;
     // The held text without fetching, or null.
-    const Bytes* heldData() const { return data_ ? &*data_ : nullptr; }
+    const Bytes* heldData() const { return data_.get(); }
 
     // The new name and type come from the file name (about.html -> about.css turns the
     // static about into the css about; to "about" makes it unset). Sent first; both are
@@ -81,7 +82,9 @@ class EETemplate : public EEFileProtocol {
     std::optional<long long> eeID_;
     std::optional<std::string> name_;
     std::chrono::system_clock::time_point lastModified_{};
-    std::optional<Bytes> data_;
+    // Shared and never changed in place: a reader keeps the text it was handed however
+    // long it reads, while a save replaces it.
+    std::shared_ptr<const Bytes> data_;
 };
 
 } // namespace quillet

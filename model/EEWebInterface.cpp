@@ -57,10 +57,6 @@ constexpr const char* kCommandNames[] = {"no_command",
 constexpr const char* kLoginPagePattern = "type=('|\")password('|\")(.*)name=('|\")password('|\")";
 constexpr const char* kModulesPageTitle = "<title>Modules | ExpressionEngine</title>";
 
-std::string describe(const EEAnswer& answer) {
-    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // Characters are counted as code points, so a cut never splits one.
 std::string firstCharacters(const std::string& text, std::size_t count, std::size_t* total) {
     std::size_t characters = 0;
@@ -82,13 +78,14 @@ enum class ResponseLogForm { Short, Long };
 void logResponseText(long status, const std::string& text, ResponseLogForm form,
                      const std::string& requestIdentity) {
     std::size_t length = 0;
-    std::string head = firstCharacters(text, 200, &length);
+    // Site text: control characters are escaped, so it cannot forge a line of its own.
+    const std::string head = escapedControlCharacters(firstCharacters(text, 200, &length));
     if (length > 200) {
         EELog(std::to_string(status) + " Response was: " + head);
     } else if (form == ResponseLogForm::Short) {
-        EELog("Long Response was " + std::to_string(status) + ": " + text);
+        EELog("Long Response was " + std::to_string(status) + ": " + head);
     } else {
-        EELog("Long Response was " + std::to_string(status) + ": " + text +
+        EELog("Long Response was " + std::to_string(status) + ": " + head +
               " - request: " + requestIdentity);
     }
 }
@@ -230,7 +227,12 @@ LoginForm readLoginForm(const Bytes& body, const std::string& url) {
 }
 
 EEWebInterface::EEWebInterface() = default;
-EEWebInterface::~EEWebInterface() = default;
+
+EEWebInterface::~EEWebInterface() {
+    if (auto password = hostDetails_.find("password"); password != hostDetails_.end()) {
+        wipeSecret(password->second);
+    }
+}
 
 std::shared_ptr<EEWebInterface> EEWebInterface::initWithHostDetails(const HostDetails& details) {
     auto interface = std::make_shared<EEWebInterface>();
@@ -247,6 +249,9 @@ std::shared_ptr<EEWebInterface> EEWebInterface::initWithHostDetails(const HostDe
 void EEWebInterface::setHostDetails(const HostDetails& details) {
     if (&details == &hostDetails_) {
         return;
+    }
+    if (auto password = hostDetails_.find("password"); password != hostDetails_.end()) {
+        wipeSecret(password->second);
     }
     hostDetails_ = details;
     auto adminURL = hostDetails_.find("adminURL");
@@ -330,10 +335,35 @@ std::optional<EEAnswer> EEWebInterface::request(int type,
 
 std::optional<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data,
                                                 bool isRetry) {
-    HTTPRequest request =
-        isReadRequestType(type) ? buildGETRequest(type, data) : buildPOSTRequest(type, data);
+    const EERequestGateScope gate(gate_.get());
+    const bool reading = isReadRequestType(type);
+    if (!reading && needsFreshXID_) {
+        refreshXID();
+    }
+    HTTPRequest request = reading ? buildGETRequest(type, data) : buildPOSTRequest(type, data);
+    if (type == EEListAllRequest) {
+        // A whole site in one answer: minutes on a slow line, hundreds of megabytes at most.
+        request.totalTimeout = kListAllTimeout;
+        request.maxBodyBytes = kListAllMaxBytes;
+    }
     HTTPResult result = http_.send(std::move(request));
+    if (!reading && result.failure == HTTPFailure::Transport && result.requestSent) {
+        // An answer that never came may still have been acted on: its XID is spent,
+        // and what it changed is unknown until read again.
+        uncertainChange_ = true;
+        needsFreshXID_ = true;
+    }
     return judge(type, data, isRetry, result);
+}
+
+void EEWebInterface::refreshXID() {
+    needsFreshXID_ = false;
+    const std::optional<std::string> before = xidString_;
+    std::optional<EEAnswer> answer = request(EECreateXIDRequest);
+    if (!answer || xidString_ == before) {
+        EELog("No fresh XID after an unanswered request; logging in again");
+        login();
+    }
 }
 
 std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERequestData>& data,
@@ -355,13 +385,23 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
             return this->request(type, data, true);
         }
     } else if (!result.ok()) {
-        EELog("An error '" + result.errorDescription + "' occured with a request of type: '" +
-              std::to_string(type) + "'.");
-        EELog("_sendRequest sent: " +
-              (result.response ? stringFromBytes(result.response->body) : std::string()));
+        EELog("An error '" + loggableText(result.errorDescription) +
+              "' occured with a request of type: '" + std::to_string(type) + "'.");
+        EELog("_sendRequest sent: " + (result.response
+                                           ? loggableText(stringFromBytes(result.response->body))
+                                           : std::string()));
+        if (result.failure == HTTPFailure::Cancelled) {
+            return std::nullopt; // the program is stopping; nobody waits for a notice
+        }
+        if (result.failure == HTTPFailure::Transport ||
+            result.failure == HTTPFailure::RefusedRedirect) {
+            noteConnectionLost(result.errorDescription);
+        }
         warnAboutFailedRequest();
         return std::nullopt;
     }
+    connectionLost_ = false;
+    hadConnection_ = true;
 
     const HTTPResponse empty;
     const HTTPResponse& response = result.response ? *result.response : empty;
@@ -374,6 +414,23 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
     if (!answer && !text.empty() && text.front() != '{') {
         logResponseText(response.status, text, ResponseLogForm::Short, {});
         answer = readJSONObject(trimmed(text), &readerError);
+    } else if (!answer && !response.body.empty() && response.body.front() == '{') {
+        // One template name of bytes that are not UTF-8 must not cost the whole answer:
+        // those bytes read as U+FFFD, and the item shows under that name.
+        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body)) {
+            const std::size_t from = *bad > 40 ? *bad - 40 : 0;
+            EELog("The answer to '" + command +
+                  "' is not valid UTF-8; its invalid bytes read as "
+                  "U+FFFD (first near \"" +
+                  loggableText(
+                      std::string_view(reinterpret_cast<const char*>(response.body.data()) + from,
+                                       std::min<std::size_t>(80, response.body.size() - from)),
+                      80) +
+                  "\")");
+            if (std::optional<std::string> repaired = decodeCharset(response.body, "UTF-8")) {
+                answer = readJSONObject(*repaired, &readerError);
+            }
+        }
     }
 
     if (answer) {
@@ -392,8 +449,9 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
             }
             return answer;
         }
+        // The answer as the site sent it, cut short: it may be of any size and depth.
         EELog("API Action '" + command +
-              "' returned a valid response but did not succeed: " + describe(*answer));
+              "' returned a valid response but did not succeed: " + loggableText(text));
         if (isRetry) {
             EELog("Retry failed.");
         }
@@ -402,10 +460,10 @@ std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERe
     }
 
     if (!readerError.empty()) {
-        EELog("error deserialising: " + readerError);
+        EELog("error deserialising: " + loggableText(readerError));
     }
     if (auto loginPage = firstMatch(text, kLoginPagePattern, 3)) {
-        EELog("logged out: " + *loginPage);
+        EELog("logged out: " + loggableText(*loginPage));
         if (isRetry) {
             EELog("Logged out and retry failed.");
         } else if (type == EEStatusRequest) {
@@ -445,6 +503,15 @@ void EEWebInterface::warnAboutFailedRequest() {
     postHelperNotification(FWKNotificationRequestFailed);
 }
 
+void EEWebInterface::noteConnectionLost(const std::string& reason) {
+    if (connectionLost_ || !hadConnection_) {
+        return; // told once until a request gets through again; never before the first
+    }
+    connectionLost_ = true;
+    postHelperNotification(FWKNotificationConnectionLost,
+                           {{kNoticeReasonKey, loggableText(reason)}});
+}
+
 // ---------------------------------------------------------------------------
 // Login
 
@@ -468,7 +535,8 @@ void EEWebInterface::addCookie(const HTTPCookie& cookie) {
         cookies_.emplace();
     }
     std::erase_if(*cookies_, [&](const HTTPCookie& held) { return held.sameIdentity(cookie); });
-    if (cookie.value != "deleted") {
+    // "deleted", Max-Age=0 and an Expires in the past are how a site takes a cookie back.
+    if (cookie.value != "deleted" && !cookie.isExpiredAt(std::chrono::system_clock::now())) {
         cookies_->push_back(cookie);
     }
 }
@@ -506,10 +574,16 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
     request.keepMethodOnRedirect = false;
     HTTPResult result = http_.send(std::move(request));
     if (!result.response) {
-        EELog("Error parsing login page: " + result.errorDescription);
+        EELog("Error parsing login page: " + loggableText(result.errorDescription));
+        if (result.failure == HTTPFailure::RefusedRedirect ||
+            result.failure == HTTPFailure::Transport) {
+            noteConnectionLost(result.errorDescription);
+        }
         return false;
     }
     const HTTPResponse& response = *result.response;
+    connectionLost_ = false;
+    hadConnection_ = true;
     if (response.url != response.originalURL) {
         cpURL_ = response.url;
     }
@@ -517,7 +591,12 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
     if (auto refresh = response.header("Refresh")) {
         if (followUps < kMaxLoginFollowUps) {
             if (auto target = firstMatch(*refresh, "url=(.*)", 1)) {
-                cpURL_ = resolveURL(cpURL_, *target);
+                const std::string next = resolveURL(cpURL_, *target);
+                if (auto refusal = redirectRefusal(cpURL_, next, false)) {
+                    EELog("Refused to follow a \"Refresh\" of the login page: " + *refusal);
+                    return false;
+                }
+                cpURL_ = next;
                 return prepareLogin(followUps + 1);
             }
             // A "Refresh" without a target: the page in hand is examined.
@@ -535,12 +614,12 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
             EELog("Redirected 6 times from login page.  Check the CP URL.");
             return false;
         }
-        EELog("Redirect URL not found in HTML: " + response.text);
+        EELog("Redirect URL not found in HTML: " + loggableText(response.text));
     }
 
     LoginForm form = readLoginForm(response.body, response.url);
     if (!form.parsed) {
-        EELog("Error parsing login page: " + form.parseError);
+        EELog("Error parsing login page: " + loggableText(form.parseError));
         return false;
     }
     if (form.sawXID) {
@@ -551,12 +630,21 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
         return false;
     }
     const std::string& target = *form.target;
-    loginURL_ = resolveURL(cpURL_, target);
+    const std::string loginURL = resolveURL(cpURL_, target);
+    // The form carries the password: never in clear from a page that came over TLS.
+    if (schemeOfURL(response.url) == "https" && schemeOfURL(loginURL) != "https") {
+        EELog("Refused to send the password: the login page came over https, its form posts "
+              "to " +
+              loggableText(loginURL));
+        return false;
+    }
+    loginURL_ = loginURL;
     eeVersion_ = target.find("D=cp") != std::string::npos ? 2 : 1;
     return true;
 }
 
 bool EEWebInterface::login() {
+    const EERequestGateScope gate(gate_.get());
     if (!prepareLogin()) {
         postHelperNotification(EENotificationLoginError);
         return false;
@@ -565,9 +653,11 @@ bool EEWebInterface::login() {
         auto found = hostDetails_.find(key);
         return found == hostDetails_.end() ? std::string() : found->second;
     };
-    HTTPRequest request = formRequest(
-        loginURL_, "username=" + detail("username") + "&password=" + detail("password") +
-                       "&XID=" + xidString_.value_or("") + "&cookie_consent=y");
+    std::string body = "username=" + detail("username") + "&password=" + detail("password") +
+                       "&XID=" + xidString_.value_or("") + "&cookie_consent=y";
+    HTTPRequest request = formRequest(loginURL_, body);
+    wipeSecret(body);
+    request.secretBody = true;
     request.keepMethodOnRedirect = false;
     request.redirectReceiver = [this](HTTPRequest& redirected,
                                       const std::vector<HTTPCookie>& cookies) {
@@ -577,7 +667,7 @@ bool EEWebInterface::login() {
     if (!result.ok()) {
         postHelperNotification(EENotificationLoginError);
         EELog("Error Logging In — possible connection problem. Error was: " +
-              result.errorDescription);
+              loggableText(result.errorDescription));
         return false;
     }
     const HTTPResponse& response = *result.response;

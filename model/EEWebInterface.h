@@ -1,12 +1,15 @@
 #pragma once
 
 #include "EEInterfaceProtocol.h"
+#include "EERequestGate.h"
 #include "HTTPClient.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -69,6 +72,18 @@ class EEWebInterface : public EEInterfaceProtocol {
     const std::string& moduleURL();
     void warnAboutFailedRequest();
 
+    // A changing command got no answer after it went out (a time-out, a dropped
+    // connection): the site may or may not have carried it out. The next changing
+    // command first takes a fresh XID (the old one may be spent), logging in again
+    // when none comes.
+    bool takeUncertainChange() override { return std::exchange(uncertainChange_, false); }
+    void setRequestGate(std::shared_ptr<EERequestGate> gate) override { gate_ = std::move(gate); }
+
+    // Limits of the one request that brings a whole site ("list_all"); every other
+    // request has HTTPRequest's defaults (60 seconds, 128 MiB).
+    static constexpr std::chrono::milliseconds kListAllTimeout{300'000};
+    static constexpr std::size_t kListAllMaxBytes = std::size_t{512} << 20;
+
     // Judges one HTTP result for a command (logs, notices, session fields) and yields
     // the answer. Without isRetry a lapsed session leads to a login and one repeat.
     std::optional<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
@@ -116,6 +131,9 @@ class EEWebInterface : public EEInterfaceProtocol {
     HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
     HTTPRequest formRequest(const std::string& url, const std::string& body) const;
     void applySessionIDRule(const std::optional<std::string>& query);
+    void refreshXID();
+    // Posts FWKNotificationConnectionLost once until a request gets through again.
+    void noteConnectionLost(const std::string& reason);
     std::vector<HTTPCookie> jarSnapshot() const;
     bool succeeded(int type, const EERequestData& data);
     Bytes readData(int type, const EERequestData& data, const char* recordKey, bool* ok);
@@ -130,6 +148,11 @@ class EEWebInterface : public EEInterfaceProtocol {
     std::optional<std::string> xidString_;
     std::optional<std::string> moduleURL_;
     std::string loginURL_;
+    std::shared_ptr<EERequestGate> gate_;
+    bool uncertainChange_ = false;
+    bool needsFreshXID_ = false;
+    bool connectionLost_ = false;
+    bool hadConnection_ = false; // some answer came: a failure now is a lost connection
 };
 
 } // namespace quillet

@@ -101,6 +101,29 @@ std::string textOfBody(const Bytes& body, const std::optional<std::string>& cont
     return latin1ToUTF8(body); // no charset named, or one nobody knows
 }
 
+std::mutex& cancellationMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<bool()>& cancellationSlot() {
+    static std::function<bool()> check;
+    return check;
+}
+bool checkCancellation() {
+    std::lock_guard lock(cancellationMutex());
+    return cancellationSlot() && cancellationSlot()();
+}
+
+std::string describeSize(std::size_t bytes) {
+    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                   : std::to_string(bytes) + " bytes";
+}
+
+std::string describeDuration(std::chrono::milliseconds duration) {
+    return duration.count() % 1000 == 0 ? std::to_string(duration.count() / 1000) + " seconds"
+                                        : std::to_string(duration.count()) + " ms";
+}
+
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307;
 }
@@ -136,21 +159,38 @@ struct HTTPClient::Impl {
     long status = 0;
     HTTPHeaders headers;
     Bytes body;
+    std::size_t maxBody = HTTPRequest::kDefaultMaxBodyBytes;
+    bool tooLarge = false;
+    bool cancelled = false;
 
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
         auto* self = static_cast<Impl*>(context);
         const std::size_t length = size * count;
+        if (length > self->maxBody - self->body.size()) {
+            self->tooLarge = true;
+            return 0; // ends the transfer: whatever more comes is not wanted
+        }
         if (self->body.empty()) {
             // A whole site's tree comes in one answer: make room once, within reason.
             curl_off_t expected = -1;
             if (curl_easy_getinfo(self->handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
                                   &expected) == CURLE_OK &&
                 expected > 0) {
-                self->body.reserve(std::min(static_cast<std::size_t>(expected), kLargestReserve));
+                self->body.reserve(
+                    std::min({static_cast<std::size_t>(expected), kLargestReserve, self->maxBody}));
             }
         }
         self->body.insert(self->body.end(), data, data + length);
         return length;
+    }
+
+    static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        auto* self = static_cast<Impl*>(context);
+        if (checkCancellation()) {
+            self->cancelled = true;
+            return 1;
+        }
+        return 0;
     }
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
@@ -172,20 +212,37 @@ struct HTTPClient::Impl {
         return length;
     }
 
-    // One exchange, no redirects followed: "" on success, else the reason it failed.
-    std::string perform(const HTTPRequest& request);
+    // One exchange, no redirects followed, ending by `deadline`: "" on success, else the
+    // reason it failed (`failure` says of which kind).
+    std::string perform(const HTTPRequest& request, std::chrono::steady_clock::time_point deadline,
+                        HTTPFailure& failure, bool& sent);
 };
 
-std::string HTTPClient::Impl::perform(const HTTPRequest& request) {
+std::string HTTPClient::Impl::perform(const HTTPRequest& request,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      HTTPFailure& failure, bool& sent) {
+    failure = HTTPFailure::Transport;
     CURL* curl = handle.get();
     if (!curl) {
         return "Could not create an HTTP session";
+    }
+    if (checkCancellation()) {
+        failure = HTTPFailure::Cancelled;
+        return "cancelled";
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return "the exchange took longer than " + describeDuration(request.totalTimeout);
     }
     // Reset drops the previous request's options but keeps live connections.
     curl_easy_reset(curl);
     status = 0;
     headers.clear();
     body.clear();
+    maxBody = request.maxBodyBytes;
+    tooLarge = false;
+    cancelled = false;
     errorBuffer[0] = '\0';
 
     std::unique_ptr<curl_slist, SlistCleanup> headerList;
@@ -217,10 +274,14 @@ std::string HTTPClient::Impl::perform(const HTTPRequest& request) {
         }
     }
     const std::string host = hostOfURL(request.url);
+    const bool overTLS = schemeOfURL(request.url) == "https";
+    const auto now = std::chrono::system_clock::now();
     std::string cookieLine;
     for (const HTTPCookie& cookie : request.cookies) {
-        // A cookie goes only where it belongs, also after a redirect to another host.
-        if (!cookieAppliesToHost(cookie, host)) {
+        // A cookie goes only where it belongs, also after a redirect to another host; a
+        // Secure one never over plain http, an expired one nowhere.
+        if (!cookieAppliesToHost(cookie, host) || (cookie.secure && !overTLS) ||
+            cookie.isExpiredAt(now)) {
             continue;
         }
         if (!cookieLine.empty()) {
@@ -249,6 +310,10 @@ std::string HTTPClient::Impl::perform(const HTTPRequest& request) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     if (!reuseConnections) {
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
@@ -277,7 +342,23 @@ std::string HTTPClient::Impl::perform(const HTTPRequest& request) {
     }
 
     const CURLcode code = curl_easy_perform(curl);
+    long requestSize = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
+    sent = requestSize > 0;
     if (code != CURLE_OK) {
+        if (tooLarge) {
+            failure = HTTPFailure::TooLarge;
+            return "the answer is larger than " + describeSize(request.maxBodyBytes);
+        }
+        if (cancelled) {
+            failure = HTTPFailure::Cancelled;
+            return "cancelled";
+        }
+        // (curl's own clock may end the transfer a moment before ours says the time is up)
+        if (code == CURLE_OPERATION_TIMEDOUT &&
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(50) >= deadline) {
+            return "the exchange took longer than " + describeDuration(request.totalTimeout);
+        }
         return errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -295,14 +376,35 @@ void HTTPClient::setReuseConnections(bool reuse) {
     impl_->reuseConnections = reuse;
 }
 
+bool HTTPClient::cancellationRequested() {
+    return checkCancellation();
+}
+
+void HTTPClient::setCancellationCheck(std::function<bool()> check) {
+    std::lock_guard lock(cancellationMutex());
+    cancellationSlot() = std::move(check);
+}
+
 HTTPResult HTTPClient::send(HTTPRequest request) {
+    struct WipeOnReturn {
+        HTTPRequest& request;
+        ~WipeOnReturn() {
+            if (request.secretBody) {
+                wipeSecret(request.body);
+            }
+        }
+    } wipe{request};
     HTTPResult result;
     const std::string originalURL = request.url;
+    const auto deadline = std::chrono::steady_clock::now() + request.totalTimeout;
     int redirects = 0;
     while (true) {
-        std::string error = impl_->perform(request);
+        HTTPFailure failure = HTTPFailure::None;
+        bool sent = false;
+        std::string error = impl_->perform(request, deadline, failure, sent);
+        result.requestSent = result.requestSent || sent;
         if (!error.empty()) {
-            result.failure = HTTPFailure::Transport;
+            result.failure = failure;
             result.errorDescription = std::move(error);
             return result;
         }
@@ -342,17 +444,22 @@ HTTPResult HTTPClient::send(HTTPRequest request) {
             result.errorDescription = "Invalid redirect location: " + *location;
             return result;
         }
+        const bool turnsIntoGet =
+            response.status == 303 ||
+            ((response.status == 301 || response.status == 302) && !request.keepMethodOnRedirect);
+        if (auto refusal =
+                redirectRefusal(request.url, target, !turnsIntoGet && !request.body.empty())) {
+            result.failure = HTTPFailure::RefusedRedirect;
+            result.errorDescription = "Refused to follow a redirect: " + *refusal;
+            return result;
+        }
         if (request.redirectReceiver) {
             request.redirectReceiver(request, response.cookies);
         }
         ++redirects;
-
-        const bool turnsIntoGet =
-            response.status == 303 ||
-            ((response.status == 301 || response.status == 302) && !request.keepMethodOnRedirect);
         if (turnsIntoGet) {
             request.method = "GET";
-            request.body.clear();
+            wipeSecret(request.body);
             std::erase_if(request.headers, [](const auto& header) {
                 return !equalsIgnoringASCIICase(header.first, "User-Agent") &&
                        !equalsIgnoringASCIICase(header.first, "Accept");
@@ -361,6 +468,32 @@ HTTPResult HTTPClient::send(HTTPRequest request) {
         }
         request.url = target;
     }
+}
+
+std::optional<std::string> redirectRefusal(const std::string& from, const std::string& to,
+                                           bool carriesBody) {
+    const std::string fromScheme = schemeOfURL(from);
+    const std::string toScheme = schemeOfURL(to);
+    if (fromScheme == "https" && toScheme != "https") {
+        return "it leaves https for " + (toScheme.empty() ? std::string("no scheme") : toScheme) +
+               " (" + hostOfURL(to) + ")";
+    }
+    if (carriesBody && hostOfURL(from) != hostOfURL(to)) {
+        return "it would send the request's body on to another host (" + hostOfURL(to) + ")";
+    }
+    return std::nullopt;
+}
+
+std::string schemeOfURL(const std::string& url) {
+    initialiseCurlOnce();
+    const URLHandle handle = parsedURL(url);
+    if (!handle) {
+        return {};
+    }
+    std::string scheme = urlPart(handle.get(), CURLUPART_SCHEME).value_or(std::string());
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme;
 }
 
 std::string resolveURL(const std::string& base, const std::string& reference) {

@@ -21,6 +21,10 @@ struct HTTPCookie {
     bool httpOnly = false;
     std::optional<std::chrono::system_clock::time_point> expires;
 
+    // Max-Age=0 or less, or an Expires in the past: the cookie is to be forgotten.
+    bool isExpiredAt(std::chrono::system_clock::time_point now) const {
+        return expires && *expires <= now;
+    }
     bool sameIdentity(const HTTPCookie& other) const {
         return name == other.name && domain == other.domain && path == other.path;
     }

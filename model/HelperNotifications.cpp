@@ -8,6 +8,7 @@ namespace quillet {
 namespace {
 struct Slots {
     std::mutex mutex;
+    std::uint64_t posted = 0;
     std::shared_ptr<NoticePoster> poster;
     std::shared_ptr<FWKSiteIdentityProtocol> identity;
 };
@@ -16,6 +17,11 @@ Slots& slots() {
     return s;
 }
 } // namespace
+
+std::uint64_t postedHelperNotificationCount() {
+    std::lock_guard lock(slots().mutex);
+    return slots().posted;
+}
 
 void setNoticePoster(std::shared_ptr<NoticePoster> poster) {
     std::lock_guard lock(slots().mutex);
@@ -49,6 +55,7 @@ void postHelperNotification(const std::string& name, const SiteIdentity& details
     {
         std::lock_guard lock(slots().mutex);
         poster = slots().poster;
+        ++slots().posted;
     }
     if (!poster) {
         EELog("Notice " + name + " dropped: no notification carrier");

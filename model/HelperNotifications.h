@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,9 @@ SiteIdentity currentSiteIdentity();
 // identity (asked at each post). Without a poster the notice is logged and dropped.
 void postHelperNotification(const std::string& name,
                             NoticeDelivery delivery = NoticeDelivery::Normal);
+// How many notices this process has posted so far (dropped ones included): a caller
+// compares counts to learn whether a failure it saw has been reported already.
+std::uint64_t postedHelperNotificationCount();
 // The same with more keys in the user information; they never replace a key of the
 // site identity, and keys without a value are left out.
 void postHelperNotification(const std::string& name, const SiteIdentity& details,

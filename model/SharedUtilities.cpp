@@ -13,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <simdjson.h>
@@ -846,6 +847,142 @@ std::optional<std::string> textValue(const nlohmann::json& object, std::string_v
         return numberText(*value);
     }
     return std::nullopt;
+}
+
+} // namespace quillet
+
+namespace quillet {
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at `at`, or 0 when none does.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+void appendEscaped(std::string& out, unsigned char c) {
+    static const char digits[] = "0123456789ABCDEF";
+    switch (c) {
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 0xF];
+    }
+}
+
+std::string escapeUpTo(std::string_view text, std::size_t maxBytes, std::size_t* consumed) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes) + 16);
+    std::size_t i = 0;
+    while (i < text.size() && i < maxBytes) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) {
+                appendEscaped(out, c);
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            appendEscaped(out, c);
+            ++i;
+            continue;
+        }
+        if (i + length > maxBytes) {
+            break; // a character is never split
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    *consumed = i;
+    return out;
+}
+
+} // namespace
+
+std::optional<std::size_t> firstInvalidUTF8(const Bytes& bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.empty() || simdjson::validate_utf8(text.data(), text.size())) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+std::string loggableText(std::string_view text, std::size_t maxBytes) {
+    std::size_t consumed = 0;
+    std::string out = escapeUpTo(text, maxBytes, &consumed);
+    if (consumed < text.size()) {
+        out += "\u2026 (" + std::to_string(text.size()) + " bytes in all)";
+    }
+    return out;
+}
+
+std::string escapedControlCharacters(std::string_view text) {
+    std::size_t consumed = 0;
+    return escapeUpTo(text, text.size(), &consumed);
+}
+
+void wipeSecret(std::string& secret) {
+    if (!secret.empty()) {
+        ::explicit_bzero(secret.data(), secret.size());
+    }
+    secret.clear();
+}
+
+void wipeSecret(Bytes& secret) {
+    if (!secret.empty()) {
+        ::explicit_bzero(secret.data(), secret.size());
+    }
+    secret.clear();
 }
 
 } // namespace quillet

@@ -41,6 +41,10 @@ std::optional<Bytes> reencodeTextFromTo(const Bytes& bytes, TextEncoding from, T
 // charset is unknown. Malformed sequences become U+FFFD.
 std::optional<std::string> decodeCharset(const Bytes& bytes, std::string_view charset);
 
+// Where the first byte that does not belong to a valid UTF-8 sequence stands; none when
+// all of them do.
+std::optional<std::size_t> firstInvalidUTF8(const Bytes& bytes);
+
 // --- Query strings: no percent-encoding in either direction ---
 std::map<std::string, std::string>
 dictionaryByParsingURLQueryString(const std::optional<std::string>& query);
@@ -53,6 +57,18 @@ std::string queryString(const nlohmann::ordered_json& dictionary);
 std::string_view trimmedText(std::string_view text, std::string_view characters = " \t\r\n");
 // Equal when compared letter by letter without regard to ASCII case.
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+
+// Text that came from a site, made fit for a log line: control characters (line
+// breaks and terminal escapes among them) and bytes that are not UTF-8 written as
+// \n, \r, \t or \xHH, and the text cut after `maxBytes` of it (on a character
+// boundary) with a note of its full size. A site cannot forge a line or fill the log.
+std::string loggableText(std::string_view text, std::size_t maxBytes = 200);
+// The same escaping without the cut, for lines that are ours but carry names.
+std::string escapedControlCharacters(std::string_view text);
+
+// Overwrites a secret's bytes before its memory is given back.
+void wipeSecret(std::string& secret);
+void wipeSecret(Bytes& secret);
 
 // --- URL encoding: every byte but A-Z a-z 0-9 - . _ ~ becomes %XX ---
 std::string urlEncodedString(std::string_view text);

@@ -9,9 +9,13 @@ packages=(
   qt6-base-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring xvfb xauth curl
-  # the site manager's tests: a headless browser for the login page, the desktop
-  # entry and AppStream checks, and rsvg-convert for scripts/render-artwork.sh
-  chromium desktop-file-utils appstream librsvg2-bin
+  # lookwell's file-manager entries: checked with desktop-file-validate and started with
+  # gio launch in the tests, and the desktop told of them with update-desktop-database;
+  # its images are drawn as SVG and rendered with rsvg-convert in DejaVu fonts
+  desktop-file-utils librsvg2-bin fonts-dejavu-core
+  # the site manager's tests: a headless browser for the login page, and the AppStream
+  # check of the install
+  chromium appstream
   # the editors and tools whose saves the helper tests drive through a mount
   vim nano tmux emacs-nox rsync libglib2.0-bin perl python3 git
   # the benchmark's comparison: sshfs served by a loopback sshd

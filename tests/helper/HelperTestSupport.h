@@ -175,6 +175,7 @@ class DelegateFixture : public ::testing::Test {
         fs_ = FWKExpressionEngineFilesystemDelegate::initWithArgs(details, dontCacheData());
         ASSERT_TRUE(fs_);
         fs_->recoveredTexts().setRoot(recovery_.path());
+        fs_->recoveredTexts().setFallbackRoots({fallback_.path()});
         fs_->recoveredTexts().setVolumeName("127.0.0.1");
         fs_->setNoticeCounter([counter = counter_] { return counter->count(); });
         fs_->setInvalidator([this](const std::string& path, FWKKernelCache what) {
@@ -229,6 +230,7 @@ class DelegateFixture : public ::testing::Test {
     std::shared_ptr<NoticeRecorder> recorder_;
     std::shared_ptr<CountingNoticePoster> counter_;
     TemporaryFolder recovery_{"quillet-recovered-"};
+    TemporaryFolder fallback_{"quillet-fallback-"};
     std::unique_ptr<FWKExpressionEngineFilesystemDelegate> fs_;
     std::vector<std::pair<std::string, FWKKernelCache>> invalidated_;
 };

@@ -3,8 +3,12 @@
 #include "HelperTestSupport.h"
 
 #include "HelperNotifications.h"
+#include "RecoveredTexts.h"
+#include "SharedUtilities.h"
+#include "XDGFolders.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -175,6 +179,75 @@ TEST_F(SaveTest, TheSaveAfterAFailedOneGoesThrough) {
     EXPECT_EQ(saveInPlace("/site/about.html", "second"), 0);
     EXPECT_EQ(siteText(*site_, "site", "about"), "second");
     EXPECT_EQ(recovered().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+using RecoveryCopyTest = DelegateFixture;
+
+std::vector<std::pair<std::string, std::string>> filesIn(const TemporaryFolder& folder) {
+    return filesBelow(folder.path());
+}
+
+// The copy of a refused save always goes somewhere, or the user is told that it did not.
+TEST(RecoveredTextsTest, ANameAtTheLimitIsCutToFitWithItsStamp) {
+    TemporaryFolder root{"quillet-recovered-"};
+    RecoveredTexts texts;
+    texts.setRoot(root.path());
+    texts.setFallbackRoots({});
+    // 250 bytes (the last letters two bytes each): no room left for the stamp.
+    const std::string name = std::string(237, 'n') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.html";
+    ASSERT_EQ(name.size(), 250u);
+    for (int copy = 0; copy < 2; ++copy) {
+        const std::optional<std::string> kept = texts.keep("/site/" + name, bytesFromString("t"));
+        ASSERT_TRUE(kept);
+        const std::string keptName = std::filesystem::path(*kept).filename();
+        EXPECT_LE(keptName.size(), 255u);
+        EXPECT_TRUE(keptName.starts_with("nnnn")) << keptName;
+        EXPECT_TRUE(keptName.ends_with(".html")) << keptName;
+        EXPECT_FALSE(firstInvalidUTF8(bytesFromString(keptName))) << keptName;
+    }
+    EXPECT_EQ(filesBelow(root.path()).size(), 2u); // the second copy did not replace the first
+}
+
+TEST_F(RecoveryCopyTest, AnUnusableFolderSendsTheCopyToTheFallback) {
+    // A file where the folder should be: nothing can be made below it.
+    const std::string blocked = recovery_.path() + "/blocked";
+    ASSERT_TRUE(writeFileAtomically(blocked, "x"));
+    fs_->recoveredTexts().setRoot(blocked + "/Recovered");
+    ASSERT_TRUE(site_->control(failUpdate("500")).value("success", false));
+    LogCapture log;
+    EXPECT_EQ(saveInPlace("/site/about.html", "fallback text"), -EIO);
+    const auto kept = filesIn(fallback_);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].second, "fallback text");
+    EXPECT_TRUE(log.containsPrefix("The recovery folder " + blocked + "/Recovered could not take"));
+    for (const RecordedNotice& notice : recorder_->notices()) {
+        EXPECT_NE(notice.name, FWKNotificationRecoveryCopyFailed);
+        if (notice.name == FWKNotificationSaveFailed) {
+            EXPECT_EQ(notice.userInfo.at(kNoticeRecoveredKey), kept[0].first);
+        }
+    }
+}
+
+TEST_F(RecoveryCopyTest, WhenNoCopyCanBeKeptTheUserIsToldWhichFile) {
+    const std::string blocked = recovery_.path() + "/blocked";
+    ASSERT_TRUE(writeFileAtomically(blocked, "x"));
+    fs_->recoveredTexts().setRoot(blocked + "/Recovered");
+    fs_->recoveredTexts().setFallbackRoots({blocked + "/Elsewhere"});
+    ASSERT_TRUE(site_->control(failUpdate("500")).value("success", false));
+    LogCapture log;
+    EXPECT_EQ(saveInPlace("/site/about.html", "lost text"), -EIO);
+    EXPECT_TRUE(log.contains("The unsaved text of /site/about.html could not be kept anywhere on "
+                             "this computer; it is lost unless the writer still has it"));
+    const auto notices = recorder_->notices();
+    const auto failed = std::find_if(notices.begin(), notices.end(), [](const RecordedNotice& n) {
+        return n.name == FWKNotificationRecoveryCopyFailed;
+    });
+    ASSERT_NE(failed, notices.end());
+    EXPECT_EQ(failed->userInfo.at(kNoticePathKey), "/site/about.html");
 }
 
 } // namespace

@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"empty", "", false},
         // nlohmann/json ends the text at a NUL; simdjson does not, and the verdict stands.
         ReadingCase{"nulAfter", std::string("{\"a\":1}\0", 8), true},
-        ReadingCase{"deeperThanSimdjsonGoes", nested(2000), true}),
+        // Answers nest a few levels; anything deeper than the bound is refused by both
+        // readers alike, however deep (the 100,000 levels of a hostile answer included).
+        ReadingCase{"asDeepAsAllowed", nested(kMaxAnswerDepth - 1), true},
+        ReadingCase{"oneLevelTooDeep", nested(kMaxAnswerDepth), false},
+        ReadingCase{"hostileDepth", nested(100'000), false}),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return info.param.name; });
 
 TEST(AnswerReadingDetails, KeepsNumberKindsAndRefusesLeadingWhiteSpace) {

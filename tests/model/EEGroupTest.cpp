@@ -343,8 +343,7 @@ TEST_F(EEGroupTest, LiveChangesReloadInsteadOfEditing) {
     EXPECT_THAT(takeCommands(), ElementsAre("move_template", "delete_template"));
     EXPECT_THAT(site->fileNames(),
                 UnorderedElementsAre("about.html", "robots", "fresh.php", "index.php"));
-    EXPECT_THAT(news->fileNames(),
-                ElementsAre("news.rss", "news.rss", "site.css", "site.css", "about.html"));
+    EXPECT_THAT(news->fileNames(), ElementsAre("news.rss", "site.css", "about.html"));
     EXPECT_THAT(takeCommands(),
                 ElementsAre("list_templates_for_group", "list_templates_for_group"));
     EXPECT_EQ(text(file("/site/index.php")->data()), "News index");

@@ -141,17 +141,82 @@ INSTANTIATE_TEST_SUITE_P(Seeds, EESiteDefaultOnLoad,
                                                        false, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EESiteLoadTest, FailedListAllGivesAnEmptySiteWithBothFixedFolders) {
+// Without its tree there is no site: an empty volume would read as "everything was
+// deleted" to whatever syncs from it. The session is closed again and the failure posted.
+TEST_F(EESiteLoadTest, AFailedFirstLoadGivesNoSite) {
+    struct Case {
+        const char* name;
+        json fault;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"Status500", {{"mode", "500"}}, FWKNotificationRecieved500},
+        {"InvalidJSON", {{"mode", "invalid_json"}}, FWKNotificationRequestFailed},
+        {"Dropped", {{"mode", "drop"}, {"count", 2}}, FWKNotificationRequestFailed},
+        {"Refused",
+         {{"mode", "answer"}, {"body", R"({"success":false})"}},
+         FWKNotificationRequestFailed},
+        {"NoGroups",
+         {{"mode", "answer"}, {"body", R"({"success":true,"variables":[]})"}},
+         FWKNotificationRequestFailed},
+        {"GroupsNotAList",
+         {{"mode", "answer"}, {"body", R"({"success":true,"groups":{}})"}},
+         FWKNotificationRequestFailed},
+    };
     devsite_.seed(test::baseSeed());
-    failNext("list_all");
-    auto site = EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EESite::resetSharedEESiteForTesting();
+        notices_->clear();
+        devsite_.clearCommandLog();
+        json fault = c.fault;
+        fault["command"] = "list_all";
+        devsite_.control({{"fail", fault}});
+        test::LogCapture log;
+        EXPECT_EQ(EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(), 0),
+                  nullptr);
+        EXPECT_EQ(EESite::sharedEESite(), nullptr);
+        EXPECT_TRUE(log.containsPrefix("The site's templates could not be loaded: "));
+        const auto names = notices_->names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), c.notice), 1)
+            << ::testing::PrintToString(names);
+        EXPECT_EQ(std::count(names.begin(), names.end(), FWKNotificationNoSiteDefault), 0);
+        const json log_ = devsite_.commandLog();
+        ASSERT_FALSE(log_.empty());
+        EXPECT_EQ(log_.back().value("command", ""), "logout");
+        devsite_.control({{"fail", nullptr}});
+    }
+}
+
+// One bad name costs that name, not the site: bytes that are not UTF-8 read as U+FFFD;
+// a name no directory entry can carry is left out of the listing. Each is logged.
+TEST_F(EESiteLoadTest, BadNamesCostOnlyTheirOwnItems) {
+    const std::string answer =
+        std::string(R"({"success":true,"index":1,"groups":[{"id":1,"name":"site","templates":[)") +
+        R"({"id":1,"name":"caf)" + "\xE9" + R"(","type":"webpage","data":"aGk="},)" +
+        R"({"id":2,"name":"a\u0000b","type":"static"},)" + R"({"id":3,"name":")" +
+        std::string(300, 'x') + R"(","type":"css"},)" +
+        R"({"id":4,"name":"ok","type":"webpage"}]}],"variables":[],"snippets":[]})";
+    devsite_.control({{"fail",
+                       {{"command", "list_all"},
+                        {"mode", "answer"},
+                        {"body_base64", base64EncodedString(bytesFromString(answer))}}}});
+    test::LogCapture log;
+    auto site = load();
     ASSERT_NE(site, nullptr);
-    EXPECT_THAT(site->rootLevelFolders(), ElementsAre("Global Variables ", "Snippets "));
-    EXPECT_EQ(site->siteDefault(), nullptr);
-    EXPECT_EQ(site->siteShortName(), std::nullopt);
-    const auto names = notices_->names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), FWKNotificationNoSiteDefault), 0);
-    EXPECT_TRUE(site->folderAtPath("/Snippets ")->fileNames().empty());
+    EXPECT_TRUE(log.containsPrefix("The answer to 'list_all' is not valid UTF-8"));
+    EXPECT_THAT(site->folderAtPath("/site")->fileNames(),
+                ElementsAre("caf\xEF\xBF\xBD.php", "ok.php"));
+    EXPECT_EQ(text(site->fileAtPath("/site/caf\xEF\xBF\xBD.php")->data()), "hi");
+    EXPECT_TRUE(log.contains("site: \"a\\x00b.html\" is not shown on the volume: it holds a NUL "
+                             "character"));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("site: \"xxxxxxxx") &&
+                                       line.ends_with("it is longer than 255 bytes");
+                            }),
+              1);
 }
 
 TEST_F(EESiteLoadTest, LookupsTakeTheFirstMatchAndTwoLevelsOnly) {
@@ -166,9 +231,16 @@ TEST_F(EESiteLoadTest, LookupsTakeTheFirstMatchAndTwoLevelsOnly) {
     EXPECT_EQ(site->fileAtPath("/site/index"), nullptr);
     EXPECT_EQ(site->folderAtPath("/"), nullptr);
 
-    EXPECT_THAT(
-        site->folderAtPath("/news")->fileNames(),
-        ElementsAre("news.rss", "news.rss", "site.css", "site.css", "index.php", "about.html"));
+    // A second item of a file name cannot be reached: it is not listed either, and the
+    // log says so once.
+    test::LogCapture log;
+    EXPECT_THAT(site->folderAtPath("/news")->fileNames(),
+                ElementsAre("news.rss", "site.css", "index.php", "about.html"));
+    EXPECT_THAT(site->folderAtPath("/news")->fileNames(),
+                ElementsAre("news.rss", "site.css", "index.php", "about.html"));
+    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_TRUE(log.contains("news: \"news.rss\" is not shown on the volume: another item of "
+                             "that name comes first, and only it is shown"));
     auto news = site->fileAtPath("/news/news.rss");
     ASSERT_NE(news, nullptr);
     EXPECT_EQ(news->eeType(), "feed");

@@ -305,7 +305,7 @@ TEST_F(EESnippetFolderTest, SameShownNameFindsTheFirstItem) {
     ASSERT_TRUE(variables);
     // "a" shows as a.php; the variable a.php, withheld, shows as a.php too.
     variables->variables()[1]->setWithholdExtension(true);
-    EXPECT_THAT(variables->fileNames(), ElementsAre("a.php", "a.php", "tagline.php"));
+    EXPECT_THAT(variables->fileNames(), ElementsAre("a.php", "tagline.php")); // listed once
     auto found = variables->fileAtEEPath(EEPath("Global Variables ", "a.php"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->name(), "a");

@@ -342,6 +342,7 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
         EETemplate::templateWithDictionary({{"id", id}, {"name", "index"}, {"type", "webpage"}});
 
     for (const char* command : {"read_template_data", "update_template"}) {
+        ASSERT_TRUE(client->request(EEStatusRequest)); // the connection is fine again
         if (std::string(c.mode) == "modules_page") {
             site->control({{"modules_page", true}});
         } else {
@@ -373,7 +374,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Modules Page returned: Is the module installed and up to date?",
                                   false},
                       FailureCase{"invalid_json", {}, "error deserialising: ", false},
-                      FailureCase{"drop", {"FWKNotificationRequestFailed"}, "An error '", false},
+                      FailureCase{"drop",
+                                  {"FWKNotificationConnectionLost", "FWKNotificationRequestFailed"},
+                                  "An error '",
+                                  false},
                       FailureCase{"leading_newline_json", {}, "200 Response was: ", true}));
 
 TEST_F(EEWebInterfaceTest, RefusedCommandYieldsNothingAndWarns) {

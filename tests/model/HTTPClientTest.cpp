@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -28,6 +29,8 @@ struct SeenRequest {
     httplib::Headers headers;
 
     std::size_t count(const std::string& name) const { return headers.count(name); }
+    // The Host header without its port.
+    std::string host() const { return header("Host").substr(0, header("Host").rfind(':')); }
     std::string header(const std::string& name) const {
         const auto it = headers.find(name);
         return it == headers.end() ? std::string() : it->second;
@@ -47,6 +50,8 @@ std::string hexDecoded(const std::string& hex) {
 //   cookie=N%3DV            a Set-Cookie header (may repeat)
 //   ct=TYPE&hex=BYTES       a body with that Content-Type (repeat=N: N times over)
 //   sleep=1                 answers only after 3 s (or when the test ends)
+//   drip=MS                 a body of one byte every MS milliseconds, without end
+//   endless=1               a body of 64 KiB chunks, without end
 // /chain/N redirects to /chain/N-1 until /chain/0 answers "end". Any other request
 // answers 200 with the text "METHOD PATH BODY".
 class TestServer {
@@ -114,6 +119,21 @@ class TestServer {
         }
         for (std::size_t i = 0; i < request.get_param_value_count("cookie"); ++i) {
             response.headers.emplace("Set-Cookie", request.get_param_value("cookie", i));
+        }
+        if (request.has_param("drip") || request.has_param("endless")) {
+            // Ends when the client goes away (a write fails) or the test ends.
+            const int pause =
+                request.has_param("drip") ? std::stoi(request.get_param_value("drip")) : 0;
+            response.set_chunked_content_provider(
+                "application/json", [this, pause](std::size_t, httplib::DataSink& sink) {
+                    const std::string piece =
+                        pause > 0 ? std::string("[") : std::string(64 * 1024, '[');
+                    std::unique_lock lock(mutex_);
+                    wake_.wait_for(lock, std::chrono::milliseconds(pause),
+                                   [this] { return released_; });
+                    return !released_ && sink.write(piece.data(), piece.size());
+                });
+            return;
         }
         if (request.has_param("status")) {
             response.status = std::stoi(request.get_param_value("status"));
@@ -320,8 +340,6 @@ TEST_F(HTTPClientTest, CookiesGoOnlyToTheHostsTheyApplyTo) {
     // Two host names for one server: a redirect to the other name must not carry the
     // first host's session.
     HTTPRequest request = get(redirectQuery(307, server.url("/echo", "localhost")));
-    request.method = "POST";
-    request.body = bytesFromString("a=b");
     request.cookies = {cookie("ip", "1", "127.0.0.1"), cookie("named", "2", "localhost"),
                        cookie("wide", "3", "127.0.0.1", false),
                        cookie("elsewhere", "4", "site.test", false)};
@@ -420,6 +438,97 @@ TEST_F(HTTPClientTest, ConnectionFailureIsATransportFailure) {
 TEST_F(HTTPClientTest, ARedirectToAnotherSchemeIsRefused) {
     const HTTPResult result = client.send(get(redirectQuery(302, "file:///etc/passwd")));
     EXPECT_EQ(result.failure, HTTPFailure::Transport);
+}
+
+// A site that never stops sending, slowly or fast, holds nobody for longer than the
+// request's limits.
+TEST_F(HTTPClientTest, DrippingAndEndlessAnswersEndAtTheirLimits) {
+    HTTPRequest dripping = get("/list?drip=100");
+    dripping.totalTimeout = std::chrono::milliseconds(1500);
+    const HTTPResult slow = client.send(dripping);
+    EXPECT_EQ(slow.failure, HTTPFailure::Transport);
+    EXPECT_EQ(slow.errorDescription, "the exchange took longer than 1500 ms");
+    EXPECT_TRUE(slow.requestSent);
+
+    HTTPRequest endless = get("/list?endless=1");
+    endless.maxBodyBytes = std::size_t{1} << 20;
+    const HTTPResult large = client.send(endless);
+    EXPECT_EQ(large.failure, HTTPFailure::TooLarge);
+    EXPECT_EQ(large.errorDescription, "the answer is larger than 1 MiB");
+}
+
+TEST_F(HTTPClientTest, TheCancellationCheckEndsAnExchangeUnderWay) {
+    std::atomic<bool> stop{false};
+    HTTPClient::setCancellationCheck([&] { return stop.load(); });
+    std::thread stopper([&] {
+        while (server.seen().empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stop = true;
+    });
+    const HTTPResult result = client.send(get("/list?drip=100"));
+    stopper.join();
+    EXPECT_EQ(result.failure, HTTPFailure::Cancelled);
+    // Once asked to stop, nothing more goes out.
+    EXPECT_EQ(client.send(get("/after")).failure, HTTPFailure::Cancelled);
+    EXPECT_EQ(server.seen().size(), 1u);
+    HTTPClient::setCancellationCheck({});
+}
+
+// A body (a login's password, a template's text) is never carried on to another host by
+// a redirect; a redirect that turns into a GET may go anywhere but from https to http.
+TEST_F(HTTPClientTest, ARedirectThatWouldCarryTheBodyToAnotherHostIsRefused) {
+    HTTPRequest request = get(redirectQuery(307, server.url("/collect", "localhost")));
+    request.method = "POST";
+    request.body = bytesFromString("username=u&password=secret");
+    request.cookies = {cookie("session", "1", "127.0.0.1")};
+    const HTTPResult result = client.send(request);
+    EXPECT_EQ(result.failure, HTTPFailure::RefusedRedirect);
+    EXPECT_NE(result.errorDescription.find("another host (localhost)"), std::string::npos)
+        << result.errorDescription;
+    ASSERT_EQ(server.seen().size(), 1u);
+    EXPECT_EQ(server.seen()[0].host(), "127.0.0.1");
+
+    request.keepMethodOnRedirect = true; // a 302 that repeats the POST, as module calls ask
+    request.url = server.url(redirectQuery(302, server.url("/collect", "localhost")));
+    EXPECT_EQ(client.send(request).failure, HTTPFailure::RefusedRedirect);
+    EXPECT_EQ(server.seen().size(), 2u);
+}
+
+TEST(HTTPClientRedirectPolicy, NeverLeavesTLSNorCarriesABodyElsewhere) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool body;
+        bool refused;
+    };
+    for (const Case& c : {
+             Case{"https://site.test/a", "http://site.test/b", false, true},
+             Case{"https://site.test/a", "http://site.test/b", true, true},
+             Case{"https://site.test/a", "HTTP://site.test/b", false, true},
+             Case{"https://site.test/a", "https://other.test/b", true, true},
+             Case{"https://site.test/a", "https://other.test/b", false, false},
+             Case{"https://site.test/a", "https://SITE.test:8443/b", true, false},
+             Case{"http://site.test/a", "https://site.test/b", true, false},
+             Case{"http://site.test/a", "http://other.test/b", true, true},
+             Case{"http://site.test/a", "http://other.test/b", false, false},
+         }) {
+        EXPECT_EQ(redirectRefusal(c.from, c.to, c.body).has_value(), c.refused)
+            << c.from << " -> " << c.to << (c.body ? " with a body" : "");
+    }
+}
+
+TEST_F(HTTPClientTest, SecureAndExpiredCookiesStayBehind) {
+    HTTPCookie secure = cookie("secure", "1", "127.0.0.1");
+    secure.secure = true;
+    HTTPCookie expired = cookie("expired", "2", "127.0.0.1");
+    expired.expires = std::chrono::system_clock::now() - std::chrono::seconds(1);
+    HTTPCookie current = cookie("current", "3", "127.0.0.1");
+    current.expires = std::chrono::system_clock::now() + std::chrono::hours(1);
+    HTTPRequest request = get("/echo");
+    request.cookies = {secure, expired, current};
+    ASSERT_TRUE(client.send(request).ok());
+    EXPECT_EQ(server.last().header("Cookie"), "current=3");
 }
 
 TEST_F(HTTPClientTest, KeepsTheConnectionAliveUnlessToldNotTo) {

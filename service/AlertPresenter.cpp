@@ -1,0 +1,46 @@
+#include "AlertPresenter.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+namespace quillet {
+
+int MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
+    QMessageBox box(window);
+    box.setWindowModality(Qt::WindowModal);
+    switch (alert.style) {
+    case Alert::Style::Informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Alert::Style::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Alert::Style::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+    std::vector<QPushButton*> buttons;
+    for (const QString& title : alert.buttons) {
+        // The first button accepts, the others reject; the answer is the index of the
+        // button clicked, whatever order the style lays them out in.
+        buttons.push_back(box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole
+                                                               : QMessageBox::RejectRole));
+    }
+    if (buttons.empty()) {
+        buttons.push_back(box.addButton(QMessageBox::Ok));
+    }
+    box.setDefaultButton(buttons.front());
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return static_cast<int>(buttons.size()) - 1;
+}
+
+} // namespace quillet

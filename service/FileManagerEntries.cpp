@@ -1,0 +1,398 @@
+#include "FileManagerEntries.h"
+
+#include "EELog.h"
+#include "EESettings.h"
+#include "Subprocess.h"
+#include "XDGFolders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace quillet {
+
+namespace {
+
+// How the program's path is written into an entry.
+enum class Format {
+    DesktopEntry,    // Exec of a desktop entry: its own quoting, then value escapes
+    ShellScript,     // a word of a sh script
+    GLibCommandLine, // Nemo's and Thunar's commands: a shell word, "%%" for "%"
+    ThunarActions,   // the same, inside XML
+    Copy,            // the file as it is (the icon)
+};
+
+constexpr const char* kProgramPlaceholder = "@LOOKWELL@";
+constexpr const char* kIconName = "com.fernwick.Lookwell.png";
+constexpr const char* kThunarAction = "thunar-action.xml";
+
+// Thunar's flags: elements whose presence is their meaning.
+constexpr const char* kThunarFlags[] = {"startup-notify", "directories", "audio-files",
+                                        "image-files",    "other-files", "text-files",
+                                        "video-files"};
+
+bool isPlainWordCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("_/.+,:@=-", c) != nullptr;
+}
+
+bool isPlainWord(const std::string& text) {
+    for (char c : text) {
+        if (!isPlainWordCharacter(c)) {
+            return false;
+        }
+    }
+    return !text.empty();
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string shellWord(const std::string& text) {
+    return isPlainWord(text) ? text : "'" + replaced(text, "'", "'\\''") + "'";
+}
+
+// freedesktop.org desktop entries, "The Exec key": an argument with reserved characters is
+// double-quoted with ", `, $ and \ escaped; the value as a whole then escapes \ once
+// more, and a literal % is %%.
+std::string desktopExecWord(const std::string& text) {
+    std::string word = text;
+    if (!isPlainWord(text)) {
+        word = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') {
+                word += '\\';
+            }
+            word += c;
+        }
+        word += "\"";
+    }
+    return replaced(replaced(word, "\\", "\\\\"), "%", "%%");
+}
+
+std::string xmlEscaped(const std::string& text) {
+    return replaced(replaced(replaced(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+}
+
+std::optional<std::string> programWord(const std::string& program, Format format) {
+    if (program.find_first_of("\n\r") != std::string::npos) {
+        return std::nullopt; // no format here carries a line break in a command
+    }
+    switch (format) {
+    case Format::DesktopEntry:
+        return desktopExecWord(program);
+    case Format::ShellScript:
+        return shellWord(program);
+    case Format::GLibCommandLine:
+        return replaced(shellWord(program), "%", "%%");
+    case Format::ThunarActions:
+        return xmlEscaped(replaced(shellWord(program), "%", "%%"));
+    case Format::Copy:
+        return program;
+    }
+    return std::nullopt;
+}
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+struct DocumentCloser {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentCloser>;
+
+Document readXML(const std::string& text, const char* name) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    xmlInitParser();
+    // No network, no entity expansion, no messages on standard error.
+    return Document(xmlReadMemory(text.data(), static_cast<int>(text.size()), name, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+bool isElementNamed(const xmlNode* node, const char* name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+std::string textOf(const xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    if (content == nullptr) {
+        return {};
+    }
+    std::string text(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    return text;
+}
+
+std::string uniqueIDOf(const xmlNode* action) {
+    for (const xmlNode* child = action->children; child != nullptr; child = child->next) {
+        if (isElementNamed(child, "unique-id")) {
+            return textOf(child);
+        }
+    }
+    return {};
+}
+
+// An action as Thunar reads it: its fields with their texts, leaving out the empty
+// ones Thunar writes for fields that are not set (<submenu></submenu>, <range/>), so
+// that an action Thunar wrote back compares equal to the one we wrote.
+std::map<std::string, std::string> fieldsOf(const xmlNode* action) {
+    std::map<std::string, std::string> fields;
+    for (const xmlNode* child = action->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        const std::string name = reinterpret_cast<const char*>(child->name);
+        const std::string text = textOf(child);
+        bool flag = false;
+        for (const char* flagName : kThunarFlags) {
+            flag = flag || name == flagName;
+        }
+        if (flag || !text.empty()) {
+            fields[name] = text;
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
+struct FileManagerEntries::Entry {
+    const char* source;
+    std::string (FileManagerEntries::*target)() const;
+    mode_t mode;
+    Format format;
+};
+
+FileManagerEntries::FileManagerEntries(std::string entriesFolder, std::string imagesFolder,
+                                       std::string lookwell, Locations locations)
+    : entriesFolder_(std::move(entriesFolder)), imagesFolder_(std::move(imagesFolder)),
+      lookwell_(std::move(lookwell)), locations_(std::move(locations)) {}
+
+FileManagerEntries FileManagerEntries::forThisProgram() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return FileManagerEntries(resourcePath("lookwell/entries"), resourcePath("lookwell/images"),
+                              error ? std::string("lookwell") : program.string(),
+                              Locations{dataHome(), configHome()});
+}
+
+std::string FileManagerEntries::desktopEntryPath() const {
+    return locations_.dataHome + "/applications/lookwell.desktop";
+}
+std::string FileManagerEntries::dolphinServiceMenuPath() const {
+    return locations_.dataHome + "/kio/servicemenus/lookwell.desktop";
+}
+std::string FileManagerEntries::nautilusScriptPath() const {
+    return locations_.dataHome + "/nautilus/scripts/Quillet Info";
+}
+std::string FileManagerEntries::nemoActionPath() const {
+    return locations_.dataHome + "/nemo/actions/lookwell.nemo_action";
+}
+std::string FileManagerEntries::thunarActionsPath() const {
+    return locations_.configHome + "/Thunar/uca.xml";
+}
+std::string FileManagerEntries::iconPath() const {
+    return locations_.dataHome + "/icons/hicolor/128x128/apps/" + kIconName;
+}
+
+std::optional<std::string> FileManagerEntries::installedText(const std::string& sourceName) const {
+    const std::optional<std::string> text = readWholeFile(entriesFolder_ + "/" + sourceName);
+    if (!text) {
+        return std::nullopt;
+    }
+    Format format = Format::DesktopEntry;
+    if (sourceName == "Quillet Info") {
+        format = Format::ShellScript;
+    } else if (sourceName == kThunarAction) {
+        format = Format::ThunarActions;
+    } else if (sourceName.ends_with(".nemo_action")) {
+        format = Format::GLibCommandLine;
+    }
+    const std::optional<std::string> program = programWord(lookwell_, format);
+    if (!program) {
+        return std::nullopt;
+    }
+    return replaced(*text, kProgramPlaceholder, *program);
+}
+
+bool FileManagerEntries::install(std::string* error) {
+    static const Entry kEntries[] = {
+        {"lookwell.desktop", &FileManagerEntries::desktopEntryPath, 0644, Format::DesktopEntry},
+        {"dolphin-servicemenu.desktop", &FileManagerEntries::dolphinServiceMenuPath, 0755,
+         Format::DesktopEntry},
+        {"Quillet Info", &FileManagerEntries::nautilusScriptPath, 0755, Format::ShellScript},
+        {"lookwell.nemo_action", &FileManagerEntries::nemoActionPath, 0644,
+         Format::GLibCommandLine},
+        {kThunarAction, &FileManagerEntries::thunarActionsPath, 0644, Format::ThunarActions},
+        {"lookwell.png", &FileManagerEntries::iconPath, 0644, Format::Copy},
+    };
+    written_.clear();
+    bool installed = true;
+    for (const Entry& entry : kEntries) {
+        std::string problem;
+        if (!installEntry(entry, &problem)) {
+            EELog("could not install " + (this->*entry.target)() + ": " + problem);
+            if (installed && error != nullptr) {
+                *error = (this->*entry.target)() + ": " + problem;
+            }
+            installed = false;
+        }
+    }
+    // Tell the desktop that its applications changed.
+    const std::string desktopEntry = desktopEntryPath();
+    if (std::find(written_.begin(), written_.end(), desktopEntry) != written_.end()) {
+        if (const std::optional<std::string> tool = findExecutable("update-desktop-database")) {
+            const std::optional<ProgramOutput> run =
+                runProgram({*tool, folderOf(desktopEntry)}, std::chrono::seconds(30));
+            if (!run || !run->exitedWith(0)) {
+                EELog("update-desktop-database " + folderOf(desktopEntry) + " failed");
+            }
+        }
+    }
+    return installed;
+}
+
+bool FileManagerEntries::installEntry(const Entry& entry, std::string* error) {
+    const std::string target = (this->*entry.target)();
+    if (entry.format == Format::Copy) {
+        const std::optional<std::string> bytes = readWholeFile(imagesFolder_ + "/" + entry.source);
+        if (!bytes) {
+            *error = std::string("cannot read ") + imagesFolder_ + "/" + entry.source;
+            return false;
+        }
+        return writeIfDifferent(target, *bytes, entry.mode, error);
+    }
+    const std::optional<std::string> text = installedText(entry.source);
+    if (!text) {
+        *error = std::string("cannot make it from ") + entriesFolder_ + "/" + entry.source +
+                 " for " + lookwell_;
+        return false;
+    }
+    if (entry.format != Format::ThunarActions) {
+        return writeIfDifferent(target, *text, entry.mode, error);
+    }
+    std::optional<std::string> existing = readWholeFile(target);
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!existing && exists) {
+        *error = "cannot read it";
+        return false;
+    }
+    const std::optional<std::string> merged = mergeThunarAction(existing, *text, error);
+    // The file is the user's as much as ours: it keeps its mode.
+    return merged &&
+           writeIfDifferent(target, *merged, exists ? (info.st_mode & 07777) : entry.mode, error);
+}
+
+bool FileManagerEntries::writeIfDifferent(const std::string& target, const std::string& text,
+                                          mode_t mode, std::string* error) {
+    const std::optional<std::string> existing = readWholeFile(target);
+    if (existing == text) {
+        struct stat info {};
+        if (::stat(target.c_str(), &info) == 0 && (info.st_mode & 07777) != mode &&
+            ::chmod(target.c_str(), mode) != 0) {
+            *error = std::string("cannot set its mode: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    if (!existing) {
+        EELog("Lookwell service not installed; Installing in " + target);
+    } else {
+        EELog("different versions of " + fileNameOf(target) +
+              ".  Deleting current one and replacing with this version.");
+    }
+    if (!makeFolders(folderOf(target))) {
+        *error = std::string("cannot make its folder: ") + std::strerror(errno);
+        return false;
+    }
+    if (!writeFileAtomically(target, text, mode)) {
+        *error = std::string("cannot write it: ") + std::strerror(errno);
+        return false;
+    }
+    written_.push_back(target);
+    return true;
+}
+
+std::optional<std::string>
+FileManagerEntries::mergeThunarAction(const std::optional<std::string>& existing,
+                                      const std::string& action, std::string* error) {
+    auto fail = [&](const std::string& reason) -> std::optional<std::string> {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return std::nullopt;
+    };
+    const Document ours = readXML(action, kThunarAction);
+    const xmlNode* ourAction = ours ? xmlDocGetRootElement(ours.get()) : nullptr;
+    if (!isElementNamed(ourAction, "action")) {
+        return fail("our action is not an <action> element");
+    }
+    // No file, or an empty one: nothing of the user's to keep.
+    if (!existing || existing->find_first_not_of(" \t\r\n") == std::string::npos) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + action + "</actions>\n";
+    }
+    const Document document = readXML(*existing, "uca.xml");
+    xmlNode* actions = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (!isElementNamed(actions, "actions")) {
+        // Never rewrite what we cannot read: the user's own actions are in there.
+        return fail("it is not a Thunar actions file; left as it is");
+    }
+    const std::string uniqueID = uniqueIDOf(ourAction);
+    std::vector<xmlNode*> same;
+    for (xmlNode* child = actions->children; child != nullptr; child = child->next) {
+        if (isElementNamed(child, "action") && uniqueIDOf(child) == uniqueID) {
+            same.push_back(child);
+        }
+    }
+    if (same.size() == 1 && fieldsOf(same.front()) == fieldsOf(ourAction)) {
+        return existing;
+    }
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(ourAction), document.get(), 1);
+    if (copy == nullptr) {
+        return fail("out of memory");
+    }
+    if (same.empty()) {
+        xmlAddChild(actions, copy);
+        xmlAddChild(actions, xmlNewDocText(document.get(), BAD_CAST "\n"));
+    } else {
+        xmlReplaceNode(same.front(), copy);
+        for (xmlNode* old : same) {
+            if (old != same.front()) {
+                xmlUnlinkNode(old);
+            }
+            xmlFreeNode(old);
+        }
+    }
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(document.get(), &bytes, &size, "UTF-8", 0);
+    if (bytes == nullptr) {
+        return fail("out of memory");
+    }
+    std::string merged(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    xmlFree(bytes);
+    return merged;
+}
+
+} // namespace quillet

@@ -1,0 +1,84 @@
+#include "GroupInfoView.h"
+
+#include "InfoPanelRules.h"
+#include "ItemInfo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+GroupInfoView::GroupInfoView(ItemFileSystem& fileSystem, AlertPresenter& alerts, QWidget* parent)
+    : InfoView(fileSystem, parent), alerts_(alerts) {
+    groupName_ = addTitleLabel("groupName");
+    QFont titleFont = groupName_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    groupName_->setFont(titleFont);
+    makeDefaultLabel_ = addTitleLabel("makeDefaultLabel");
+
+    auto* hint = new QLabel(
+        tr("The index template of the site's default group is the site's home page."), this);
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    contentLayout()->addWidget(hint);
+
+    defaultButton_ = new QPushButton(this);
+    defaultButton_->setObjectName("defaultButton");
+    defaultButton_->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(defaultButton_);
+    contentLayout()->addLayout(row);
+    setMinimumWidth(340);
+
+    connect(defaultButton_, &QPushButton::clicked, this, &GroupInfoView::makeDefault);
+}
+
+void GroupInfoView::setFilePath(const QString& path) {
+    filePath_ = path;
+    const std::string folder = path.toStdString();
+    const ItemInfo item = ItemInfo::readItemAtPath(fileSystem_, folder);
+    groupName_->setText(QString::fromStdString(lastPathComponent(folder)));
+    window()->setWindowTitle(tr("%1 Info").arg(groupName_->text()));
+    if (item.truthAttribute(kSiteDefaultAttribute)) {
+        showImage("folder-icon-default.png");
+        makeDefaultLabel_->setText(tr("Default Group"));
+        defaultButton_->setEnabled(false);
+        defaultButton_->setText(tr("This is the default group"));
+    } else {
+        showImage("folder-icon.png");
+        makeDefaultLabel_->clear();
+        defaultButton_->setEnabled(true);
+        defaultButton_->setText(tr("Make this the default group"));
+    }
+    // An empty line would push the name off the image's middle.
+    makeDefaultLabel_->setHidden(makeDefaultLabel_->text().isEmpty());
+}
+
+void GroupInfoView::makeDefault() {
+    clearRefusal();
+    Alert alert;
+    alert.style = Alert::Style::Critical;
+    alert.message = tr("Are you sure you wish to make this the default group?");
+    alert.informativeText =
+        tr("Expression Engine uses the index template in the default group as the site's home "
+           "page.");
+    alert.buttons = {tr("Make Default"), tr("Don't Make Default")};
+    if (alerts_.runModal(window(), alert) != 0) {
+        return;
+    }
+    const int error = fileSystem_.setExtendedAttributeOfItemAtPathToString(
+        kSiteDefaultAttribute, filePath_.toStdString(), "1");
+    if (error != 0) {
+        setFilePath(QString(filePath_));
+        showRefusalText(tr("%1 was not made the default group: %2.")
+                            .arg(groupName_->text(), refusalReason(error)));
+        return;
+    }
+    emit siteDefaultGroupWasChanged(this);
+}
+
+} // namespace quillet

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the three info views share: the item's path, re-reading it, the image at the
+// top, the line that says which change the site refused, and the panel's keys
+// (Ctrl+W closes the panel, Ctrl+Q quits Lookwell).
+
+#include "ItemFileSystem.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quillet {
+
+class InfoView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InfoView(ItemFileSystem& fileSystem, QWidget* parent = nullptr);
+
+    // Keeps the path and fills every control from the item.
+    virtual void setFilePath(const QString& path) = 0;
+    // Reads the item again (a change waiting to be written goes first).
+    void refresh();
+    // Writes a change that is still waiting; the panel is about to close.
+    virtual void commitPendingChanges() {}
+
+    const QString& filePath() const { return filePath_; }
+    // The image shown at the top, by name ("webpage.png"); "" before the first read.
+    const QString& iconName() const { return iconName_; }
+    // What the last refused change said; "" when the last change went through.
+    QString refusalMessage() const;
+
+  signals:
+    // Ctrl+Q: Lookwell quits at the next turn of the event loop.
+    void quitRequested();
+
+  protected:
+    // The image at the top, from Lookwell's images; none when there is no such image.
+    void showImage(const QString& name);
+    // Says in the panel that a change did not go through. `what` names the change;
+    // `error` is the errno of the write or rename.
+    void showRefusal(const QString& what, int error);
+    // Why a write or rename failed, as the end of a sentence ("the site refused it").
+    static QString refusalReason(int error);
+    void showRefusalText(const QString& text);
+    void clearRefusal();
+    // The header (image and a title label), then the caller's rows, then the refusal
+    // line: every view is laid out alike.
+    QVBoxLayout* contentLayout() const { return content_; }
+    QLabel* addTitleLabel(const QString& objectName);
+
+    ItemFileSystem& fileSystem_;
+    QString filePath_;
+    QLabel* iconView = nullptr;
+
+  private:
+    QString iconName_;
+    QVBoxLayout* titles_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
+    QWidget* refusal_ = nullptr;
+    QLabel* refusalText_ = nullptr;
+};
+
+// A text field that shows a value: selectable with the mouse, never editable.
+QLabel* makeValueLabel(const QString& objectName, QWidget* parent);
+
+} // namespace quillet

@@ -1,0 +1,65 @@
+#pragma once
+
+// Lookwell's application delegate: opens one panel per item it is asked about, keeps
+// the open panels in `infoWindows` (in the order they opened), re-reads them all when
+// a group was made the site's default, and quits when the last panel has closed.
+
+#include "InfoPanel.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+class AlertPresenter;
+class ItemFileSystem;
+
+class LookwellAppDelegate : public QObject {
+    Q_OBJECT
+  public:
+    // Ends the program with an exit status; called at the turn of the event loop after
+    // the one that decided to quit. 0 once a panel was shown, 1 when none ever was.
+    using QuitHandler = std::function<void(int exitStatus)>;
+
+    LookwellAppDelegate(ItemFileSystem& fileSystem, AlertPresenter& alerts, QuitHandler quit,
+                        QObject* parent = nullptr);
+    ~LookwellAppDelegate() override;
+
+    // Start-up: opens the "-file" item, then the items of the command line as a
+    // service request.
+    void applicationDidFinishLaunching(const std::optional<QString>& filePath,
+                                       const QStringList& fileURLs);
+    // A service request: one panel for each file URL (a plain path is taken as one
+    // too); with no panel open afterwards, Lookwell quits.
+    void getQuilletInfo(const QStringList& fileURLs);
+    // Opens a panel for the item at `path`; false (and a log line) when nothing is
+    // there.
+    bool openInfoWindow(const QString& path);
+    // A panel is closing: it leaves `infoWindows`; after the last one Lookwell quits.
+    void windowWillClose(InfoPanel* panel);
+    // Every open panel reads its item again.
+    void updateGroupInfoWindows();
+    // Brings every panel to the front.
+    void raiseInfoWindows();
+
+    const std::vector<std::unique_ptr<InfoPanel>>& infoWindows() const { return infoWindows_; }
+
+  private:
+    // At the next turn of the event loop. `whenIdle`: only if no panel is open by then
+    // (another request may have arrived in between).
+    void quitAtNextTurn(bool whenIdle);
+
+    ItemFileSystem& fileSystem_;
+    AlertPresenter& alerts_;
+    QuitHandler quit_;
+    std::vector<std::unique_ptr<InfoPanel>> infoWindows_;
+    bool shownAny_ = false;
+    bool quitting_ = false;
+};
+
+} // namespace quillet

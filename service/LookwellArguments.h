@@ -1,0 +1,37 @@
+#pragma once
+
+// lookwell's command line:
+//   lookwell FILE...                          panels for the items (paths or file:// URLs)
+//   lookwell -file PATH [FILE...]             the same, PATH first
+//   lookwell --install-file-manager-entries   install the "Quillet Info" entries of the
+//                                             file managers and end (needs no display)
+//   lookwell --help
+// "--" ends the options: every argument after it is an item.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quillet {
+
+struct LookwellArguments {
+    enum class Action { ShowPanels, InstallFileManagerEntries, Help, Invalid };
+    Action action = Action::ShowPanels;
+    std::optional<QString> filePath; // "-file"
+    QStringList items;               // as given
+    QString error;                   // for Invalid
+
+    static LookwellArguments parse(const QStringList& arguments);
+    // True when the arguments ask for something that needs no window (so no display).
+    static bool needsNoDisplay(const QStringList& arguments);
+
+    // The items as file URLs, relative paths taken from `workingFolder`: what is handed
+    // to a running Lookwell, whose working folder is another.
+    QStringList itemURLs(const QString& workingFolder) const;
+    // "-file" made absolute the same way.
+    std::optional<QString> absoluteFilePath(const QString& workingFolder) const;
+
+    static QString usage();
+};
+
+} // namespace quillet

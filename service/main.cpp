@@ -1,0 +1,115 @@
+// lookwell FILE...  |  lookwell -file PATH  |  lookwell --install-file-manager-entries
+//
+// Shows the info panel of each item: a template's, a group's, or a snippet's or
+// variable's. One Lookwell runs per session: a second start hands its items to the
+// first over D-Bus and ends. Lookwell ends when its last panel closes.
+#include "AlertPresenter.h"
+#include "EELog.h"
+#include "FileManagerEntries.h"
+#include "ItemFileSystem.h"
+#include "LookwellAppDelegate.h"
+#include "LookwellArguments.h"
+#include "LookwellImages.h"
+#include "LookwellService.h"
+#include "SystemLog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QIcon>
+#include <QUrl>
+#include <cstdio>
+
+using namespace quillet;
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+int usageError(const QString& error) {
+    std::fprintf(stderr, "lookwell: %s\n%s", qPrintable(error),
+                 qPrintable(LookwellArguments::usage()));
+    return 2;
+}
+
+// Runs without a display: the site manager calls it at its start.
+int installFileManagerEntries(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    FileManagerEntries entries = FileManagerEntries::forThisProgram();
+    std::string error;
+    if (!entries.install(&error)) {
+        std::fprintf(stderr, "lookwell: the file-manager entries were not all installed: %s\n",
+                     error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    installSystemLog("lookwell");
+    if (LookwellArguments::needsNoDisplay(argumentsOf(argc, argv))) {
+        const LookwellArguments arguments = LookwellArguments::parse(argumentsOf(argc, argv));
+        switch (arguments.action) {
+        case LookwellArguments::Action::Help:
+            std::fputs(qPrintable(LookwellArguments::usage()), stdout);
+            return 0;
+        case LookwellArguments::Action::InstallFileManagerEntries:
+            return installFileManagerEntries(argc, argv);
+        case LookwellArguments::Action::Invalid:
+            return usageError(arguments.error);
+        case LookwellArguments::Action::ShowPanels:
+            break;
+        }
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("lookwell");
+    QGuiApplication::setDesktopFileName(kLookwellServiceName);
+    QApplication::setWindowIcon(QIcon(lookwellImagePath("lookwell.png")));
+    QApplication::setQuitOnLastWindowClosed(false); // the delegate decides when to quit
+
+    // QApplication has taken its own options (-platform, …) out of argv.
+    const LookwellArguments arguments = LookwellArguments::parse(argumentsOf(argc, argv));
+    if (arguments.action == LookwellArguments::Action::Invalid) {
+        return usageError(arguments.error);
+    }
+    const QString workingFolder = QDir::currentPath();
+    const QStringList items = arguments.itemURLs(workingFolder);
+    const std::optional<QString> filePath = arguments.absoluteFilePath(workingFolder);
+
+    LookwellService service;
+    QStringList handedOver = items;
+    if (filePath) {
+        handedOver.prepend(QUrl::fromLocalFile(*filePath).toString(QUrl::FullyEncoded));
+    }
+    switch (service.startOrHandOff(handedOver)) {
+    case LookwellService::Start::HandedOff:
+        return 0;
+    case LookwellService::Start::Alone:
+        EELog("showing the panels in this process alone: " + service.lastError().toStdString());
+        break;
+    case LookwellService::Start::Serving:
+        break;
+    }
+
+    LocalItemFileSystem fileSystem;
+    MessageBoxAlertPresenter alerts;
+    LookwellAppDelegate delegate(fileSystem, alerts, [&service](int exitStatus) {
+        service.stopServing(); // the next Lookwell starts afresh, not handing to us
+        QCoreApplication::exit(exitStatus);
+    });
+    QObject::connect(&service, &LookwellService::openRequested, &delegate,
+                     &LookwellAppDelegate::getQuilletInfo);
+    QObject::connect(&service, &LookwellService::activateRequested, &delegate,
+                     &LookwellAppDelegate::raiseInfoWindows);
+    delegate.applicationDidFinishLaunching(filePath, items);
+    return QApplication::exec();
+}
