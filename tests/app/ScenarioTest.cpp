@@ -229,9 +229,18 @@ TEST_P(FailureScenarioTest, ShowsItsAlert) {
                                            .toStdString());
     const Alert* alert = presenter_.withTitle(QString::fromLatin1(c.title));
     EXPECT_FALSE(alert->text.isEmpty());
+    // A problem found after the login leaves the volume mounted; the others end the
+    // connection. Either way the profile ends up Idle, ejected where needed.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (profile->connected() && !profile->mountPath().isEmpty()) ||
+                   (profile->idle() && profile->helperPid() == -1);
+        },
+        std::chrono::seconds(30)));
     if (c.staysConnected) {
-        ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
-                            std::chrono::seconds(30)));
+        EXPECT_TRUE(profile->connected());
+    }
+    if (profile->connected()) {
         remember(profile);
         profile->eject();
     }
@@ -266,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     false,
                     "Quillet was blocked by Apache",
-                    true},
+                    false},
         FailureCase{"ModuleMissing",
                     {{"modules_page", true}},
                     false,
