@@ -2,7 +2,9 @@
 
 #include "CountingNoticePoster.h"
 #include "DBusNoticePoster.h"
+#include "DesktopOpener.h"
 #include "EELog.h"
+#include <QUrl>
 
 #include "EESettings.h"
 #include "EESite.h"
@@ -16,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QProcess>
 #include <QTimer>
 #include <cctype>
 #include <cerrno>
@@ -175,6 +176,7 @@ FWKAppDelegate::FWKAppDelegate(std::function<void(int)> quit, QObject* parent)
     if (!quit_) {
         quit_ = [](int status) { QCoreApplication::exit(status); };
     }
+    desktop_ = std::make_unique<XdgDesktopOpener>();
     notices_ = std::make_shared<CountingNoticePoster>(std::make_shared<DBusNoticePoster>());
     setNoticePoster(notices_);
     // Not owned: the slot is emptied again before this object goes.
@@ -373,9 +375,11 @@ void FWKAppDelegate::mountFailed(const QString& error, const QString& userInfo) 
 void FWKAppDelegate::didMount(const QString& mountPath) {
     EELog("Mounted " + mountPath.toStdString());
     if (parameters_.openFinderWindowOnConnect == 1) {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {mountPath});
+        desktop_->openURL(QUrl::fromLocalFile(mountPath));
     }
-    postHelperNotification(FWKNotificationDidMount, NoticeDelivery::Immediate);
+    postHelperNotification(FWKNotificationDidMount,
+                           {{kNoticeMountPathKey, mountPath.toStdString()}},
+                           NoticeDelivery::Immediate);
 }
 
 void FWKAppDelegate::didUnmount() {

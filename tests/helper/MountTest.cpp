@@ -71,9 +71,13 @@ TEST_F(MountTest, MountsServesAndUnmountsOnSIGTERM) {
                                  FWKNotificationAttemptingLogin, FWKNotificationLoginSuccessful,
                                  FWKNotificationDidMount, FWKNotificationDidUnmount}));
     for (const Notice& notice : notices_) {
-        EXPECT_EQ(notice.identity, (SiteIdentity{{"cp_url", site_->cpURL()},
-                                                 {"username", kUser},
-                                                 {"source", "Quillet Helper"}}));
+        SiteIdentity expected{
+            {"cp_url", site_->cpURL()}, {"username", kUser}, {"source", "Quillet Helper"}};
+        // The mount notice also says where the volume is.
+        if (notice.name == FWKNotificationDidMount) {
+            expected[kNoticeMountPathKey] = mountPath_;
+        }
+        EXPECT_EQ(notice.identity, expected);
     }
     EXPECT_FALSE(commandsNamed(*site_, "logout").empty());
     EXPECT_EQ(helper.log().find("s3cret"), std::string::npos); // no password in the log
