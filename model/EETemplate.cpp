@@ -150,7 +150,7 @@ bool EETemplate::setHits(long long hits) {
         return true;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setHitsToForTemplate(std::to_string(hits), *this)) {
+    if (!client || !client->setHitsToForTemplate(hits, *this)) {
         return false;
     }
     hits_ = hits;
@@ -159,7 +159,7 @@ bool EETemplate::setHits(long long hits) {
 
 bool EETemplate::setCaching(long long refresh) {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setCachingToForTemplate(std::to_string(refresh), *this)) {
+    if (!client || !client->setCachingToForTemplate(refresh, *this)) {
         return false;
     }
     if (refresh != 0) {
