@@ -333,6 +333,7 @@ int FWKExpressionEngineFilesystemDelegate::truncateBuffer(const std::string& pat
     }
     BufferState& state = buffers_[path];
     state.unsent = true;
+    state.truncatedSinceSend = true;
     state.modified = std::chrono::system_clock::now();
     state.changes = ++changeCount_;
     return 0;
@@ -404,6 +405,7 @@ int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
         state != buffers_.end() && state->second.changes == changesSent) {
         state->second.unsent = false;
         state->second.writtenSinceSend = false;
+        state->second.truncatedSinceSend = false;
     }
     invalidate(path, FWKKernelCache::Attributes);
     return result;
@@ -617,6 +619,7 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
         }
         BufferState& state = buffers_[path];
         state.unsent = true;
+        state.truncatedSinceSend = true;
     }
     if (!fromOpenFile && !isLocal(path)) {
         // truncate(2) by name: no release follows, so this is the only chance to send.
@@ -630,12 +633,18 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
     return 0;
 }
 
-int FWKExpressionEngineFilesystemDelegate::flush(const std::string& path, bool writable) {
+int FWKExpressionEngineFilesystemDelegate::flush(const std::string& path, bool writable,
+                                                 const std::function<bool()>& writerKeepsFileOpen) {
     const ChangeScope change(*this, {path});
-    if (!writable || !hasBuffer(path) || isLocal(path) || !buffers_[path].writtenSinceSend) {
+    if (!writable || !hasBuffer(path) || isLocal(path)) {
         return 0;
     }
-    return sendBuffer(path);
+    const BufferState& state = buffers_[path];
+    if (state.writtenSinceSend ||
+        (state.truncatedSinceSend && !(writerKeepsFileOpen && writerKeepsFileOpen()))) {
+        return sendBuffer(path);
+    }
+    return 0;
 }
 
 int FWKExpressionEngineFilesystemDelegate::fsync(const std::string& path) {
@@ -762,8 +771,23 @@ int FWKExpressionEngineFilesystemDelegate::renameItem(const std::string& from,
         }
     }
     if (hasBuffer(from)) {
+        if (resolve(from).item && !resolve(to).item) {
+            // A file open for writing is renamed: the item itself is renamed (or moved),
+            // keeping its id, hits and settings, and the writer's text follows the name,
+            // to be sent at its flush or close as any save is.
+            const int result = renameSiteItem(from, to);
+            if (result == 0) {
+                moveBuffer(from, to);
+            }
+            return result;
+        }
         return renameBuffered(from, to, revived);
     }
+    return renameSiteItem(from, to);
+}
+
+int FWKExpressionEngineFilesystemDelegate::renameSiteItem(const std::string& from,
+                                                          const std::string& to) {
     const std::optional<EEPath> source = EEPath::EEPathWithPath(from);
     const std::optional<EEPath> destination = EEPath::EEPathWithPath(to);
     if (isFolderOnly(source) && isFolderOnly(destination)) {

@@ -132,8 +132,14 @@ class FWKExpressionEngineFilesystemDelegate {
     // `fromOpenFile` is false for a truncation by path, which no release follows, so
     // it is sent at once.
     int truncate(const std::string& path, std::uint64_t size, bool fromOpenFile);
-    // `writable`: the handle was opened for writing; other handles never send.
-    int flush(const std::string& path, bool writable);
+    // `writable`: the handle was opened for writing; other handles never send. A change
+    // that only truncated (O_TRUNC, ftruncate, no write since) is sent here too, so a
+    // refusal reaches close(); but not while `writerKeepsFileOpen` says the closing
+    // process still has the file open under another descriptor: a shell's "> file"
+    // closes its first descriptor before the writes come through the second, and must
+    // not empty the template on the site before its text arrives.
+    int flush(const std::string& path, bool writable,
+              const std::function<bool()>& writerKeepsFileOpen = {});
     int fsync(const std::string& path);
     int release(const std::string& path, bool writable);
 
@@ -169,9 +175,10 @@ class FWKExpressionEngineFilesystemDelegate {
 
     // Per-path state beside the bytes that the cache holds.
     struct BufferState {
-        bool unsent = false;           // differs from what the site was last sent
-        bool writtenSinceSend = false; // a flush sends only after new writes
-        bool local = false;            // a scratch file: never sent anywhere
+        bool unsent = false;             // differs from what the site was last sent
+        bool writtenSinceSend = false;   // a flush sends after new writes
+        bool truncatedSinceSend = false; // ... and after a truncation (see flush)
+        bool local = false;              // a scratch file: never sent anywhere
         std::chrono::system_clock::time_point modified{};
         // Stamped anew (from changeCount_) by every write, truncation and fresh start: a
         // send that took these bytes while others kept writing (another handle of the
@@ -218,6 +225,9 @@ class FWKExpressionEngineFilesystemDelegate {
     bool carryOutRemovalsIn(const std::string& folder);
 
     int renameItem(const std::string& from, const std::string& to, bool revived);
+    // Renames or moves what the site holds at `from` (a group, or an item within its
+    // folder or between groups); buffers are the caller's.
+    int renameSiteItem(const std::string& from, const std::string& to);
     int renameLocalFolder(const std::string& from, const std::string& to);
     int parkItem(const Resolved& source, const std::string& from, const std::string& to);
     int renameFolder(const std::string& from, const std::string& to);

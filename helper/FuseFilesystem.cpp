@@ -86,10 +86,12 @@
 #include <QMetaObject>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <fuse.h>
@@ -226,6 +228,8 @@ struct FuseFilesystem::Impl {
     struct timespec mountTime {};
 
     std::string mountPath;
+    // The mount path with no symbolic link in it, as /proc names open files.
+    std::string canonicalMountPath;
     bool createdMountPoint = false;
     struct fuse* fuse = nullptr;
     std::thread loop;
@@ -706,8 +710,44 @@ int opTruncate(const char* path, off_t size, struct fuse_file_info* info) {
     return Turn().delegate().truncate(path, static_cast<std::uint64_t>(size), info != nullptr);
 }
 
+// Whether process `pid` still has `file` (a full path) open under another descriptor.
+// The links of /proc/<pid>/fd name each descriptor's file (reading them asks the volume
+// nothing), and the descriptor being closed has left the table already. False when the
+// table cannot be read (the process is gone, or not ours): a change is then sent rather
+// than held back.
+bool processKeepsFileOpen(pid_t pid, const std::string& file) {
+    if (pid <= 0) {
+        return false;
+    }
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::unique_ptr<DIR, int (*)(DIR*)> descriptors(::opendir(folder.c_str()), &::closedir);
+    if (!descriptors) {
+        return false;
+    }
+    char target[PATH_MAX];
+    while (const struct dirent* entry = ::readdir(descriptors.get())) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string link = folder + "/" + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+        if (length > 0 && static_cast<std::size_t>(length) == file.size() &&
+            file.compare(0, file.size(), target, static_cast<std::size_t>(length)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int opFlush(const char* path, struct fuse_file_info* info) {
-    return path == nullptr ? 0 : Turn().delegate().flush(path, isWritable(info));
+    if (path == nullptr) {
+        return 0;
+    }
+    Turn turn;
+    const pid_t pid = fuse_get_context()->pid;
+    const std::string file = turn.self().canonicalMountPath + path;
+    return turn.delegate().flush(path, isWritable(info),
+                                 [pid, file] { return processKeepsFileOpen(pid, file); });
 }
 
 int opFsync(const char* path, int, struct fuse_file_info*) {
@@ -954,6 +994,11 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
             self.reportMountFailure("a volume is already mounted at " + path);
             return;
         }
+    }
+
+    {
+        char resolved[PATH_MAX];
+        self.canonicalMountPath = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
     }
 
     std::string joined;

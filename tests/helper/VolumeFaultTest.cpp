@@ -3,8 +3,12 @@
 
 #include "EEWebInterface.h"
 #include "HelperNotifications.h"
+#include "TemporaryItemsCache.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 
 using namespace quillet;
@@ -80,6 +84,82 @@ TEST_F(IndexTest, SameNamedTemplatesStayApartThroughRemovalsMovesAndRenames) {
     EXPECT_EQ(saveInPlace("/site/dup.xml", "new xml"), 0);
     EXPECT_EQ(readAll("/site/dup.rss"), "feed text");
     EXPECT_EQ(readAll("/site/dup.xml"), "new xml");
+}
+
+using TruncationTest = DelegateFixture;
+
+// A change that only truncates is sent when the writer closes, so a refusal fails the
+// close and the text (here: what is left of it) is kept.
+TEST_F(TruncationTest, ARefusedTruncationFailsTheClose) {
+    const std::string original = *siteText(*site_, "site", "about");
+    struct Case {
+        const char* name;
+        std::function<void()> truncate;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"OpenedWithTruncation",
+         [&] { EXPECT_EQ(fs_->open("/site/about.html", O_WRONLY | O_TRUNC), 0); }, ""},
+        {"Ftruncate",
+         [&] {
+             EXPECT_EQ(fs_->open("/site/about.html", O_WRONLY), 0);
+             EXPECT_EQ(fs_->truncate("/site/about.html", 5, true), 0);
+         },
+         original.substr(0, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(site_->control({{"fail", {{"command", "update_template"}, {"mode", "500"}}}})
+                        .value("success", false));
+        c.truncate();
+        EXPECT_EQ(fs_->flush("/site/about.html", true), -EIO);
+        EXPECT_EQ(fs_->release("/site/about.html", true), 0);
+        EXPECT_EQ(siteText(*site_, "site", "about"), original);
+        const auto kept = recovered();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                                [&](const auto& file) { return file.second == c.kept; }));
+        EXPECT_EQ(updates(), 1u); // nothing sent again at the release
+        site_->clearCommandLog();
+    }
+}
+
+// Writes and truncations far past any template's size fail at once; nothing grows.
+TEST_F(TruncationTest, AHugeTruncationOrAFarWriteIsTooBig) {
+    ASSERT_EQ(fs_->open("/site/about.html", O_WRONLY), 0);
+    EXPECT_EQ(fs_->truncate("/site/about.html", std::uint64_t{100} << 30, true), -EFBIG);
+    EXPECT_EQ(fs_->write("/site/about.html", "x", 1, std::uint64_t{1} << 40), -EFBIG);
+    EXPECT_EQ(fs_->truncate("/site/about.html", TemporaryItemsCache::kLargestFile + 1, true),
+              -EFBIG);
+    EXPECT_EQ(fs_->truncate("/site/about.html", 3, true), 0);
+    EXPECT_EQ(fs_->flush("/site/about.html", true), 0);
+    EXPECT_EQ(fs_->release("/site/about.html", true), 0);
+    EXPECT_EQ(siteText(*site_, "site", "about")->size(), 3u);
+    // A file of the temporary-items area has the same bound.
+    ASSERT_EQ(fs_->create("/.TemporaryItems/big"), 0);
+    EXPECT_EQ(fs_->write("/.TemporaryItems/big", "x", 1, TemporaryItemsCache::kLargestFile),
+              -EFBIG);
+}
+
+using RenameOpenFileTest = DelegateFixture;
+
+// A file renamed while its writer still holds unsent text stays the same template: one
+// rename on the site, and the text goes to it at the writer's close.
+TEST_F(RenameOpenFileTest, TheTemplateIsRenamedAndTakesTheTextAtTheClose) {
+    const nlohmann::json before = *siteTemplate(*site_, "site", "about");
+    ASSERT_EQ(fs_->open("/site/about.html", O_WRONLY | O_TRUNC), 0);
+    ASSERT_EQ(writeAt("/site/about.html", "renamed while open", 0), 18);
+    ASSERT_EQ(fs_->rename("/site/about.html", "/site/about2.html"), 0);
+    EXPECT_EQ(fs_->flush("/site/about2.html", true), 0);
+    EXPECT_EQ(fs_->release("/site/about2.html", true), 0);
+    const auto after = siteTemplate(*site_, "site", "about2");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->value("id", 0LL), before.value("id", -1LL));
+    EXPECT_EQ(after->value("hits", 0LL), before.value("hits", -1LL));
+    EXPECT_EQ(after->value("data", ""), "renamed while open");
+    EXPECT_FALSE(siteTemplate(*site_, "site", "about"));
+    EXPECT_THAT(namespaceCommands(*site_), ::testing::ElementsAre("rename_template"));
+    EXPECT_EQ(updates(), 1u);
 }
 
 } // namespace
