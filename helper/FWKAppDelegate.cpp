@@ -1,6 +1,5 @@
 #include "FWKAppDelegate.h"
 
-#include "CountingNoticePoster.h"
 #include "DBusNoticePoster.h"
 #include "DesktopOpener.h"
 #include "EELog.h"
@@ -177,8 +176,7 @@ FWKAppDelegate::FWKAppDelegate(std::function<void(int)> quit, QObject* parent)
         quit_ = [](int status) { QCoreApplication::exit(status); };
     }
     desktop_ = std::make_unique<XdgDesktopOpener>();
-    notices_ = std::make_shared<CountingNoticePoster>(std::make_shared<DBusNoticePoster>());
-    setNoticePoster(notices_);
+    setNoticePoster(std::make_shared<DBusNoticePoster>());
     // Not owned: the slot is emptied again before this object goes.
     setSiteIdentityProvider(
         std::shared_ptr<FWKSiteIdentityProtocol>(std::shared_ptr<void>(), this));
@@ -339,7 +337,6 @@ void FWKAppDelegate::connectFileSystem() {
         return;
     }
     FWKExpressionEngineFilesystemDelegate& operations = *expressionEngineFilesystemDelegate_;
-    operations.setNoticeCounter([notices = notices_] { return notices->count(); });
     const std::shared_ptr<EESite>& site = operations.ee();
     const std::string volumeName = volumeNameFor(*parameters_.adminURL, site->siteShortName());
     operations.recoveredTexts().setVolumeName(volumeName);

@@ -48,6 +48,7 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // Sent only when the name differs; applied only when the module accepts.
     bool setName(const std::string& name) override;
     bool canMoveFiles() const override { return true; }
+    bool canBeSiteDefault() const override { return true; }
     // Moves a template of this group into another group. A template of the same file
     // name in the destination is deleted on the site once the module accepted the move.
     bool moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
@@ -56,6 +57,7 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // Asks the site for the group's templates and takes them, whatever the mode; false,
     // the list kept as it was, when the request failed.
     bool reloadTemplates();
+    bool reloadFromSite() override { return reloadTemplates(); }
     // Takes the name the site holds (a reload found it), without asking the site.
     void takeName(std::string name) { name_ = std::move(name); }
 

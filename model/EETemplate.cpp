@@ -193,3 +193,40 @@ std::string EETemplate::phpWord() const {
 }
 
 } // namespace quillet
+
+namespace quillet {
+
+std::vector<std::string> EETemplate::settingKeys() const {
+    return {"php", "caching", "hits"};
+}
+
+std::optional<std::string> EETemplate::setting(const std::string& key) const {
+    if (key == "php") {
+        return phpWord();
+    }
+    if (key == "caching") {
+        return shouldCache_ ? std::to_string(cacheRefresh_.value_or(0)) : std::string("0");
+    }
+    if (key == "hits") {
+        return std::to_string(hits_.value_or(0));
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> EETemplate::changeSetting(const std::string& key, const nlohmann::json& value) {
+    if (key == "php") {
+        if (value.is_string() && (value == "off" || value == "input" || value == "output")) {
+            return setPHP(value.get<std::string>());
+        }
+        return std::nullopt;
+    }
+    if (key == "caching") {
+        return setCaching(integerValue(&value));
+    }
+    if (key == "hits") {
+        return setHits(integerValue(&value));
+    }
+    return std::nullopt;
+}
+
+} // namespace quillet

@@ -77,6 +77,13 @@ class EETemplate : public EEFileProtocol {
     // The PHP setting as one word: "off", "output" or "input".
     std::string phpWord() const;
 
+    // "php" (its word), "caching" (the refresh time, or 0 when off) and "hits".
+    std::vector<std::string> settingKeys() const override;
+    std::optional<std::string> setting(const std::string& key) const override;
+    // "php" takes "off", "input" or "output" (anything else is ignored); "caching" and
+    // "hits" read the text as a number.
+    std::optional<bool> changeSetting(const std::string& key, const nlohmann::json& value) override;
+
   private:
     static void fileNamesChanged();
 

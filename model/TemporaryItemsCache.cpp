@@ -120,6 +120,10 @@ void TemporaryItemsCache::setEncodingForPath(std::string_view value, const std::
     encodings_[path] = known ? encoding : kTextEncodingUTF8;
 }
 
+void TemporaryItemsCache::setEncodingForPath(TextEncoding encoding, const std::string& path) {
+    encodings_[path] = encoding;
+}
+
 TextEncoding TemporaryItemsCache::encodingForPath(const std::string& path) const {
     const auto found = encodings_.find(path);
     return found == encodings_.end() ? kTextEncodingUTF8 : found->second;

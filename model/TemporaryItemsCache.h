@@ -55,6 +55,8 @@ class TemporaryItemsCache {
     // without ";" records nothing; a code that is no number records Mac Roman (0); an
     // unknown code records UTF-8.
     void setEncodingForPath(std::string_view value, const std::string& path);
+    // Records an encoding already read (a buffer that moves to another path keeps its).
+    void setEncodingForPath(TextEncoding encoding, const std::string& path);
     // The recorded encoding, or UTF-8.
     TextEncoding encodingForPath(const std::string& path) const;
 
