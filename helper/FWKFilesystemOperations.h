@@ -95,9 +95,10 @@ class FWKFilesystemOperations {
     virtual std::optional<EEClock::time_point> nextRemovalDue() const = 0;
 };
 
-// A result as the kernel may take it: 0, a count, or a negative errno from 1 to 4095.
-// Anything else (a positive number where none is counted, a code out of range) is a
-// fault of the operations: it becomes EIO, and is logged.
-long kernelResult(long result, const char* operation, bool countsBytes = false);
+// A result as the kernel may take it: 0, a negative errno from 1 to 4095, or for a read
+// or write a count up to `largestCount` bytes. Anything else (a positive number where
+// none is counted, a count beyond the request, a code out of range) is a fault of the
+// operations: it becomes EIO, and is logged.
+long kernelResult(long result, const char* operation, std::size_t largestCount = 0);
 
 } // namespace quillet

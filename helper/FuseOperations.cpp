@@ -8,6 +8,7 @@
 #include "EELog.h"
 #include "EEPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -19,8 +20,9 @@
 
 namespace quillet {
 
-long kernelResult(long result, const char* operation, bool countsBytes) {
-    if (result == 0 || (countsBytes && result > 0 && result <= INT_MAX) ||
+long kernelResult(long result, const char* operation, std::size_t largestCount) {
+    const std::size_t largest = std::min<std::size_t>(largestCount, INT_MAX);
+    if (result == 0 || (result > 0 && static_cast<std::size_t>(result) <= largest) ||
         (result < 0 && result >= -4095)) {
         return result;
     }
@@ -209,7 +211,7 @@ int opRead(const char* path, char* buffer, size_t size, off_t offset, struct fus
     }
     return static_cast<int>(
         kernelResult(Turn().delegate().read(path, buffer, size, static_cast<std::uint64_t>(offset)),
-                     "read", true));
+                     "read", size));
 }
 
 int opWrite(const char* path, const char* bytes, size_t size, off_t offset,
@@ -219,7 +221,7 @@ int opWrite(const char* path, const char* bytes, size_t size, off_t offset,
     }
     return static_cast<int>(
         kernelResult(Turn().delegate().write(path, bytes, size, static_cast<std::uint64_t>(offset)),
-                     "write", true));
+                     "write", size));
 }
 
 int opTruncate(const char* path, off_t size, struct fuse_file_info* info) {
