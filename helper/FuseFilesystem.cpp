@@ -144,16 +144,33 @@ std::string escapeOption(const std::string& option) {
     return escaped;
 }
 
-// Whether a request from the kernel may change something or wait for the site: those
-// go to the changes thread. Reads, writes and everything about names and attributes
-// are answered from memory.
-bool goesToChangesLane(const struct fuse_buf& buffer) {
+// Which lane a request from the kernel takes. Requests that may change something or
+// wait for the site go to the changes thread, in order; reads, writes and everything
+// about names and attributes are answered from memory at once. A change that never
+// reaches the site (an open that truncates, a truncation of an open file) is answered
+// at once too when no change is queued or under way, since nothing can then be
+// overtaken; it saves a save most of its hand-overs.
+enum class Lane { Memory, Changes, MemoryWhenIdle };
+
+Lane laneOf(const struct fuse_buf& buffer) {
     if ((buffer.flags & FUSE_BUF_IS_FD) != 0 || buffer.size < sizeof(fuse_in_header)) {
-        return false;
+        return Lane::Memory;
     }
     const auto* header = static_cast<const fuse_in_header*>(buffer.mem);
+    const std::size_t body = buffer.size - sizeof(fuse_in_header);
     switch (header->opcode) {
-    case FUSE_SETATTR:
+    case FUSE_SETATTR: {
+        if (body < sizeof(fuse_setattr_in)) {
+            return Lane::Changes;
+        }
+        const auto* setattr = reinterpret_cast<const fuse_setattr_in*>(header + 1);
+        if ((setattr->valid & FATTR_SIZE) == 0) {
+            return Lane::Memory; // modes, owners and times change nothing here
+        }
+        // A truncation by name is sent at once; one through an open file waits for
+        // the close.
+        return (setattr->valid & FATTR_FH) != 0 ? Lane::MemoryWhenIdle : Lane::Changes;
+    }
     case FUSE_SYMLINK:
     case FUSE_MKNOD:
     case FUSE_MKDIR:
@@ -165,22 +182,31 @@ bool goesToChangesLane(const struct fuse_buf& buffer) {
     case FUSE_CREATE:
     case FUSE_FLUSH:
     case FUSE_FSYNC:
-    case FUSE_RELEASE:
     case FUSE_SETXATTR:
     case FUSE_REMOVEXATTR:
     case FUSE_FALLOCATE:
     case FUSE_COPY_FILE_RANGE:
-        return true;
+        return Lane::Changes;
+    case FUSE_RELEASE: {
+        // A reader's release has nothing to send (its handle is what open set: 0).
+        if (body < sizeof(fuse_release_in)) {
+            return Lane::Changes;
+        }
+        return reinterpret_cast<const fuse_release_in*>(header + 1)->fh != 0 ? Lane::Changes
+                                                                             : Lane::Memory;
+    }
     case FUSE_OPEN: {
-        // A reader's open is answered at once; a writer's may truncate.
-        if (buffer.size < sizeof(fuse_in_header) + sizeof(fuse_open_in)) {
-            return true;
+        // A reader's open is answered at once; a writer's may truncate (which waits in
+        // the buffer), and must not overtake a release still queued for the file.
+        if (body < sizeof(fuse_open_in)) {
+            return Lane::Changes;
         }
         const auto* open = reinterpret_cast<const fuse_open_in*>(header + 1);
-        return (open->flags & O_ACCMODE) != O_RDONLY || (open->flags & O_TRUNC) != 0;
+        const bool writes = (open->flags & O_ACCMODE) != O_RDONLY || (open->flags & O_TRUNC) != 0;
+        return writes ? Lane::MemoryWhenIdle : Lane::Memory;
     }
     default:
-        return false;
+        return Lane::Memory;
     }
 }
 
@@ -204,7 +230,15 @@ void FuseFilesystem::Impl::serveRequests() {
     while (fuse_session_exited(session) == 0) {
         const int received = fuse_session_receive_buf(session, &buffer);
         if (received == -EAGAIN) {
-            if (std::chrono::steady_clock::now() >= spinUntil) {
+            // While the changes thread answers a request the writer waits for, its next
+            // request (a write after the open, a release after the flush) follows the
+            // answer closely: keep looking until shortly after the change is done, but
+            // not for a change that waits for the site.
+            const auto now = std::chrono::steady_clock::now();
+            const bool changeUnderWay =
+                spin && changeRunning.load() && now < changeStarted.load() + kLongestChangeSpin;
+            const bool changeJustDone = spin && now < changeEnded.load() + kRequestSpin;
+            if (now >= spinUntil && !changeUnderWay && !changeJustDone) {
                 struct pollfd device = {fd, POLLIN, 0};
                 ::poll(&device, 1, -1); // an unmount wakes it too (the next read says so)
             }
@@ -216,7 +250,9 @@ void FuseFilesystem::Impl::serveRequests() {
         if (received <= 0) {
             break; // 0: the kernel closed the connection (unmounted)
         }
-        if (!liveMode && goesToChangesLane(buffer)) {
+        const Lane lane = liveMode ? Lane::Memory : laneOf(buffer);
+        const bool changesIdle = changesQueued.load() == 0 && !changeRunning.load();
+        if (lane == Lane::Changes || (lane == Lane::MemoryWhenIdle && !changesIdle)) {
             // The request's bytes are copied: the loop's buffer takes the next request.
             auto copy = std::make_shared<std::vector<char>>(static_cast<const char*>(buffer.mem),
                                                             static_cast<const char*>(buffer.mem) +

@@ -67,6 +67,13 @@ struct FuseFilesystem::Impl {
     std::mutex changesMutex;
     std::condition_variable changesWaiting;
     std::deque<std::function<void()>> changes;
+    std::atomic<std::size_t> changesQueued{0}; // read without the mutex while spinning
+    // When the change under way started and the last one ended, for the loop's spin.
+    std::atomic<bool> changeRunning{false};
+    std::atomic<std::chrono::steady_clock::time_point> changeStarted{};
+    std::atomic<std::chrono::steady_clock::time_point> changeEnded{};
+    static constexpr std::chrono::milliseconds kLongestChangeSpin{2};
+    bool changesThreadSleeps = false;
     bool stopChanges = false;
     std::thread changesThread;
 
@@ -151,29 +158,52 @@ struct FuseFilesystem::Impl {
     }
 
     void enqueueChange(std::function<void()> change) {
+        bool wake = false;
         {
             std::lock_guard lock(changesMutex);
             changes.push_back(std::move(change));
+            changesQueued.fetch_add(1);
+            wake = changesThreadSleeps;
         }
-        changesWaiting.notify_one();
+        if (wake) {
+            changesWaiting.notify_one();
+        }
     }
+
+    // How long the changes thread looks for the next change before it sleeps: a save is
+    // open, writes, flush and release within microseconds, and waking a sleeping thread
+    // costs more than each of them (see kRequestSpin).
+    static constexpr std::chrono::microseconds kChangesSpin{200};
 
     // Carries out the changes in order; once told to stop, finishes what is queued (a
     // release queued just before the unmount still sends its text).
     void changesLoop() {
         tServesChanges = true;
         while (true) {
+            const auto spinUntil = std::chrono::steady_clock::now() + kChangesSpin;
+            while (changesQueued.load() == 0 && std::chrono::steady_clock::now() < spinUntil) {
+                std::this_thread::yield();
+            }
             std::function<void()> next;
             {
                 std::unique_lock lock(changesMutex);
+                changesThreadSleeps = true;
                 changesWaiting.wait(lock, [this] { return stopChanges || !changes.empty(); });
+                changesThreadSleeps = false;
                 if (changes.empty()) {
                     return;
                 }
                 next = std::move(changes.front());
                 changes.pop_front();
+                // Marked running before it leaves the count: the loop never sees the
+                // lane idle while a change is taken but not yet done.
+                changeStarted = std::chrono::steady_clock::now();
+                changeRunning = true;
+                changesQueued.fetch_sub(1);
             }
             next();
+            changeEnded = std::chrono::steady_clock::now();
+            changeRunning = false;
         }
     }
 
@@ -181,6 +211,7 @@ struct FuseFilesystem::Impl {
         {
             std::lock_guard lock(changesMutex);
             stopChanges = true;
+            changesThreadSleeps = false;
         }
         changesWaiting.notify_one();
         if (changesThread.joinable()) {
