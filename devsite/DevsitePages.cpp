@@ -120,6 +120,28 @@ std::string homePage(const std::string& siteLabel) {
            "</html>\n";
 }
 
+std::string frontPage(const std::string& siteLabel, const std::string& iconLink) {
+    std::string label = htmlEscaped(siteLabel);
+    std::string link;
+    if (!iconLink.empty()) {
+        link = "<link rel=\"icon\" type=\"image/png\" href=\"" + htmlEscaped(iconLink) + "\">\n";
+    }
+    return "<!DOCTYPE html>\n"
+           "<html lang=\"en\">\n"
+           "<head>\n"
+           "<meta charset=\"utf-8\">\n"
+           "<title>" +
+           label + "</title>\n" + link +
+           "</head>\n"
+           "<body>\n"
+           "<h1>" +
+           label +
+           "</h1>\n"
+           "<p>Welcome to our site.</p>\n"
+           "</body>\n"
+           "</html>\n";
+}
+
 std::string modulesPage() {
     return "<!DOCTYPE html>\n"
            "<html lang=\"en\">\n"

@@ -25,6 +25,9 @@ std::string loginPage(const LoginPageOptions& options);
 // The control panel's own redirect page: a client appends "login" to its URL path.
 std::string redirectPage();
 std::string homePage(const std::string& siteLabel);
+// The site's own front page (not the control panel's), with its icon link when
+// `iconLink` is not empty.
+std::string frontPage(const std::string& siteLabel, const std::string& iconLink);
 // What the control panel shows when the module is missing or the URL names another
 // module: the module list.
 std::string modulesPage();

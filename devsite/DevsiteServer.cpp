@@ -2,13 +2,16 @@
 
 #include "DevsiteJSON.h"
 
+#include "EESettings.h"
 #include "SharedUtilities.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace quillet::devsite {
@@ -204,6 +207,17 @@ DevsiteServer::DevsiteServer(DevsiteSite site)
     };
     get(controlPanel, controlPanelHandler);
     post(controlPanel, controlPanelHandler);
+
+    get("/", [this](const httplib::Request&, const std::string&, httplib::Response& res) {
+        Reply reply;
+        {
+            std::lock_guard lock(mutex_);
+            reply.body = frontPage(site_.siteLabel(), steering_.iconLink ? "favicon.png" : "");
+        }
+        send(res, std::move(reply));
+    });
+    get(R"(/favicon\.(png|ico))", [this](const httplib::Request&, const std::string&,
+                                         httplib::Response& res) { handleFavicon(res); });
 
     get("/_devsite/state",
         [this](const httplib::Request&, const std::string&, httplib::Response& res) {
@@ -402,6 +416,31 @@ void DevsiteServer::handleControlPanel(const httplib::Request& req, const std::s
         handlePage(req, query, reply);
     }
     send(res, std::move(reply));
+}
+
+void DevsiteServer::handleFavicon(httplib::Response& res) {
+    std::string size;
+    {
+        std::lock_guard lock(mutex_);
+        size = steering_.favicon;
+    }
+    std::optional<std::string> image;
+    if (size != "none") {
+        std::ifstream file(
+            resourcePath(size == "large" ? "devsite/favicon-64.png" : "devsite/favicon-16.png"),
+            std::ios::binary);
+        std::ostringstream bytes;
+        if (file && (bytes << file.rdbuf())) {
+            image = bytes.str();
+        }
+    }
+    if (!image) {
+        res.status = 404;
+        res.set_content("Not Found", "text/plain");
+        return;
+    }
+    res.status = 200;
+    res.set_content(*image, "image/png");
 }
 
 // --- login ---
@@ -793,6 +832,8 @@ json DevsiteServer::settingsJSON() const {
                 {"login_answer", steering_.loginAnswer},
                 {"lapsed", steering_.lapsed},
                 {"login_form", formStyleName(steering_.loginForm)},
+                {"favicon", steering_.favicon},
+                {"icon_link", steering_.iconLink},
                 {"modules_page", steering_.modulesPage},
                 {"is_admin", steering_.isAdmin ? json(*steering_.isAdmin) : json(nullptr)},
                 {"ee_version", site_.eeVersion()},
@@ -979,6 +1020,15 @@ json DevsiteServer::applyControl(const json& control, int& status) {
             if (!known) {
                 return refuse("\"login_form\" must be normal, upper_post, none or no_xid");
             }
+        } else if (key == "favicon") {
+            if (!choice(value, {"small", "large", "none"}, steering.favicon)) {
+                return refuse("\"favicon\" must be small, large or none");
+            }
+        } else if (key == "icon_link") {
+            if (!value.is_boolean()) {
+                return refuse("\"icon_link\" must be true or false");
+            }
+            steering.iconLink = value.get<bool>();
         } else {
             return refuse("unknown setting \"" + key + "\"");
         }

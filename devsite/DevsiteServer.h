@@ -42,6 +42,11 @@
 //     "login_answer": redirect | refresh
 //     "lapsed": login_page | redirect_loop what a module call without a session gets
 //     "login_form": normal | upper_post | none | no_xid
+//     "favicon": small | large | none   the site's icon: 16 or 64 pixels, or none
+//     "icon_link": bool                  the front page links its icon (a bare file
+//                                        name) or names none (/favicon.ico is used)
+//
+// The site itself: GET / (its front page), /favicon.png and /favicon.ico (its icon).
 //   A request with an unknown key or a bad value is refused (400) and changes nothing.
 
 #include "DevsitePages.h"
@@ -107,7 +112,9 @@ struct Steering {
     std::string lapsed = "login_page";    // login_page, redirect_loop
     LoginFormStyle loginForm = LoginFormStyle::Normal;
     bool modulesPage = false;
-    std::optional<bool> isAdmin; // overrides the user's own flag when set
+    std::optional<bool> isAdmin;   // overrides the user's own flag when set
+    std::string favicon = "small"; // small, large, none
+    bool iconLink = true;
 };
 
 class DevsiteServer {
@@ -154,6 +161,7 @@ class DevsiteServer {
     void handleLogin(const std::string& body, Reply& reply);
     void handlePage(const httplib::Request& req, const std::map<std::string, std::string>& query,
                     Reply& reply);
+    void handleFavicon(httplib::Response& res);
 
     // The answer a hostile fault gives instead of the command's (nullopt: the mode is
     // no such fault).

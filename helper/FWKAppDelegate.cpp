@@ -1,8 +1,9 @@
 #include "FWKAppDelegate.h"
 
-#include "CountingNoticePoster.h"
 #include "DBusNoticePoster.h"
+#include "DesktopOpener.h"
 #include "EELog.h"
+#include <QUrl>
 
 #include "EESettings.h"
 #include "EESite.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QProcess>
 #include <QTimer>
 #include <cctype>
 #include <cerrno>
@@ -175,8 +175,8 @@ FWKAppDelegate::FWKAppDelegate(std::function<void(int)> quit, QObject* parent)
     if (!quit_) {
         quit_ = [](int status) { QCoreApplication::exit(status); };
     }
-    notices_ = std::make_shared<CountingNoticePoster>(std::make_shared<DBusNoticePoster>());
-    setNoticePoster(notices_);
+    desktop_ = std::make_unique<XdgDesktopOpener>();
+    setNoticePoster(std::make_shared<DBusNoticePoster>());
     // Not owned: the slot is emptied again before this object goes.
     setSiteIdentityProvider(
         std::shared_ptr<FWKSiteIdentityProtocol>(std::shared_ptr<void>(), this));
@@ -337,7 +337,6 @@ void FWKAppDelegate::connectFileSystem() {
         return;
     }
     FWKExpressionEngineFilesystemDelegate& operations = *expressionEngineFilesystemDelegate_;
-    operations.setNoticeCounter([notices = notices_] { return notices->count(); });
     const std::shared_ptr<EESite>& site = operations.ee();
     const std::string volumeName = volumeNameFor(*parameters_.adminURL, site->siteShortName());
     operations.recoveredTexts().setVolumeName(volumeName);
@@ -373,9 +372,11 @@ void FWKAppDelegate::mountFailed(const QString& error, const QString& userInfo) 
 void FWKAppDelegate::didMount(const QString& mountPath) {
     EELog("Mounted " + mountPath.toStdString());
     if (parameters_.openFinderWindowOnConnect == 1) {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {mountPath});
+        desktop_->openURL(QUrl::fromLocalFile(mountPath));
     }
-    postHelperNotification(FWKNotificationDidMount, NoticeDelivery::Immediate);
+    postHelperNotification(FWKNotificationDidMount,
+                           {{kNoticeMountPathKey, mountPath.toStdString()}},
+                           NoticeDelivery::Immediate);
 }
 
 void FWKAppDelegate::didUnmount() {

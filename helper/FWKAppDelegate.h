@@ -14,7 +14,7 @@
 
 namespace quillet {
 
-class CountingNoticePoster;
+class XdgDesktopOpener;
 class FWKExpressionEngineFilesystemDelegate;
 class FuseFilesystem;
 
@@ -99,7 +99,7 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     std::function<void(int)> quit_;
     FWKHelperParameters parameters_;
     HostDetails hostDetails_;
-    std::shared_ptr<CountingNoticePoster> notices_;
+    std::unique_ptr<XdgDesktopOpener> desktop_; // opens the volume in the file manager
     std::unique_ptr<FWKExpressionEngineFilesystemDelegate> expressionEngineFilesystemDelegate_;
     std::unique_ptr<FuseFilesystem> filesystem_;
     bool quitting_ = false;

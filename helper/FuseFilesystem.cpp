@@ -72,36 +72,23 @@
 //   attribute, ours too): ls -l and other coreutils then stop asking for the rest of
 //   the volume instead of sending two requests per file.
 
-#define FUSE_USE_VERSION 31
-
-#include "FuseFilesystem.h"
+#include "FuseFilesystemImpl.h"
 
 #include "EELog.h"
 #include "EEPath.h"
-#include "EERequestGate.h"
-#include "EESite.h"
-#include "FWKExpressionEngineFilesystemDelegate.h"
 #include "Subprocess.h"
 
-#include <QMetaObject>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
+#include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
-#include <functional>
-#include <fuse.h>
-#include <fuse_lowlevel.h>
 #include <linux/fuse.h>
-#include <mutex>
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace quillet {
 
@@ -157,35 +144,33 @@ std::string escapeOption(const std::string& option) {
     return escaped;
 }
 
-// In caching mode the tree changes only through our own operations, each of which
-// tells the kernel what it made wrong: names and attributes may stay for an hour.
-constexpr double kCachingModeTimeout = 3600.0;
+// Which lane a request from the kernel takes. Requests that may change something or
+// wait for the site go to the changes thread, in order; reads, writes and everything
+// about names and attributes are answered from memory at once. A change that never
+// reaches the site (an open that truncates, a truncation of an open file) is answered
+// at once too when no change is queued or under way, since nothing can then be
+// overtaken; it saves a save most of its hand-overs.
+enum class Lane { Memory, Changes, MemoryWhenIdle };
 
-// A FLUSH request carries no open flags, only the handle: open and create note in the
-// handle whether the file was opened for writing.
-constexpr std::uint64_t kWritableHandle = 1;
-
-bool isWritable(const struct fuse_file_info* info) {
-    return info != nullptr && info->fh == kWritableHandle;
-}
-
-// The request served on this thread holds `serving`; the changes thread may let go of
-// it while the site answers (ServingGate).
-thread_local bool tHoldsServing = false;
-thread_local bool tServesChanges = false;
-thread_local int tRequestDepth = 0;
-thread_local bool tLetGoOfServing = false;
-
-// Whether a request from the kernel may change something or wait for the site: those
-// go to the changes thread. Reads, writes and everything about names and attributes
-// are answered from memory.
-bool goesToChangesLane(const struct fuse_buf& buffer) {
+Lane laneOf(const struct fuse_buf& buffer) {
     if ((buffer.flags & FUSE_BUF_IS_FD) != 0 || buffer.size < sizeof(fuse_in_header)) {
-        return false;
+        return Lane::Memory;
     }
     const auto* header = static_cast<const fuse_in_header*>(buffer.mem);
+    const std::size_t body = buffer.size - sizeof(fuse_in_header);
     switch (header->opcode) {
-    case FUSE_SETATTR:
+    case FUSE_SETATTR: {
+        if (body < sizeof(fuse_setattr_in)) {
+            return Lane::Changes;
+        }
+        const auto* setattr = reinterpret_cast<const fuse_setattr_in*>(header + 1);
+        if ((setattr->valid & FATTR_SIZE) == 0) {
+            return Lane::Memory; // modes, owners and times change nothing here
+        }
+        // A truncation by name is sent at once; one through an open file waits for
+        // the close.
+        return (setattr->valid & FATTR_FH) != 0 ? Lane::MemoryWhenIdle : Lane::Changes;
+    }
     case FUSE_SYMLINK:
     case FUSE_MKNOD:
     case FUSE_MKDIR:
@@ -197,617 +182,32 @@ bool goesToChangesLane(const struct fuse_buf& buffer) {
     case FUSE_CREATE:
     case FUSE_FLUSH:
     case FUSE_FSYNC:
-    case FUSE_RELEASE:
     case FUSE_SETXATTR:
     case FUSE_REMOVEXATTR:
     case FUSE_FALLOCATE:
     case FUSE_COPY_FILE_RANGE:
-        return true;
+        return Lane::Changes;
+    case FUSE_RELEASE: {
+        // A reader's release has nothing to send (its handle is what open set: 0).
+        if (body < sizeof(fuse_release_in)) {
+            return Lane::Changes;
+        }
+        return reinterpret_cast<const fuse_release_in*>(header + 1)->fh != 0 ? Lane::Changes
+                                                                             : Lane::Memory;
+    }
     case FUSE_OPEN: {
-        // A reader's open is answered at once; a writer's may truncate.
-        if (buffer.size < sizeof(fuse_in_header) + sizeof(fuse_open_in)) {
-            return true;
+        // A reader's open is answered at once; a writer's may truncate (which waits in
+        // the buffer), and must not overtake a release still queued for the file.
+        if (body < sizeof(fuse_open_in)) {
+            return Lane::Changes;
         }
         const auto* open = reinterpret_cast<const fuse_open_in*>(header + 1);
-        return (open->flags & O_ACCMODE) != O_RDONLY || (open->flags & O_TRUNC) != 0;
+        const bool writes = (open->flags & O_ACCMODE) != O_RDONLY || (open->flags & O_TRUNC) != 0;
+        return writes ? Lane::MemoryWhenIdle : Lane::Memory;
     }
     default:
-        return false;
+        return Lane::Memory;
     }
-}
-} // namespace
-
-struct FuseFilesystem::Impl {
-    FuseFilesystem* owner = nullptr;
-    FWKExpressionEngineFilesystemDelegate& delegate;
-    bool liveMode = false;
-    uid_t uid = ::getuid();
-    gid_t gid = ::getgid();
-    struct timespec mountTime {};
-
-    std::string mountPath;
-    bool createdMountPoint = false;
-    struct fuse* fuse = nullptr;
-    std::thread loop;
-    std::atomic<bool> mounted{false};
-    bool detachRequested = false;
-    bool finished = false;
-
-    // Held by every request (and every removal): one call at a time reaches the
-    // operations object.
-    std::mutex serving;
-    std::shared_ptr<EERequestGate> gate;
-
-    // The changes lane: copies of the requests that may change something, and the
-    // removals that fell due, carried out in order by one thread.
-    std::mutex changesMutex;
-    std::condition_variable changesWaiting;
-    std::deque<std::function<void()>> changes;
-    bool stopChanges = false;
-    std::thread changesThread;
-
-    // Caching mode: folders whose last listing gave the kernel every entry's attributes,
-    // with nothing in them changed since and no entry asked for again. The kernel still
-    // holds those entries, so the next listing sends names only (sparing it and us the
-    // work for each entry). A change in the folder (everything we change goes through
-    // the invalidator) or a lookup of one of its entries (the kernel has let go of it)
-    // takes the folder out. Held under `serving`.
-    std::unordered_set<std::string> listedWithAttributes;
-
-    std::mutex removalMutex;
-    std::condition_variable removalChanged;
-    std::optional<EEClock::time_point> removalDue;
-    bool stopRemovals = false;
-    std::thread removals;
-
-    std::mutex queueMutex;
-    std::condition_variable queueChanged;
-    std::deque<std::pair<std::string, FWKKernelCache>> queue;
-    bool stopInvalidating = false;
-    std::thread invalidator;
-
-    Impl(FWKExpressionEngineFilesystemDelegate& d, bool live) : delegate(d), liveMode(live) {}
-
-    static Impl& current() { return *static_cast<Impl*>(fuse_get_context()->private_data); }
-
-    void fillDirectory(struct stat* st) const {
-        st->st_mode = S_IFDIR | 0700;
-        st->st_nlink = 2;
-        st->st_mtim = st->st_ctim = st->st_atim = mountTime;
-    }
-
-    void enqueue(const std::string& path, FWKKernelCache what) {
-        {
-            std::lock_guard lock(queueMutex);
-            queue.emplace_back(path, what);
-        }
-        queueChanged.notify_one();
-    }
-
-    void scheduleRemoval(EEClock::time_point due) {
-        {
-            std::lock_guard lock(removalMutex);
-            if (removalDue && *removalDue <= due) {
-                return;
-            }
-            removalDue = due;
-        }
-        removalChanged.notify_one();
-    }
-
-    void removalLoop() {
-        std::unique_lock lock(removalMutex);
-        while (!stopRemovals) {
-            if (!removalDue) {
-                removalChanged.wait(lock);
-                continue;
-            }
-            const EEClock::time_point due = *removalDue;
-            if (removalChanged.wait_until(
-                    lock, due, [&] { return stopRemovals || !removalDue || *removalDue < due; })) {
-                continue; // stopped, or an earlier removal came in
-            }
-            removalDue.reset();
-            lock.unlock();
-            enqueueChange([this] {
-                std::optional<EEClock::time_point> next;
-                {
-                    std::lock_guard turn(serving);
-                    tHoldsServing = true;
-                    delegate.carryOutDueRemovals();
-                    next = delegate.nextRemovalDue();
-                    tHoldsServing = false;
-                }
-                if (next) {
-                    scheduleRemoval(*next);
-                }
-            });
-            lock.lock();
-        }
-    }
-
-    void enqueueChange(std::function<void()> change) {
-        {
-            std::lock_guard lock(changesMutex);
-            changes.push_back(std::move(change));
-        }
-        changesWaiting.notify_one();
-    }
-
-    // Carries out the changes in order; once told to stop, finishes what is queued (a
-    // release queued just before the unmount still sends its text).
-    void changesLoop() {
-        tServesChanges = true;
-        while (true) {
-            std::function<void()> next;
-            {
-                std::unique_lock lock(changesMutex);
-                changesWaiting.wait(lock, [this] { return stopChanges || !changes.empty(); });
-                if (changes.empty()) {
-                    return;
-                }
-                next = std::move(changes.front());
-                changes.pop_front();
-            }
-            next();
-        }
-    }
-
-    void stopChangesThread() {
-        {
-            std::lock_guard lock(changesMutex);
-            stopChanges = true;
-        }
-        changesWaiting.notify_one();
-        if (changesThread.joinable()) {
-            changesThread.join();
-        }
-    }
-
-    // libfuse's own loop (fuse_session_loop), except that the device is read without
-    // blocking for kRequestSpin after each request, then waited on with poll(2), and
-    // that in caching mode requests that may change something go to the changes lane.
-    // With one processor there is nobody to spin for: the thread sleeps at once.
-    void serveRequests();
-
-    void stopRemovalThread() {
-        {
-            std::lock_guard lock(removalMutex);
-            stopRemovals = true;
-        }
-        removalChanged.notify_one();
-        if (removals.joinable()) {
-            removals.join();
-        }
-    }
-
-    void invalidateLoop() {
-        while (true) {
-            std::pair<std::string, FWKKernelCache> next;
-            {
-                std::unique_lock lock(queueMutex);
-                queueChanged.wait(lock, [this] { return stopInvalidating || !queue.empty(); });
-                if (stopInvalidating) {
-                    return;
-                }
-                next = std::move(queue.front());
-                queue.pop_front();
-            }
-            const auto& [path, what] = next;
-            // Unknown paths are simply not in the kernel's cache: nothing to drop.
-            if (what == FWKKernelCache::Entry) {
-                const std::string parent = parentOfVolumePath(path);
-                fuse_ino_t parentNode = FUSE_ROOT_ID;
-                bool found = true;
-                if (parent != "/") {
-                    struct stat info {};
-                    found = ::stat((mountPath + parent).c_str(), &info) == 0;
-                    parentNode = info.st_ino;
-                }
-                const std::string name = lastComponentOfVolumePath(path);
-                if (found) {
-                    fuse_lowlevel_notify_inval_entry(fuse_get_session(fuse), parentNode,
-                                                     name.c_str(), name.size());
-                }
-                // ... and the folder's cached listing, which names it (or lacks it).
-                fuse_invalidate_path(fuse, parent.c_str());
-            }
-            fuse_invalidate_path(fuse, path.c_str());
-        }
-    }
-
-    void reportMountFailure(const std::string& error) {
-        const QString text = QString::fromStdString(error);
-        const QString info =
-            QStringLiteral("{mountPath = \"%1\"}").arg(QString::fromStdString(mountPath));
-        if (createdMountPoint) {
-            ::rmdir(mountPath.c_str());
-            createdMountPoint = false;
-        }
-        QMetaObject::invokeMethod(
-            owner, [o = owner, text, info] { emit o->mountFailed(text, info); },
-            Qt::QueuedConnection);
-    }
-
-    void finish() {
-        if (finished) {
-            return;
-        }
-        finished = true;
-        if (loop.joinable()) {
-            loop.join();
-        }
-        stopRemovalThread();
-        stopChangesThread();
-        // The kernel has let go of the volume: there is nothing left to tell it.
-        delegate.setInvalidator({});
-        if (const std::size_t refused = delegate.carryOutDueRemovals(true); refused > 0) {
-            EELog(std::to_string(refused) + " removed files stay on the site: it refused them");
-        }
-        delegate.setRemovalScheduler({});
-        {
-            std::lock_guard lock(queueMutex);
-            stopInvalidating = true;
-        }
-        queueChanged.notify_one();
-        if (invalidator.joinable()) {
-            invalidator.join();
-        }
-        // The kernel has closed the connection by now; this only releases our side.
-        fuse_unmount(fuse);
-        fuse_destroy(fuse);
-        fuse = nullptr;
-        mounted = false;
-        if (createdMountPoint) {
-            ::rmdir(mountPath.c_str());
-        }
-        emit owner->didUnmount();
-    }
-};
-
-namespace {
-using Impl = FuseFilesystem::Impl;
-
-// A request's turn at the operations object, held until the end of the full expression
-// (or the scope) it is made in.
-class Turn {
-  public:
-    Turn() : self_(Impl::current()), lock_(self_.serving) { tHoldsServing = true; }
-    ~Turn() { tHoldsServing = false; }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-    Impl& self() { return self_; }
-    FWKExpressionEngineFilesystemDelegate& delegate() { return self_.delegate; }
-
-  private:
-    Impl& self_;
-    std::lock_guard<std::mutex> lock_;
-};
-
-// Brackets the helper's requests to the site. On the changes thread the request's turn
-// is lent out while the site answers, so that what memory can answer is answered
-// meanwhile; the changes lane is one thread, so no other change starts in between, and
-// the model's code around the request finds the tree as it left it. Requests to the
-// site go one at a time whoever sends them.
-class ServingGate : public EERequestGate {
-  public:
-    explicit ServingGate(std::mutex& serving) : serving_(serving) {}
-
-    void willSendRequest() override {
-        if (tRequestDepth++ > 0) {
-            return; // a login or repeat inside a request
-        }
-        if (tServesChanges && tHoldsServing) {
-            serving_.unlock();
-            tLetGoOfServing = true;
-        }
-        network_.lock();
-    }
-
-    void didSendRequest() override {
-        if (--tRequestDepth > 0) {
-            return;
-        }
-        network_.unlock();
-        if (tLetGoOfServing) {
-            tLetGoOfServing = false;
-            serving_.lock();
-        }
-    }
-
-  private:
-    std::mutex& serving_;
-    std::mutex network_;
-};
-
-void* opInit(struct fuse_conn_info* connection, struct fuse_config* config) {
-    Turn turn;
-    Impl& self = turn.self();
-    config->use_ino = 0; // st_ino is libfuse's node id (the invalidator relies on it)
-    config->nullpath_ok = 0;
-    config->hard_remove = 1;
-    config->kernel_cache = 0;
-    config->auto_cache = 0;
-    config->negative_timeout = 0;
-    config->entry_timeout = self.liveMode ? 1.0 : kCachingModeTimeout;
-    config->attr_timeout = self.liveMode ? 1.0 : kCachingModeTimeout;
-    // Writes must reach us at once, so that close() can report a failed save.
-    connection->want &= ~FUSE_CAP_WRITEBACK_CACHE;
-    // Every listing carries the attributes of its entries (not only the first one of a
-    // folder, as the kernel's automatic choice would have it).
-    if ((connection->capable & FUSE_CAP_READDIRPLUS) != 0) {
-        connection->want |= FUSE_CAP_READDIRPLUS;
-        connection->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
-    }
-    self.delegate.setInvalidator([&self](const std::string& path, FWKKernelCache what) {
-        self.listedWithAttributes.erase(path);
-        self.listedWithAttributes.erase(parentOfVolumePath(path));
-        self.enqueue(path, what);
-    });
-    self.delegate.setRemovalScheduler(
-        [&self](EEClock::time_point due) { self.scheduleRemoval(due); });
-    const QString path = QString::fromStdString(self.mountPath);
-    QMetaObject::invokeMethod(
-        self.owner, [o = self.owner, path] { emit o->didMount(path); }, Qt::QueuedConnection);
-    return &self;
-}
-
-// The attributes of a path as the kernel takes them; 0 or a negative errno.
-int fillAttributes(Impl& self, const char* path, struct stat* st, struct fuse_file_info* info) {
-    std::memset(st, 0, sizeof *st);
-    st->st_uid = self.uid;
-    st->st_gid = self.gid;
-    st->st_blksize = 4096;
-    if (path == nullptr) {
-        if (info == nullptr) {
-            return -ESTALE;
-        }
-        st->st_mode = S_IFREG | 0600; // removed while open
-        st->st_nlink = 0;
-        return 0;
-    }
-    if (std::strcmp(path, "/") == 0) {
-        self.fillDirectory(st);
-        return 0;
-    }
-    FWKItemAttributes attributes;
-    if (const int result = self.delegate.getattr(path, attributes); result != 0) {
-        return result;
-    }
-    if (attributes.directory) {
-        self.fillDirectory(st);
-        return 0;
-    }
-    st->st_mode = S_IFREG | 0600;
-    st->st_nlink = 1;
-    st->st_size = static_cast<off_t>(attributes.size);
-    st->st_blocks = static_cast<blkcnt_t>((attributes.size + 511) / 512);
-    if (attributes.modified) {
-        const auto since = attributes.modified->time_since_epoch();
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-        st->st_mtim.tv_sec = static_cast<time_t>(seconds.count());
-        st->st_mtim.tv_nsec = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    } else {
-        st->st_mtim = self.mountTime;
-    }
-    st->st_ctim = st->st_atim = st->st_mtim;
-    return 0;
-}
-
-int opGetattr(const char* path, struct stat* st, struct fuse_file_info* info) {
-    Turn turn;
-    Impl& self = turn.self();
-    if (path != nullptr && !self.listedWithAttributes.empty()) {
-        self.listedWithAttributes.erase(parentOfVolumePath(path));
-    }
-    return fillAttributes(self, path, st, info);
-}
-
-// Entries are handed over with their offsets (their place in the listing, "." and ".."
-// first), so libfuse answers a long listing in several requests and, for READDIRPLUS,
-// sends each entry's node and attributes; the kernel then asks no LOOKUP per file. (Filled
-// all at once, without offsets, libfuse 3.14 sends READDIRPLUS entries without a node,
-// which the kernel ignores.)
-int opReaddir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t offset,
-              struct fuse_file_info*, enum fuse_readdir_flags flags) {
-    Turn turn;
-    Impl& self = turn.self();
-    if (path == nullptr) {
-        return -ESTALE;
-    }
-    std::optional<std::vector<std::string>> listed = self.delegate.readdir(path);
-    if (!listed) {
-        return -ENOENT;
-    }
-    std::vector<std::string> names = {".", ".."};
-    for (std::string& name : *listed) {
-        // A site name that no directory entry can carry is left out.
-        if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) {
-            names.push_back(std::move(name));
-        }
-    }
-    const auto noFlags = static_cast<enum fuse_fill_dir_flags>(0);
-    const bool withAttributes = (flags & FUSE_READDIR_PLUS) != 0 &&
-                                (self.liveMode || !self.listedWithAttributes.contains(path));
-    for (std::size_t i = offset < 0 ? 0 : static_cast<std::size_t>(offset); i < names.size(); ++i) {
-        struct stat st {};
-        const bool plus =
-            withAttributes && i >= 2 &&
-            fillAttributes(self, childOfVolumePath(path, names[i]).c_str(), &st, nullptr) == 0;
-        if (filler(buffer, names[i].c_str(), plus ? &st : nullptr, static_cast<off_t>(i + 1),
-                   plus ? FUSE_FILL_DIR_PLUS : noFlags) != 0) {
-            return 0; // the request's buffer is full; the next one starts here
-        }
-    }
-    if (withAttributes && !self.liveMode) {
-        self.listedWithAttributes.insert(path);
-    }
-    return 0;
-}
-
-int opStatfs(const char*, struct statvfs* st) {
-    std::memset(st, 0, sizeof *st);
-    st->f_bsize = 4096;
-    st->f_frsize = 4096;
-    st->f_namemax = 255;
-    return 0;
-}
-
-void configureOpen(const Impl& self, struct fuse_file_info* info) {
-    const bool writable = (info->flags & O_ACCMODE) != O_RDONLY;
-    info->fh = writable ? kWritableHandle : 0;
-    info->direct_io = self.liveMode ? 1 : 0;
-    info->keep_cache = self.liveMode ? 0 : 1;
-    // A reader's close has nothing to send and no error to report.
-    info->noflush = writable ? 0 : 1;
-}
-
-int opOpen(const char* path, struct fuse_file_info* info) {
-    Turn turn;
-    Impl& self = turn.self();
-    const int result = self.delegate.open(path, info->flags);
-    configureOpen(self, info);
-    return result;
-}
-
-int opCreate(const char* path, mode_t, struct fuse_file_info* info) {
-    Turn turn;
-    Impl& self = turn.self();
-    const int result = self.delegate.create(path);
-    configureOpen(self, info);
-    return result;
-}
-
-int opRead(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info*) {
-    if (path == nullptr) {
-        return -ESTALE;
-    }
-    return static_cast<int>(
-        Turn().delegate().read(path, buffer, size, static_cast<std::uint64_t>(offset)));
-}
-
-int opWrite(const char* path, const char* bytes, size_t size, off_t offset,
-            struct fuse_file_info*) {
-    if (path == nullptr) {
-        return static_cast<int>(size); // the file was removed; its text goes with it
-    }
-    return static_cast<int>(
-        Turn().delegate().write(path, bytes, size, static_cast<std::uint64_t>(offset)));
-}
-
-int opTruncate(const char* path, off_t size, struct fuse_file_info* info) {
-    if (path == nullptr) {
-        return 0;
-    }
-    if (size < 0) {
-        return -EINVAL;
-    }
-    return Turn().delegate().truncate(path, static_cast<std::uint64_t>(size), info != nullptr);
-}
-
-int opFlush(const char* path, struct fuse_file_info* info) {
-    return path == nullptr ? 0 : Turn().delegate().flush(path, isWritable(info));
-}
-
-int opFsync(const char* path, int, struct fuse_file_info*) {
-    return path == nullptr ? 0 : Turn().delegate().fsync(path);
-}
-
-int opRelease(const char* path, struct fuse_file_info* info) {
-    return path == nullptr ? 0 : Turn().delegate().release(path, isWritable(info));
-}
-
-int opMkdir(const char* path, mode_t) {
-    return Turn().delegate().mkdir(path);
-}
-
-int opUnlink(const char* path) {
-    return Turn().delegate().unlink(path);
-}
-
-int opRmdir(const char* path) {
-    return Turn().delegate().rmdir(path);
-}
-
-int opRename(const char* from, const char* to, unsigned int flags) {
-    Turn turn;
-    Impl& self = turn.self();
-    if ((flags & ~static_cast<unsigned int>(RENAME_NOREPLACE)) != 0) {
-        return -EINVAL; // exchange and whiteout have no meaning for templates
-    }
-    if ((flags & RENAME_NOREPLACE) != 0) {
-        FWKItemAttributes attributes;
-        if (self.delegate.getattr(to, attributes) == 0) {
-            return -EEXIST;
-        }
-    }
-    return self.delegate.rename(from, to);
-}
-
-int opLink(const char* from, const char* to) {
-    return Turn().delegate().link(from, to);
-}
-
-int opSymlink(const char* target, const char* path) {
-    return Turn().delegate().symlink(target, path);
-}
-
-int opReadlink(const char* path, char*, size_t) {
-    return Turn().delegate().readlink(path);
-}
-
-// Permissions, owners and times are fixed; changing them succeeds and changes nothing
-// (editors chmod the files they save).
-int opChmod(const char*, mode_t, struct fuse_file_info*) {
-    return 0;
-}
-
-int opChown(const char*, uid_t, gid_t, struct fuse_file_info*) {
-    return 0;
-}
-
-int opUtimens(const char*, const struct timespec[2], struct fuse_file_info*) {
-    return 0;
-}
-
-int opSetxattr(const char* path, const char* name, const char* value, size_t size, int) {
-    return Turn().delegate().setxattr(path, name, value, size);
-}
-
-int opGetxattr(const char* path, const char* name, char* value, size_t size) {
-    std::string answer;
-    if (const int result = Turn().delegate().getxattr(path, name, answer); result != 0) {
-        return result;
-    }
-    if (size == 0) {
-        return static_cast<int>(answer.size());
-    }
-    if (size < answer.size()) {
-        return -ERANGE;
-    }
-    std::memcpy(value, answer.data(), answer.size());
-    return static_cast<int>(answer.size());
-}
-
-int opListxattr(const char* path, char* list, size_t size) {
-    std::string names;
-    for (const std::string& name : Turn().delegate().listxattr(path)) {
-        names += name;
-        names += '\0';
-    }
-    if (size == 0) {
-        return static_cast<int>(names.size());
-    }
-    if (size < names.size()) {
-        return -ERANGE;
-    }
-    std::memcpy(list, names.data(), names.size());
-    return static_cast<int>(names.size());
-}
-
-int opRemovexattr(const char* path, const char* name) {
-    return Turn().delegate().removexattr(path, name);
 }
 
 // How long the request thread keeps asking for the next request before it sleeps.
@@ -830,7 +230,15 @@ void FuseFilesystem::Impl::serveRequests() {
     while (fuse_session_exited(session) == 0) {
         const int received = fuse_session_receive_buf(session, &buffer);
         if (received == -EAGAIN) {
-            if (std::chrono::steady_clock::now() >= spinUntil) {
+            // While the changes thread answers a request the writer waits for, its next
+            // request (a write after the open, a release after the flush) follows the
+            // answer closely: keep looking until shortly after the change is done, but
+            // not for a change that waits for the site.
+            const auto now = std::chrono::steady_clock::now();
+            const bool changeUnderWay =
+                spin && changeRunning.load() && now < changeStarted.load() + kLongestChangeSpin;
+            const bool changeJustDone = spin && now < changeEnded.load() + kRequestSpin;
+            if (now >= spinUntil && !changeUnderWay && !changeJustDone) {
                 struct pollfd device = {fd, POLLIN, 0};
                 ::poll(&device, 1, -1); // an unmount wakes it too (the next read says so)
             }
@@ -842,7 +250,9 @@ void FuseFilesystem::Impl::serveRequests() {
         if (received <= 0) {
             break; // 0: the kernel closed the connection (unmounted)
         }
-        if (!liveMode && goesToChangesLane(buffer)) {
+        const Lane lane = liveMode ? Lane::Memory : laneOf(buffer);
+        const bool changesIdle = changesQueued.load() == 0 && !changeRunning.load();
+        if (lane == Lane::Changes || (lane == Lane::MemoryWhenIdle && !changesIdle)) {
             // The request's bytes are copied: the loop's buffer takes the next request.
             auto copy = std::make_shared<std::vector<char>>(static_cast<const char*>(buffer.mem),
                                                             static_cast<const char*>(buffer.mem) +
@@ -863,42 +273,7 @@ void FuseFilesystem::Impl::serveRequests() {
     std::free(buffer.mem);
 }
 
-namespace {
-
-struct fuse_operations makeOperations() {
-    struct fuse_operations ops {};
-    ops.init = opInit;
-    ops.getattr = opGetattr;
-    ops.readdir = opReaddir;
-    ops.statfs = opStatfs;
-    ops.open = opOpen;
-    ops.create = opCreate;
-    ops.read = opRead;
-    ops.write = opWrite;
-    ops.truncate = opTruncate;
-    ops.flush = opFlush;
-    ops.fsync = opFsync;
-    ops.release = opRelease;
-    ops.mkdir = opMkdir;
-    ops.unlink = opUnlink;
-    ops.rmdir = opRmdir;
-    ops.rename = opRename;
-    ops.link = opLink;
-    ops.symlink = opSymlink;
-    ops.readlink = opReadlink;
-    ops.chmod = opChmod;
-    ops.chown = opChown;
-    ops.utimens = opUtimens;
-    ops.setxattr = opSetxattr;
-    ops.getxattr = opGetxattr;
-    ops.listxattr = opListxattr;
-    ops.removexattr = opRemovexattr;
-    return ops;
-}
-} // namespace
-
-FuseFilesystem::FuseFilesystem(FWKExpressionEngineFilesystemDelegate& delegate, bool liveMode,
-                               QObject* parent)
+FuseFilesystem::FuseFilesystem(FWKFilesystemOperations& delegate, bool liveMode, QObject* parent)
     : QObject(parent), impl_(std::make_unique<Impl>(delegate, liveMode)) {
     impl_->owner = this;
     fuse_set_log_func(fuseLog);
@@ -911,8 +286,8 @@ FuseFilesystem::~FuseFilesystem() {
         impl_->finish();
     }
     impl_->delegate.setInvalidator({});
-    if (impl_->gate && impl_->delegate.ee()) {
-        impl_->delegate.ee()->EEInterface()->setRequestGate(nullptr); // it names our mutex
+    if (impl_->gate) {
+        impl_->delegate.setRequestGate(nullptr); // it names our mutex
     }
 }
 
@@ -956,6 +331,11 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
         }
     }
 
+    {
+        char resolved[PATH_MAX];
+        self.canonicalMountPath = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+    }
+
     std::string joined;
     for (const std::string& option : options) {
         joined += (joined.empty() ? "" : ",") + escapeOption(option);
@@ -992,9 +372,7 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
     self.invalidator = std::thread([&self] { self.invalidateLoop(); });
     self.removals = std::thread([&self] { self.removalLoop(); });
     self.gate = std::make_shared<ServingGate>(self.serving);
-    if (const auto& client = self.delegate.ee() ? self.delegate.ee()->EEInterface() : nullptr) {
-        client->setRequestGate(self.gate);
-    }
+    self.delegate.setRequestGate(self.gate);
     self.changesThread = std::thread([&self] { self.changesLoop(); });
     self.loop = std::thread([&self] {
         self.serveRequests();

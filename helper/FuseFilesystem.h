@@ -8,7 +8,7 @@
 
 namespace quillet {
 
-class FWKExpressionEngineFilesystemDelegate;
+class FWKFilesystemOperations;
 
 // The FUSE filesystem object: mounts a volume for one operations object, serves its
 // requests one at a time on a thread of its own, and reports the three mount events
@@ -17,8 +17,7 @@ class FuseFilesystem : public QObject {
     Q_OBJECT
   public:
     // `liveMode`: the site is not cached, so the kernel must not keep its text either.
-    FuseFilesystem(FWKExpressionEngineFilesystemDelegate& delegate, bool liveMode,
-                   QObject* parent = nullptr);
+    FuseFilesystem(FWKFilesystemOperations& delegate, bool liveMode, QObject* parent = nullptr);
     ~FuseFilesystem() override;
 
     // Mounts at `path` (made when missing, removed after the unmount if made here) with

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillet {
 
@@ -48,6 +49,22 @@ class EEFileProtocol {
     virtual const char* className() const = 0;
     // For logs.
     virtual std::string description() const = 0;
+
+    // --- optional: settings the volume shows as "com.fernwick.<key>" attributes ---
+    // The keys this kind of file has, in the order they are listed ("php", "caching",
+    // "hits" for templates; none for the others).
+    virtual std::vector<std::string> settingKeys() const { return {}; }
+    // A setting as the attribute's text; none for a key the file does not have.
+    virtual std::optional<std::string> setting(const std::string& /*key*/) const {
+        return std::nullopt;
+    }
+    // Changes a setting on the site from the attribute's text (JSON null when it was not
+    // text). None: the file has no such setting, or the value is none it takes (both
+    // ignored, as a value for another tool would be). Else whether the site took it.
+    virtual std::optional<bool> changeSetting(const std::string& /*key*/,
+                                              const nlohmann::json& /*value*/) {
+        return std::nullopt;
+    }
 
     // --- optional: the template type ---
     virtual bool hasEEType() const { return false; }

@@ -48,6 +48,7 @@ class EEFixedFolder : public EEFolderProtocol {
     // Asks the site for the folder's items and takes them, whatever the mode; false,
     // the list kept as it was, when the request failed.
     bool reloadItems();
+    bool reloadFromSite() override { return reloadItems(); }
     void expireCache() { expiry_.markStale(true); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
     void setCacheIsDirty() { expiry_.markStale(); }

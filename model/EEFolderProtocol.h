@@ -52,6 +52,11 @@ class EEFolderProtocol {
         return false;
     }
     virtual std::optional<long long> optionalEEID() const = 0;
+    // Asks the site for the folder's list and takes it, whatever the mode; false, the
+    // list kept as it was, when the request failed.
+    virtual bool reloadFromSite() = 0;
+    // Whether the folder can be the site's default group (template groups only).
+    virtual bool canBeSiteDefault() const { return false; }
 };
 
 } // namespace quillet

@@ -35,6 +35,7 @@ void EEGroup::appendTemplates(const nlohmann::json& records) {
     if (!records.is_array() && !records.is_object()) {
         return;
     }
+    indexed_ = false;
     files_.reserve(files_.size() + records.size());
     for (const auto& record : records) {
         if (record.is_object()) {
@@ -64,6 +65,7 @@ bool EEGroup::reloadTemplates() {
         return false;
     }
     files_.clear();
+    indexed_ = false;
     const auto templates = answer->find("templates");
     if (templates != answer->end()) {
         appendTemplates(*templates);
@@ -91,27 +93,21 @@ std::shared_ptr<EETemplate> EEGroup::templateAtEEPath(const std::optional<EEPath
         return nullptr;
     }
     reloadIfStale();
-    const std::string& wanted = *path->file();
-    if (const auto hint = placeOfFileName_.find(wanted); hint != placeOfFileName_.end()) {
-        if (hint->second < files_.size() && files_[hint->second]->hasFileName(wanted)) {
-            return files_[hint->second];
-        }
+    if (!indexed_ || indexedGeneration_ != EETemplate::fileNameGeneration()) {
+        indexFileNames();
     }
-    for (const auto& tmpl : files_) {
-        if (tmpl->hasFileName(wanted)) {
-            indexFileNames();
-            return tmpl;
-        }
-    }
-    return nullptr;
+    const auto found = placeOfFileName_.find(*path->file());
+    return found != placeOfFileName_.end() ? files_[found->second] : nullptr;
 }
 
 void EEGroup::indexFileNames() {
+    indexedGeneration_ = EETemplate::fileNameGeneration();
     placeOfFileName_.clear();
     placeOfFileName_.reserve(files_.size());
     for (std::size_t i = 0; i < files_.size(); ++i) {
         placeOfFileName_.emplace(files_[i]->nameWithExtension(), i); // the first one wins
     }
+    indexed_ = true;
 }
 
 std::shared_ptr<EEFileProtocol> EEGroup::fileAtEEPath(const std::optional<EEPath>& path) {
@@ -139,6 +135,7 @@ void EEGroup::addFile(const std::shared_ptr<EEFileProtocol>& file) {
     }
     if (currentSiteIsCaching()) {
         files_.push_back(std::move(tmpl));
+        indexed_ = false;
     } else {
         setCacheIsDirty();
     }
@@ -147,6 +144,7 @@ void EEGroup::addFile(const std::shared_ptr<EEFileProtocol>& file) {
 void EEGroup::dropTemplate(const EETemplate* tmpl) {
     if (currentSiteIsCaching()) {
         std::erase_if(files_, [tmpl](const auto& held) { return held.get() == tmpl; });
+        indexed_ = false;
     } else {
         setCacheIsDirty();
     }

@@ -54,6 +54,7 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // Sent only when the name differs; applied only when the module accepts.
     bool setName(const std::string& name) override;
     bool canMoveFiles() const override { return true; }
+    bool canBeSiteDefault() const override { return true; }
     // Moves a template of this group into another group. A template of the same file
     // name in the destination is deleted on the site once the module accepted the move.
     bool moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
@@ -62,6 +63,7 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // Asks the site for the group's templates and takes them, whatever the mode; false,
     // the list kept as it was, when the request failed.
     bool reloadTemplates();
+    bool reloadFromSite() override { return reloadTemplates(); }
     // Takes the name the site holds (a reload found it), without asking the site.
     void takeName(std::string name) {
         name_ = std::move(name);
@@ -88,10 +90,13 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     long long eeID_;
     std::string name_;
     std::vector<std::shared_ptr<EETemplate>> files_;
-    // File name -> place in files_, for lookups. It is a hint, checked on every use
-    // (templates are renamed and retyped without the group hearing of it): a stale
-    // entry or a name found only by a scan makes it again.
+    // File name -> place in files_ of the first template of that name (the one the
+    // listing shows), for lookups. Made again after any change of files_ (indexed_) and
+    // after any template anywhere was renamed or retyped (the generation), since the
+    // group does not hear of those.
     std::unordered_map<std::string, std::size_t> placeOfFileName_;
+    bool indexed_ = false;
+    std::uint64_t indexedGeneration_ = 0;
     EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };

@@ -108,12 +108,12 @@ class EEInterfaceProtocol {
     virtual Bytes dataForTemplate(const EETemplate& tmpl, bool* ok = nullptr) = 0;
     // On success the template takes the fields of the answer's "template" record.
     virtual bool setDataForTemplate(const std::optional<Bytes>& bytes, EETemplate& tmpl) = 0;
-    virtual bool setCachingToForTemplate(const std::string& value, const EETemplate& tmpl) = 0;
+    virtual bool setCachingToForTemplate(long long value, const EETemplate& tmpl) = 0;
     // A folder without an id (a fixed folder, or none) sends no "group_id".
     virtual bool setSiteDefaultTo(std::optional<long long> groupID) = 0;
     virtual bool setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) = 0;
     virtual bool setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) = 0;
-    virtual bool setHitsToForTemplate(const std::string& value, const EETemplate& tmpl) = 0;
+    virtual bool setHitsToForTemplate(long long value, const EETemplate& tmpl) = 0;
 
     virtual std::shared_ptr<EESnippet> createSnippetNamed(const std::string& name) = 0;
     virtual bool setNameForSnippet(const std::string& name, const EESnippet& snippet) = 0;

@@ -38,4 +38,9 @@ std::string childOfVolumePath(const std::string& folder, const std::string& name
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+bool isBelowVolumePath(const std::string& path, const std::string& folder) {
+    const std::string prefix = folder == "/" ? std::string("/") : folder + "/";
+    return path.size() > prefix.size() && path.starts_with(prefix);
+}
+
 } // namespace quillet

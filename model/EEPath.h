@@ -41,5 +41,7 @@ class EEPath {
 std::string parentOfVolumePath(const std::string& path);
 std::string lastComponentOfVolumePath(const std::string& path);
 std::string childOfVolumePath(const std::string& folder, const std::string& name);
+// True when `path` lies somewhere below `folder` ("/a/b" and "/a/b/c" are below "/a").
+bool isBelowVolumePath(const std::string& path, const std::string& folder);
 
 } // namespace quillet

@@ -164,26 +164,10 @@ void EESite::reloadIfStale() {
     if (caching() || !expiry_.noticeStale()) {
         return;
     }
-    std::optional<EEAnswer> answer = interface_->request(EEListGroupsRequest);
-    // A failed request keeps the folders it had; the next reload waits for the next tick.
-    if (answer) {
-        folders_.clear();
-        forgetFolderIndex();
-        if (const nlohmann::json* groups = record::member(*answer, "groups");
-            groups && groups->is_array()) {
-            for (const auto& groupRecord : *groups) {
-                if (groupRecord.is_object()) {
-                    folders_.push_back(EEGroup::groupWithNameAndIDAndTemplates(
-                        record::optionalText(groupRecord, "name").value_or(std::string()),
-                        integerValue(groupRecord, "id"), nullptr));
-                }
-            }
-        }
-        folders_.push_back(EEGlobalVariableFolder::initWithGlobalVariables(nullptr));
-        if (interface_->EE_VERSION() != 1) {
-            folders_.push_back(EESnippetFolder::initWithSnippets(nullptr));
-        }
-    }
+    // A failed request keeps the folders it had; the next reload waits for the next
+    // tick. Groups the site still has keep their objects and lists, so a listing never
+    // shows a group emptied by the reload itself; each reloads on its own tick.
+    reloadGroups();
     expiry_.markReloaded();
 }
 
@@ -216,7 +200,9 @@ bool EESite::reloadGroups() {
             group->takeName(name);
         } else {
             group = EEGroup::groupWithNameAndIDAndTemplates(name, id, nullptr);
-            group->reloadTemplates();
+            if (caching()) {
+                group->reloadTemplates(); // in live mode its first listing fetches them
+            }
         }
         reloaded.push_back(std::move(group));
     }

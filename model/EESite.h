@@ -91,8 +91,9 @@ class EESite {
     const std::optional<std::string>& siteShortName() const { return siteShortName_; }
 
     // Asks the site for its template groups and takes them, whatever the mode: groups
-    // the tree knows keep their objects, new ones fetch their templates, the fixed
-    // folders stay. False, the list kept as it was, when the request failed.
+    // the tree knows keep their objects (and what they show), new ones fetch their
+    // templates (in live mode at their first listing), the fixed folders stay. False,
+    // the list kept as it was, when the request failed.
     bool reloadGroups();
 
     // An expiry tick from outside: marks the folder list stale.

@@ -1,5 +1,7 @@
 #include "EETemplate.h"
 
+#include <atomic>
+
 #include "EEFileNameRules.h"
 #include "EERecordReading.h"
 #include "EESite.h"
@@ -29,8 +31,13 @@ std::chrono::system_clock::time_point dateFromSeconds(const nlohmann::json* valu
 
 template <typename Record>
 void EETemplate::takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText) {
-    hold(name_, kName, optionalText(record, "name"));
-    hold(eeType_, kEEType, optionalText(record, "type"));
+    std::optional<std::string> name = optionalText(record, "name");
+    std::optional<std::string> type = optionalText(record, "type");
+    if (name != held(name_, kName) || type != held(eeType_, kEEType)) {
+        fileNamesChanged();
+    }
+    hold(name_, kName, std::move(name));
+    hold(eeType_, kEEType, std::move(type));
     hold(cacheRefresh_, kCacheRefresh, optionalInteger(record, "cache_refresh"));
     lastModified_ = dateFromSeconds(member(record, "last_modified"));
     shouldCache_ = truth(record, "should_cache");
@@ -60,6 +67,18 @@ EETemplate::templateWithAnswerRecord(const EEAnswerRecord& record,
 
 void EETemplate::updateWithDictionary(const nlohmann::json& record) {
     takeRecord(record, nullptr);
+}
+
+namespace {
+std::atomic<std::uint64_t> gFileNameGeneration{0};
+} // namespace
+
+std::uint64_t EETemplate::fileNameGeneration() {
+    return gFileNameGeneration.load();
+}
+
+void EETemplate::fileNamesChanged() {
+    gFileNameGeneration.fetch_add(1);
 }
 
 std::string EETemplate::nameWithExtension() const {
@@ -125,6 +144,7 @@ bool EETemplate::setName(const std::string& fileName) {
     }
     hold(name_, kName, std::optional<std::string>(newName));
     hold(eeType_, kEEType, std::optional<std::string>(type));
+    fileNamesChanged();
     return true;
 }
 
@@ -137,6 +157,7 @@ bool EETemplate::setEEType(const std::string& type) {
         return false;
     }
     hold(eeType_, kEEType, std::optional<std::string>(type));
+    fileNamesChanged();
     return true;
 }
 
@@ -145,7 +166,7 @@ bool EETemplate::setHits(long long hits) {
         return true;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setHitsToForTemplate(std::to_string(hits), *this)) {
+    if (!client || !client->setHitsToForTemplate(hits, *this)) {
         return false;
     }
     hold(hits_, kHits, std::optional<long long>(hits));
@@ -154,7 +175,7 @@ bool EETemplate::setHits(long long hits) {
 
 bool EETemplate::setCaching(long long refresh) {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setCachingToForTemplate(std::to_string(refresh), *this)) {
+    if (!client || !client->setCachingToForTemplate(refresh, *this)) {
         return false;
     }
     if (refresh != 0) {
@@ -185,6 +206,43 @@ std::string EETemplate::phpWord() const {
         return "off";
     }
     return phpOnOutput_ ? "output" : "input";
+}
+
+} // namespace quillet
+
+namespace quillet {
+
+std::vector<std::string> EETemplate::settingKeys() const {
+    return {"php", "caching", "hits"};
+}
+
+std::optional<std::string> EETemplate::setting(const std::string& key) const {
+    if (key == "php") {
+        return phpWord();
+    }
+    if (key == "caching") {
+        return shouldCache_ ? std::to_string(cacheRefresh().value_or(0)) : std::string("0");
+    }
+    if (key == "hits") {
+        return std::to_string(hits().value_or(0));
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> EETemplate::changeSetting(const std::string& key, const nlohmann::json& value) {
+    if (key == "php") {
+        if (value.is_string() && (value == "off" || value == "input" || value == "output")) {
+            return setPHP(value.get<std::string>());
+        }
+        return std::nullopt;
+    }
+    if (key == "caching") {
+        return setCaching(integerValue(&value));
+    }
+    if (key == "hits") {
+        return setHits(integerValue(&value));
+    }
+    return std::nullopt;
 }
 
 } // namespace quillet

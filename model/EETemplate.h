@@ -34,6 +34,10 @@ class EETemplate : public EEFileProtocol {
     // nameWithExtension() == fileName, without building the name (lookups do this for
     // every template of a group).
     bool hasFileName(std::string_view fileName) const;
+    // Counts every change of any template's name or type in this process: a group's
+    // index of file names is good only while it stands still (a template is renamed or
+    // retyped without its group hearing of it).
+    static std::uint64_t fileNameGeneration();
     std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
     std::size_t size() const override { return data_ ? data_->size() : 0; }
     const char* className() const override { return "EETemplate"; }
@@ -78,7 +82,16 @@ class EETemplate : public EEFileProtocol {
     // The PHP setting as one word: "off", "output" or "input".
     std::string phpWord() const;
 
+    // "php" (its word), "caching" (the refresh time, or 0 when off) and "hits".
+    std::vector<std::string> settingKeys() const override;
+    std::optional<std::string> setting(const std::string& key) const override;
+    // "php" takes "off", "input" or "output" (anything else is ignored); "caching" and
+    // "hits" read the text as a number.
+    std::optional<bool> changeSetting(const std::string& key, const nlohmann::json& value) override;
+
   private:
+    static void fileNamesChanged();
+
     template <typename Record>
     void takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText);
 

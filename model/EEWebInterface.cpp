@@ -880,15 +880,17 @@ bool EEWebInterface::setDataForTemplate(const std::optional<Bytes>& bytes, EETem
 }
 
 namespace {
-EERequestData templateValue(const EETemplate& tmpl, const char* key, const std::string& value) {
+// "val" goes as the caller gives it: a word for the PHP stage, a JSON number for the
+// refresh time and the hits.
+EERequestData templateValue(const EETemplate& tmpl, const char* key, EERequestData value) {
     EERequestData data = EERequestData::object();
     putID(data, "template_id", tmpl.eeID());
-    data[key] = value;
+    data[key] = std::move(value);
     return data;
 }
 } // namespace
 
-bool EEWebInterface::setCachingToForTemplate(const std::string& value, const EETemplate& tmpl) {
+bool EEWebInterface::setCachingToForTemplate(long long value, const EETemplate& tmpl) {
     return succeeded(EESetCachingRequest, templateValue(tmpl, "val", value));
 }
 
@@ -906,7 +908,7 @@ bool EEWebInterface::setFileTypeToForTemplate(const std::string& type, const EET
     return succeeded(EESetTypeRequest, templateValue(tmpl, "type", type));
 }
 
-bool EEWebInterface::setHitsToForTemplate(const std::string& value, const EETemplate& tmpl) {
+bool EEWebInterface::setHitsToForTemplate(long long value, const EETemplate& tmpl) {
     return succeeded(EESetHitsRequest, templateValue(tmpl, "val", value));
 }
 

@@ -117,11 +117,11 @@ class EEWebInterface : public EEInterfaceProtocol {
     bool moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) override;
     Bytes dataForTemplate(const EETemplate& tmpl, bool* ok = nullptr) override;
     bool setDataForTemplate(const std::optional<Bytes>& bytes, EETemplate& tmpl) override;
-    bool setCachingToForTemplate(const std::string& value, const EETemplate& tmpl) override;
+    bool setCachingToForTemplate(long long value, const EETemplate& tmpl) override;
     bool setSiteDefaultTo(std::optional<long long> groupID) override;
     bool setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) override;
     bool setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) override;
-    bool setHitsToForTemplate(const std::string& value, const EETemplate& tmpl) override;
+    bool setHitsToForTemplate(long long value, const EETemplate& tmpl) override;
     std::shared_ptr<EESnippet> createSnippetNamed(const std::string& name) override;
     bool setNameForSnippet(const std::string& name, const EESnippet& snippet) override;
     bool removeSnippet(const EESnippet& snippet) override;

@@ -51,6 +51,8 @@ inline constexpr const char* FWKNotificationConnectionLost = "FWKNotificationCon
 inline constexpr const char* kNoticePathKey = "path";
 inline constexpr const char* kNoticeRecoveredKey = "recovered";
 inline constexpr const char* kNoticeReasonKey = "reason";
+// FWKNotificationDidMount carries where the volume was mounted.
+inline constexpr const char* kNoticeMountPathKey = "mount_path";
 
 using SiteIdentity = std::map<std::string, std::string>;
 

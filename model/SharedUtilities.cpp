@@ -125,11 +125,12 @@ std::string utf8FromUTF16(const std::u16string& text) {
     return out;
 }
 
+// White space as the C library's number reading skips it (isspace in the C locale).
 bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Skips leading blanks and an optional sign; returns the position after them and
+// Skips leading white space and an optional sign; returns the position after them and
 // whether the sign was "-".
 std::size_t skipBlanksAndSign(std::string_view text, bool& negative) {
     std::size_t i = 0;

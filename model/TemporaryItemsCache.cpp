@@ -66,8 +66,7 @@ void TemporaryItemsCache::appendDataToFileAtPath(Bytes bytes, const std::string&
 
 bool TemporaryItemsCache::writeDataToFileAtPath(const Bytes& bytes, std::uint64_t offset,
                                                 const std::string& path) {
-    const std::uint64_t maximum = Bytes().max_size();
-    if (offset > maximum || bytes.size() > maximum - offset) {
+    if (offset > kLargestFile || bytes.size() > kLargestFile - offset) {
         return false;
     }
     const std::size_t end = static_cast<std::size_t>(offset) + bytes.size();
@@ -89,7 +88,7 @@ bool TemporaryItemsCache::writeDataToFileAtPath(const Bytes& bytes, std::uint64_
 }
 
 bool TemporaryItemsCache::truncateFileAtPath(const std::string& path, std::uint64_t size) {
-    if (size > Bytes().max_size()) {
+    if (size > kLargestFile) {
         return false;
     }
     std::optional<Bytes>& entry = files_[path];
@@ -119,6 +118,10 @@ void TemporaryItemsCache::setEncodingForPath(std::string_view value, const std::
                        std::strcmp(icuConverterNameForEncoding(encoding),
                                    icuConverterNameForEncoding(kTextEncodingUTF8)) != 0;
     encodings_[path] = known ? encoding : kTextEncodingUTF8;
+}
+
+void TemporaryItemsCache::setEncodingForPath(TextEncoding encoding, const std::string& path) {
+    encodings_[path] = encoding;
 }
 
 TextEncoding TemporaryItemsCache::encodingForPath(const std::string& path) const {

@@ -18,6 +18,11 @@ namespace quillet {
 // disk. Used from the filesystem thread only; no lock.
 class TemporaryItemsCache {
   public:
+    // The largest file it holds: far above any real template (the largest seen are a
+    // few hundred kilobytes), and small enough that a write far past the end or a huge
+    // truncation fails (EFBIG) instead of filling the memory with zeros.
+    static constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
+
     const std::map<std::string, bool>& folders() const { return folders_; }
     void addFolder(const std::string& path) { folders_[path] = true; }
     bool hasFolder(const std::string& path) const { return folders_.count(path) != 0; }
@@ -38,8 +43,8 @@ class TemporaryItemsCache {
     // empty marker the buffer itself becomes the content.
     void appendDataToFileAtPath(Bytes bytes, const std::string& path);
     // Writes the bytes at an offset, creating the entry when missing and filling a gap
-    // before the offset with zero bytes. False (nothing changed) when the size would
-    // not fit in memory.
+    // before the offset with zero bytes. False (nothing changed) when the file would
+    // grow beyond kLargestFile or not fit in memory.
     bool writeDataToFileAtPath(const Bytes& bytes, std::uint64_t offset, const std::string& path);
     // The content becomes exactly `size` bytes (cut, or filled with zero bytes),
     // creating the entry when missing; even size 0 leaves content, not the marker.
@@ -50,6 +55,8 @@ class TemporaryItemsCache {
     // without ";" records nothing; a code that is no number records Mac Roman (0); an
     // unknown code records UTF-8.
     void setEncodingForPath(std::string_view value, const std::string& path);
+    // Records an encoding already read (a buffer that moves to another path keeps its).
+    void setEncodingForPath(TextEncoding encoding, const std::string& path);
     // The recorded encoding, or UTF-8.
     TextEncoding encodingForPath(const std::string& path) const;
 

@@ -47,7 +47,7 @@ void DBusNoticePoster::post(const std::string& name, const std::string& sender,
 // on the posting connection Qt may hand them over out of order.
 static QDBusConnection observerBus() {
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                         QStringLiteral("com.fernwick.Quillet.observer"));
+                                         QString::fromLatin1(kNoticeObserverConnection));
 }
 
 DBusNoticeObserver::DBusNoticeObserver(Handler handler, const QString& name, QObject* parent)

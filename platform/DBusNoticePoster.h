@@ -15,6 +15,8 @@ namespace quillet {
 // signal at once, so normal and immediate delivery go out the same way.
 inline constexpr const char* kNoticeObjectPath = "/com/fernwick/Quillet";
 inline constexpr const char* kNoticeInterface = "com.fernwick.Quillet.Notifications";
+// The name of the session-bus connection that observers listen on.
+inline constexpr const char* kNoticeObserverConnection = "com.fernwick.Quillet.observer";
 
 class DBusNoticePoster : public NoticePoster {
   public:

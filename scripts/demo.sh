@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The main job: starts the bundled demo site on 127.0.0.1 and mounts it as a volume
-# whose folders and files are the site's template groups and templates. Ctrl-C
+# The main job: starts the bundled demo site on 127.0.0.1. With a display it opens
+# the site manager with the demo site added (press Connect; the password goes to the
+# site manager on its standard input, and from there only into your keyring); the
+# site stops when the site manager quits. Without a display it mounts the site as a
+# volume whose folders and files are the site's template groups and templates; Ctrl-C
 # unmounts it (the helper logs out and exits) and stops the site.
 #
 # QUILLET_MOUNT_ROOT=/some/folder mounts there instead of /Volumes or ~/Volumes.
+# QUILLET_HEADLESS=1 mounts without the site manager even when a display is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -60,6 +64,25 @@ done
 cp_url=$(head -n 1 "$workdir/devsite.out")
 [ -n "$cp_url" ] || { echo "the demo site did not start:"; cat "$workdir/devsite.log"; exit 1; }
 echo "Demo site: $cp_url (user \"$user\")"
+
+if [ -z "${QUILLET_HEADLESS:-}" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  echo "Opening the site manager with the demo site added; press Connect to mount it."
+  echo "Quit the site manager (Ctrl+Q) to stop the demo site."
+  # The password goes to the site manager's standard input, never onto a command line.
+  printf '%s\n' "$password" | build/bin/quillet --add-site "$cp_url" --username "$user" --password-stdin \
+    2>"$workdir/quillet.log" || { echo "The site manager ended with an error:"; tail -n 20 "$workdir/quillet.log"; }
+  # A site manager that was already running took the site: the demo site stays up
+  # until it quits.
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+       org.freedesktop.DBus.NameHasOwner string:com.fernwick.Quillet 2>/dev/null | grep -q true; then
+    echo "The running site manager has the demo site; it stays up until that one quits."
+    while dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:com.fernwick.Quillet 2>/dev/null | grep -q true; do
+      sleep 2
+    done
+  fi
+  exit 0
+fi
 
 # The password goes to the helper's standard input, never onto its command line.
 mount_root_args=()

@@ -13,6 +13,9 @@ packages=(
   # gio launch in the tests, and the desktop told of them with update-desktop-database;
   # its images are drawn as SVG and rendered with rsvg-convert in DejaVu fonts
   desktop-file-utils librsvg2-bin fonts-dejavu-core
+  # the site manager's tests: a headless browser for the login page, and the AppStream
+  # check of the install
+  chromium appstream
   # the editors and tools whose saves the helper tests drive through a mount
   vim nano tmux emacs-nox rsync libglib2.0-bin perl python3 git
   # the benchmark's comparison: sshfs served by a loopback sshd

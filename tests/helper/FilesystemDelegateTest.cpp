@@ -126,14 +126,16 @@ TEST_F(FilesystemDelegateTest, WhatIsSentDependsOnWritesAndTruncations) {
         {"site", "index"}, {"site", "contact"}, {"site", "search"},
         {"news", "index"}, {"news", "article"}, {"news", "archive"}};
     const std::vector<Case> cases = {
-        // bash ">": a flush before any write, then the lines, then the close
+        // bash ">": closes its first descriptor before any write while the second stays
+        // open, then the lines, then the close
         {"redirection",
-         {"open-trunc", "flush", "write:hi\n", "flush", "release"},
+         {"open-trunc", "flush-kept-open", "write:hi\n", "flush", "release"},
          1,
          [](const std::string&) { return std::string("hi\n"); }},
-        // ": > file" empties it on purpose
+        // ": > file" empties it on purpose; the last close sends it (and would hear of a
+        // refusal)
         {"emptied",
-         {"open-trunc", "flush", "release"},
+         {"open-trunc", "flush-kept-open", "flush", "release"},
          1,
          [](const std::string&) { return std::string(); }},
         // vim: open without O_TRUNC, ftruncate, write, fsync, close
@@ -175,6 +177,8 @@ TEST_F(FilesystemDelegateTest, WhatIsSentDependsOnWritesAndTruncations) {
                 EXPECT_EQ(fs_->open(path, O_RDONLY), 0);
             } else if (step == "flush") {
                 EXPECT_EQ(fs_->flush(path, true), 0);
+            } else if (step == "flush-kept-open") {
+                EXPECT_EQ(fs_->flush(path, true, [] { return true; }), 0);
             } else if (step == "flush-read") {
                 EXPECT_EQ(fs_->flush(path, false), 0);
             } else if (step == "fsync") {

@@ -4,7 +4,6 @@
 // view of its templates, temporary folders, and an operations object logged in to
 // the site (no mount).
 
-#include "CountingNoticePoster.h"
 #include "DevsiteProcess.h"
 #include "EEClock.h"
 #include "EESite.h"
@@ -168,8 +167,7 @@ class DelegateFixture : public ::testing::Test {
             std::vector<std::string>{"--username", kUser, "--password", kPassword});
         ASSERT_TRUE(site_->running());
         recorder_ = std::make_shared<NoticeRecorder>();
-        counter_ = std::make_shared<CountingNoticePoster>(recorder_);
-        setNoticePoster(counter_);
+        setNoticePoster(recorder_);
         HostDetails details{
             {"adminURL", site_->cpURL()}, {"username", kUser}, {"password", "s3cret%20pass"}};
         fs_ = FWKExpressionEngineFilesystemDelegate::initWithArgs(details, dontCacheData());
@@ -177,7 +175,6 @@ class DelegateFixture : public ::testing::Test {
         fs_->recoveredTexts().setRoot(recovery_.path());
         fs_->recoveredTexts().setFallbackRoots({fallback_.path()});
         fs_->recoveredTexts().setVolumeName("127.0.0.1");
-        fs_->setNoticeCounter([counter = counter_] { return counter->count(); });
         fs_->setInvalidator([this](const std::string& path, FWKKernelCache what) {
             invalidated_.emplace_back(path, what);
         });
@@ -228,7 +225,6 @@ class DelegateFixture : public ::testing::Test {
 
     std::unique_ptr<DevsiteProcess> site_;
     std::shared_ptr<NoticeRecorder> recorder_;
-    std::shared_ptr<CountingNoticePoster> counter_;
     TemporaryFolder recovery_{"quillet-recovered-"};
     TemporaryFolder fallback_{"quillet-fallback-"};
     std::unique_ptr<FWKExpressionEngineFilesystemDelegate> fs_;

@@ -71,9 +71,13 @@ TEST_F(MountTest, MountsServesAndUnmountsOnSIGTERM) {
                                  FWKNotificationAttemptingLogin, FWKNotificationLoginSuccessful,
                                  FWKNotificationDidMount, FWKNotificationDidUnmount}));
     for (const Notice& notice : notices_) {
-        EXPECT_EQ(notice.identity, (SiteIdentity{{"cp_url", site_->cpURL()},
-                                                 {"username", kUser},
-                                                 {"source", "Quillet Helper"}}));
+        SiteIdentity expected{
+            {"cp_url", site_->cpURL()}, {"username", kUser}, {"source", "Quillet Helper"}};
+        // The mount notice also says where the volume is.
+        if (notice.name == FWKNotificationDidMount) {
+            expected[kNoticeMountPathKey] = mountPath_;
+        }
+        EXPECT_EQ(notice.identity, expected);
     }
     EXPECT_FALSE(commandsNamed(*site_, "logout").empty());
     EXPECT_EQ(helper.log().find("s3cret"), std::string::npos); // no password in the log
@@ -248,6 +252,26 @@ TEST_F(MountTest, FailedSavesReachTheWriterAndKeepTheText) {
     // Once the site answers again, the same file saves.
     EXPECT_EQ(writeFile(at("site/about.html"), "finally\n"), 0);
     EXPECT_EQ(readFile(at("site/about.html")), "finally\n");
+}
+
+// A close that only emptied the file hears that the site refused it; a shell's "> file",
+// which closes a first descriptor before it writes through the second, still sends one
+// update with the whole text.
+TEST_F(MountTest, TruncationsReachTheSiteAtTheClose) {
+    mount();
+    const std::string original = *siteText(*site_, "site", "about");
+    site_->control({{"fail", {{"command", "update_template"}, {"mode", "500"}}}});
+    const int fd = ::open(at("site/about.html").c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::close(fd), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(siteText(*site_, "site", "about"), original);
+
+    site_->clearCommandLog();
+    const std::string command = "printf 'one\\ntwo\\n' > '" + at("site/about.html") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(siteText(*site_, "site", "about"), "one\ntwo\n");
+    EXPECT_EQ(commandsNamed(*site_, "update_template").size(), 1u);
 }
 
 TEST_F(MountTest, RequestsThatMakeNoSenseGetTheirErrorCodes) {

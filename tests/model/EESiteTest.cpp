@@ -418,6 +418,28 @@ TEST_F(EESiteLiveTest, AFailedReloadKeepsThePreviousFolders) {
     EXPECT_THAT(commands(), ElementsAre("list_groups"));
 }
 
+// One transient fault must not empty a folder: the site's reload keeps the groups and
+// fixed folders it still has, with what they showed, and a group whose own reload then
+// fails keeps its templates.
+TEST_F(EESiteLiveTest, AReloadNeverShowsAFolderEmptiedByAFault) {
+    auto site = load(true);
+    const auto shown = site->folderAtPath("/site")->fileNames();
+    const auto snippets = site->folderAtPath("/Snippets ")->fileNames();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_FALSE(snippets.empty());
+    tick();
+    devsite_.control({{"fail",
+                       {{{"command", "list_templates_for_group"}, {"mode", "500"}, {"count", 10}},
+                        {{"command", "list_snippets"}, {"mode", "drop"}, {"count", 10}}}}});
+    EXPECT_THAT(site->rootLevelFolders(),
+                ElementsAre("site", "news", "Snippets", "Global Variables ", "Snippets "));
+    EXPECT_EQ(site->folderAtPath("/site")->fileNames(), shown);
+    EXPECT_NE(site->fileAtPath("/site/index.php"), nullptr);
+    EXPECT_EQ(site->folderAtPath("/Snippets ")->fileNames(), snippets);
+    EXPECT_THAT(commands(), ::testing::Contains("list_groups"));
+    EXPECT_THAT(commands(), ::testing::Contains("list_templates_for_group"));
+}
+
 TEST_F(EESiteLiveTest, ChangesMarkTheListStaleInsteadOfEditingIt) {
     auto site = load(true);
     site->folders();
@@ -435,9 +457,10 @@ TEST_F(EESiteLiveTest, ChangesMarkTheListStaleInsteadOfEditingIt) {
 TEST_F(EESiteLiveTest, DefaultSurvivesAReloadById) {
     auto site = load(true);
     auto before = site->siteDefault();
-    auto reloaded = site->folderAtPath("/site");
+    tick();
+    auto reloaded = site->folderAtPath("/site"); // the reload keeps the group it still has
     ASSERT_NE(reloaded, nullptr);
-    EXPECT_NE(reloaded, before);
+    EXPECT_EQ(reloaded, before);
     EXPECT_TRUE(site->isSiteDefault(*reloaded));
     EXPECT_FALSE(site->isSiteDefault(*site->folderAtPath("/news")));
     // Setting the group that is already the default sends nothing.

@@ -239,8 +239,8 @@ TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
     EXPECT_EQ(tmpl->eeType(), "static");
     EXPECT_TRUE(client->setNameAndTypeForTemplate("post", "webpage", *tmpl));
     EXPECT_TRUE(client->setPHPToForTemplate("input", *tmpl));
-    EXPECT_TRUE(client->setCachingToForTemplate("60", *tmpl));
-    EXPECT_TRUE(client->setHitsToForTemplate("7", *tmpl));
+    EXPECT_TRUE(client->setCachingToForTemplate(60, *tmpl));
+    EXPECT_TRUE(client->setHitsToForTemplate(7, *tmpl));
     EXPECT_TRUE(client->setFileTypeToForTemplate("css", *tmpl));
     EXPECT_TRUE(client->setNameForGroup("journal", *group));
     EXPECT_TRUE(client->setSiteDefaultTo(group->eeID()));
@@ -268,6 +268,15 @@ TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
         }
     }
     EXPECT_EQ(state.at("default_group"), "journal");
+    // Numbers go as JSON numbers, the PHP stage as its word.
+    for (const auto& entry : site->commandLog()) {
+        const std::string command = entry.value("command", "");
+        if (command == "set_caching" || command == "set_hits") {
+            EXPECT_TRUE(entry.at("data").at("val").is_number_integer()) << entry.dump();
+        } else if (command == "set_php") {
+            EXPECT_EQ(entry.at("data").at("val"), "input");
+        }
+    }
 
     auto other = client->createGroupWithName("archive");
     ASSERT_NE(other, nullptr);

@@ -376,28 +376,15 @@ TEST(SharedUtilitiesValues, TruthValues) {
         json value;
         bool expected;
     };
-    for (const Case& c : {Case{true, true},
-                          Case{false, false},
-                          Case{1, true},
-                          Case{0, false},
-                          Case{-2, true},
-                          Case{0.5, true},
-                          Case{0.0, false},
-                          Case{"y", true},
-                          Case{"Yes", true},
-                          Case{"true", true},
-                          Case{"T", true},
-                          Case{"  +007", true},
-                          Case{"-1", true},
-                          Case{"000", false},
-                          Case{"0.5", false},
-                          Case{"no", false},
-                          Case{"", false},
-                          Case{" ", false},
-                          Case{"x1", false},
-                          Case{json(), false},
-                          Case{json::array({1}), false},
-                          Case{json::object(), false}}) {
+    for (const Case& c :
+         {Case{true, true}, Case{false, false}, Case{1, true}, Case{0, false}, Case{-2, true},
+          Case{0.5, true}, Case{0.0, false}, Case{"y", true}, Case{"Yes", true}, Case{"true", true},
+          Case{"T", true}, Case{"  +007", true},
+          // Any leading white space, as the C library's reading skips it.
+          Case{"\n\r\v\f\t yes", true}, Case{"\n1", true}, Case{"\n0", false}, Case{"-1", true},
+          Case{"000", false}, Case{"0.5", false}, Case{"no", false}, Case{"", false},
+          Case{" ", false}, Case{"x1", false}, Case{json(), false}, Case{json::array({1}), false},
+          Case{json::object(), false}}) {
         EXPECT_EQ(truthValue(&c.value), c.expected) << c.value.dump();
     }
     const json object = {{"success", "1"}, {"other", 0}};
@@ -420,6 +407,8 @@ TEST(SharedUtilitiesValues, IntegersAndNumbers) {
                           Case{-2.9, -2, -2.9},
                           Case{"12", 12, 12.0},
                           Case{" -12abc", -12, -12.0},
+                          Case{"\n\r\v\f\t 12", 12, 12.0},
+                          Case{"\n-3.5", -3, -3.5},
                           Case{"+3.75e1x", 3, 37.5},
                           Case{"1.5", 1, 1.5},
                           Case{".5", 0, 0.5},

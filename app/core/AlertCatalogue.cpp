@@ -1,0 +1,238 @@
+#include "AlertCatalogue.h"
+
+#include "EESettings.h"
+#include "EESiteProfile.h"
+
+namespace quillet {
+
+namespace {
+QString setting(const char* key, const QString& fallback = {}) {
+    const std::string value = EESettings::sharedSettings().stringSetting(key);
+    return value.empty() ? fallback : QString::fromStdString(value);
+}
+
+Alert dialog(QString title, QString text, QStringList buttons) {
+    return Alert{Alert::Kind::Dialog, std::move(title), std::move(text), std::move(buttons), {}};
+}
+Alert sheet(QString title, QString text, QStringList buttons) {
+    return Alert{Alert::Kind::Sheet, std::move(title), std::move(text), std::move(buttons), {}};
+}
+} // namespace
+
+Deployment Deployment::fromSettings() {
+    Deployment deployment;
+    deployment.websiteBaseURL = setting("FWKWebsiteBaseURL");
+    deployment.supportEmail = setting("FWKSupportEmail");
+    deployment.usageStatisticsEndpoint = setting("FWKUsageStatisticsEndpoint");
+    deployment.usageStatisticsKey = setting("FWKUsageStatisticsKey");
+    deployment.fuseMinimumVersion = setting("FWKFuseMinimumVersion", deployment.fuseMinimumVersion);
+    deployment.fuseInstallCommand = setting("FWKFuseInstallCommand", deployment.fuseInstallCommand);
+    deployment.minimumKernelVersion =
+        setting("FWKMinimumKernelVersion", deployment.minimumKernelVersion);
+    return deployment;
+}
+
+QString AlertCatalogue::makerPage(const QString& path, const QString& query) const {
+    if (!deployment_.hasWebsite()) {
+        return {};
+    }
+    QString base = deployment_.websiteBaseURL;
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    return base + path + (query.isEmpty() ? QString() : QLatin1Char('?') + query);
+}
+
+std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
+                                                    const EESiteProfile& profile) const {
+    const QString url = profile.cpURLText();
+    const bool web = deployment_.hasWebsite();
+    if (name == QLatin1String("FileSyncIsActive")) {
+        return dialog(QStringLiteral("File Sync is Not Supported"),
+                      QStringLiteral("To use Quillet with this site you must synchronize your "
+                                     "templates and turn off ExpressionEngine's built-in file "
+                                     "sync.  \n\n Click below for detailed instructions on our "
+                                     "website."),
+                      web ? QStringList{QStringLiteral("Tell me how"), QStringLiteral("Never mind")}
+                          : QStringList{QStringLiteral("Never mind")});
+    }
+    if (name == QLatin1String("RequestError")) {
+        // Without a support address the sentence that would name it is left out.
+        QString text = QStringLiteral("Please save your changes separately and then eject / "
+                                      "reconnect your site.");
+        if (!deployment_.supportEmail.isEmpty()) {
+            text +=
+                QStringLiteral("  Please let us know what happened at ") + deployment_.supportEmail;
+        }
+        return dialog(QStringLiteral("Quillet failed to complete a request correctly. "), text,
+                      {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String("APIVersionMismatch")) {
+        return dialog(QStringLiteral("Please update your Quillet Module"),
+                      QStringLiteral("Quillet connected successfully, but the Quillet "
+                                     "ExpressionEngine module on %1 may need to be updated.")
+                          .arg(url),
+                      web ? QStringList{QStringLiteral("Download Module"), QStringLiteral("Later")}
+                          : QStringList{QStringLiteral("Later")});
+    }
+    if (name == QLatin1String("NotAnAdmin")) {
+        return dialog(QStringLiteral("User is not a Super Admin"),
+                      QStringLiteral("You must use a super admin account to connect Quillet."),
+                      {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String("Recieved403")) {
+        return dialog(
+            QStringLiteral("Quillet was blocked by Apache"),
+            QStringLiteral("A Quillet request returned a 403 Forbidden code from your web server "
+                           "on %1.  Click 'How can I fix this?' for some suggestions on working "
+                           "around this issue.")
+                .arg(url),
+            web ? QStringList{QStringLiteral("How can I fix this?"), QStringLiteral("Never mind")}
+                : QStringList{QStringLiteral("Never mind")});
+    }
+    if (name == QLatin1String("NoSiteDefault")) {
+        return dialog(QStringLiteral("No Site Default Template Group Set"),
+                      QStringLiteral("Quillet connected successfully, but we noticed that this "
+                                     "site does not have a default template group set.  You "
+                                     "should set one using the Quillet Preferences panel or the "
+                                     "ExpressionEngine control panel."),
+                      {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String("MountFailed")) {
+        return dialog(QStringLiteral("Mount Failed"),
+                      QStringLiteral("Check that you don't have another volume mounted with the "
+                                     "same name.  If you do, eject it through the Finder and try "
+                                     "again!"),
+                      {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String("LoginError")) {
+        return sheet(QStringLiteral("Login Error"),
+                     QStringLiteral("An error occurred when logging you into %1.  Please confirm "
+                                    "that your Control Panel URL is correct.")
+                         .arg(url),
+                     {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String("ConnectFailedInvalidDetails")) {
+        QString text;
+        if (!profile.cpURL()) {
+            text = QStringLiteral("You have not entered a control panel URL for this site.");
+        } else if (!profile.username()) {
+            text = QStringLiteral("You have not entered a username for this site.");
+        } else if (!profile.password()) {
+            text = QStringLiteral("You have not entered a password for this site.");
+        }
+        return sheet(QStringLiteral("Invalid Login Details"), text, {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String("LoginDetailsWrong")) {
+        return sheet(QStringLiteral("Login Problem"),
+                     QStringLiteral("Quillet was not able to log you in to %1 with these login "
+                                    "details.")
+                         .arg(url),
+                     {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String("NoResponseFromModule")) {
+        return sheet(QStringLiteral("No Response from Quillet Module"),
+                     QStringLiteral("Quillet was not able to communicate with the module.  Make "
+                                    "sure it is correctly installed and fully up to date."),
+                     {QStringLiteral("Ok")});
+    }
+    if (name == QLatin1String(kHelperEnded)) {
+        QString text = QStringLiteral("Quillet Helper stopped before it could connect to %1.")
+                           .arg(url.isEmpty() ? profile.displayName() : url);
+        const QString line = profile.lastHelperErrorLine();
+        if (!line.isEmpty()) {
+            text += QStringLiteral("\n\nIts last message was: ") + line;
+        }
+        return sheet(QStringLiteral("Connection Failed"), text, {QStringLiteral("Ok")});
+    }
+    return std::nullopt;
+}
+
+QString AlertCatalogue::pageForButton(const QString& name, const QString& button) const {
+    if (name == QLatin1String("FileSyncIsActive") && button == QLatin1String("Tell me how")) {
+        return makerPage(
+            QStringLiteral("/support/file_sync/"),
+            QStringLiteral("utm_source=QuilletApp&utm_medium=AlertBox&utm_campaign=FileSyncOn"));
+    }
+    if (name == QLatin1String("APIVersionMismatch") && button == QLatin1String("Download Module")) {
+        return makerPage(QStringLiteral("/download/"), QStringLiteral("url=QuilletModule.zip"));
+    }
+    if (name == QLatin1String("Recieved403") && button == QLatin1String("How can I fix this?")) {
+        return makerPage(QStringLiteral("/support/mod_security/"));
+    }
+    return {};
+}
+
+bool AlertCatalogue::ejectsAfterwards(const QString& name) {
+    static const QStringList ejecting = {
+        QStringLiteral("APIVersionMismatch"), QStringLiteral("MountFailed"),
+        QStringLiteral("LoginError"),         QStringLiteral("ConnectFailedInvalidDetails"),
+        QStringLiteral("LoginDetailsWrong"),  QStringLiteral("NoResponseFromModule"),
+    };
+    return ejecting.contains(name);
+}
+
+Alert AlertCatalogue::kernelTooOld(int major, int minor, int patch) const {
+    const QString minimum = deployment_.minimumKernelVersion;
+    return dialog(QStringLiteral("Quillet requires Linux %1 or higher").arg(minimum),
+                  QStringLiteral("Quillet requires Linux %1 or higher.  You are running %2.%3.%4.")
+                      .arg(minimum)
+                      .arg(major)
+                      .arg(minor)
+                      .arg(patch),
+                  {QStringLiteral("Ok")});
+}
+
+Alert AlertCatalogue::fuseMissing() const {
+    const QString component = QLatin1String(kFuseComponentName);
+    return sheet(QStringLiteral("Quillet requires ") + component + QLatin1Char('.'),
+                 QStringLiteral("Quillet relies on a component called ") + component +
+                     QStringLiteral(" to create the ExpressionEngine filesystem.  Quillet can "
+                                    "automatically install this for you."),
+                 {QStringLiteral("Install Now"), QStringLiteral("Quit")});
+}
+
+Alert AlertCatalogue::fuseOutdated() const {
+    const QString component = QLatin1String(kFuseComponentName);
+    Alert alert =
+        sheet(QStringLiteral("You have an older version of ") + component + QLatin1Char('.'),
+              QStringLiteral("Quillet has detected that you are running an older "
+                             "version of ") +
+                  component + QStringLiteral(". Would you like to upgrade now?"),
+              {QStringLiteral("Upgrade Now"), QStringLiteral("Don't Ask Again"),
+               QStringLiteral("Later")});
+    alert.context = QStringLiteral("UPGRADE");
+    return alert;
+}
+
+Alert AlertCatalogue::installFailed(const QString& reason) const {
+    return sheet(QStringLiteral("The installation did not start"),
+                 QStringLiteral("Quillet could not run the installer for %1: %2")
+                     .arg(QLatin1String(kFuseComponentName), reason),
+                 {QStringLiteral("Ok")});
+}
+
+Alert AlertCatalogue::removeSite(const QString& profileName) {
+    return sheet(QStringLiteral("Are you sure you wish to remove this site?"),
+                 QStringLiteral("This will remove \"%1\" from Quillet.").arg(profileName),
+                 {QStringLiteral("Remove It"), QStringLiteral("Keep It")});
+}
+
+Alert AlertCatalogue::quitWithMountedSites(long count) {
+    return sheet(
+        count == 1 ? QStringLiteral("You still have an ExpressionEngine site mounted.")
+                   : QStringLiteral("You still have %1 ExpressionEngine sites mounted.").arg(count),
+        QStringLiteral("If you quit now, any unsaved changes will be lost."),
+        {QStringLiteral("Quit Now"), QStringLiteral("Stay Open")});
+}
+
+Alert AlertCatalogue::keyringUnavailable(const QString& reason) {
+    return sheet(QStringLiteral("Passwords Are Not Being Saved"),
+                 QStringLiteral("Quillet could not reach your keyring (%1). The passwords you "
+                                "enter are kept only until Quillet quits; they are not written "
+                                "anywhere else.")
+                     .arg(reason),
+                 {QStringLiteral("Ok")});
+}
+
+} // namespace quillet

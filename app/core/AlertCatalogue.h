@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Alert.h"
+
+#include <QString>
+#include <optional>
+
+namespace quillet {
+
+class EESiteProfile;
+
+// What the maker's deployment fills in (from settings.plist); empty values switch the
+// matching parts off.
+struct Deployment {
+    QString websiteBaseURL; // help pages; their buttons are left out when empty
+    QString supportEmail;
+    QString usageStatisticsEndpoint;
+    QString usageStatisticsKey;
+    QString fuseMinimumVersion = QStringLiteral("3.10");
+    QString fuseInstallCommand = QStringLiteral("apt-get install -y fuse3");
+    QString minimumKernelVersion = QStringLiteral("4.0");
+
+    static Deployment fromSettings();
+    bool hasWebsite() const { return !websiteBaseURL.isEmpty(); }
+};
+
+// The problems a site reports, turned into alerts: exact titles, texts, buttons and
+// kinds. `name` is the in-process notice a profile posted.
+class AlertCatalogue {
+  public:
+    explicit AlertCatalogue(Deployment deployment) : deployment_(std::move(deployment)) {}
+
+    // Nullopt for a notice that has no alert.
+    std::optional<Alert> alertForNotice(const QString& name, const EESiteProfile& profile) const;
+
+    // The page a button of a notice's alert opens; empty when it opens none.
+    QString pageForButton(const QString& name, const QString& button) const;
+    // True when the profile is ejected once the alert has been answered.
+    static bool ejectsAfterwards(const QString& name);
+
+    // Start-up and window alerts.
+    Alert kernelTooOld(int major, int minor, int patch) const;
+    Alert fuseMissing() const;
+    Alert fuseOutdated() const;
+    Alert installFailed(const QString& reason) const;
+    static Alert removeSite(const QString& profileName);
+    static Alert quitWithMountedSites(long count);
+    static Alert keyringUnavailable(const QString& reason);
+
+    // The in-process notices of a helper that ended before it said anything about its
+    // site.
+    static constexpr const char* kHelperEnded = "HelperEnded";
+    static constexpr const char* kFuseComponentName = "FUSE 3";
+
+    const Deployment& deployment() const { return deployment_; }
+    // The maker's page: base address + path (+ "?" + query); empty without a base.
+    QString makerPage(const QString& path, const QString& query = {}) const;
+
+  private:
+    Deployment deployment_;
+};
+
+} // namespace quillet

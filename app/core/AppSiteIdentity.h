@@ -1,0 +1,14 @@
+#pragma once
+
+#include "HelperNotifications.h"
+
+namespace quillet {
+
+// The site manager's identity in the notices its own short-lived module clients post
+// (site label, login page): "source" "Quillet App" only, so no profile takes them.
+class AppSiteIdentity : public FWKSiteIdentityProtocol {
+  public:
+    SiteIdentity siteIdentity() const override { return {{"source", "Quillet App"}}; }
+};
+
+} // namespace quillet

@@ -1,0 +1,624 @@
+#include "EESiteProfile.h"
+
+#include "AMURLLoader.h"
+#include "EELog.h"
+#include "EESettings.h"
+#include "EEWebInterface.h"
+#include "HelperLauncher.h"
+#include "MountTable.h"
+#include "SharedUtilities.h"
+#include "UserDefaults.h"
+#include "WatchedProcess.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QThreadPool>
+
+namespace quillet {
+
+namespace {
+
+QString fromUTF8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string urlEncoded(const std::optional<QString>& text) {
+    return text ? urlEncodedString(text->toStdString()) : std::string();
+}
+
+QImage resourceImage(const char* name) {
+    QImage image(QString::fromStdString(resourcePath(name)));
+    return image;
+}
+
+} // namespace
+
+EESiteProfile::EESiteProfile(ProfileServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), name_(QString::fromLatin1(kNewSiteName)),
+      icon_(defaultIcon()) {}
+
+EESiteProfile::~EESiteProfile() = default;
+
+std::unique_ptr<EESiteProfile> EESiteProfile::copyOf(const EESiteProfile& other, QObject* parent) {
+    auto copy = std::make_unique<EESiteProfile>(other.services_, parent);
+    copy->isNew_ = false;
+    copy->name_ = other.name_;
+    copy->icon_ = other.icon_;
+    copy->username_ = other.username_;
+    copy->password_ = other.password_;
+    copy->connecting_ = other.connecting_;
+    return copy;
+}
+
+// --- fields ---
+
+void EESiteProfile::setName(std::optional<QString> name) {
+    if (name == name_) {
+        return;
+    }
+    name_ = std::move(name);
+    emit nameChanged();
+    emit archivedFieldChanged();
+}
+
+void EESiteProfile::setIcon(ProfileIcon icon) {
+    icon_ = std::move(icon);
+    emit iconChanged();
+    emit archivedFieldChanged();
+}
+
+QString EESiteProfile::cpURLText() const {
+    return cpURL_ ? cpURL_->toString(QUrl::FullyEncoded) : QString();
+}
+
+void EESiteProfile::setCpURL(std::optional<QUrl> url) {
+    if (url && (url->isEmpty() || !url->isValid())) {
+        url.reset();
+    }
+    if (url == cpURL_) {
+        return;
+    }
+    cpURL_ = std::move(url);
+    emit cpURLChanged();
+    emit archivedFieldChanged();
+    // A URL without a scheme or a host (a cleared one too) reaches no site.
+    if (!cpURL_ || cpURL_->scheme().isEmpty() || cpURL_->host().isEmpty()) {
+        return;
+    }
+    fetchFavicon();
+    keyringFieldChanged(KeyringChange::Attributes);
+}
+
+void EESiteProfile::setUsername(std::optional<QString> username) {
+    if (username == username_) {
+        return;
+    }
+    username_ = std::move(username);
+    emit usernameChanged();
+    emit archivedFieldChanged();
+    keyringFieldChanged(KeyringChange::Account);
+}
+
+void EESiteProfile::setPassword(std::optional<QString> password) {
+    if (password == password_) {
+        return;
+    }
+    password_ = std::move(password);
+    emit passwordChanged();
+    if (!applyingKeyringPassword_) {
+        keyringFieldChanged(KeyringChange::Password);
+    }
+}
+
+// --- derived values ---
+
+bool EESiteProfile::hasInformation() const {
+    return username_.has_value() || password_.has_value() || cpURL_.has_value();
+}
+
+QString EESiteProfile::hiddenPasswordString() const {
+    return password_ ? QString::fromUtf8(kHiddenPassword) : QString();
+}
+
+QString EESiteProfile::connectionStatusDescription() const {
+    if (connected_) {
+        return QStringLiteral("Eject");
+    }
+    return connecting_ ? QStringLiteral("Connecting...") : QStringLiteral("Connect");
+}
+
+HostDetails EESiteProfile::hostDetails() const {
+    return {{"username", urlEncoded(username_)},
+            {"password", urlEncoded(password_)},
+            {"adminURL", cpURLText().toStdString()}};
+}
+
+const QStringList& EESiteProfile::mutableKeys() {
+    static const QStringList keys = {QStringLiteral("name"), QStringLiteral("username"),
+                                     QStringLiteral("cp_url"), QStringLiteral("icon")};
+    return keys;
+}
+
+// --- connection ---
+
+void EESiteProfile::setState(bool connecting, bool connected) {
+    if (connecting == connecting_ && connected == connected_) {
+        return;
+    }
+    connecting_ = connecting;
+    connected_ = connected;
+    if (!connected_) {
+        mountPath_.clear();
+    }
+    emit connectionChanged();
+}
+
+pid_t EESiteProfile::helperPid() const {
+    return fuseTask_ ? fuseTask_->pid() : -1;
+}
+
+void EESiteProfile::connect() {
+    if (!username_ || !password_ || !cpURL_) {
+        setState(false, connected_);
+        emit posted(QStringLiteral("ConnectFailedInvalidDetails"));
+        return;
+    }
+    if (fuseTask_) {
+        EELog("Connect ignored: a helper is already running for " + cpURLText().toStdString());
+        return;
+    }
+    setState(true, connected_);
+    emit posted(QStringLiteral("ConnectStarted"));
+
+    auto flag = [this](const char* key) {
+        const bool value = services_.defaults != nullptr
+                               ? services_.defaults->boolForKey(QLatin1String(key))
+                               : std::string_view(key) == UserDefaults::kOpenFinderWindowOnConnect;
+        return std::to_string(static_cast<int>(value));
+    };
+    const std::vector<std::string> arguments = {
+        "--args",
+        "-admin_url",
+        cpURLText().toStdString(),
+        "-username",
+        urlEncoded(username_),
+        "-openFinderWindowOnConnect",
+        flag(UserDefaults::kOpenFinderWindowOnConnect),
+        "-dontCacheData",
+        flag(UserDefaults::kDontCacheData),
+    };
+    heardFromHelper_ = false;
+    lastHelperErrorLine_.clear();
+    std::string error = "no helper program";
+    if (services_.launcher != nullptr) {
+        fuseTask_ = services_.launcher->launch(arguments, urlEncoded(password_) + "\n", &error);
+    }
+    if (!fuseTask_) {
+        EELog("Could not start the helper: " + error);
+        lastHelperErrorLine_ = fromUTF8(error);
+        setState(false, false);
+        emit posted(QString::fromLatin1("HelperEnded"));
+        return;
+    }
+    WatchedProcess* process = fuseTask_.get();
+    QObject::connect(process, &WatchedProcess::finished, this,
+                     [this, process] { helperFinished(process); });
+}
+
+void EESiteProfile::stopHelper() {
+    if (!fuseTask_) {
+        return;
+    }
+    fuseTask_->terminate();
+    if (fuseTask_->running()) {
+        stoppingHelpers_.push_back(std::move(fuseTask_));
+    } else {
+        WatchedProcess* ended = fuseTask_.release();
+        ended->deleteLater();
+    }
+    fuseTask_.reset();
+}
+
+void EESiteProfile::eject() {
+    stopHelper();
+    setState(false, false);
+    emit posted(QStringLiteral("SiteDisconnected"));
+}
+
+void EESiteProfile::helperFinished(WatchedProcess* process) {
+    // A helper that was ejected: only reaped.
+    for (auto it = stoppingHelpers_.begin(); it != stoppingHelpers_.end(); ++it) {
+        if (it->get() == process) {
+            it->release()->deleteLater();
+            stoppingHelpers_.erase(it);
+            return;
+        }
+    }
+    if (fuseTask_.get() != process) {
+        return;
+    }
+    lastHelperErrorLine_ = process->lastErrorLine();
+    fuseTask_.release()->deleteLater();
+    // Notices the helper posted just before it ended may still be on their way.
+    auto judge = [guard = QPointer<EESiteProfile>(this)] {
+        if (!guard || guard->fuseTask_) {
+            return; // gone, or connected again meanwhile
+        }
+        const bool wasActive = !guard->idle();
+        guard->setState(false, false);
+        if (wasActive && !guard->heardFromHelper_) {
+            EELog("The helper for " + guard->cpURLText().toStdString() +
+                  " ended without a notice about the site");
+            emit guard->posted(QString::fromLatin1("HelperEnded"));
+        }
+    };
+    if (services_.afterPendingNotices) {
+        services_.afterPendingNotices(judge);
+    } else {
+        judge();
+    }
+}
+
+bool EESiteProfile::notificationIsAboutThisSite(const SiteIdentity& userInfo) const {
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        auto found = userInfo.find(key);
+        return found == userInfo.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    if (!cpURL_) {
+        return false;
+    }
+    return value("cp_url") == cpURLText().toStdString() &&
+           value("username") == urlEncoded(username_.value_or(QString())) &&
+           value("source") == std::string(kNotificationSender);
+}
+
+void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userInfo) {
+    if (!notificationIsAboutThisSite(userInfo)) {
+        return;
+    }
+    heardFromHelper_ = true;
+    const std::string notice = name.toStdString();
+    auto relay = [this](const char* inProcess) { emit posted(QString::fromLatin1(inProcess)); };
+    if (notice == FWKNotificationAttemptingLogin) {
+        setState(true, connected_);
+    } else if (notice == FWKNotificationLoginSuccessful) {
+        setState(false, true);
+    } else if (notice == FWKNotificationDidUnmount) {
+        setState(false, false);
+    } else if (notice == FWKNotificationDidMount) {
+        if (auto path = userInfo.find(kNoticeMountPathKey); path != userInfo.end()) {
+            mountPath_ = fromUTF8(path->second);
+        }
+    } else if (notice == EENotificationLoginFailed) {
+        setState(false, false);
+        relay("LoginDetailsWrong");
+    } else if (notice == FWKNotificationNoModuleResponse) {
+        EELog("notified");
+        relay("NoResponseFromModule");
+    } else if (notice == FWKNotificationNoSiteDefault) {
+        relay("NoSiteDefault");
+    } else if (notice == FWKNotificationRecieved403) {
+        relay("Recieved403");
+    } else if (notice == FWKNotificationRecieved500 || notice == FWKNotificationRequestFailed) {
+        relay("RequestError");
+    } else if (notice == FWKNotificationLoginAPIVersionMismatch) {
+        relay("APIVersionMismatch");
+    } else if (notice == EENotificationLoginError || notice == FWKNotificationInvalidSiteDetails) {
+        relay("LoginError");
+    } else if (notice == FWKNotificationFileSyncDetected) {
+        relay("FileSyncIsActive");
+    } else if (notice == FWKNotificationLoginNotAnAdmin) {
+        relay("NotAnAdmin");
+    } else if (notice == FWKNotificationMountFailed) {
+        EELog("mount failed");
+        relay("MountFailed");
+    } else if (notice == FWKNotificationSaveFailed || notice == FWKNotificationDeleteFailed ||
+               notice == FWKNotificationRecoveryCopyFailed ||
+               notice == FWKNotificationConnectionLost) {
+        emit fileNotice(name, userInfo);
+    }
+}
+
+void EESiteProfile::mountsChanged() {
+    if (connected_ && !mountPath_.isEmpty() && !isMountPoint(mountPath_.toStdString())) {
+        EELog("The volume at " + mountPath_.toStdString() + " was unmounted");
+        setState(false, false);
+    }
+}
+
+// --- site label ---
+
+void EESiteProfile::updateSiteLabel(std::function<void()> done) {
+    const HostDetails details = hostDetails();
+    QPointer<EESiteProfile> guard(this);
+    QThreadPool::globalInstance()->start([details, guard, done = std::move(done)] {
+        std::optional<QString> label;
+        {
+            EEWebInterface client;
+            client.setHostDetails(details);
+            if (client.login()) {
+                if (std::optional<EEAnswer> answer = client.request(EEStatusRequest)) {
+                    if (auto text = textValue(*answer, "site_label"); text && !text->empty()) {
+                        label = fromUTF8(*text);
+                    }
+                }
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, label, done] {
+                if (guard) {
+                    guard->applySiteLabel(label);
+                }
+                if (done) {
+                    done();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void EESiteProfile::applySiteLabel(const std::optional<QString>& label) {
+    if (label) {
+        setName(*label);
+        if (keychainItem_) {
+            updateHeldEntry(keychainItem_->attributes, *label);
+        }
+        emit posted(QStringLiteral("SiteLabelWasUpdated"));
+    }
+    if (name_ == QString::fromLatin1(kNewSiteName) && cpURL_ && !cpURL_->host().isEmpty()) {
+        QString host = cpURL_->host();
+        if (host.startsWith(QLatin1String("www."))) {
+            host.remove(0, 4);
+        }
+        setName(host);
+        emit posted(QStringLiteral("SiteLabelWasUpdated"));
+    }
+}
+
+// --- favicon ---
+
+ProfileIcon EESiteProfile::defaultIcon() {
+    ProfileIcon icon;
+    for (const char* name : {"48px-Favicon-Background.png", "16px-Sidebar-Icon.png"}) {
+        QImage image = resourceImage(name);
+        if (!image.isNull()) {
+            icon.push_back(std::move(image));
+        }
+    }
+    return icon;
+}
+
+QImage EESiteProfile::faviconBackground() {
+    return resourceImage("48px-Favicon-Background.png");
+}
+
+QUrl EESiteProfile::faviconURL(const QString& rootPage, const QUrl& cpURL) {
+    const std::string page = rootPage.toStdString();
+    if (std::optional<std::string> reference =
+            firstMatch(page, "<link(.*)rel=\".*icon.*\"(.*)href=\"(.*)\"", 3)) {
+        QUrl url(fromUTF8(*reference));
+        return url.scheme().isEmpty() ? cpURL.resolved(url) : url;
+    }
+    QUrl url = cpURL;
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
+    }
+    url.setPath(path + QStringLiteral("favicon.ico"));
+    return url;
+}
+
+std::optional<ProfileIcon> EESiteProfile::iconFromFaviconData(const QByteArray& data,
+                                                              bool* composited) {
+    if (composited != nullptr) {
+        *composited = false;
+    }
+    if (data.isEmpty()) {
+        return std::nullopt;
+    }
+    // An .ico holds several images: the last one counts.
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage last;
+    do {
+        QImage image = reader.read();
+        if (image.isNull()) {
+            break;
+        }
+        last = std::move(image);
+    } while (reader.jumpToNextImage());
+    if (last.isNull()) {
+        return std::nullopt;
+    }
+    if (last.width() == last.height() && last.height() >= 48) {
+        return ProfileIcon{last};
+    }
+    QImage background = faviconBackground();
+    if (background.isNull()) {
+        return ProfileIcon{last};
+    }
+    QImage canvas = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // 16 by 16 at (2, 17) from the bottom-left corner of the 48-point image.
+        painter.drawImage(QRect(2, canvas.height() - 17 - 16, 16, 16), last);
+    }
+    if (composited != nullptr) {
+        *composited = true;
+    }
+    return ProfileIcon{canvas, last};
+}
+
+void EESiteProfile::fetchFavicon() {
+    if (!services_.fetchFavicons || !cpURL_) {
+        return;
+    }
+    const QUrl cpURL = *cpURL_;
+    const int generation = ++faviconGeneration_;
+    AMURLLoader::load(cpURL.resolved(QUrl(QStringLiteral("/"))), this,
+                      [this, cpURL, generation](const AMURLLoader::Result& page) {
+                          if (generation != faviconGeneration_ || page.status == 0) {
+                              return; // replaced, or the request failed
+                          }
+                          const QUrl iconURL = faviconURL(page.text, cpURL);
+                          AMURLLoader::load(
+                              iconURL, this, [this, generation](const AMURLLoader::Result& icon) {
+                                  if (generation != faviconGeneration_ || !icon.data) {
+                                      return;
+                                  }
+                                  bool composited = false;
+                                  if (auto made = iconFromFaviconData(*icon.data, &composited)) {
+                                      setIcon(std::move(*made));
+                                      if (composited) {
+                                          emit posted(QStringLiteral("SiteIconWasUpdated"));
+                                      }
+                                  }
+                              });
+                      });
+}
+
+// --- keyring ---
+
+std::optional<KeyringAttributes> EESiteProfile::keyringAttributes() const {
+    if (!cpURL_ || cpURL_->host().isEmpty() || !username_ || username_->isEmpty()) {
+        return std::nullopt;
+    }
+    KeyringAttributes attributes;
+    attributes.server = cpURL_->host().toStdString();
+    attributes.account = username_->toStdString();
+    attributes.path = cpURL_->path(QUrl::FullyEncoded).toStdString();
+    attributes.port = cpURL_->port(0);
+    attributes.protocol = cpURL_->scheme() == QLatin1String("https") ? "https" : "http";
+    return attributes;
+}
+
+std::optional<KeyringAttributes> EESiteProfile::heldKeyringEntry() const {
+    return keychainItem_ ? std::optional<KeyringAttributes>(keychainItem_->attributes)
+                         : std::nullopt;
+}
+
+void EESiteProfile::reportKeyring(const std::string& error) {
+    EELog("Keyring unavailable: " + error);
+    emit keyringUnavailable(fromUTF8(error));
+}
+
+void EESiteProfile::updateHeldEntry(const KeyringAttributes& attributes, const QString& label) {
+    if (services_.keyring == nullptr || !keychainItem_) {
+        return;
+    }
+    const KeyringAttributes old = keychainItem_->attributes;
+    keychainItem_->attributes = attributes;
+    keychainItem_->label = label;
+    QPointer<EESiteProfile> guard(this);
+    services_.keyring->storePassword(
+        attributes, label.toStdString(), password_.value_or(QString()).toStdString(),
+        [guard, old, attributes, keyring = services_.keyring](bool ok, const std::string& error) {
+            if (!ok) {
+                if (guard) {
+                    guard->reportKeyring(error);
+                }
+                return;
+            }
+            // The entry moved: the one under the old attributes goes.
+            if (!(old == attributes)) {
+                keyring->removePassword(old, [](bool, const std::string&) {});
+            }
+        });
+}
+
+void EESiteProfile::keyringFieldChanged(KeyringChange change) {
+    if (services_.keyring == nullptr) {
+        return;
+    }
+    const std::optional<KeyringAttributes> attributes = keyringAttributes();
+    if (keychainItem_) {
+        if (change == KeyringChange::Password) {
+            updateHeldEntry(keychainItem_->attributes, keychainItem_->label);
+        } else if (attributes && !(*attributes == keychainItem_->attributes)) {
+            updateHeldEntry(*attributes, keychainItem_->label);
+        }
+        return;
+    }
+    if (!attributes) {
+        return; // no host or user name yet: the next change tries again
+    }
+    if (keyringLookupRunning_) {
+        keyringLookupAgain_ = true;
+        if (change == KeyringChange::Password) {
+            pendingPasswordWrite_ = true;
+        }
+        return;
+    }
+    if (change == KeyringChange::Password) {
+        pendingPasswordWrite_ = true;
+    }
+    keyringLookupRunning_ = true;
+    QPointer<EESiteProfile> guard(this);
+    const KeyringAttributes asked = *attributes;
+    services_.keyring->findPassword(asked, [guard, asked](const KeyringLookup& lookup) {
+        if (!guard) {
+            return;
+        }
+        EESiteProfile& self = *guard;
+        self.keyringLookupRunning_ = false;
+        const bool again = std::exchange(self.keyringLookupAgain_, false);
+        const std::optional<KeyringAttributes> now = self.keyringAttributes();
+        if (lookup.status == KeyringLookup::Status::Unavailable) {
+            self.pendingPasswordWrite_ = false;
+            self.reportKeyring(lookup.error);
+            return;
+        }
+        if (!now || !(*now == asked)) {
+            // The URL or user name changed while we asked: ask again for the new ones.
+            if (again || now) {
+                self.keyringFieldChanged(KeyringChange::Attributes);
+            }
+            return;
+        }
+        if (lookup.status == KeyringLookup::Status::Found) {
+            self.keychainItem_ = KeychainEntry{asked, self.displayName()};
+            if (std::exchange(self.pendingPasswordWrite_, false)) {
+                // The password the user just typed wins over the stored one.
+                self.updateHeldEntry(asked, self.displayName());
+            } else {
+                self.applyingKeyringPassword_ = true;
+                self.setPassword(fromUTF8(lookup.password));
+                self.applyingKeyringPassword_ = false;
+            }
+            return;
+        }
+        self.pendingPasswordWrite_ = false;
+        if (!self.password_) {
+            return; // nothing to keep yet
+        }
+        self.keychainItem_ = KeychainEntry{asked, self.displayName()};
+        self.keyringLookupRunning_ = true;
+        self.services_.keyring->storePassword(
+            asked, self.displayName().toStdString(), self.password_->toStdString(),
+            [guard](bool ok, const std::string& error) {
+                if (!guard) {
+                    return;
+                }
+                guard->keyringLookupRunning_ = false;
+                if (!ok) {
+                    guard->keychainItem_.reset();
+                    guard->reportKeyring(error);
+                    return;
+                }
+                // Changes made while the entry was being added.
+                if (std::exchange(guard->keyringLookupAgain_, false) ||
+                    std::exchange(guard->pendingPasswordWrite_, false)) {
+                    guard->keyringFieldChanged(KeyringChange::Password);
+                }
+            });
+    });
+}
+
+} // namespace quillet

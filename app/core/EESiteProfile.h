@@ -1,0 +1,195 @@
+#pragma once
+
+#include "EEInterfaceProtocol.h"
+#include "HelperNotifications.h"
+#include "Keyring.h"
+#include "WatchedProcess.h"
+
+#include <QImage>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+class HelperLauncher;
+class UserDefaults;
+
+// An image with one or more representations, largest first as they were added; the
+// list draws the one that fits its size best.
+using ProfileIcon = std::vector<QImage>;
+
+// What every profile shares, handed in by the application controller.
+struct ProfileServices {
+    Keyring* keyring = nullptr;         // none: passwords stay in memory
+    HelperLauncher* launcher = nullptr; // none: connect fails as a helper that cannot start
+    UserDefaults* defaults = nullptr;   // none: the registered defaults' values
+    // Runs `then` once every helper notice already on its way has been handled; used
+    // before a helper's exit is judged. None: `then` runs at once.
+    std::function<void(std::function<void()> then)> afterPendingNotices;
+    bool fetchFavicons = true;
+};
+
+// One saved site: its name, icon, control-panel URL, user name, password (in memory
+// and the keyring only) and connection state. It connects by starting a helper and
+// learns the rest from the helper's notices.
+//
+// In-process notices (`posted`) carry these names: "ConnectStarted",
+// "ConnectFailedInvalidDetails", "SiteDisconnected", "SiteLabelWasUpdated",
+// "SiteIconWasUpdated", the relays "NoResponseFromModule", "LoginDetailsWrong",
+// "LoginError", "NoSiteDefault", "RequestError", "APIVersionMismatch", "NotAnAdmin",
+// "Recieved403", "FileSyncIsActive", "MountFailed", and "HelperEnded" (the helper
+// ended without a word about this site).
+class EESiteProfile : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr const char* kNewSiteName = "Add New Site";
+    static constexpr const char* kHiddenPassword =
+        "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+
+    // A new profile with the creation values.
+    explicit EESiteProfile(ProfileServices services, QObject* parent = nullptr);
+    ~EESiteProfile() override;
+
+    // A new profile, not new in the isNew sense, with the name, icon, user name,
+    // password and connecting flag of `other` (not its URL nor `connected`).
+    static std::unique_ptr<EESiteProfile> copyOf(const EESiteProfile& other,
+                                                 QObject* parent = nullptr);
+
+    // --- fields ---
+    const std::optional<QString>& name() const { return name_; }
+    void setName(std::optional<QString> name);
+    // The name, or "" when it has none.
+    QString displayName() const { return name_.value_or(QString()); }
+    const ProfileIcon& icon() const { return icon_; }
+    void setIcon(ProfileIcon icon);
+    const std::optional<QUrl>& cpURL() const { return cpURL_; }
+    void setCpURL(std::optional<QUrl> url);
+    // The absolute text of the URL ("" without one); what the helper is given and
+    // what its notices carry.
+    QString cpURLText() const;
+    const std::optional<QString>& username() const { return username_; }
+    void setUsername(std::optional<QString> username);
+    const std::optional<QString>& password() const { return password_; }
+    void setPassword(std::optional<QString> password);
+
+    bool connected() const { return connected_; }
+    bool connecting() const { return connecting_; }
+    bool isNew() const { return isNew_; }
+    void setIsNew(bool isNew) { isNew_ = isNew; }
+    bool idle() const { return !connected_ && !connecting_; }
+
+    // --- derived values ---
+    bool hasInformation() const;
+    QString hiddenPasswordString() const;
+    QString connectionStatusDescription() const;
+    HostDetails hostDetails() const;
+    static const QStringList& mutableKeys();
+
+    // --- operations ---
+    void connect();
+    void eject();
+    // The folder the volume is mounted at; empty until the helper has told it.
+    const QString& mountPath() const { return mountPath_; }
+    // Looks the site's label up on a thread of its own; the name changes on this
+    // thread. `done` (optional) runs here when the lookup has ended.
+    void updateSiteLabel(std::function<void()> done = {});
+    // Starts the favicon fetch (also done by the URL change handler).
+    void fetchFavicon();
+
+    // The matching rule for helper notices.
+    bool notificationIsAboutThisSite(const SiteIdentity& userInfo) const;
+    // A helper notice; ignored unless it is about this site.
+    void helperNotice(const QString& name, const SiteIdentity& userInfo);
+    // The mount table changed: a volume unmounted from outside ends the connection.
+    void mountsChanged();
+
+    // The helper's last line on standard error (for the "HelperEnded" alert).
+    const QString& lastHelperErrorLine() const { return lastHelperErrorLine_; }
+    // The running helper's pid, or -1.
+    pid_t helperPid() const;
+
+    // The keyring attributes of this profile; nullopt without a host or user name.
+    std::optional<KeyringAttributes> keyringAttributes() const;
+    // The attributes of the keyring entry this profile holds, if any.
+    std::optional<KeyringAttributes> heldKeyringEntry() const;
+
+    // The icon a new profile has; the favicon background (48 by 48).
+    static ProfileIcon defaultIcon();
+    static QImage faviconBackground();
+    // The icon made from downloaded image data, or nullopt when it does not decode.
+    // `composited` tells whether the favicon was drawn onto the background.
+    static std::optional<ProfileIcon> iconFromFaviconData(const QByteArray& data,
+                                                          bool* composited = nullptr);
+    // The favicon's address: from the root page's icon link, else cp_url +
+    // "/favicon.ico".
+    static QUrl faviconURL(const QString& rootPage, const QUrl& cpURL);
+
+  signals:
+    // An in-process notice; the profile is the sender.
+    void posted(const QString& name);
+    // A helper notice about one file of the volume (save or delete failed, copy not
+    // kept) or the lost connection, for a desktop notification.
+    void fileNotice(const QString& name, const quillet::SiteIdentity& userInfo);
+    // The keyring could not be used; the password stays in memory.
+    void keyringUnavailable(const QString& reason);
+    void nameChanged();
+    void iconChanged();
+    void cpURLChanged();
+    void usernameChanged();
+    // Also tells that hiddenPasswordString changed.
+    void passwordChanged();
+    // Also tells that connectionStatusDescription changed.
+    void connectionChanged();
+    // Any field of the sites file changed.
+    void archivedFieldChanged();
+
+  private:
+    void setState(bool connecting, bool connected);
+    void helperFinished(WatchedProcess* process);
+    void stopHelper();
+    void applySiteLabel(const std::optional<QString>& label);
+
+    // Keyring handling. The entry is found or made on first need; `change` then
+    // brings it up to date.
+    enum class KeyringChange { Attributes, Account, Password };
+    void keyringFieldChanged(KeyringChange change);
+    void updateHeldEntry(const KeyringAttributes& attributes, const QString& label);
+    void reportKeyring(const std::string& error);
+
+    ProfileServices services_;
+    std::optional<QString> name_;
+    ProfileIcon icon_;
+    std::optional<QUrl> cpURL_;
+    std::optional<QString> username_;
+    std::optional<QString> password_;
+    bool connected_ = false;
+    bool connecting_ = false;
+    bool isNew_ = true;
+
+    std::unique_ptr<WatchedProcess> fuseTask_;
+    // Helpers ejected but not yet ended; kept so they are reaped.
+    std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
+    bool heardFromHelper_ = false;
+    QString lastHelperErrorLine_;
+    QString mountPath_;
+
+    struct KeychainEntry {
+        KeyringAttributes attributes;
+        QString label;
+    };
+    std::optional<KeychainEntry> keychainItem_;
+    bool keyringLookupRunning_ = false;
+    bool keyringLookupAgain_ = false;
+    bool applyingKeyringPassword_ = false;
+    bool pendingPasswordWrite_ = false;
+    int faviconGeneration_ = 0;
+};
+
+} // namespace quillet

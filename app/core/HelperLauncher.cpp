@@ -1,0 +1,45 @@
+#include "HelperLauncher.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quillet {
+
+std::string ProgramHelperLauncher::executableFolder() {
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) {
+        return ".";
+    }
+    std::string path(buffer, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+ProgramHelperLauncher::ProgramHelperLauncher()
+    : program_(executableFolder() + "/quillet-fuse-helper") {}
+
+std::unique_ptr<WatchedProcess>
+ProgramHelperLauncher::launch(const std::vector<std::string>& arguments, const std::string& input,
+                              std::string* error) {
+    Subprocess::Options options;
+    options.arguments.push_back(program_);
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
+        options.arguments.emplace_back("-mountRoot");
+        options.arguments.emplace_back(root);
+    }
+    options.standardInput = Subprocess::Stream::Pipe;
+    options.standardError = Subprocess::Stream::Pipe;
+    std::unique_ptr<WatchedProcess> process = WatchedProcess::start(options, error, true);
+    if (!process) {
+        return nullptr;
+    }
+    // A helper that ends before reading it leaves a closed pipe; the site manager
+    // ignores SIGPIPE, so that is a failed write, not the end of the program.
+    process->process().writeToStandardInput(input);
+    process->process().closeStandardInput();
+    return process;
+}
+
+} // namespace quillet

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "WatchedProcess.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// Starts quillet-fuse-helper for a profile: the arguments after the program, and
+// `input` written to its standard input, which is then closed. Its standard error is
+// piped (and passed on to ours), so the last line it wrote can be shown.
+class HelperLauncher {
+  public:
+    virtual ~HelperLauncher() = default;
+    virtual std::unique_ptr<WatchedProcess> launch(const std::vector<std::string>& arguments,
+                                                   const std::string& input,
+                                                   std::string* error) = 0;
+};
+
+// The helper program beside our own executable (or another program, for tests).
+// QUILLET_MOUNT_ROOT, when set, is passed on as "-mountRoot".
+class ProgramHelperLauncher : public HelperLauncher {
+  public:
+    // The default: "quillet-fuse-helper" in the folder of the running executable.
+    ProgramHelperLauncher();
+    explicit ProgramHelperLauncher(std::string program) : program_(std::move(program)) {}
+
+    std::unique_ptr<WatchedProcess> launch(const std::vector<std::string>& arguments,
+                                           const std::string& input, std::string* error) override;
+    const std::string& program() const { return program_; }
+
+    // The folder that holds the running executable.
+    static std::string executableFolder();
+
+  private:
+    std::string program_;
+};
+
+} // namespace quillet

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "EEInterfaceProtocol.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace quillet {
+
+class DesktopOpener;
+
+// The page that logs a user in to a site's control panel in their web browser: the
+// resource "login_template_ee2.html" with the login form's action, its XID token, the
+// user name and the password filled in, written to a private file that is removed 8
+// seconds after the browser was asked to open it.
+class LoginPage : public QObject {
+    Q_OBJECT
+  public:
+    struct FormTarget {
+        QString action; // absolute
+        QString xid;
+    };
+
+    // `folder`: where pages are written; the default is $XDG_RUNTIME_DIR, or a private
+    // folder made with mkdtemp when that is unset.
+    explicit LoginPage(DesktopOpener& opener, QObject* parent = nullptr);
+    ~LoginPage() override; // removes every page still there
+
+    // Runs the login preparation on a pool thread; then (here) makes the page, writes
+    // it and opens it. `done` tells the page's path, or "" when nothing was opened.
+    void open(const HostDetails& hostDetails, const std::optional<QString>& username,
+              const std::optional<QString>& password, std::function<void(const QString&)> done);
+
+    void setRemovalDelay(int milliseconds) { removalDelay_ = milliseconds; }
+    void setFolder(const QString& folder) { folder_ = folder; }
+    QString folder();
+
+    // --- the steps, each on its own ---
+    // The login form's action URL and token, or nullopt when either is missing.
+    static std::optional<FormTarget> prepare(const HostDetails& hostDetails);
+    // Every "{key}" with a value is replaced by the value encoded for HTML text; keys
+    // without a value stay as they are.
+    static QString fill(QString page, const std::map<QString, std::optional<QString>>& values);
+    static QString htmlEscaped(const QString& text);
+    // Makes "quillet_tempfile<n>.html" (n from 0 to 99999) in `folder`, new and
+    // owner-only, holding `page` as UTF-8; its path, or nullopt (logged).
+    static std::optional<QString> writeTemporaryPage(const QString& folder, const QString& page);
+    // Removes a file, ignoring errors.
+    static void cleanUpTemporaryFile(const QString& path);
+
+  private:
+    void made(const std::optional<FormTarget>& target, const std::optional<QString>& username,
+              const std::optional<QString>& password,
+              const std::function<void(const QString&)>& done);
+
+    DesktopOpener& opener_;
+    int removalDelay_ = 8000;
+    QString folder_;
+    QString privateFolder_; // made with mkdtemp; removed with this object
+    QStringList pending_;   // pages not yet removed
+};
+
+} // namespace quillet

@@ -1,0 +1,73 @@
+#include "ValueTransformers.h"
+
+namespace quillet {
+
+QVariant URLValueTransformer::transformedValue(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        return {};
+    }
+    if (value.typeId() != QMetaType::QString) {
+        return value;
+    }
+    QString text = value.toString();
+    if (!text.startsWith(QLatin1String("http://"))) {
+        return text;
+    }
+    text.remove(0, 7);
+    if (text.endsWith(QLatin1Char('/'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+QVariant HiddenPasswordValueTransformer::transformedValue(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        return {};
+    }
+    if (value.typeId() != QMetaType::QString) {
+        return QString();
+    }
+    // Characters as people count them, not UTF-16 units.
+    const QString text = value.toString();
+    return QString(static_cast<qsizetype>(text.toUcs4().size()), QLatin1Char('*'));
+}
+
+QVariant ConnectedBooleanValueTransformer::transformedValue(const QVariant& value) {
+    return value.toBool() ? QStringLiteral("Eject") : QStringLiteral("Connect");
+}
+
+QVariant transformValue(const QString& transformerName, const QVariant& value) {
+    if (transformerName == QLatin1String(URLValueTransformer::kName)) {
+        return URLValueTransformer::transformedValue(value);
+    }
+    if (transformerName == QLatin1String(HiddenPasswordValueTransformer::kName)) {
+        return HiddenPasswordValueTransformer::transformedValue(value);
+    }
+    if (transformerName == QLatin1String(ConnectedBooleanValueTransformer::kName)) {
+        return ConnectedBooleanValueTransformer::transformedValue(value);
+    }
+    return value;
+}
+
+std::optional<QUrl> urlFromTypedText(const QString& typed) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    QUrl url(text, QUrl::TolerantMode);
+    // "example.com/system" reads as a relative path; "example.com:8080" as a scheme.
+    const bool hasScheme = text.contains(QLatin1String("://")) ||
+                           text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+    if (!hasScheme) {
+        url = QUrl(QLatin1String("http://") + text, QUrl::TolerantMode);
+    }
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    if (!url.host().isEmpty() && url.path().isEmpty()) {
+        url.setPath(QStringLiteral("/"));
+    }
+    return url;
+}
+
+} // namespace quillet

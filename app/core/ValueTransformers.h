@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <optional>
+
+namespace quillet {
+
+// Forward-only conversions that the panes show values through, registered by name.
+// An invalid QVariant is "nothing".
+
+// "URLShortener": text beginning with "http://" loses it and one trailing "/"; any
+// other value comes back as it was.
+struct URLValueTransformer {
+    static constexpr const char* kName = "URLShortener";
+    static QVariant transformedValue(const QVariant& value);
+};
+
+// "HidePassword": one "*" per character; a value that is not text gives "".
+struct HiddenPasswordValueTransformer {
+    static constexpr const char* kName = "HidePassword";
+    static QVariant transformedValue(const QVariant& value);
+};
+
+// "connectEject": "Eject" for true, "Connect" for false.
+struct ConnectedBooleanValueTransformer {
+    static constexpr const char* kName = "connectEject";
+    static QVariant transformedValue(const QVariant& value);
+};
+
+// Looks a transformer up by its registered name and applies it; unknown names give
+// the value back.
+QVariant transformValue(const QString& transformerName, const QVariant& value);
+
+// The control-panel URL field's formatter: text without a scheme gets "http", a URL
+// with a host and an empty path gets "/". Nullopt for blank text or text that makes
+// no URL.
+std::optional<QUrl> urlFromTypedText(const QString& text);
+
+} // namespace quillet

@@ -1,0 +1,728 @@
+#include "FWKAppDelegate.h"
+
+#include "DesktopNotifications.h"
+#include "DesktopOpener.h"
+#include "EELog.h"
+#include "FWKSourceList.h"
+#include "HelperLauncher.h"
+#include "HelperNoticeCenter.h"
+#include "LoginPage.h"
+#include "MainWindow.h"
+#include "MessageBoxPresenter.h"
+#include "MountTable.h"
+#include "PreferenceController.h"
+#include "ProfileViews.h"
+#include "SiteListController.h"
+#include "SiteListModel.h"
+#include "StartupChecks.h"
+#include "UserDefaults.h"
+#include "XDGFolders.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace quillet {
+
+FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), catalogue_(services_.deployment),
+      sites_(std::make_unique<SiteListModel>()) {
+    if (!services_.quit) {
+        services_.quit = [] { QCoreApplication::quit(); };
+    }
+    // Class set-up: the registered defaults, before any window.
+    services_.defaults->registerSiteManagerDefaults(services_.deployment.fuseMinimumVersion);
+
+    loginPage_ = std::make_unique<LoginPage>(*services_.opener);
+    window_ = std::make_unique<MainWindow>(*loginPage_);
+    messageBoxes_ = std::make_unique<MessageBoxPresenter>(window_.get());
+    siteListController_ =
+        std::make_unique<SiteListController>(*this, *sites_, *window_->sourceList());
+
+    MainWindow& w = *window_;
+    connect(w.addButton(), &QToolButton::clicked, this, [this] { addRemove(0); });
+    connect(w.removeButton(), &QToolButton::clicked, this, [this] { addRemove(1); });
+    connect(w.editToggle(), &QPushButton::clicked, this, &FWKAppDelegate::toggleEdit);
+    connect(w.connectButton(), &QPushButton::clicked, this, &FWKAppDelegate::connectEject);
+    connect(w.profileEditView(), &ProfileEditView::saveRequested, this, &FWKAppDelegate::save);
+    connect(w.newSiteAction, &QAction::triggered, this, &FWKAppDelegate::addSite);
+    connect(w.removeSiteAction, &QAction::triggered, this, &FWKAppDelegate::removeSite);
+    connect(w.connectAction, &QAction::triggered, this, &FWKAppDelegate::connectEject);
+    connect(w.revealAction, &QAction::triggered, this, &FWKAppDelegate::revealInFinder);
+    connect(w.loginAction, &QAction::triggered, this, &FWKAppDelegate::loginToCP);
+    connect(w.editAction, &QAction::triggered, this, [this](bool on) { editMode(on); });
+    connect(w.preferencesAction, &QAction::triggered, this, &FWKAppDelegate::showPreferencesPanel);
+    connect(w.closeAction, &QAction::triggered, this, [this] { window_->close(); });
+    connect(w.quitAction, &QAction::triggered, this, &FWKAppDelegate::requestQuit);
+    connect(w.showWindowAction, &QAction::triggered, this, &FWKAppDelegate::displayWindow);
+    connect(w.aboutAction, &QAction::triggered, this, [this] {
+        QMessageBox::about(window_.get(), QStringLiteral("About Quillet"),
+                           QStringLiteral("<b>Quillet</b><p>Edit the templates of your "
+                                          "ExpressionEngine sites as ordinary files.</p>"));
+    });
+    for (QAction* link : w.linkActions) {
+        link->setVisible(catalogue_.deployment().hasWebsite());
+        connect(link, &QAction::triggered, this,
+                [this, link] { menuBarLinks(link->data().toInt()); });
+    }
+    connect(&w, &MainWindow::windowWillClose, this, [this] {
+        services_.defaults->setValue(QLatin1String(UserDefaults::kWindowFrame),
+                                     window_->saveGeometry());
+    });
+
+    if (services_.notices != nullptr) {
+        connect(services_.notices, &HelperNoticeCenter::notice, this,
+                [this](const QString& name, const SiteIdentity& userInfo) {
+                    // Copied first: a handler may change the list.
+                    std::vector<QPointer<EESiteProfile>> profiles;
+                    for (const auto& profile : sites_->sites()) {
+                        profiles.emplace_back(profile.get());
+                    }
+                    for (const auto& profile : profiles) {
+                        if (profile) {
+                            profile->helperNotice(name, userInfo);
+                        }
+                    }
+                });
+    }
+    if (services_.watchMounts) {
+        mountWatcher_ = std::make_unique<MountWatcher>();
+        connect(mountWatcher_.get(), &MountWatcher::mountsChanged, this, [this] {
+            for (const auto& profile : sites_->sites()) {
+                profile->mountsChanged();
+            }
+        });
+    }
+    connect(sites_.get(), &SiteListModel::listChanged, this, &FWKAppDelegate::scheduleSave);
+    updateCommands();
+}
+
+// The members go in reverse order: the list controller, then the window, then the
+// list the window shows.
+FWKAppDelegate::~FWKAppDelegate() = default;
+
+std::unique_ptr<EESiteProfile> FWKAppDelegate::makeProfile() {
+    ProfileServices profileServices;
+    profileServices.keyring = services_.keyring;
+    profileServices.launcher = services_.launcher;
+    profileServices.defaults = services_.defaults;
+    profileServices.fetchFavicons = services_.fetchFavicons;
+    if (services_.notices != nullptr) {
+        QPointer<HelperNoticeCenter> notices(services_.notices);
+        profileServices.afterPendingNotices = [notices](std::function<void()> then) {
+            if (notices) {
+                notices->afterPendingNotices(std::move(then));
+            } else {
+                then();
+            }
+        };
+    }
+    auto profile = std::make_unique<EESiteProfile>(std::move(profileServices));
+    EESiteProfile* p = profile.get();
+    connect(p, &EESiteProfile::posted, this,
+            [this, p](const QString& name) { profileNotice(p, name); });
+    connect(
+        p, &EESiteProfile::fileNotice, this,
+        [this, p](const QString& name, const SiteIdentity& info) { fileNotice(p, name, info); });
+    connect(p, &EESiteProfile::keyringUnavailable, this, &FWKAppDelegate::keyringUnavailable);
+    connect(p, &EESiteProfile::archivedFieldChanged, this, &FWKAppDelegate::scheduleSave);
+    connect(p, &EESiteProfile::connectionChanged, this, [this, p] {
+        if (p == selectedProfile_) {
+            if (!p->idle()) {
+                editMode(false);
+            }
+            updateCommands();
+        }
+    });
+    return profile;
+}
+
+// --- start-up ---
+
+void FWKAppDelegate::readSites() {
+    std::vector<std::unique_ptr<EESiteProfile>> profiles;
+    bool fallback = false;
+    if (std::optional<std::vector<QJsonObject>> objects = services_.sitesFile.read()) {
+        for (const QJsonObject& object : *objects) {
+            std::unique_ptr<EESiteProfile> profile = makeProfile();
+            SitesFile::decodeInto(*profile, object);
+            profiles.push_back(std::move(profile));
+        }
+    } else {
+        fallback = true;
+        std::unique_ptr<EESiteProfile> profile = makeProfile();
+        if (std::optional<QString> url =
+                services_.defaults->stringForKey(QLatin1String(UserDefaults::kAdminURL))) {
+            profile->setCpURL(QUrl(*url));
+        }
+        if (std::optional<QString> user =
+                services_.defaults->stringForKey(QLatin1String(UserDefaults::kUsername))) {
+            profile->setUsername(*user);
+        }
+        profiles.push_back(std::move(profile));
+    }
+    sites_->replaceAll(std::move(profiles));
+    setSelectedProfile(sites_->profileAt(0));
+    if (fallback) {
+        editMode(true);
+        window_->profileEditView()->createNew();
+    }
+}
+
+void FWKAppDelegate::mainWindowDidLoad() {
+    readSites();
+    const QByteArray frame =
+        services_.defaults->dataForKey(QLatin1String(UserDefaults::kWindowFrame));
+    if (!frame.isEmpty()) {
+        window_->restoreGeometry(frame);
+    }
+}
+
+void FWKAppDelegate::applicationDidFinishLaunching() {
+    checkKernel();
+    checkFuse();
+    if (services_.installer != nullptr) {
+        services_.installer->install([](bool ok) {
+            EELog(ok ? "Lookwell's file-manager entries are in place"
+                     : "Lookwell's file-manager entries were not installed");
+        });
+    }
+    siteListController_->reload();
+    if (services_.statistics != nullptr) {
+        services_.statistics->postCounter(QStringLiteral("Quillet Launched"), 1);
+        if (services_.defaults->boolForKey(QLatin1String(UserDefaults::kFirstLaunch))) {
+            services_.statistics->postCounter(QStringLiteral("First Launch"), 1);
+            services_.defaults->setBool(QLatin1String(UserDefaults::kFirstLaunch), false);
+        }
+    }
+}
+
+void FWKAppDelegate::checkKernel() {
+    const std::array<int, 3> version = services_.probe->kernelVersion();
+    const QString running =
+        QStringLiteral("%1.%2.%3").arg(version[0]).arg(version[1]).arg(version[2]);
+    if (compareVersions(running, services_.deployment.minimumKernelVersion) >= 0) {
+        return;
+    }
+    EELog("Linux " + running.toStdString() + " is older than " +
+          services_.deployment.minimumKernelVersion.toStdString());
+    present(catalogue_.kernelTooOld(version[0], version[1], version[2]), [](const QString&) {});
+    quitSoon();
+}
+
+void FWKAppDelegate::checkFuse() {
+    const FuseComponent fuse = detectFuse(*services_.probe);
+    fuseInstalled_ = fuse.installed;
+    if (fuse.installed) {
+        EELog("FUSE version " + fuse.version.toStdString());
+        if (compareVersions(fuse.version, services_.deployment.fuseMinimumVersion) < 0) {
+            askToUpgrade();
+        }
+        return;
+    }
+    EELog("FUSE 3 is not installed (fusermount3 and /dev/fuse)");
+    const Alert alert = catalogue_.fuseMissing();
+    present(alert, [this, context = alert.context](const QString& button) {
+        installAnswer(context, button);
+    });
+}
+
+void FWKAppDelegate::askToUpgrade() {
+    const QString key = UserDefaults::dontAskToUpgradeKey(services_.deployment.fuseMinimumVersion);
+    if (services_.defaults->boolForKey(key)) {
+        return;
+    }
+    const Alert alert = catalogue_.fuseOutdated();
+    present(alert, [this, context = alert.context](const QString& button) {
+        installAnswer(context, button);
+    });
+}
+
+void FWKAppDelegate::installAnswer(const QString& context, const QString& button) {
+    const bool upgrade = context == QLatin1String("UPGRADE");
+    const QString key = UserDefaults::dontAskToUpgradeKey(services_.deployment.fuseMinimumVersion);
+    if (button == QLatin1String("Don't Ask Again") || button == QLatin1String("Quit")) {
+        EELog("The user declined to install FUSE 3");
+        if (upgrade) {
+            services_.defaults->setBool(key, true);
+        } else {
+            quitSoon();
+        }
+    } else if (button == QLatin1String("Later")) {
+        services_.defaults->setBool(key, false);
+        EELog("FUSE 3 upgrade postponed");
+    } else if (button == QLatin1String("Install Now") || button == QLatin1String("Upgrade Now")) {
+        install(context);
+    }
+    siteListController_->reload();
+}
+
+void FWKAppDelegate::install(const QString& context) {
+    progressSheet_ = new QProgressDialog(
+        QStringLiteral("Installing %1…").arg(QLatin1String(AlertCatalogue::kFuseComponentName)),
+        QString(), 0, 0, window_.get());
+    progressSheet_->setWindowModality(Qt::WindowModal);
+    progressSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    progressSheet_->setMinimumDuration(0);
+    progressSheet_->setCancelButton(nullptr);
+    progressSheet_->show();
+    const QStringList command =
+        services_.deployment.fuseInstallCommand.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::vector<std::string> arguments;
+    for (const QString& part : command) {
+        arguments.push_back(part.toStdString());
+    }
+    EELog((context == QLatin1String("UPGRADE") ? "Upgrading FUSE 3 with: "
+                                               : "Installing FUSE 3 with: ") +
+          services_.deployment.fuseInstallCommand.toStdString());
+    QPointer<QProgressDialog> sheet = progressSheet_;
+    std::string error;
+    const bool started = services_.privileged->run(
+        arguments,
+        [this, sheet](int) {
+            if (sheet) {
+                sheet->close();
+            }
+            EELog("FUSE 3 installation complete");
+            fuseInstalled_ = detectFuse(*services_.probe).installed;
+        },
+        &error);
+    if (!started) {
+        if (sheet) {
+            sheet->close();
+        }
+        EELog("The installer could not be started: " + error);
+        present(catalogue_.installFailed(QString::fromStdString(error)), [](const QString&) {});
+    }
+}
+
+void FWKAppDelegate::applicationShouldHandleReopen() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void FWKAppDelegate::quitSoon() {
+    quitting_ = true;
+    QTimer::singleShot(0, this, [this] { services_.quit(); });
+}
+
+void FWKAppDelegate::requestQuit() {
+    long connected = 0;
+    for (const auto& profile : sites_->sites()) {
+        connected += profile->connected() ? 1 : 0;
+    }
+    if (connected == 0) {
+        quitSoon();
+        return;
+    }
+    window_->show();
+    present(AlertCatalogue::quitWithMountedSites(connected), [this](const QString& button) {
+        if (button == QLatin1String("Quit Now")) {
+            quitSoon();
+        }
+    });
+}
+
+void FWKAppDelegate::applicationWillTerminate() {
+    for (const auto& profile : sites_->sites()) {
+        if (!profile->idle()) {
+            profile->eject();
+        }
+    }
+    // Removed after the walk, not during it.
+    std::vector<EESiteProfile*> empty;
+    for (const auto& profile : sites_->sites()) {
+        if (!profile->hasInformation()) {
+            empty.push_back(profile.get());
+        }
+    }
+    for (EESiteProfile* profile : empty) {
+        sites_->remove(profile);
+    }
+    writeSitesFile();
+    savePending_ = false;
+}
+
+// --- the sites file ---
+
+bool FWKAppDelegate::writeSitesFile() {
+    std::vector<const EESiteProfile*> profiles;
+    for (const auto& profile : sites_->sites()) {
+        if (profile->hasInformation()) {
+            profiles.push_back(profile.get());
+        }
+    }
+    return services_.sitesFile.write(profiles);
+}
+
+void FWKAppDelegate::scheduleSave() {
+    // Every change reaches the file, so a crash loses nothing; changes made in one
+    // turn of the loop are written together.
+    if (savePending_) {
+        return;
+    }
+    savePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (savePending_) {
+            savePending_ = false;
+            writeSitesFile();
+        }
+    });
+}
+
+// --- selection and modes ---
+
+void FWKAppDelegate::setSelectedProfile(EESiteProfile* profile) {
+    if (selectedProfile_ == profile) {
+        siteListController_->selectedProfileChanged();
+        return;
+    }
+    if (selectedProfile_ && editing_) {
+        window_->profileEditView()->commitFields();
+    }
+    selectedProfile_ = profile;
+    window_->profileView()->setSite(profile);
+    window_->profileEditView()->setSite(profile);
+    siteListController_->selectedProfileChanged();
+    updateCommands();
+}
+
+void FWKAppDelegate::updateCommands() {
+    EESiteProfile* profile = selectedProfile_;
+    MainWindow& w = *window_;
+    QString title =
+        profile != nullptr ? profile->connectionStatusDescription() : QStringLiteral("Connect");
+    w.connectButton()->setText(title);
+    w.connectButton()->setEnabled(profile != nullptr && !profile->connecting());
+    w.connectAction->setText(profile != nullptr && profile->connected()
+                                 ? QStringLiteral("&Eject")
+                                 : QStringLiteral("&Connect"));
+    w.connectAction->setEnabled(profile != nullptr && !profile->connecting());
+    w.revealAction->setEnabled(profile != nullptr && profile->connected());
+    w.loginAction->setEnabled(profile != nullptr && profile->cpURL().has_value());
+    w.removeButton()->setEnabled(profile != nullptr);
+    w.removeSiteAction->setEnabled(profile != nullptr);
+    w.editToggle()->setEnabled(profile != nullptr);
+}
+
+void FWKAppDelegate::editMode(bool on) {
+    MainWindow& w = *window_;
+    if (!on && editing_) {
+        w.profileEditView()->commitFields();
+    }
+    editing_ = on;
+    w.editToggle()->setChecked(on);
+    w.editAction->setChecked(on);
+    w.panes()->setCurrentWidget(on ? static_cast<QWidget*>(w.profileEditView())
+                                   : static_cast<QWidget*>(w.profileView()));
+}
+
+void FWKAppDelegate::toggleEdit() {
+    editMode(window_->editToggle()->isChecked());
+}
+
+// --- commands ---
+
+void FWKAppDelegate::addSite() {
+    editMode(true);
+    window_->profileEditView()->createNew();
+    for (const auto& profile : sites_->sites()) {
+        if (!profile->hasInformation()) {
+            setSelectedProfile(profile.get());
+            window_->profileEditView()->createNew();
+            return;
+        }
+    }
+    EESiteProfile* added = sites_->append(makeProfile());
+    setSelectedProfile(added);
+    window_->profileEditView()->createNew();
+}
+
+void FWKAppDelegate::removeSite() {
+    if (sites_->count() == 1 && !sites_->profileAt(0)->hasInformation()) {
+        return;
+    }
+    EESiteProfile* profile = selectedProfile_;
+    if (profile == nullptr) {
+        return;
+    }
+    QPointer<EESiteProfile> guard(profile);
+    present(AlertCatalogue::removeSite(profile->displayName()),
+            [this, guard](const QString& button) {
+                if (button != QLatin1String("Remove It") || !guard) {
+                    return;
+                }
+                EESiteProfile* removed = guard;
+                const int index = sites_->indexOf(removed);
+                if (sites_->count() == 1) {
+                    addSite(); // the list is never empty
+                }
+                if (!removed->idle()) {
+                    removed->eject();
+                }
+                sites_->remove(removed);
+                if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
+                    setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
+                }
+                siteListController_->reload();
+            });
+}
+
+void FWKAppDelegate::addRemove(int segment) {
+    if (segment == 0) {
+        addSite();
+    } else {
+        removeSite();
+    }
+}
+
+void FWKAppDelegate::save() {
+    window_->profileEditView()->commitFields();
+    editMode(false);
+    if (EESiteProfile* profile = selectedProfile_) {
+        profile->updateSiteLabel();
+    }
+}
+
+void FWKAppDelegate::connectEject() {
+    EESiteProfile* profile = selectedProfile_;
+    if (profile == nullptr || profile->connecting()) {
+        return;
+    }
+    editMode(false);
+    if (profile->connected()) {
+        profile->eject();
+        return;
+    }
+    EELog("Connecting: " + profile->cpURLText().toStdString());
+    window_->connectButton()->setText(QStringLiteral("Connecting..."));
+    profile->connect();
+    updateCommands();
+}
+
+void FWKAppDelegate::tableCellDoubleClick() {
+    EESiteProfile* profile = selectedProfile_;
+    if (profile != nullptr && profile->idle()) {
+        connectEject();
+    }
+}
+
+void FWKAppDelegate::revealInFinder() {
+    EESiteProfile* profile = selectedProfile_;
+    if (profile == nullptr || !profile->connected()) {
+        return;
+    }
+    QString path = profile->mountPath();
+    if (path.isEmpty()) {
+        // Not told yet: where the helper mounts a site by default.
+        const char* root = std::getenv("QUILLET_MOUNT_ROOT");
+        QString base = root != nullptr && *root != '\0' ? QString::fromLocal8Bit(root) : QString();
+        if (base.isEmpty()) {
+            const QFileInfo volumes(QStringLiteral("/Volumes"));
+            base = volumes.isDir() && volumes.isWritable()
+                       ? QStringLiteral("/Volumes")
+                       : QString::fromStdString(homeFolder()) + QStringLiteral("/Volumes");
+        }
+        path = base + QLatin1Char('/') + profile->cpURL()->host();
+    }
+    services_.opener->openURL(QUrl::fromLocalFile(path));
+}
+
+void FWKAppDelegate::displayWindow() {
+    if (window_->isVisible()) {
+        window_->close();
+    } else {
+        applicationShouldHandleReopen();
+    }
+}
+
+void FWKAppDelegate::showPreferencesPanel() {
+    if (!preferenceController_) {
+        preferenceController_ = new PreferenceController(*services_.defaults, window_.get());
+        preferenceController_->setWindowFlag(Qt::Window);
+    }
+    preferenceController_->show();
+    preferenceController_->raise();
+    preferenceController_->activateWindow();
+}
+
+void FWKAppDelegate::menuBarLinks(int tag) {
+    EELog("sender: " + std::to_string(tag));
+    QString path;
+    switch (tag) {
+    case 25000:
+        path = QStringLiteral("/faq/");
+        break;
+    case 25001:
+        path = QStringLiteral("/support/");
+        break;
+    case 25002:
+        path = QStringLiteral("/docs/changelog/");
+        break;
+    default:
+        return;
+    }
+    const QString page = catalogue_.makerPage(path);
+    if (!page.isEmpty()) {
+        services_.opener->openURL(QUrl(page));
+    }
+}
+
+EESiteProfile* FWKAppDelegate::addSiteWithDetails(const QUrl& url, const QString& username,
+                                                  const std::optional<QString>& password) {
+    EESiteProfile* profile = nullptr;
+    for (const auto& existing : sites_->sites()) {
+        if (existing->cpURL() == url && existing->username() == username) {
+            profile = existing.get();
+            break;
+        }
+    }
+    if (profile == nullptr) {
+        // A blank profile (the first start's) takes the site instead of a second row.
+        for (const auto& existing : sites_->sites()) {
+            if (!existing->hasInformation()) {
+                profile = existing.get();
+                break;
+            }
+        }
+    }
+    if (profile == nullptr) {
+        profile = sites_->append(makeProfile());
+    }
+    profile->setUsername(username);
+    profile->setCpURL(url);
+    if (password) {
+        profile->setPassword(password);
+    }
+    setSelectedProfile(profile);
+    editMode(false);
+    profile->updateSiteLabel();
+    return profile;
+}
+
+void FWKAppDelegate::loginToCP() {
+    window_->profileView()->loginToCP();
+}
+
+// --- alerts ---
+
+void FWKAppDelegate::present(const Alert& alert, AlertPresenter::Answer answer) {
+    AlertPresenter& presenter =
+        services_.presenter != nullptr ? *services_.presenter : *messageBoxes_;
+    presenter.present(alert, std::move(answer));
+}
+
+void FWKAppDelegate::profileNotice(EESiteProfile* profile, const QString& name) {
+    if (name == QLatin1String("SiteLabelWasUpdated") ||
+        name == QLatin1String("SiteIconWasUpdated") || name == QLatin1String("SiteDisconnected") ||
+        name == QLatin1String("ConnectStarted")) {
+        siteListController_->reload();
+        updateCommands();
+        emit noticeHandled(name);
+        return;
+    }
+    if (name == QLatin1String("NoSiteDefault") &&
+        !services_.defaults->boolForKey(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet))) {
+        emit noticeHandled(name);
+        return;
+    }
+    std::optional<Alert> alert = catalogue_.alertForNotice(name, *profile);
+    if (!alert) {
+        emit noticeHandled(name);
+        return;
+    }
+    QPointer<EESiteProfile> guard(profile);
+    present(*alert, [this, guard, name](const QString& button) {
+        const QString page = catalogue_.pageForButton(name, button);
+        if (!page.isEmpty()) {
+            services_.opener->openURL(QUrl(page));
+        }
+        if (AlertCatalogue::ejectsAfterwards(name) && guard) {
+            guard->eject();
+        }
+    });
+    emit noticeHandled(name);
+}
+
+void FWKAppDelegate::keyringUnavailable(const QString& reason) {
+    if (keyringAlertShown_) {
+        return;
+    }
+    keyringAlertShown_ = true;
+    present(AlertCatalogue::keyringUnavailable(reason), [](const QString&) {});
+}
+
+void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
+                                const SiteIdentity& userInfo) {
+    if (services_.notifications == nullptr) {
+        return;
+    }
+    auto value = [&](const char* key) {
+        auto found = userInfo.find(key);
+        return found == userInfo.end() ? QString() : QString::fromStdString(found->second);
+    };
+    const QString site = profile->displayName();
+    const QString path = value(kNoticePathKey);
+    const QString recovered = value(kNoticeRecoveredKey);
+    const QString reason = value(kNoticeReasonKey);
+    DesktopNotifications::Notice notice;
+    const std::string kind = name.toStdString();
+    if (kind == FWKNotificationSaveFailed) {
+        notice.summary = QStringLiteral("%1: “%2” was not saved").arg(site, path);
+        notice.body = QStringLiteral("The site refused the save%1. Your text is kept in the "
+                                     "Recovered folder.")
+                          .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+    } else if (kind == FWKNotificationDeleteFailed) {
+        notice.summary = QStringLiteral("%1: “%2” was not deleted").arg(site, path);
+        notice.body =
+            QStringLiteral("The site refused to delete it, so it shows again on the volume.");
+    } else if (kind == FWKNotificationRecoveryCopyFailed) {
+        notice.summary = QStringLiteral("%1: “%2” was not saved").arg(site, path);
+        notice.body = QStringLiteral("Its text could not be kept on this computer either: save it "
+                                     "somewhere else before you close your editor.");
+    } else {
+        notice.summary = QStringLiteral("%1: connection lost").arg(site);
+        notice.body =
+            reason.isEmpty()
+                ? QStringLiteral("The site could not be reached. Saves fail until it can.")
+                : QStringLiteral("The site could not be reached (%1). Saves fail until "
+                                 "it can; their text is kept in the Recovered folder.")
+                      .arg(reason);
+    }
+    // The folder where the text was kept: beside the recovered file, else the
+    // volume's own folder, else all of them.
+    QString folder;
+    const QString recoveredRoot =
+        QString::fromStdString(applicationSupportFolder()) + QStringLiteral("/Recovered");
+    if (!recovered.isEmpty()) {
+        folder = QFileInfo(recovered).absolutePath();
+    } else if (!profile->mountPath().isEmpty() &&
+               QFileInfo(recoveredRoot + QLatin1Char('/') +
+                         QFileInfo(profile->mountPath()).fileName())
+                   .isDir()) {
+        folder = recoveredRoot + QLatin1Char('/') + QFileInfo(profile->mountPath()).fileName();
+    } else if (QFileInfo(recoveredRoot).isDir()) {
+        folder = recoveredRoot;
+    }
+    if (!folder.isEmpty()) {
+        notice.actions.append(
+            {QStringLiteral("open-recovered"), QStringLiteral("Open Recovered Folder")});
+        QPointer<FWKAppDelegate> guard(this);
+        notice.onAction = [guard, folder](const QString& action) {
+            if (guard && action == QLatin1String("open-recovered")) {
+                guard->services_.opener->openURL(QUrl::fromLocalFile(folder));
+            }
+        };
+    }
+    services_.notifications->notify(notice);
+}
+
+} // namespace quillet

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "AlertCatalogue.h"
+#include "EESiteProfile.h"
+#include "SitesFile.h"
+
+#include "PreferenceController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <functional>
+#include <memory>
+
+namespace quillet {
+
+class DesktopNotifications;
+class DesktopOpener;
+class HelperLauncher;
+class HelperNoticeCenter;
+class InfoServiceInstaller;
+class Keyring;
+class LoginPage;
+class MainWindow;
+class MessageBoxPresenter;
+class MountWatcher;
+class PrivilegedRunner;
+class SiteListController;
+class SiteListModel;
+class SystemProbe;
+class UsageStatistics;
+class UserDefaults;
+
+// What the application controller works with; every part is handed in, so tests can
+// put a fake in place of what cannot run here. None of them is owned.
+struct AppServices {
+    UserDefaults* defaults = nullptr;
+    Keyring* keyring = nullptr; // none: passwords stay in memory
+    HelperLauncher* launcher = nullptr;
+    AlertPresenter* presenter = nullptr; // none: message boxes
+    DesktopOpener* opener = nullptr;
+    SystemProbe* probe = nullptr;
+    PrivilegedRunner* privileged = nullptr;
+    InfoServiceInstaller* installer = nullptr; // none: nothing is installed
+    UsageStatistics* statistics = nullptr;     // none: no counters are posted
+    DesktopNotifications* notifications = nullptr;
+    HelperNoticeCenter* notices = nullptr; // none: no helper notices arrive
+    SitesFile sitesFile;
+    Deployment deployment;
+    bool fetchFavicons = true;
+    bool watchMounts = true;
+    // Ends the program at the next turn of the event loop; the default quits the
+    // application's loop.
+    std::function<void()> quit;
+};
+
+// The site manager's application controller: start-up and its checks, the list of
+// site profiles and its file, the window's commands, an alert for every problem a
+// site reports, and the question before quitting with sites mounted.
+class FWKAppDelegate : public QObject {
+    Q_OBJECT
+  public:
+    explicit FWKAppDelegate(AppServices services, QObject* parent = nullptr);
+    ~FWKAppDelegate() override;
+
+    // Start-up, part 1: reads the sites file, binds the selection, restores the frame.
+    void mainWindowDidLoad();
+    // Start-up, part 2: the kernel and FUSE checks, the info service, statistics.
+    void applicationDidFinishLaunching();
+    // The user activated the running program (another launch, the desktop).
+    void applicationShouldHandleReopen();
+    // Asks when sites are mounted; quits when the answer allows it.
+    void requestQuit();
+    // Ejects what still runs and writes the sites file.
+    void applicationWillTerminate();
+
+    // --- commands ---
+    void addSite();
+    void removeSite();
+    void addRemove(int segment);
+    void editMode(bool on);
+    void toggleEdit();
+    void save();
+    void connectEject();
+    void tableCellDoubleClick();
+    void revealInFinder();
+    void displayWindow();
+    void showPreferencesPanel();
+    void menuBarLinks(int tag);
+    void loginToCP();
+    // Adds a site (or updates the one with this URL and user name) and selects it;
+    // the password, when given, is kept like a typed one.
+    EESiteProfile* addSiteWithDetails(const QUrl& url, const QString& username,
+                                      const std::optional<QString>& password);
+
+    // --- state ---
+    SiteListModel& sites() const { return *sites_; }
+    EESiteProfile* selectedProfile() const { return selectedProfile_; }
+    void setSelectedProfile(EESiteProfile* profile);
+    bool isEditing() const { return editing_; }
+    MainWindow* window() const { return window_.get(); }
+    SiteListController& siteListController() const { return *siteListController_; }
+    PreferenceController* preferenceController() const { return preferenceController_; }
+    LoginPage& loginPage() const { return *loginPage_; }
+    const AlertCatalogue& catalogue() const { return catalogue_; }
+    // A new profile wired to this controller (not yet in the list).
+    std::unique_ptr<EESiteProfile> makeProfile();
+    // Writes the sites file now (profiles without information are left out).
+    bool writeSitesFile();
+
+  signals:
+    // An in-process notice of a profile was handled (shown or skipped); for tests and
+    // the log.
+    void noticeHandled(const QString& name);
+
+  private:
+    void readSites();
+    void profileNotice(EESiteProfile* profile, const QString& name);
+    void fileNotice(EESiteProfile* profile, const QString& name, const SiteIdentity& userInfo);
+    void keyringUnavailable(const QString& reason);
+    void scheduleSave();
+    void updateCommands();
+    void checkKernel();
+    void checkFuse();
+    void askToUpgrade();
+    void installAnswer(const QString& context, const QString& button);
+    void install(const QString& context);
+    void present(const Alert& alert, AlertPresenter::Answer answer);
+    void quitSoon();
+
+    AppServices services_;
+    AlertCatalogue catalogue_;
+    std::unique_ptr<SiteListModel> sites_;
+    std::unique_ptr<LoginPage> loginPage_;
+    std::unique_ptr<MessageBoxPresenter> messageBoxes_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SiteListController> siteListController_;
+    std::unique_ptr<MountWatcher> mountWatcher_;
+    QPointer<PreferenceController> preferenceController_;
+    QPointer<QProgressDialog> progressSheet_;
+    QPointer<EESiteProfile> selectedProfile_;
+    bool editing_ = false;
+    bool fuseInstalled_ = false;
+    bool keyringAlertShown_ = false;
+    bool savePending_ = false;
+    bool quitting_ = false;
+};
+
+} // namespace quillet

@@ -1,0 +1,70 @@
+#include "MessageBoxPresenter.h"
+
+#include "EESettings.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quillet {
+
+QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* parent,
+                                                 Answer answer) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QPixmap icon(
+        QString::fromStdString(resourcePath("icons/64x64/com.fernwick.Quillet.png")));
+    if (icon.isNull()) {
+        box->setIcon(QMessageBox::Warning);
+    } else {
+        box->setIconPixmap(icon);
+    }
+    box->setWindowTitle(QStringLiteral("Quillet"));
+    box->setText(alert.title);
+    box->setInformativeText(alert.text);
+    box->setTextFormat(Qt::PlainText);
+    QList<QPushButton*> buttons;
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
+        // The first button is the default; the others share one role so that Qt keeps
+        // their order as given.
+        QPushButton* button = box->addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole
+                                                                      : QMessageBox::RejectRole);
+        buttons.append(button);
+    }
+    if (!buttons.isEmpty()) {
+        box->setDefaultButton(buttons.front());
+        box->setEscapeButton(buttons.size() > 1 ? buttons.at(1) : buttons.front());
+    }
+    // Room for a sentence per line, as alerts on other desktops have.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(400, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
+        QAbstractButton* clicked = box->clickedButton();
+        if (answer) {
+            answer(clicked != nullptr ? clicked->text() : QString());
+        }
+    });
+    return box;
+}
+
+void MessageBoxPresenter::present(const Alert& alert, Answer answer) {
+    if (alert.kind == Alert::Kind::Sheet && window_ && window_->isVisible()) {
+        QMessageBox* box = makeMessageBox(alert, window_, std::move(answer));
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+        return;
+    }
+    // A dialog, or a sheet with no window to hang on: application-modal.
+    QMessageBox* box = makeMessageBox(alert, window_, std::move(answer));
+    box->setWindowModality(Qt::ApplicationModal);
+    if (alert.kind == Alert::Kind::Sheet) {
+        box->open();
+        return;
+    }
+    box->exec();
+}
+
+} // namespace quillet

@@ -1,0 +1,467 @@
+#include "ProfileViews.h"
+
+#include "EESettings.h"
+#include "EESiteProfile.h"
+#include "LoginPage.h"
+#include "ValueTransformers.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+namespace {
+
+QPixmap resourcePixmap(const char* name) {
+    return QPixmap(QString::fromStdString(resourcePath(name)));
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.82);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::PercentageSpacing, 106);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: #9aa4b1;"));
+    return label;
+}
+
+QLabel* valueLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setStyleSheet(QStringLiteral("color: #f2f4f7;"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+QColor grey(double level) {
+    return QColor::fromRgbF(level, level, level);
+}
+
+} // namespace
+
+// --- background ---
+
+ProfileViewBackground::ProfileViewBackground(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, QColor(0xf2, 0xf4, 0xf7));
+    colours.setColor(QPalette::Text, Qt::white);
+    colours.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x93, 0x9e));
+    setPalette(colours);
+}
+
+void ProfileViewBackground::paintEvent(QPaintEvent* event) {
+    // Loaded once for the class.
+    static const QPixmap top = resourcePixmap("gradient-top.png");
+    static const QPixmap bottom = resourcePixmap("gradient-bottom.png");
+    QPainter painter(this);
+    painter.fillRect(event->rect(), grey(0.243));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The images stand with their bottom edges 108 and 231 points below the top.
+    if (!top.isNull()) {
+        const int width = static_cast<int>(top.deviceIndependentSize().width());
+        const int height = static_cast<int>(top.deviceIndependentSize().height());
+        painter.drawPixmap(QRect((this->width() - width) / 2, 108 - height, width, height), top);
+    }
+    if (!bottom.isNull()) {
+        const int width = static_cast<int>(bottom.deviceIndependentSize().width());
+        const int height = static_cast<int>(bottom.deviceIndependentSize().height());
+        painter.drawPixmap(QRect((this->width() - width) / 2, 231 - height, width, height), bottom);
+    }
+}
+
+// --- fields and buttons ---
+
+SSTextField::SSTextField(QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setTextMargins(8, 4, 8, 4);
+    setMinimumHeight(28);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, Qt::white);
+    colours.setColor(QPalette::Highlight, QColor(0x3d, 0x7f, 0xd6));
+    colours.setColor(QPalette::HighlightedText, Qt::white);
+    colours.setColor(QPalette::PlaceholderText, QColor(0x80, 0x89, 0x94));
+    setPalette(colours);
+}
+
+void SSTextField::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF field = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QLinearGradient fill(field.topLeft(), field.bottomLeft());
+        fill.setColorAt(0, grey(0.10));
+        fill.setColorAt(1, grey(0.17));
+        painter.setBrush(fill);
+        painter.setPen(QPen(hasFocus() ? QColor(0x5b, 0x9b, 0xe6) : grey(0.36), 1));
+        painter.drawRoundedRect(field, 4, 4);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+FWKSecureTextField::FWKSecureTextField(QWidget* parent) : SSTextField(parent) {
+    setEchoMode(QLineEdit::Password);
+}
+
+AMDarkButton::AMDarkButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.0 : 10);
+    setFont(font);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize AMDarkButton::sizeHint() const {
+    const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, text());
+    const int iconWidth = icon().isNull() ? 0 : iconSize().width() + 6;
+    return {std::max(90, textSize.width() + iconWidth + 28), std::max(28, textSize.height() + 12)};
+}
+
+void AMDarkButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bezel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
+    QLinearGradient fill(bezel.topLeft(), bezel.bottomLeft());
+    fill.setColorAt(0, grey(0.42));
+    fill.setColorAt(0.5, grey(0.30));
+    fill.setColorAt(1, grey(0.24));
+    painter.setBrush(fill);
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, hasFocus() ? 0.55 : 0.28), 1));
+    painter.drawRoundedRect(bezel, 5, 5);
+    if (isDown() || isChecked()) {
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.3));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(bezel, 5, 5);
+    }
+    QRectF content = bezel;
+    if (!icon().isNull()) {
+        // The image as a mask filled with white.
+        QPixmap mask = icon().pixmap(iconSize());
+        QPainter tint(&mask);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(mask.rect(), isEnabled() ? Qt::white : QColor(255, 255, 255, 128));
+        tint.end();
+        const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, text());
+        const double total = iconSize().width() + (text().isEmpty() ? 0 : 6 + textSize.width());
+        const QPointF at(bezel.center().x() - total / 2,
+                         bezel.center().y() - iconSize().height() / 2.0);
+        painter.drawPixmap(at, mask);
+        content.setLeft(at.x() + iconSize().width() + 6);
+        content.setWidth(textSize.width() + 2);
+    }
+    const int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+    if (isEnabled()) {
+        painter.setPen(QColor(0, 0, 0, 160));
+        painter.drawText(content.translated(0, 1), flags, text());
+        painter.setPen(Qt::white);
+    } else {
+        painter.setPen(QColor(160, 160, 160, 128));
+    }
+    painter.drawText(content, flags, text());
+}
+
+// --- the read-only pane ---
+
+ProfileView::ProfileView(LoginPage& loginPage, QWidget* parent)
+    : ProfileViewBackground(parent), loginPage_(loginPage) {
+    setObjectName(QStringLiteral("profileView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 26, 28, 22);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(48, 48);
+    header->addWidget(icon_, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    name_ = new QLabel(this);
+    QFont big = name_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.55);
+    big.setBold(true);
+    name_->setFont(big);
+    name_->setStyleSheet(QStringLiteral("color: white;"));
+    name_->setWordWrap(true);
+    state_ = new QLabel(this);
+    state_->setStyleSheet(QStringLiteral("color: #a8b3c0;"));
+    titles->addWidget(name_);
+    titles->addWidget(state_);
+    header->addLayout(titles, 1);
+    layout->addLayout(header);
+    layout->addSpacing(46);
+
+    auto* form = new QVBoxLayout;
+    form->setSpacing(3);
+    auto addRow = [&](const QString& caption, QLabel*& value) {
+        form->addWidget(captionLabel(caption, this));
+        value = valueLabel(this);
+        form->addWidget(value);
+        form->addSpacing(14);
+    };
+    addRow(QStringLiteral("CONTROL PANEL"), url_);
+    addRow(QStringLiteral("USERNAME"), username_);
+    addRow(QStringLiteral("PASSWORD"), password_);
+    layout->addLayout(form);
+    layout->addStretch(1);
+
+    login_ = new AMDarkButton(QStringLiteral("Log In to Control Panel"), this);
+    login_->setIcon(QIcon(QString::fromStdString(resourcePath("browser.png"))));
+    login_->setIconSize(QSize(14, 14));
+    login_->setToolTip(QStringLiteral("Opens the control panel in your web browser, logged in"));
+    layout->addWidget(login_, 0, Qt::AlignLeft);
+    connect(login_, &QPushButton::clicked, this, [this] { loginToCP(); });
+    refresh();
+}
+
+void ProfileView::setSite(EESiteProfile* site) {
+    if (site_ == site) {
+        return;
+    }
+    if (site_) {
+        site_->disconnect(this);
+    }
+    site_ = site;
+    if (site_) {
+        for (auto signal : {&EESiteProfile::nameChanged, &EESiteProfile::iconChanged,
+                            &EESiteProfile::cpURLChanged, &EESiteProfile::usernameChanged,
+                            &EESiteProfile::passwordChanged, &EESiteProfile::connectionChanged}) {
+            connect(site_, signal, this, &ProfileView::refresh);
+        }
+    }
+    refresh();
+}
+
+void ProfileView::refresh() {
+    if (!site_) {
+        name_->clear();
+        url_->clear();
+        username_->clear();
+        password_->clear();
+        state_->clear();
+        icon_->clear();
+        login_->setEnabled(false);
+        return;
+    }
+    name_->setText(site_->displayName());
+    const QVariant shortened =
+        transformValue(QLatin1String(URLValueTransformer::kName),
+                       site_->cpURL() ? QVariant(site_->cpURLText()) : QVariant());
+    url_->setText(shortened.isValid() ? shortened.toString() : QStringLiteral("—"));
+    username_->setText(site_->username().value_or(QStringLiteral("—")));
+    const QVariant hidden =
+        transformValue(QLatin1String(HiddenPasswordValueTransformer::kName),
+                       site_->password() ? QVariant(*site_->password()) : QVariant());
+    password_->setText(hidden.isValid() && !hidden.toString().isEmpty() ? hidden.toString()
+                                                                        : QStringLiteral("—"));
+    state_->setText(site_->connected()    ? QStringLiteral("Connected")
+                    : site_->connecting() ? QStringLiteral("Connecting…")
+                                          : QStringLiteral("Not connected"));
+    QIcon icon;
+    for (const QImage& image : site_->icon()) {
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    icon_->setPixmap(icon.pixmap(48, 48));
+    login_->setEnabled(site_->cpURL().has_value());
+}
+
+void ProfileView::loginToCP(std::function<void(const QString&)> done) {
+    if (!site_ || !site_->cpURL()) {
+        if (done) {
+            done(QString());
+        }
+        return;
+    }
+    loginPage_.open(site_->hostDetails(), site_->username(), site_->password(), std::move(done));
+}
+
+// --- the editing pane ---
+
+ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent) {
+    setObjectName(QStringLiteral("profileEditView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 26, 28, 22);
+    layout->setSpacing(0);
+    heading_ = new QLabel(QStringLiteral("Site Details"), this);
+    QFont big = heading_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.55);
+    big.setBold(true);
+    heading_->setFont(big);
+    heading_->setStyleSheet(QStringLiteral("color: white;"));
+    layout->addWidget(heading_);
+    auto* hint = new QLabel(
+        QStringLiteral("Type your site's address; Quillet fills in its control panel."), this);
+    hint->setStyleSheet(QStringLiteral("color: #a8b3c0;"));
+    hint->setWordWrap(true);
+    layout->addSpacing(4);
+    layout->addWidget(hint);
+    layout->addSpacing(22);
+
+    auto addField = [&](const QString& caption, auto* field, const QString& placeholder) {
+        QLabel* label = captionLabel(caption, this);
+        label->setBuddy(field);
+        layout->addWidget(label);
+        layout->addSpacing(4);
+        field->setPlaceholderText(placeholder);
+        layout->addWidget(field);
+        layout->addSpacing(12);
+    };
+    url_ = new SSTextField(this);
+    url_->setObjectName(QStringLiteral("url"));
+    cpURL_ = new SSTextField(this);
+    cpURL_->setObjectName(QStringLiteral("cp_url"));
+    username_ = new SSTextField(this);
+    username_->setObjectName(QStringLiteral("username"));
+    password_ = new FWKSecureTextField(this);
+    password_->setObjectName(QStringLiteral("password"));
+    addField(QStringLiteral("&WEB SITE"), url_, QStringLiteral("www.example.com"));
+    addField(QStringLiteral("C&ONTROL PANEL URL"), cpURL_,
+             QStringLiteral("http://www.example.com/system"));
+    addField(QStringLiteral("&USERNAME"), username_, QStringLiteral("Control panel user name"));
+    addField(QStringLiteral("&PASSWORD"), password_, QStringLiteral("Password"));
+    layout->addStretch(1);
+    save_ = new AMDarkButton(QStringLiteral("Save"), this);
+    save_->setDefault(true);
+    layout->addWidget(save_, 0, Qt::AlignRight);
+
+    connect(url_, &QLineEdit::editingFinished, this, &ProfileEditView::urlWasEntered);
+    connect(cpURL_, &QLineEdit::editingFinished, this, &ProfileEditView::commitCpURL);
+    connect(username_, &QLineEdit::editingFinished, this, [this] {
+        if (site_) {
+            const QString text = username_->text();
+            site_->setUsername(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+        }
+    });
+    connect(password_, &QLineEdit::editingFinished, this, [this] {
+        if (site_) {
+            const QString text = password_->text();
+            site_->setPassword(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+        }
+    });
+    for (QLineEdit* field :
+         {static_cast<QLineEdit*>(url_), static_cast<QLineEdit*>(cpURL_),
+          static_cast<QLineEdit*>(username_), static_cast<QLineEdit*>(password_)}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            commitFields();
+            emit saveRequested();
+        });
+    }
+    connect(save_, &QPushButton::clicked, this, [this] {
+        commitFields();
+        emit saveRequested();
+    });
+    setTabOrder(url_, cpURL_);
+    setTabOrder(cpURL_, username_);
+    setTabOrder(username_, password_);
+    setTabOrder(password_, save_);
+    refresh();
+}
+
+void ProfileEditView::setSite(EESiteProfile* site) {
+    if (site_ == site) {
+        return;
+    }
+    if (site_) {
+        site_->disconnect(this);
+    }
+    site_ = site;
+    // Each field follows its own value, so a change of one (the keyring filling in
+    // the password) never overwrites what is being typed into another.
+    if (site_) {
+        connect(site_, &EESiteProfile::cpURLChanged, this, [this] { showValue(cpURL_); });
+        connect(site_, &EESiteProfile::usernameChanged, this, [this] { showValue(username_); });
+        connect(site_, &EESiteProfile::passwordChanged, this, [this] { showValue(password_); });
+    }
+    url_->clear();
+    refresh();
+}
+
+void ProfileEditView::showValue(QLineEdit* field) {
+    QString text;
+    if (site_) {
+        if (field == cpURL_) {
+            text = site_->cpURL() ? site_->cpURL()->toString() : QString();
+        } else if (field == username_) {
+            text = site_->username().value_or(QString());
+        } else if (field == password_) {
+            text = site_->password().value_or(QString());
+        }
+    }
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+void ProfileEditView::refresh() {
+    const bool enabled = !site_.isNull();
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{url_, cpURL_, username_, password_, save_}) {
+        field->setEnabled(enabled);
+    }
+    showValue(cpURL_);
+    showValue(username_);
+    showValue(password_);
+}
+
+void ProfileEditView::commitCpURL() {
+    if (!site_) {
+        return;
+    }
+    site_->setCpURL(urlFromTypedText(cpURL_->text()));
+    showValue(cpURL_); // the formatted URL
+}
+
+void ProfileEditView::commitFields() {
+    if (!site_) {
+        return;
+    }
+    // Read every field before any change to the profile can rewrite one.
+    const QString url = cpURL_->text();
+    const QString user = username_->text();
+    const QString secret = password_->text();
+    site_->setCpURL(urlFromTypedText(url));
+    site_->setUsername(user.isEmpty() ? std::nullopt : std::optional<QString>(user));
+    site_->setPassword(secret.isEmpty() ? std::nullopt : std::optional<QString>(secret));
+    refresh();
+}
+
+void ProfileEditView::urlWasEntered() {
+    if (!site_ || url_->text().trimmed().isEmpty() || !cpURL_->text().isEmpty()) {
+        return;
+    }
+    std::optional<QUrl> url = urlFromTypedText(url_->text());
+    if (!url) {
+        return;
+    }
+    QString path = url->path();
+    if (!path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
+    }
+    url->setPath(path + QStringLiteral("system"));
+    site_->setCpURL(url);
+    refresh();
+    QTimer::singleShot(0, this, &ProfileEditView::selectAdminText);
+}
+
+void ProfileEditView::selectAdminText() {
+    const int length = static_cast<int>(cpURL_->text().size());
+    if (length >= 6) {
+        cpURL_->setFocus(Qt::OtherFocusReason);
+        cpURL_->setSelection(length - 6, 6);
+    }
+}
+
+void ProfileEditView::createNew() {
+    cpURL_->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace quillet

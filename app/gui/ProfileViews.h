@@ -1,0 +1,132 @@
+#pragma once
+
+#include "EESiteProfile.h"
+
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+class QLabel;
+
+namespace quillet {
+
+class EESiteProfile;
+class LoginPage;
+
+// The dark background of both profile panes: grey (white level 0.243) with the two
+// gradient images centred at 108 and 231 points below the top.
+class ProfileViewBackground : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ProfileViewBackground(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A text field for the dark panes: no background of its own, white text over a dark
+// field with a vertical gradient.
+class SSTextField : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit SSTextField(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The password field: while it is not being edited it shows one "•" per character.
+class FWKSecureTextField : public SSTextField {
+    Q_OBJECT
+  public:
+    explicit FWKSecureTextField(QWidget* parent = nullptr);
+};
+
+// A button for dark backgrounds: rounded bezel, light outline, grey gradient, white
+// title with a dark shadow; half-grey when disabled.
+class AMDarkButton : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit AMDarkButton(const QString& title, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The selected profile, read-only: icon, name, control-panel URL (shortened), user
+// name, hidden password, and the command that logs in to the control panel in a
+// browser.
+class ProfileView : public ProfileViewBackground {
+    Q_OBJECT
+  public:
+    ProfileView(LoginPage& loginPage, QWidget* parent = nullptr);
+    void setSite(EESiteProfile* site);
+    EESiteProfile* site() const { return site_; }
+    // Opens the control panel in the browser, logged in; `done` gets the page's path.
+    void loginToCP(std::function<void(const QString&)> done = {});
+
+    QLabel* nameLabel() const { return name_; }
+    QLabel* urlLabel() const { return url_; }
+    QLabel* usernameLabel() const { return username_; }
+    QLabel* passwordLabel() const { return password_; }
+    QPushButton* loginButton() const { return login_; }
+
+  private:
+    void refresh();
+
+    LoginPage& loginPage_;
+    QPointer<EESiteProfile> site_;
+    QLabel* icon_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* url_ = nullptr;
+    QLabel* username_ = nullptr;
+    QLabel* password_ = nullptr;
+    QLabel* state_ = nullptr;
+    QPushButton* login_ = nullptr;
+};
+
+// The selected profile for editing: the web site's address (which fills in the
+// control-panel URL), the control-panel URL, user name and password.
+class ProfileEditView : public ProfileViewBackground {
+    Q_OBJECT
+  public:
+    explicit ProfileEditView(QWidget* parent = nullptr);
+    void setSite(EESiteProfile* site);
+    EESiteProfile* site() const { return site_; }
+
+    // The web-site field ended editing: fills an empty control-panel URL with the
+    // address and "system", then selects "system".
+    void urlWasEntered();
+    void selectAdminText();
+    // Focus on the control-panel URL field.
+    void createNew();
+    // Writes what the fields hold into the profile.
+    void commitFields();
+
+    QLineEdit* urlField() const { return url_; }
+    QLineEdit* cpURLField() const { return cpURL_; }
+    QLineEdit* usernameField() const { return username_; }
+    QLineEdit* passwordField() const { return password_; }
+    QPushButton* saveButton() const { return save_; }
+
+  signals:
+    void saveRequested();
+
+  private:
+    void refresh();
+    void showValue(QLineEdit* field);
+    void commitCpURL();
+
+    QPointer<EESiteProfile> site_;
+    QLabel* heading_ = nullptr;
+    SSTextField* url_ = nullptr;
+    SSTextField* cpURL_ = nullptr;
+    SSTextField* username_ = nullptr;
+    FWKSecureTextField* password_ = nullptr;
+    QPushButton* save_ = nullptr;
+};
+
+} // namespace quillet

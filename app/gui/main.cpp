@@ -1,0 +1,180 @@
+// quillet, the site manager: keeps the list of saved sites, connects each through
+// quillet-fuse-helper and ejects it, and turns every problem into an alert.
+//
+//   quillet [--add-site URL --username NAME [--password-stdin]]
+//
+// A second start brings the running window forward (and hands it the site to add).
+#include "AlertCatalogue.h"
+#include "AppSiteIdentity.h"
+#include "DBusNoticePoster.h"
+#include "DesktopNotifications.h"
+#include "DesktopOpener.h"
+#include "EELog.h"
+#include "EESettings.h"
+#include "FWKAppDelegate.h"
+#include "HelperLauncher.h"
+#include "HelperNoticeCenter.h"
+#include "Keyring.h"
+#include "MainWindow.h"
+#include "SingleInstance.h"
+#include "StartupChecks.h"
+#include "SystemLog.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QTimer>
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+using namespace quillet;
+
+namespace {
+
+// --add-site and its companions as the running instance receives them.
+QVariantMap siteToAdd(const QCommandLineParser& parser) {
+    QVariantMap site;
+    if (!parser.isSet(QStringLiteral("add-site"))) {
+        return site;
+    }
+    site.insert(QStringLiteral("add-site"), parser.value(QStringLiteral("add-site")));
+    site.insert(QStringLiteral("username"), parser.value(QStringLiteral("username")));
+    if (parser.isSet(QStringLiteral("password-stdin"))) {
+        std::string line;
+        if (std::getline(std::cin, line)) {
+            site.insert(QStringLiteral("password"), QString::fromStdString(line));
+        }
+    }
+    return site;
+}
+
+void addSite(FWKAppDelegate& delegate, const QVariantMap& site) {
+    const QString url = site.value(QStringLiteral("add-site")).toString();
+    if (url.isEmpty()) {
+        return;
+    }
+    std::optional<QString> password;
+    if (site.contains(QStringLiteral("password"))) {
+        password = site.value(QStringLiteral("password")).toString();
+    }
+    delegate.addSiteWithDetails(QUrl(url), site.value(QStringLiteral("username")).toString(),
+                                password);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A helper that ends before reading its password must not end us with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The session's end (SIGTERM) and Ctrl-C eject the sites and save the list.
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+    const int signalFd = signalfd(-1, &termination, SFD_NONBLOCK | SFD_CLOEXEC);
+
+    installSystemLog("quillet");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+    QApplication::setDesktopFileName(QStringLiteral("com.fernwick.Quillet"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet"),
+                         QIcon(QString::fromStdString(resourcePath("com.fernwick.Quillet.svg")))));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Quillet: edit the templates of ExpressionEngine sites as files."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("add-site"),
+                      QStringLiteral("Add the site whose control panel is at URL."),
+                      QStringLiteral("URL")});
+    parser.addOption({QStringLiteral("username"), QStringLiteral("The user name for --add-site."),
+                      QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("password-stdin"),
+         QStringLiteral("Read the password for --add-site as one line of standard input.")});
+    parser.process(application);
+    const QVariantMap site = siteToAdd(parser);
+
+    SingleInstance instance;
+    if (!instance.claim()) {
+        if (SingleInstance::activateRunningInstance(site)) {
+            EELog("Quillet is already running: its window was brought forward");
+            return 0;
+        }
+        EELog("Another Quillet owns the session's name but does not answer");
+        return 1;
+    }
+
+    setNoticePoster(std::make_shared<DBusNoticePoster>());
+    setSiteIdentityProvider(std::make_shared<AppSiteIdentity>());
+
+    const Deployment deployment = Deployment::fromSettings();
+    UserDefaults defaults;
+    SecretServiceKeyring keyring;
+    ProgramHelperLauncher launcher;
+    XdgDesktopOpener opener;
+    SystemProbe probe;
+    PkexecRunner privileged;
+    LookwellInstaller installer;
+    DesktopNotifications notifications(QStringLiteral("Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"));
+    HelperNoticeCenter notices;
+    std::unique_ptr<HTTPUsageStatistics> statistics;
+    if (!deployment.usageStatisticsEndpoint.isEmpty() && !deployment.usageStatisticsKey.isEmpty()) {
+        statistics = std::make_unique<HTTPUsageStatistics>(deployment.usageStatisticsEndpoint,
+                                                           deployment.usageStatisticsKey);
+    }
+
+    AppServices services;
+    services.defaults = &defaults;
+    services.keyring = &keyring;
+    services.launcher = &launcher;
+    services.opener = &opener;
+    services.probe = &probe;
+    services.privileged = &privileged;
+    services.installer = &installer;
+    services.statistics = statistics.get();
+    services.notifications = &notifications;
+    services.notices = &notices;
+    services.deployment = deployment;
+    FWKAppDelegate delegate(std::move(services));
+
+    QObject::connect(&instance, &SingleInstance::activated, &delegate,
+                     [&delegate](const QVariantMap& platformData) {
+                         delegate.applicationShouldHandleReopen();
+                         addSite(delegate, platformData);
+                     });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+    QSocketNotifier terminationNotifier(signalFd, QSocketNotifier::Read);
+    QObject::connect(&terminationNotifier, &QSocketNotifier::activated, &delegate, [signalFd] {
+        signalfd_siginfo info{};
+        while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        QCoreApplication::quit();
+    });
+
+    delegate.mainWindowDidLoad();
+    delegate.window()->show();
+    QTimer::singleShot(0, &delegate, [&delegate, site] {
+        delegate.applicationDidFinishLaunching();
+        addSite(delegate, site);
+    });
+    const int status = QApplication::exec();
+    // Label lookups and favicon downloads end within their time-outs.
+    QThreadPool::globalInstance()->waitForDone();
+    ::close(signalFd);
+    return status;
+}

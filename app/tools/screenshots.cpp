@@ -1,0 +1,189 @@
+// quillet-screenshots OUTPUT_FOLDER DEMO_SITE_URL
+//
+// Renders the site manager's windows offscreen for the README: the main window with
+// its sites idle, connecting and connected, the edit pane, an alert and the
+// preferences. The demo site gives the first site its label and favicon; the
+// connection states are the ones the helper's notices bring.
+#include "AlertCatalogue.h"
+#include "AppSiteIdentity.h"
+#include "DBusNoticePoster.h"
+#include "DesktopOpener.h"
+#include "FWKAppDelegate.h"
+#include "FWKSourceList.h"
+#include "HelperLauncher.h"
+#include "MainWindow.h"
+#include "MessageBoxPresenter.h"
+#include "PreferenceController.h"
+#include "ProfileViews.h"
+#include "SharedUtilities.h"
+#include "SiteListModel.h"
+#include "StartupChecks.h"
+#include "UserDefaults.h"
+#include "XDGFolders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace quillet;
+
+namespace {
+
+class NoOpener : public DesktopOpener {
+  public:
+    bool openURL(const QUrl&) override { return true; }
+};
+
+void settle(int milliseconds = 150) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool waitUntil(const std::function<bool()>& done, int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool save(QWidget& widget, const QString& path) {
+    const QPixmap shot = widget.grab();
+    const bool ok = shot.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    return ok;
+}
+
+SiteIdentity about(const EESiteProfile& profile) {
+    return {{"cp_url", profile.cpURLText().toStdString()},
+            {"username", urlEncodedString(profile.username().value_or(QString()).toStdString())},
+            {"source", "Quillet Helper"}};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: quillet-screenshots OUTPUT_FOLDER DEMO_SITE_URL\n");
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString demoSite = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    setNoticePoster(std::make_shared<DBusNoticePoster>());
+    setSiteIdentityProvider(std::make_shared<AppSiteIdentity>());
+
+    const QString home =
+        QDir::tempPath() + QStringLiteral("/quillet-screenshots-%1").arg(::getpid());
+    QDir().mkpath(home);
+    UserDefaults defaults(home + QStringLiteral("/Quillet.conf"));
+    NoOpener opener;
+    SystemProbe probe;
+    PkexecRunner privileged;
+    ProgramHelperLauncher launcher;
+    MessageBoxPresenter presenter;
+    AppServices services;
+    services.defaults = &defaults;
+    services.launcher = &launcher;
+    services.opener = &opener;
+    services.probe = &probe;
+    services.privileged = &privileged;
+    services.presenter = &presenter;
+    services.sitesFile = SitesFile(home + QStringLiteral("/sites.json"));
+    services.watchMounts = false;
+    int status = 0;
+    {
+        FWKAppDelegate app(std::move(services));
+        presenter.setWindow(app.window());
+        app.mainWindowDidLoad();
+        MainWindow& window = *app.window();
+        window.resize(660, 460);
+        window.show();
+        QApplication::setActiveWindow(&window);
+
+        SiteListModel& sites = app.sites();
+        EESiteProfile* demo = sites.profileAt(0);
+        demo->setUsername(QStringLiteral("demo"));
+        demo->setCpURL(QUrl(demoSite));
+        demo->setPassword(QStringLiteral("demo-password"));
+        demo->setName(QStringLiteral("Fernwick Gardens"));
+        auto add = [&](const char* name, const char* url, const char* user) {
+            std::unique_ptr<EESiteProfile> profile = app.makeProfile();
+            profile->setName(QString::fromLatin1(name));
+            profile->setUsername(QString::fromLatin1(user));
+            profile->setCpURL(QUrl(QString::fromLatin1(url)));
+            profile->setPassword(QStringLiteral("secret"));
+            return sites.append(std::move(profile));
+        };
+        add("Harbour Bakery", "http://harbourbakery.localhost:1/system", "editor");
+        add("Studio Nine", "https://studionine.localhost:1/admin.php", "jo");
+        app.setSelectedProfile(demo);
+        app.editMode(false);
+        // The demo site's favicon, drawn onto the list icon's background.
+        waitUntil([&] { return demo->icon().size() == 2 && demo->icon()[1].width() == 16; }, 10);
+        settle();
+        status |= save(window, out + QStringLiteral("/main-idle.png")) ? 0 : 1;
+
+        demo->helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"), about(*demo));
+        settle(400); // the spinner turns a little
+        status |= save(window, out + QStringLiteral("/main-connecting.png")) ? 0 : 1;
+
+        demo->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about(*demo));
+        settle();
+        status |= save(window, out + QStringLiteral("/main-connected.png")) ? 0 : 1;
+
+        app.setSelectedProfile(sites.profileAt(1));
+        app.editMode(true);
+        settle();
+        status |= save(window, out + QStringLiteral("/edit-pane.png")) ? 0 : 1;
+
+        // An alert as the user meets it: a sheet over the main window.
+        app.editMode(false);
+        sites.profileAt(1)->helperNotice(QStringLiteral("EENotificationLoginFailed"),
+                                         about(*sites.profileAt(1)));
+        settle();
+        auto* sheet = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (sheet != nullptr) {
+            QPixmap canvas = window.grab();
+            const QPixmap box = sheet->grab();
+            {
+                QPainter painter(&canvas);
+                painter.drawPixmap((canvas.width() - box.width()) / 2, 40, box);
+            }
+            const QString path = out + QStringLiteral("/alert.png");
+            const bool ok = canvas.save(path);
+            std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+            status |= ok ? 0 : 1;
+            sheet->done(0);
+        } else {
+            std::fprintf(stderr, "no alert was shown\n");
+            status = 1;
+        }
+        settle();
+
+        app.showPreferencesPanel();
+        settle();
+        status |=
+            save(*app.preferenceController(), out + QStringLiteral("/preferences.png")) ? 0 : 1;
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QDir(home).removeRecursively();
+    return status;
+}

@@ -1,0 +1,256 @@
+#include "FWKRenamer.h"
+
+#include "EEFileProtocol.h"
+#include "EEFolderProtocol.h"
+#include "EELog.h"
+#include "EEPath.h"
+
+namespace quillet {
+
+namespace {
+bool isFolderOnly(const std::optional<EEPath>& path) {
+    return path && path->folder() && !path->file() && !path->isRoot();
+}
+} // namespace
+
+int FWKRenamer::rename(const std::string& from, const std::string& to) {
+    const FWKExpressionEngineFilesystemDelegate::ChangeScope change(volume_, {from, to});
+    if (from == to) {
+        return 0;
+    }
+    volume_.settleUncertainChanges();
+    if (volume_.buffers_.hasFolder(from)) {
+        if (!volume_.staysLocal(to)) {
+            return -FWKExpressionEngineFilesystemDelegate::kRefused; // never becomes a group
+        }
+        volume_.buffers_.moveLocalFolder(from, to);
+        return 0;
+    }
+    // Whatever arrives under the name of an item whose removal waits takes that item
+    // back; should the rename fail, the removal waits on.
+    std::optional<FWKPendingRemovals::Removal> revived = volume_.removals_.take(to);
+    const int result = renameItem(from, to, revived.has_value());
+    if (result != 0 && revived) {
+        volume_.removals_.restore(to, *revived);
+    }
+    return result;
+}
+
+int FWKRenamer::renameItem(const std::string& from, const std::string& to, bool revived) {
+    const bool toLocal = !revived && volume_.staysLocal(to);
+    if (volume_.buffers_.isLocal(from)) {
+        if (toLocal) {
+            volume_.buffers_.move(from, to); // scratch to scratch: the bytes move with the name
+            return 0;
+        }
+        return renameBuffered(from, to, revived);
+    }
+    if (toLocal) {
+        if (const Resolved source = volume_.resolve(from); source.item) {
+            return parkItem(source, from, to);
+        }
+    }
+    if (volume_.buffers_.has(from)) {
+        if (volume_.resolve(from).item && !volume_.resolve(to).item) {
+            // A file open for writing is renamed: the item itself is renamed (or moved),
+            // keeping its id, hits and settings, and the writer's text follows the name,
+            // to be sent at its flush or close as any save is.
+            const int result = renameSiteItem(from, to);
+            if (result == 0) {
+                volume_.buffers_.move(from, to);
+            }
+            return result;
+        }
+        return renameBuffered(from, to, revived);
+    }
+    return renameSiteItem(from, to);
+}
+
+int FWKRenamer::renameSiteItem(const std::string& from, const std::string& to) {
+    const std::optional<EEPath> source = EEPath::EEPathWithPath(from);
+    const std::optional<EEPath> destination = EEPath::EEPathWithPath(to);
+    if (isFolderOnly(source) && isFolderOnly(destination)) {
+        return renameFolder(from, to);
+    }
+    if (source && !source->file() && destination && destination->file()) {
+        EELog("failed to move: " + from + " to " + to);
+        return -ENOTSUP;
+    }
+    const Resolved sourceItem = volume_.resolve(from);
+    const Resolved destinationItem = volume_.resolve(to);
+    if (sourceItem.folder == destinationItem.folder) {
+        if (!sourceItem.folder) {
+            return -ENOENT;
+        }
+        return renameWithinFolder(sourceItem, destinationItem, from, to);
+    }
+    if (sourceItem.folder && destinationItem.folder && sourceItem.hasFilePart &&
+        destinationItem.hasFilePart && sourceItem.folder->canMoveFiles() &&
+        destinationItem.folder->canMoveFiles()) {
+        return moveBetweenGroups(sourceItem, destinationItem, from, to);
+    }
+    EELog("failed to move: " + from + " to " + to);
+    return -ENOTSUP;
+}
+
+int FWKRenamer::parkItem(const Resolved& source, const std::string& from, const std::string& to) {
+    // The file under the scratch name holds what the item's file held.
+    Bytes text;
+    if (volume_.buffers_.has(from)) {
+        text = volume_.buffers_.bytes(from);
+    } else if (std::optional<Bytes> held = source.item->data()) {
+        text = std::move(*held);
+    } else {
+        EELog("could not fetch the text of " + from + " to move it to " + to);
+        return -EIO;
+    }
+    volume_.buffers_.drop(from);
+    volume_.buffers_.addLocalFile(to, text);
+    volume_.removals_.schedule(from, to);
+    return 0;
+}
+
+int FWKRenamer::renameFolder(const std::string& from, const std::string& to) {
+    std::shared_ptr<EEFolderProtocol> folder = volume_.ee_->folderAtPath(from);
+    if (!folder || !folder->canSetName()) {
+        return -FWKExpressionEngineFilesystemDelegate::kRefused; // fixed folders keep their names
+    }
+    const std::string name = *EEPath::EEPathWithPath(to)->folder();
+    if (!folder->setName(name)) {
+        return -EIO;
+    }
+    // Open files follow the rename (libfuse renames its paths), so their buffers must,
+    // and so must the removals that wait.
+    for (const std::string& path : volume_.buffers_.pathsBelow(from)) {
+        volume_.buffers_.move(path, to + path.substr(from.size()));
+    }
+    volume_.removals_.renameFolder(from, to);
+    volume_.listings_.forget(from);
+    return 0;
+}
+
+int FWKRenamer::renameBuffered(const std::string& from, const std::string& to, bool revived) {
+    const bool fromLocal = volume_.buffers_.isLocal(from);
+    const Resolved source = volume_.resolve(from);
+    Resolved destination = volume_.resolve(to);
+    if (source.item && source.item == destination.item) {
+        return 0;
+    }
+    if (!destination.item) {
+        if (const int created = volume_.create(to); created != 0) {
+            return created;
+        }
+        destination = volume_.resolve(to);
+    }
+    const Bytes bytes = volume_.buffers_.bytes(from);
+    const TextEncoding encoding = volume_.buffers_.encoding(from);
+    int saved = 0;
+    std::optional<Bytes> held;
+    if (revived && encoding == kTextEncodingUTF8 && destination.item) {
+        held = destination.item->data();
+    }
+    if (held && *held == bytes) {
+        // A backup renamed back over its item (vim after a failed write): the site
+        // holds this text already.
+    } else {
+        saved = volume_.saveBytes(bytes, encoding, destination.item, to);
+    }
+    volume_.invalidate(to, FWKKernelCache::Attributes);
+    if (saved != 0) {
+        return saved; // the rename did not happen: the source keeps its buffer
+    }
+    volume_.buffers_.drop(from);
+    // The name moved to the destination, so the source item goes (an item renamed
+    // over another while it had unsent writes).
+    if (source.item && !fromLocal && !source.folder->removeFile(source.item)) {
+        EELog("could not remove " + from + " after its text went to " + to);
+        volume_.invalidate(from, FWKKernelCache::Entry);
+        return -EIO;
+    }
+    return 0;
+}
+
+int FWKRenamer::replaceItem(const std::shared_ptr<EEFileProtocol>& source,
+                            const std::shared_ptr<EEFolderProtocol>& sourceFolder,
+                            const std::shared_ptr<EEFileProtocol>& destination) {
+    std::optional<Bytes> content = source->data();
+    if (!content) {
+        return -EIO;
+    }
+    if (!destination->setData(*content)) {
+        return -EIO;
+    }
+    return sourceFolder->removeFile(source) ? 0 : -EIO;
+}
+
+int FWKRenamer::renameWithinFolder(const Resolved& source, const Resolved& destination,
+                                   const std::string& from, const std::string& to) {
+    if (!source.item) {
+        return -ENOENT;
+    }
+    if (!destination.hasFilePart) {
+        return -EINVAL;
+    }
+    if (destination.item == source.item) {
+        return 0; // two names of one item: nothing to do
+    }
+    if (destination.item) {
+        // Replacing an item keeps the destination's identity and settings, and takes
+        // the source's text.
+        const int result = replaceItem(source.item, source.folder, destination.item);
+        volume_.invalidate(to, FWKKernelCache::Attributes);
+        if (result != 0) {
+            volume_.invalidate(from, FWKKernelCache::Entry);
+        }
+        return result;
+    }
+    const std::string name = *EEPath::EEPathWithPath(to)->file();
+    return source.item->setName(name) ? 0 : -EIO;
+}
+
+int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destination,
+                                  const std::string& from, const std::string& to) {
+    if (!source.item) {
+        return -ENOENT;
+    }
+    const std::string newName = *EEPath::EEPathWithPath(to)->file();
+    const std::string oldName = source.item->nameWithExtension();
+    if (newName == oldName) {
+        // The model deletes an item of that name in the destination once the move is
+        // accepted, as replacing the name asks.
+        return source.folder->moveFileToFolder(source.item, destination.folder) ? 0 : -EIO;
+    }
+    if (destination.item) {
+        const int result = replaceItem(source.item, source.folder, destination.item);
+        volume_.invalidate(to, FWKKernelCache::Attributes);
+        return result;
+    }
+    const std::string destinationFolder = destination.folder->name();
+    if (destination.folder->fileAtEEPath(EEPath(destinationFolder, oldName))) {
+        // Moving under the old name would delete the destination's item of that name:
+        // make the new name there and take the text across instead.
+        if (!destination.folder->createFileNamed(newName)) {
+            return -EIO;
+        }
+        std::shared_ptr<EEFileProtocol> created =
+            destination.folder->fileAtEEPath(EEPath(destinationFolder, newName));
+        if (!created) {
+            return -EIO;
+        }
+        return replaceItem(source.item, source.folder, created);
+    }
+    if (!source.folder->moveFileToFolder(source.item, destination.folder)) {
+        return -EIO;
+    }
+    if (!source.item->setName(newName)) {
+        EELog("moved " + from + " but could not rename it to " + newName);
+        // The kernel believes nothing happened; the item now sits under its old name
+        // in the destination.
+        volume_.invalidate(from, FWKKernelCache::Entry);
+        volume_.invalidate("/" + destinationFolder + "/" + oldName, FWKKernelCache::Entry);
+        return -EIO;
+    }
+    return 0;
+}
+
+} // namespace quillet

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Bytes.h"
+#include "SharedUtilities.h"
+#include "TemporaryItemsCache.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// Owns what is written to the volume before it goes anywhere: the buffer of each path
+// being saved (its bytes, the text encoding recorded for it, what of it the site has
+// been sent), and the scratch files and folders that never leave this computer (their
+// bytes live here for as long as the volume is mounted). Knows nothing of the site.
+//
+// Every write, truncation and fresh start stamps the buffer anew: a send that took the
+// bytes of one stamp marks only that stamp sent, so writes that came while the site
+// answered (another handle of the file) are not lost.
+class FWKSaveBuffers {
+  public:
+    struct State {
+        bool unsent = false;             // differs from what the site was last sent
+        bool writtenSinceSend = false;   // a flush sends after new writes
+        bool truncatedSinceSend = false; // ... and after a truncation
+        bool local = false;              // a scratch file: never sent anywhere
+        std::chrono::system_clock::time_point modified{};
+        std::uint64_t changes = 0; // the stamp
+    };
+
+    bool has(const std::string& path) const { return cache_.hasFile(path); }
+    // A scratch file or folder held here.
+    bool isLocal(const std::string& path) const;
+    const State& state(const std::string& path) const;
+
+    // Replaces the path's bytes (a fresh start also forgets the recorded encoding); a
+    // scratch file stays one. False (nothing kept) when the bytes do not fit.
+    bool start(const std::string& path, const Bytes& bytes);
+    // A scratch file with these bytes.
+    void addLocalFile(const std::string& path, const Bytes& bytes);
+    void drop(const std::string& path);
+    // The bytes, state and encoding go to the other path.
+    void move(const std::string& from, const std::string& to);
+
+    Bytes bytes(const std::string& path) const;
+    // The bytes without a copy; null for none or an empty file.
+    const Bytes* data(const std::string& path) const { return cache_.dataForFileAtPath(path); }
+    std::size_t size(const std::string& path) const;
+
+    // Writes at the offset (a buffer must exist); -EFBIG past the largest file.
+    long write(const std::string& path, const char* bytes, std::size_t size, std::uint64_t offset);
+    // Cuts or extends an existing buffer; -EFBIG past the largest file.
+    int truncate(const std::string& path, std::uint64_t size);
+    // A fresh buffer that holds a truncated text.
+    void noteTruncated(const std::string& path);
+
+    std::uint64_t changes(const std::string& path) const;
+    // The buffer took writes or truncations since its stamp was `changes`.
+    bool changedSince(const std::string& path, std::uint64_t changes) const;
+    // The bytes of stamp `changes` went to the site (or failed and were kept): nothing
+    // more to send of them.
+    void markSent(const std::string& path, std::uint64_t changes);
+
+    // "com.apple.TextEncoding" as written by an editor ("<charset>;<code>").
+    void recordEncoding(const std::string& path, std::string_view attribute);
+    TextEncoding encoding(const std::string& path) const { return cache_.encodingForPath(path); }
+
+    // --- scratch folders ---
+    bool hasFolder(const std::string& path) const { return cache_.hasFolder(path); }
+    void addFolder(const std::string& path) { cache_.addFolder(path); }
+    void removeFolder(const std::string& path) { cache_.removeFolder(path); }
+    // The scratch files and folders directly in a folder.
+    std::vector<std::string> localNamesIn(const std::string& folder) const;
+    // A scratch folder and everything below it take the other name.
+    void moveLocalFolder(const std::string& from, const std::string& to);
+    // The paths of buffers (scratch or not) below a folder ("/group").
+    std::vector<std::string> pathsBelow(const std::string& folder) const;
+
+  private:
+    State& stamp(const std::string& path);
+
+    TemporaryItemsCache cache_;
+    std::map<std::string, State> states_;
+    std::uint64_t changeCount_ = 0;
+};
+
+} // namespace quillet

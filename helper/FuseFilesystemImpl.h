@@ -1,0 +1,380 @@
+#pragma once
+
+// The FUSE glue's own state, shared by FuseFilesystem.cpp (mounting, the request loop,
+// its threads) and FuseOperations.cpp (the callbacks that libfuse calls). Nothing else
+// includes it.
+
+#ifndef FUSE_USE_VERSION
+#define FUSE_USE_VERSION 31
+#endif
+
+#include "EEClock.h"
+#include "EELog.h"
+#include "EEPath.h"
+#include "EERequestGate.h"
+#include "FWKFilesystemOperations.h"
+#include "FuseFilesystem.h"
+
+#include <QMetaObject>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <fuse.h>
+#include <fuse_lowlevel.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+
+namespace quillet {
+
+// The request served on this thread holds `serving`; the changes thread may let go of
+// it while the site answers (ServingGate).
+inline thread_local bool tHoldsServing = false;
+inline thread_local bool tServesChanges = false;
+inline thread_local int tRequestDepth = 0;
+inline thread_local bool tLetGoOfServing = false;
+
+struct FuseFilesystem::Impl {
+    FuseFilesystem* owner = nullptr;
+    FWKFilesystemOperations& delegate;
+    bool liveMode = false;
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+    struct timespec mountTime {};
+
+    std::string mountPath;
+    // The mount path with no symbolic link in it, as /proc names open files.
+    std::string canonicalMountPath;
+    bool createdMountPoint = false;
+    struct fuse* fuse = nullptr;
+    std::thread loop;
+    std::atomic<bool> mounted{false};
+    bool detachRequested = false;
+    bool finished = false;
+
+    // Held by every request (and every removal): one call at a time reaches the
+    // operations object.
+    std::mutex serving;
+    std::shared_ptr<EERequestGate> gate;
+
+    // The changes lane: copies of the requests that may change something, and the
+    // removals that fell due, carried out in order by one thread.
+    std::mutex changesMutex;
+    std::condition_variable changesWaiting;
+    std::deque<std::function<void()>> changes;
+    std::atomic<std::size_t> changesQueued{0}; // read without the mutex while spinning
+    // When the change under way started and the last one ended, for the loop's spin.
+    std::atomic<bool> changeRunning{false};
+    std::atomic<std::chrono::steady_clock::time_point> changeStarted{};
+    std::atomic<std::chrono::steady_clock::time_point> changeEnded{};
+    static constexpr std::chrono::milliseconds kLongestChangeSpin{2};
+    bool changesThreadSleeps = false;
+    bool stopChanges = false;
+    std::thread changesThread;
+
+    // Caching mode: folders whose last listing gave the kernel every entry's attributes,
+    // with nothing in them changed since and no entry asked for again. The kernel still
+    // holds those entries, so the next listing sends names only (sparing it and us the
+    // work for each entry). A change in the folder (everything we change goes through
+    // the invalidator) or a lookup of one of its entries (the kernel has let go of it)
+    // takes the folder out. Held under `serving`.
+    std::unordered_set<std::string> listedWithAttributes;
+
+    std::mutex removalMutex;
+    std::condition_variable removalChanged;
+    std::optional<EEClock::time_point> removalDue;
+    bool stopRemovals = false;
+    std::thread removals;
+
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<std::pair<std::string, FWKKernelCache>> queue;
+    bool stopInvalidating = false;
+    std::thread invalidator;
+
+    Impl(FWKFilesystemOperations& d, bool live) : delegate(d), liveMode(live) {}
+
+    static Impl& current() { return *static_cast<Impl*>(fuse_get_context()->private_data); }
+
+    void fillDirectory(struct stat* st) const {
+        st->st_mode = S_IFDIR | 0700;
+        st->st_nlink = 2;
+        st->st_mtim = st->st_ctim = st->st_atim = mountTime;
+    }
+
+    void enqueue(const std::string& path, FWKKernelCache what) {
+        {
+            std::lock_guard lock(queueMutex);
+            queue.emplace_back(path, what);
+        }
+        queueChanged.notify_one();
+    }
+
+    void scheduleRemoval(EEClock::time_point due) {
+        {
+            std::lock_guard lock(removalMutex);
+            if (removalDue && *removalDue <= due) {
+                return;
+            }
+            removalDue = due;
+        }
+        removalChanged.notify_one();
+    }
+
+    void removalLoop() {
+        std::unique_lock lock(removalMutex);
+        while (!stopRemovals) {
+            if (!removalDue) {
+                removalChanged.wait(lock);
+                continue;
+            }
+            const EEClock::time_point due = *removalDue;
+            if (removalChanged.wait_until(
+                    lock, due, [&] { return stopRemovals || !removalDue || *removalDue < due; })) {
+                continue; // stopped, or an earlier removal came in
+            }
+            removalDue.reset();
+            lock.unlock();
+            enqueueChange([this] {
+                std::optional<EEClock::time_point> next;
+                {
+                    std::lock_guard turn(serving);
+                    tHoldsServing = true;
+                    delegate.carryOutDueRemovals();
+                    next = delegate.nextRemovalDue();
+                    tHoldsServing = false;
+                }
+                if (next) {
+                    scheduleRemoval(*next);
+                }
+            });
+            lock.lock();
+        }
+    }
+
+    void enqueueChange(std::function<void()> change) {
+        bool wake = false;
+        {
+            std::lock_guard lock(changesMutex);
+            changes.push_back(std::move(change));
+            changesQueued.fetch_add(1);
+            wake = changesThreadSleeps;
+        }
+        if (wake) {
+            changesWaiting.notify_one();
+        }
+    }
+
+    // How long the changes thread looks for the next change before it sleeps: a save is
+    // open, writes, flush and release within microseconds, and waking a sleeping thread
+    // costs more than each of them (see kRequestSpin).
+    static constexpr std::chrono::microseconds kChangesSpin{200};
+
+    // Carries out the changes in order; once told to stop, finishes what is queued (a
+    // release queued just before the unmount still sends its text).
+    void changesLoop() {
+        tServesChanges = true;
+        while (true) {
+            const auto spinUntil = std::chrono::steady_clock::now() + kChangesSpin;
+            while (changesQueued.load() == 0 && std::chrono::steady_clock::now() < spinUntil) {
+                std::this_thread::yield();
+            }
+            std::function<void()> next;
+            {
+                std::unique_lock lock(changesMutex);
+                changesThreadSleeps = true;
+                changesWaiting.wait(lock, [this] { return stopChanges || !changes.empty(); });
+                changesThreadSleeps = false;
+                if (changes.empty()) {
+                    return;
+                }
+                next = std::move(changes.front());
+                changes.pop_front();
+                // Marked running before it leaves the count: the loop never sees the
+                // lane idle while a change is taken but not yet done.
+                changeStarted = std::chrono::steady_clock::now();
+                changeRunning = true;
+                changesQueued.fetch_sub(1);
+            }
+            next();
+            changeEnded = std::chrono::steady_clock::now();
+            changeRunning = false;
+        }
+    }
+
+    void stopChangesThread() {
+        {
+            std::lock_guard lock(changesMutex);
+            stopChanges = true;
+            changesThreadSleeps = false;
+        }
+        changesWaiting.notify_one();
+        if (changesThread.joinable()) {
+            changesThread.join();
+        }
+    }
+
+    // libfuse's own loop (fuse_session_loop), except that the device is read without
+    // blocking for kRequestSpin after each request, then waited on with poll(2), and
+    // that in caching mode requests that may change something go to the changes lane.
+    // With one processor there is nobody to spin for: the thread sleeps at once.
+    void serveRequests();
+
+    void stopRemovalThread() {
+        {
+            std::lock_guard lock(removalMutex);
+            stopRemovals = true;
+        }
+        removalChanged.notify_one();
+        if (removals.joinable()) {
+            removals.join();
+        }
+    }
+
+    void invalidateLoop() {
+        while (true) {
+            std::pair<std::string, FWKKernelCache> next;
+            {
+                std::unique_lock lock(queueMutex);
+                queueChanged.wait(lock, [this] { return stopInvalidating || !queue.empty(); });
+                if (stopInvalidating) {
+                    return;
+                }
+                next = std::move(queue.front());
+                queue.pop_front();
+            }
+            const auto& [path, what] = next;
+            // Unknown paths are simply not in the kernel's cache: nothing to drop.
+            if (what == FWKKernelCache::Entry) {
+                const std::string parent = parentOfVolumePath(path);
+                fuse_ino_t parentNode = FUSE_ROOT_ID;
+                bool found = true;
+                if (parent != "/") {
+                    struct stat info {};
+                    found = ::stat((mountPath + parent).c_str(), &info) == 0;
+                    parentNode = info.st_ino;
+                }
+                const std::string name = lastComponentOfVolumePath(path);
+                if (found) {
+                    fuse_lowlevel_notify_inval_entry(fuse_get_session(fuse), parentNode,
+                                                     name.c_str(), name.size());
+                }
+                // ... and the folder's cached listing, which names it (or lacks it).
+                fuse_invalidate_path(fuse, parent.c_str());
+            }
+            fuse_invalidate_path(fuse, path.c_str());
+        }
+    }
+
+    void reportMountFailure(const std::string& error) {
+        const QString text = QString::fromStdString(error);
+        const QString info =
+            QStringLiteral("{mountPath = \"%1\"}").arg(QString::fromStdString(mountPath));
+        if (createdMountPoint) {
+            ::rmdir(mountPath.c_str());
+            createdMountPoint = false;
+        }
+        QMetaObject::invokeMethod(
+            owner, [o = owner, text, info] { emit o->mountFailed(text, info); },
+            Qt::QueuedConnection);
+    }
+
+    void finish() {
+        if (finished) {
+            return;
+        }
+        finished = true;
+        if (loop.joinable()) {
+            loop.join();
+        }
+        stopRemovalThread();
+        stopChangesThread();
+        // The kernel has let go of the volume: there is nothing left to tell it.
+        delegate.setInvalidator({});
+        if (const std::size_t refused = delegate.carryOutDueRemovals(true); refused > 0) {
+            EELog(std::to_string(refused) + " removed files stay on the site: it refused them");
+        }
+        delegate.setRemovalScheduler({});
+        {
+            std::lock_guard lock(queueMutex);
+            stopInvalidating = true;
+        }
+        queueChanged.notify_one();
+        if (invalidator.joinable()) {
+            invalidator.join();
+        }
+        // The kernel has closed the connection by now; this only releases our side.
+        fuse_unmount(fuse);
+        fuse_destroy(fuse);
+        fuse = nullptr;
+        mounted = false;
+        if (createdMountPoint) {
+            ::rmdir(mountPath.c_str());
+        }
+        emit owner->didUnmount();
+    }
+};
+
+// The libfuse callbacks (FuseOperations.cpp).
+struct fuse_operations makeOperations();
+
+using Impl = FuseFilesystem::Impl;
+
+// A request's turn at the operations object, held until the end of the full expression
+// (or the scope) it is made in.
+class Turn {
+  public:
+    Turn() : self_(Impl::current()), lock_(self_.serving) { tHoldsServing = true; }
+    ~Turn() { tHoldsServing = false; }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    Impl& self() { return self_; }
+    FWKFilesystemOperations& delegate() { return self_.delegate; }
+
+  private:
+    Impl& self_;
+    std::lock_guard<std::mutex> lock_;
+};
+
+// Brackets the helper's requests to the site. On the changes thread the request's turn
+// is lent out while the site answers, so that what memory can answer is answered
+// meanwhile; the changes lane is one thread, so no other change starts in between, and
+// the model's code around the request finds the tree as it left it. Requests to the
+// site go one at a time whoever sends them.
+class ServingGate : public EERequestGate {
+  public:
+    explicit ServingGate(std::mutex& serving) : serving_(serving) {}
+
+    void willSendRequest() override {
+        if (tRequestDepth++ > 0) {
+            return; // a login or repeat inside a request
+        }
+        if (tServesChanges && tHoldsServing) {
+            serving_.unlock();
+            tLetGoOfServing = true;
+        }
+        network_.lock();
+    }
+
+    void didSendRequest() override {
+        if (--tRequestDepth > 0) {
+            return;
+        }
+        network_.unlock();
+        if (tLetGoOfServing) {
+            tLetGoOfServing = false;
+            serving_.lock();
+        }
+    }
+
+  private:
+    std::mutex& serving_;
+    std::mutex network_;
+};
+
+} // namespace quillet

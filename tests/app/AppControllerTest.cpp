@@ -1,0 +1,675 @@
+// The application controller and its window, offscreen: the list and the selection,
+// the commands, every alert's afterwards, the quit question, the sites file after
+// each change, the frame autosave, the preferences and the start-up checks.
+#include "AppTestSupport.h"
+#include "DesktopNotifications.h"
+#include "FWKSourceList.h"
+#include "FakeNotificationServer.h"
+#include "MainWindow.h"
+#include "PreferenceController.h"
+#include "ProfileViews.h"
+#include "SiteListController.h"
+#include "SiteListModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTest>
+#include <fstream>
+
+namespace quillet::test {
+namespace {
+
+SiteIdentity about(const EESiteProfile& profile) {
+    return {{"cp_url", profile.cpURLText().toStdString()},
+            {"username", profile.username().value_or(QString()).toStdString()},
+            {"source", "Quillet Helper"}};
+}
+
+void makeConnected(EESiteProfile& profile) {
+    profile.helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about(profile));
+}
+
+void makeConnecting(EESiteProfile& profile) {
+    profile.helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"), about(profile));
+}
+
+class AppControllerTest : public AppFixture {
+  protected:
+    void writeSites(const QJsonArray& sites) {
+        std::ofstream(folder_ + "/sites.json") << QJsonDocument(sites).toJson().toStdString();
+    }
+    void showWindow() {
+        app_->window()->show();
+        app_->window()->activateWindow();
+        QApplication::setActiveWindow(app_->window());
+        QCoreApplication::processEvents();
+    }
+    FWKSourceList& list() { return *app_->window()->sourceList(); }
+    QStringList menuFor(int row) {
+        QMenu menu;
+        app_->siteListController().fillMenuForRow(row, &menu);
+        QStringList items;
+        for (QAction* action : menu.actions()) {
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return items;
+    }
+    QJsonArray sitesOnDisk() {
+        return QJsonDocument::fromJson(
+                   QByteArray::fromStdString(readWholeFile(folder_ + "/sites.json").value_or("")))
+            .array();
+    }
+};
+
+TEST_F(AppControllerTest, FirstStartOffersOneBlankSiteForEditing) {
+    launchApp();
+    showWindow();
+    ASSERT_EQ(app_->sites().count(), 1);
+    EXPECT_FALSE(app_->sites().profileAt(0)->hasInformation());
+    EXPECT_EQ(app_->selectedProfile(), app_->sites().profileAt(0));
+    EXPECT_TRUE(app_->isEditing());
+    EXPECT_EQ(app_->window()->panes()->currentWidget(), app_->window()->profileEditView());
+    EXPECT_EQ(QApplication::focusWidget(), app_->window()->profileEditView()->cpURLField());
+    EXPECT_EQ(installer_.calls, 1);
+}
+
+TEST_F(AppControllerTest, FirstStartTakesTheURLAndUserNameFromTheDefaults) {
+    defaults_->setValue(QStringLiteral("adminURL"),
+                        QStringLiteral("http://defaults.example/system"));
+    defaults_->setValue(QStringLiteral("username"), QStringLiteral("dora"));
+    launchApp();
+    ASSERT_EQ(app_->sites().count(), 1);
+    EXPECT_EQ(app_->sites().profileAt(0)->cpURLText(),
+              QStringLiteral("http://defaults.example/system"));
+    EXPECT_EQ(app_->sites().profileAt(0)->username(), QStringLiteral("dora"));
+}
+
+TEST_F(AppControllerTest, SitesFileIsReadAtStartAndWrittenAfterEveryChange) {
+    writeSites(
+        {QJsonObject{{"name", "Blog"}, {"cp_url", "http://blog.example/system"}, {"username", "b"}},
+         QJsonObject{{"name", "Shop"}, {"cp_url", "http://shop.example/system"}}});
+    launchApp();
+    ASSERT_EQ(app_->sites().count(), 2);
+    EXPECT_FALSE(app_->isEditing());
+    EXPECT_EQ(app_->selectedProfile()->name(), QStringLiteral("Blog"));
+
+    // Added and edited: on disk at once, not only at quit.
+    app_->addSite();
+    EESiteProfile* added = app_->selectedProfile();
+    ASSERT_EQ(app_->sites().count(), 3);
+    added->setCpURL(QUrl(QStringLiteral("http://new.example/system")));
+    added->setPassword(QStringLiteral("not on disk"));
+    ASSERT_TRUE(waitFor([&] { return sitesOnDisk().size() == 3; }));
+    EXPECT_EQ(sitesOnDisk()[2].toObject().value("cp_url").toString(),
+              QStringLiteral("http://new.example/system"));
+    EXPECT_EQ(readWholeFile(folder_ + "/sites.json").value_or("").find("not on disk"),
+              std::string::npos);
+
+    app_->sites().profileAt(0)->setName(QStringLiteral("Renamed"));
+    ASSERT_TRUE(waitFor([&] { return sitesOnDisk()[0].toObject().value("name") == "Renamed"; }));
+}
+
+TEST_F(AppControllerTest, TerminationSavesOnlyProfilesWithInformation) {
+    launchApp();
+    addProfile(QStringLiteral("http://one.example/system"), QStringLiteral("a"));
+    app_->sites().append(app_->makeProfile()); // no information
+    addProfile(QStringLiteral("http://three.example/system"), QStringLiteral("c"));
+    app_->applicationWillTerminate();
+    const QJsonArray saved = sitesOnDisk();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].toObject().value("cp_url"), "http://one.example/system");
+    EXPECT_EQ(saved[1].toObject().value("cp_url"), "http://three.example/system");
+}
+
+TEST_F(AppControllerTest, AddSiteOffersTheBlankProfileFirst) {
+    launchApp();
+    EESiteProfile* blank = app_->sites().profileAt(0);
+    addProfile(QStringLiteral("http://one.example/system"), QStringLiteral("a"));
+    app_->setSelectedProfile(app_->sites().profileAt(1));
+    app_->editMode(false);
+    app_->addSite();
+    EXPECT_EQ(app_->sites().count(), 2);
+    EXPECT_EQ(app_->selectedProfile(), blank);
+    EXPECT_TRUE(app_->isEditing());
+
+    blank->setCpURL(QUrl(QStringLiteral("http://two.example/system")));
+    app_->addSite();
+    EXPECT_EQ(app_->sites().count(), 3);
+    EXPECT_EQ(app_->selectedProfile(), app_->sites().profileAt(2));
+}
+
+TEST_F(AppControllerTest, RemovingAsksAndNeverLeavesTheListEmpty) {
+    launchApp();
+    // A list whose only profile is blank: nothing, not even a question.
+    app_->removeSite();
+    EXPECT_TRUE(presenter_.shown.empty());
+
+    EESiteProfile* only = app_->sites().profileAt(0);
+    only->setCpURL(QUrl(QStringLiteral("http://only.example/system")));
+    only->setName(QStringLiteral("Only"));
+    presenter_.answers = {QStringLiteral("Keep It")};
+    app_->removeSite();
+    waitFor([&] { return presenter_.shown.size() == 1; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_->sites().count(), 1);
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_EQ(presenter_.shown[0].text, QStringLiteral("This will remove \"Only\" from Quillet."));
+    EXPECT_EQ(presenter_.shown[0].kind, Alert::Kind::Sheet);
+
+    presenter_.answers = {QStringLiteral("Remove It")};
+    app_->removeSite();
+    ASSERT_TRUE(waitFor([&] { return app_->sites().indexOf(only) < 0; }));
+    ASSERT_EQ(app_->sites().count(), 1);
+    EXPECT_FALSE(app_->sites().profileAt(0)->hasInformation());
+    EXPECT_EQ(app_->selectedProfile(), app_->sites().profileAt(0));
+}
+
+TEST_F(AppControllerTest, SelectionIsTheSameInTheListAndTheController) {
+    launchApp();
+    app_->sites().remove(app_->sites().profileAt(0));
+    addProfile(QStringLiteral("http://one.example/system"), QStringLiteral("a"), {},
+               QStringLiteral("One"));
+    addProfile(QStringLiteral("http://two.example/system"), QStringLiteral("b"), {},
+               QStringLiteral("Two"));
+    addProfile(QStringLiteral("http://three.example/system"), QStringLiteral("c"), {},
+               QStringLiteral("Three"));
+    showWindow();
+    // Three profiles, four rows.
+    EXPECT_TRUE(list().indexForRow(3).isValid());
+    EXPECT_FALSE(list().indexForRow(4).isValid());
+
+    list().selectionModel()->select(list().indexForRow(2), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(app_->selectedProfile(), app_->sites().profileAt(1));
+
+    app_->setSelectedProfile(app_->sites().profileAt(2));
+    const QModelIndexList selected = list().selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(list().rowForIndex(selected.front()), 3);
+
+    // Selecting the group row changes nothing.
+    list().selectionModel()->select(list().indexForRow(0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(app_->selectedProfile(), app_->sites().profileAt(2));
+
+    // Selecting a connected profile leaves edit mode.
+    app_->editMode(true);
+    makeConnected(*app_->sites().profileAt(0));
+    list().selectionModel()->select(list().indexForRow(1), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(app_->selectedProfile(), app_->sites().profileAt(0));
+    EXPECT_FALSE(app_->isEditing());
+}
+
+TEST_F(AppControllerTest, ContextMenuFollowsTheConnection) {
+    launchApp();
+    EESiteProfile* blog = addProfile(QStringLiteral("http://blog.example/system"),
+                                     QStringLiteral("b"), {}, QStringLiteral("Blog"));
+    EXPECT_TRUE(menuFor(0).isEmpty());
+    EXPECT_EQ(menuFor(2), (QStringList{"Connect 'Blog'", "-", "Rename"}));
+    makeConnecting(*blog);
+    EXPECT_EQ(menuFor(2), (QStringList{"Cancel Connecting", "-", "Rename"}));
+    makeConnected(*blog);
+    EXPECT_EQ(menuFor(2), (QStringList{"Eject 'Blog'", "-", "Reveal in Finder", "-", "Rename"}));
+}
+
+TEST_F(AppControllerTest, ContextMenuOpensOnRightOrControlClickOnly) {
+    launchApp();
+    addProfile(QStringLiteral("http://blog.example/system"), QStringLiteral("b"), {},
+               QStringLiteral("Blog"));
+    showWindow();
+    int requests = 0;
+    QObject::connect(&list(), &FWKSourceList::contextMenuRequested,
+                     [&](int, QMenu*) { ++requests; });
+    const QPoint row = list().visualRect(list().indexForRow(2)).center();
+    // The menu is closed as soon as it shows.
+    auto closeMenu = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
+        });
+    };
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(requests, 0);
+    closeMenu();
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::ControlModifier, row);
+    EXPECT_EQ(requests, 1);
+    closeMenu();
+    list().openContextMenu(list().visualRect(list().indexForRow(0)).center());
+    EXPECT_EQ(requests, 1); // the group row has none
+}
+
+TEST_F(AppControllerTest, RenameInPlaceAndDoubleClick) {
+    const std::string helperFolder = makeTestFolder("double-click");
+    launcher_ =
+        std::make_unique<ProgramHelperLauncher>(writeFakeHelper(helperFolder, "exec sleep 300"));
+    launchApp();
+    EESiteProfile* blog =
+        addProfile(QStringLiteral("http://blog.example/system"), QStringLiteral("b"),
+                   QStringLiteral("pw"), QStringLiteral("Blog"));
+    showWindow();
+    QMenu menu;
+    app_->siteListController().fillMenuForRow(2, &menu);
+    menu.actions().back()->trigger(); // "Rename"
+    QWidget* editor = list().indexWidget(list().indexForRow(2));
+    if (editor == nullptr) {
+        editor = QApplication::focusWidget();
+    }
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->selectedText(), QStringLiteral("Blog"));
+    QTest::keyClicks(editor, QStringLiteral("Journal")); // replaces the selected name
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits at the next turn of the loop.
+    EXPECT_TRUE(waitFor([&] { return blog->name() == QStringLiteral("Journal"); }));
+
+    // Idle: a double-click connects; connecting: nothing; connected: reveal.
+    const QPoint row = list().visualRect(list().indexForRow(2)).center();
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(blog->connecting());
+    const pid_t helper = blog->helperPid();
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(blog->helperPid(), helper);
+    EXPECT_TRUE(opener_.opened.empty());
+    makeConnected(*blog);
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
+    ASSERT_EQ(opener_.opened.size(), 1u);
+    EXPECT_EQ(opener_.opened[0],
+              QUrl::fromLocalFile(QString::fromStdString(folder_ + "/Volumes/blog.example")));
+    blog->eject();
+}
+
+TEST_F(AppControllerTest, UrlOfTheWebSiteFillsTheControlPanelURL) {
+    launchApp();
+    showWindow();
+    ProfileEditView& edit = *app_->window()->profileEditView();
+    edit.urlField()->setFocus();
+    QTest::keyClicks(edit.urlField(), QStringLiteral("www.example.com"));
+    QTest::keyClick(edit.urlField(), Qt::Key_Tab);
+    EXPECT_EQ(app_->selectedProfile()->cpURLText(),
+              QStringLiteral("http://www.example.com/system"));
+    ASSERT_TRUE(
+        waitFor([&] { return edit.cpURLField()->selectedText() == QStringLiteral("system"); }));
+
+    // Typing replaces the selected folder name.
+    QTest::keyClicks(edit.cpURLField(), QStringLiteral("admin.php"));
+    QTest::keyClick(edit.cpURLField(), Qt::Key_Tab);
+    EXPECT_EQ(app_->selectedProfile()->cpURLText(),
+              QStringLiteral("http://www.example.com/admin.php"));
+
+    // With a control-panel URL already there, the site's address changes nothing.
+    edit.urlField()->setText(QStringLiteral("other.example"));
+    edit.urlWasEntered();
+    EXPECT_EQ(app_->selectedProfile()->cpURLText(),
+              QStringLiteral("http://www.example.com/admin.php"));
+}
+
+TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {
+    const std::string helperFolder = makeTestFolder("eject-icon");
+    launcher_ =
+        std::make_unique<ProgramHelperLauncher>(writeFakeHelper(helperFolder, "exec sleep 300"));
+    launchApp();
+    EESiteProfile* blog =
+        addProfile(QStringLiteral("http://blog.example/system"), QStringLiteral("b"),
+                   QStringLiteral("pw"), QStringLiteral("Blog"));
+    showWindow();
+    blog->connect();
+    ASSERT_GT(blog->helperPid(), 0);
+    // Connecting: a spinner turns, no eject icon.
+    list().viewport()->repaint();
+    EXPECT_TRUE(list().isAnimating());
+    makeConnected(*blog);
+    list().viewport()->repaint();
+    EXPECT_FALSE(list().isAnimating());
+    const QRect icon = list().trackingArea(2);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(18, 18));
+
+    QTest::mouseMove(list().viewport(), icon.center());
+    EXPECT_EQ(list().hoveredRow(), 2);
+    QTest::mouseMove(list().viewport(), QPoint(5, icon.center().y()));
+    EXPECT_EQ(list().hoveredRow(), -1);
+
+    const pid_t helper = blog->helperPid();
+    QTest::mouseMove(list().viewport(), icon.center());
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, icon.center());
+    EXPECT_TRUE(blog->idle());
+    ASSERT_TRUE(waitFor([helper] { return ::kill(helper, 0) != 0; }));
+}
+
+TEST_F(AppControllerTest, QuitAsksOnlyWhileSitesAreMounted) {
+    launchApp();
+    EESiteProfile* a = addProfile(QStringLiteral("http://a.example/system"), QStringLiteral("a"));
+    EESiteProfile* b = addProfile(QStringLiteral("http://b.example/system"), QStringLiteral("b"));
+    EESiteProfile* c = addProfile(QStringLiteral("http://c.example/system"), QStringLiteral("c"));
+
+    makeConnecting(*a); // connecting sites do not count
+    app_->requestQuit();
+    ASSERT_TRUE(waitFor([&] { return quits_ == 1; }));
+    EXPECT_TRUE(presenter_.shown.empty());
+
+    makeConnected(*a);
+    presenter_.answers = {QStringLiteral("Stay Open")};
+    app_->requestQuit();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_EQ(presenter_.shown[0].title,
+              QStringLiteral("You still have an ExpressionEngine site mounted."));
+    EXPECT_EQ(quits_, 1);
+
+    makeConnected(*b);
+    makeConnected(*c);
+    presenter_.answers = {QStringLiteral("Quit Now")};
+    app_->requestQuit();
+    ASSERT_TRUE(waitFor([&] { return quits_ == 2; }));
+    EXPECT_EQ(presenter_.shown.back().title,
+              QStringLiteral("You still have 3 ExpressionEngine sites mounted."));
+}
+
+struct AfterwardsCase {
+    const char* notice;
+    const char* title;
+    const char* button;
+    const char* page; // "" when none opens
+    bool ejected;
+};
+
+class AlertAfterwardsTest : public AppControllerTest,
+                            public ::testing::WithParamInterface<AfterwardsCase> {};
+
+TEST_P(AlertAfterwardsTest, AnswerDoesWhatTheAlertSays) {
+    launchApp();
+    EESiteProfile* site =
+        addProfile(QStringLiteral("http://site.example/system"), QStringLiteral("s"));
+    makeConnected(*site);
+    const AfterwardsCase& c = GetParam();
+    presenter_.answers = {QString::fromLatin1(c.button)};
+    emit site->posted(QLatin1String(c.notice));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_EQ(presenter_.shown[0].title.toStdString(), c.title);
+    EXPECT_EQ(site->idle(), c.ejected);
+    const QString page = QString::fromLatin1(c.page);
+    if (page.isEmpty()) {
+        EXPECT_TRUE(opener_.opened.empty());
+    } else {
+        ASSERT_EQ(opener_.opened.size(), 1u);
+        EXPECT_EQ(opener_.opened[0].toString(), page);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlertAfterwardsTest,
+    ::testing::Values(
+        AfterwardsCase{"LoginDetailsWrong", "Login Problem", "Ok", "", true},
+        AfterwardsCase{"LoginError", "Login Error", "Ok", "", true},
+        AfterwardsCase{"NoResponseFromModule", "No Response from Quillet Module", "Ok", "", true},
+        AfterwardsCase{"MountFailed", "Mount Failed", "Ok", "", true},
+        AfterwardsCase{"APIVersionMismatch", "Please update your Quillet Module", "Later", "",
+                       true},
+        AfterwardsCase{"NotAnAdmin", "User is not a Super Admin", "Ok", "", false},
+        AfterwardsCase{"RequestError", "Quillet failed to complete a request correctly. ", "Ok", "",
+                       false},
+        AfterwardsCase{"FileSyncIsActive", "File Sync is Not Supported", "Never mind", "", false},
+        AfterwardsCase{"Recieved403", "Quillet was blocked by Apache", "Never mind", "", false}));
+
+TEST_F(AppControllerTest, InvalidDetailsSheetNamesTheMissingPasswordAndEjects) {
+    launchApp();
+    EESiteProfile* site =
+        addProfile(QStringLiteral("http://site.example/system"), QStringLiteral("s"));
+    app_->setSelectedProfile(site);
+    app_->connectEject();
+    ASSERT_TRUE(waitFor([&] { return !presenter_.shown.empty(); }));
+    EXPECT_EQ(presenter_.shown[0].title, QStringLiteral("Invalid Login Details"));
+    EXPECT_EQ(presenter_.shown[0].text,
+              QStringLiteral("You have not entered a password for this site."));
+    EXPECT_EQ(presenter_.shown[0].kind, Alert::Kind::Sheet);
+    EXPECT_TRUE(site->idle());
+}
+
+TEST_F(AppControllerTest, NoSiteDefaultAlertFollowsItsPreference) {
+    launchApp();
+    EESiteProfile* site =
+        addProfile(QStringLiteral("http://site.example/system"), QStringLiteral("s"));
+    defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), false);
+    emit site->posted(QStringLiteral("NoSiteDefault"));
+    EXPECT_TRUE(presenter_.shown.empty());
+    defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), true);
+    emit site->posted(QStringLiteral("NoSiteDefault"));
+    EXPECT_TRUE(presenter_.shownWithTitle(QStringLiteral("No Site Default Template Group Set")));
+}
+
+TEST_F(AppControllerTest, AnUnreachableKeyringIsToldOnce) {
+    UnavailableKeyring unavailable;
+    keyring_ = &unavailable;
+    launchApp();
+    addProfile(QStringLiteral("http://a.example/system"), QStringLiteral("a"),
+               QStringLiteral("one"));
+    addProfile(QStringLiteral("http://b.example/system"), QStringLiteral("b"),
+               QStringLiteral("two"));
+    ASSERT_TRUE(waitFor([&] { return unavailable.calls >= 2 && !presenter_.shown.empty(); }));
+    QCoreApplication::processEvents();
+    int told = 0;
+    for (const Alert& alert : presenter_.shown) {
+        told += alert.title == QStringLiteral("Passwords Are Not Being Saved") ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(app_->sites().profileAt(1)->password(), QStringLiteral("one"));
+    app_.reset(); // before the keyring goes
+}
+
+TEST_F(AppControllerTest, WindowFrameIsSavedAndRestoredAndTheRightPaneKeepsItsWidth) {
+    launchApp();
+    showWindow();
+    app_->window()->resize(900, 600);
+    QCoreApplication::processEvents();
+    QWidget* right = app_->window()->splitView()->widget(1);
+    EXPECT_EQ(right->width(), MainWindow::kRightPaneWidth);
+    app_->window()->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(right->width(), MainWindow::kRightPaneWidth);
+    EXPECT_EQ(app_->window()->splitView()->widget(0)->width() + 1 + MainWindow::kRightPaneWidth,
+              app_->window()->splitView()->width());
+
+    app_->window()->resize(880, 560);
+    app_->window()->close(); // the program goes on without a window
+    EXPECT_FALSE(app_->window()->isVisible());
+    EXPECT_FALSE(defaults_->dataForKey(QStringLiteral("QuilletSiteListWindowFrame")).isEmpty());
+    EXPECT_EQ(quits_, 0);
+    app_->applicationShouldHandleReopen();
+    EXPECT_TRUE(app_->window()->isVisible());
+
+    app_.reset();
+    launchApp();
+    EXPECT_EQ(app_->window()->size(), QSize(880, 560));
+}
+
+TEST_F(AppControllerTest, PreferencesAreStoredWhenClickedAndUsedAtTheNextConnect) {
+    const std::string helperFolder = makeTestFolder("preferences");
+    launcher_ = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(helperFolder, "exit 0"));
+    defaults_->remove(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect)); // a fresh account
+    launchApp();
+    app_->showPreferencesPanel();
+    PreferenceController* preferences = app_->preferenceController();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(preferences->defaultGroupAlertCheckbox()->isChecked());
+    EXPECT_TRUE(preferences->openFinderOnConnectCheckbox()->isChecked());
+    EXPECT_FALSE(preferences->cacheDataCheckbox()->isChecked());
+
+    QTest::mouseClick(preferences->openFinderOnConnectCheckbox(), Qt::LeftButton);
+    QTest::mouseClick(preferences->cacheDataCheckbox(), Qt::LeftButton);
+    EXPECT_FALSE(
+        UserDefaults(defaults_->path()).boolForKey(QStringLiteral("openFinderWindowOnConnect")));
+    EXPECT_TRUE(UserDefaults(defaults_->path()).boolForKey(QStringLiteral("dontCacheData")));
+
+    EESiteProfile* site = addProfile(QStringLiteral("http://127.0.0.1:1/system"),
+                                     QStringLiteral("s"), QStringLiteral("pw"));
+    site->connect();
+    ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1; }));
+    EXPECT_NE(readWholeFile(helperFolder + "/args")
+                  .value_or("")
+                  .find("-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n"),
+              std::string::npos);
+
+    // The same window each time.
+    app_->showPreferencesPanel();
+    EXPECT_EQ(app_->preferenceController(), preferences);
+}
+
+// --- start-up checks ---
+
+TEST_F(AppControllerTest, OldKernelIsToldAndTheProgramQuits) {
+    probe_.kernel = {3, 19, 2};
+    launchApp();
+    ASSERT_TRUE(presenter_.shownWithTitle(QStringLiteral("Quillet requires Linux 4.0 or higher")));
+    EXPECT_EQ(presenter_.shown[0].kind, Alert::Kind::Dialog);
+    ASSERT_TRUE(waitFor([&] { return quits_ == 1; }));
+    EXPECT_EQ(installer_.calls, 1); // the remaining steps still ran
+}
+
+TEST_F(AppControllerTest, MissingFuseCanBeInstalledOrQuits) {
+    probe_.fuseInstalled = false;
+    presenter_.answers = {QStringLiteral("Quit")};
+    launchApp();
+    ASSERT_TRUE(waitFor([&] { return quits_ == 1; }));
+    EXPECT_EQ(presenter_.shown[0].title, QStringLiteral("Quillet requires FUSE 3."));
+    EXPECT_EQ(presenter_.shown[0].kind, Alert::Kind::Sheet);
+    EXPECT_TRUE(privileged_.commands.empty());
+
+    app_.reset();
+    presenter_.shown.clear();
+    presenter_.answers = {QStringLiteral("Install Now")};
+    launchApp();
+    ASSERT_TRUE(waitFor([&] { return !privileged_.commands.empty(); }));
+    EXPECT_EQ(privileged_.commands[0],
+              (std::vector<std::string>{"apt-get", "install", "-y", "fuse3"}));
+    ASSERT_TRUE(privileged_.ended);
+    privileged_.ended(0); // the installer ended
+    EXPECT_EQ(quits_, 1);
+
+    app_.reset();
+    privileged_.canStart = false;
+    presenter_.shown.clear();
+    presenter_.answers = {QStringLiteral("Install Now")};
+    launchApp();
+    ASSERT_TRUE(waitFor([&] {
+        return presenter_.shownWithTitle(QStringLiteral("The installation did not start"));
+    }));
+}
+
+TEST_F(AppControllerTest, OutdatedFuseAsksUntilToldNotToForThisVersion) {
+    probe_.fuseVersion = QStringLiteral("3.9.2");
+    presenter_.answers = {QStringLiteral("Don't Ask Again")};
+    launchApp();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(presenter_.shownWithTitle(QStringLiteral("You have an older version of FUSE 3.")));
+    EXPECT_TRUE(defaults_->boolForKey(QStringLiteral("DontAskToUpgrade3.10")));
+
+    app_.reset();
+    presenter_.shown.clear();
+    launchApp();
+    EXPECT_TRUE(presenter_.shown.empty());
+
+    // Another required version has its own answer.
+    app_.reset();
+    defaults_->setBool(QStringLiteral("DontAskToUpgrade3.10"), false);
+    presenter_.answers = {QStringLiteral("Later")};
+    launchApp();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter_.shownWithTitle(QStringLiteral("You have an older version of FUSE 3.")));
+    EXPECT_FALSE(defaults_->boolForKey(QStringLiteral("DontAskToUpgrade3.10")));
+
+    // A version above the requirement (numerically) asks nothing.
+    app_.reset();
+    presenter_.shown.clear();
+    probe_.fuseVersion = QStringLiteral("3.10");
+    launchApp();
+    EXPECT_TRUE(presenter_.shown.empty());
+}
+
+TEST_F(AppControllerTest, UsageCountersOnlyWithAnAccount) {
+    launchApp();
+    EXPECT_TRUE(statistics_.counters.empty());
+    app_.reset();
+    withStatistics_ = true;
+    launchApp();
+    EXPECT_EQ(statistics_.counters,
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("Quillet Launched"), 1},
+                                                    {QStringLiteral("First Launch"), 1}}));
+    EXPECT_FALSE(defaults_->boolForKey(QStringLiteral("firstLaunch2.5")));
+    app_.reset();
+    statistics_.counters.clear();
+    launchApp();
+    EXPECT_EQ(statistics_.counters.size(), 1u);
+}
+
+// A save the site refused becomes a desktop notification whose action opens the
+// folder where the text was kept.
+TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.registered());
+    DesktopNotifications notifications(QStringLiteral("Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"));
+    makeApp();
+    // The fixture's services have no notifier: build one that has.
+    app_.reset();
+    AppServices services;
+    services.defaults = defaults_.get();
+    services.launcher = launcher_.get();
+    services.presenter = &presenter_;
+    services.opener = &opener_;
+    services.probe = &probe_;
+    services.privileged = &privileged_;
+    services.notifications = &notifications;
+    services.notices = notices_.get();
+    services.sitesFile = SitesFile(QString::fromStdString(folder_ + "/sites.json"));
+    services.fetchFavicons = false;
+    services.quit = [this] { ++quits_; };
+    app_ = std::make_unique<FWKAppDelegate>(std::move(services));
+    app_->mainWindowDidLoad();
+    EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
+                                     QStringLiteral("s"), {}, QStringLiteral("Fernwick Gardens"));
+    const std::string recovered =
+        folder_ + "/Recovered/site.example/news/index.php 2026-12-15 10.00.00";
+    SiteIdentity info = about(*site);
+    info["path"] = "/news/index.php";
+    info["recovered"] = recovered;
+    site->helperNotice(QStringLiteral("FWKNotificationSaveFailed"), info);
+    ASSERT_TRUE(waitFor([&] { return server.calls.size() == 1; }));
+    const FakeNotificationServer::Call& call = server.calls[0];
+    EXPECT_TRUE(call.summary.contains(QStringLiteral("Fernwick Gardens")));
+    EXPECT_TRUE(call.summary.contains(QStringLiteral("/news/index.php")));
+    EXPECT_EQ(call.actions, (QStringList{"open-recovered", "Open Recovered Folder"}));
+    EXPECT_EQ(call.hints.value("desktop-entry").toString(), QStringLiteral("com.fernwick.Quillet"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            server.invokeAction(1, QStringLiteral("open-recovered"));
+            QCoreApplication::processEvents();
+            return !opener_.opened.empty();
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(QString::fromStdString(
+                                     folder_ + "/Recovered/site.example/news")));
+
+    // A notice about another site shows nothing.
+    SiteIdentity elsewhere = info;
+    elsewhere["username"] = "someone-else";
+    site->helperNotice(QStringLiteral("FWKNotificationDeleteFailed"), elsewhere);
+    site->helperNotice(QStringLiteral("FWKNotificationConnectionLost"),
+                       {{"cp_url", "http://site.example/system"},
+                        {"username", "s"},
+                        {"source", "Quillet Helper"},
+                        {"reason", "Couldn't connect to server"}});
+    ASSERT_TRUE(waitFor([&] { return server.calls.size() == 2; }));
+    EXPECT_TRUE(server.calls[1].summary.contains(QStringLiteral("connection lost")));
+    EXPECT_TRUE(server.calls[1].body.contains(QStringLiteral("Couldn't connect to server")));
+}
+
+} // namespace
+} // namespace quillet::test

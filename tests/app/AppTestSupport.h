@@ -1,0 +1,213 @@
+#pragma once
+
+// What the site manager's tests share: a presenter that answers alerts as told, an
+// opener that records what it was asked to open, fakes for the start-up checks' system
+// questions, and a fixture that builds the application controller on real parts (the
+// helper program, the session bus, the keyring) in a folder of its own.
+
+#include "Alert.h"
+#include "DesktopOpener.h"
+#include "EESiteProfile.h"
+#include "FWKAppDelegate.h"
+#include "HelperLauncher.h"
+#include "HelperNoticeCenter.h"
+#include "Keyring.h"
+#include "StartupChecks.h"
+#include "UserDefaults.h"
+#include "XDGFolders.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillet::test {
+
+// The folder the test program made for itself (HOME and the XDG folders point into it).
+const std::string& testHome();
+// True when the test program's own gnome-keyring runs.
+bool keyringRunning();
+
+// Runs the event loop until `done` holds or the time is up; the last answer of `done`.
+inline bool waitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A fresh folder under the test home.
+std::string makeTestFolder(const std::string& name);
+
+// Answers alerts: with the queued answers in turn, else with the first button. A
+// dialog is answered before present() returns, a sheet at the next turn of the loop.
+class ScriptedPresenter : public AlertPresenter {
+  public:
+    void present(const Alert& alert, Answer answer) override {
+        shown.push_back(alert);
+        const QString button = answers.empty() ? alert.buttons.value(0) : answers.front();
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
+        if (alert.kind == Alert::Kind::Dialog) {
+            answer(button);
+        } else {
+            QTimer::singleShot(0, [answer, button] { answer(button); });
+        }
+    }
+    bool shownWithTitle(const QString& title) const {
+        for (const Alert& alert : shown) {
+            if (alert.title == title) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const Alert* withTitle(const QString& title) const {
+        for (const Alert& alert : shown) {
+            if (alert.title == title) {
+                return &alert;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<Alert> shown;
+    std::deque<QString> answers;
+};
+
+class RecordingOpener : public DesktopOpener {
+  public:
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url);
+        if (onOpen) {
+            onOpen(url);
+        }
+        return true;
+    }
+    std::vector<QUrl> opened;
+    std::function<void(const QUrl&)> onOpen;
+};
+
+class FakeProbe : public SystemProbe {
+  public:
+    std::array<int, 3> kernelVersion() const override { return kernel; }
+    std::optional<std::string> fusermountPath() const override {
+        return fuseInstalled ? std::optional<std::string>("/usr/bin/fusermount3") : std::nullopt;
+    }
+    bool fuseDeviceExists() const override { return fuseInstalled; }
+    std::optional<QString> fusermountVersion() const override { return fuseVersion; }
+
+    std::array<int, 3> kernel{6, 1, 0};
+    bool fuseInstalled = true;
+    QString fuseVersion = QStringLiteral("3.14.0");
+};
+
+class FakePrivilegedRunner : public PrivilegedRunner {
+  public:
+    bool run(const std::vector<std::string>& command, std::function<void(int)> ended,
+             std::string* error) override {
+        commands.push_back(command);
+        if (!canStart) {
+            *error = "pkexec: no such program";
+            return false;
+        }
+        this->ended = std::move(ended);
+        return true;
+    }
+    std::vector<std::vector<std::string>> commands;
+    std::function<void(int)> ended;
+    bool canStart = true;
+};
+
+class FakeInstaller : public InfoServiceInstaller {
+  public:
+    void install(std::function<void(bool)> done) override {
+        ++calls;
+        done(true);
+    }
+    int calls = 0;
+};
+
+class RecordingStatistics : public UsageStatistics {
+  public:
+    void postCounter(const QString& counter, int count) override {
+        counters.push_back({counter, count});
+    }
+    std::vector<std::pair<QString, int>> counters;
+};
+
+// A keyring that cannot be reached (no Secret Service, or a prompt dismissed).
+class UnavailableKeyring : public Keyring {
+  public:
+    void findPassword(const KeyringAttributes&, LookupCallback done) override {
+        ++calls;
+        QTimer::singleShot(0, [done] {
+            done(KeyringLookup{KeyringLookup::Status::Unavailable,
+                               {},
+                               "The name org.freedesktop.secrets was not provided by any "
+                               ".service files"});
+        });
+    }
+    void storePassword(const KeyringAttributes&, const std::string&, const std::string&,
+                       DoneCallback done) override {
+        ++calls;
+        QTimer::singleShot(0, [done] { done(false, "the prompt was dismissed"); });
+    }
+    void removePassword(const KeyringAttributes&, DoneCallback done) override {
+        QTimer::singleShot(0, [done] { done(false, "unavailable"); });
+    }
+    int calls = 0;
+};
+
+// A stand-in helper: a shell script that records its arguments and standard input
+// in `folder` and then does what `body` says.
+std::string writeFakeHelper(const std::string& folder, const std::string& body);
+
+// The application controller on real parts, in a folder of the test's own.
+class AppFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the controller (the keyring and favicon choices must be made before).
+    void makeApp();
+    // Builds it and runs both parts of the start-up.
+    void launchApp();
+    // A profile as the list holds it, with a usable URL.
+    EESiteProfile* addProfile(const QString& url, const QString& username,
+                              const std::optional<QString>& password = {},
+                              const QString& name = {});
+
+    std::string folder_;
+    std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<SecretServiceKeyring> realKeyring_;
+    Keyring* keyring_ = nullptr; // none unless a test sets one or asks for the real one
+    bool useRealKeyring_ = false;
+    std::unique_ptr<ProgramHelperLauncher> launcher_;
+    ScriptedPresenter presenter_;
+    RecordingOpener opener_;
+    FakeProbe probe_;
+    FakePrivilegedRunner privileged_;
+    FakeInstaller installer_;
+    RecordingStatistics statistics_;
+    bool withStatistics_ = false;
+    bool fetchFavicons_ = false;
+    std::unique_ptr<HelperNoticeCenter> notices_;
+    std::unique_ptr<FWKAppDelegate> app_;
+    int quits_ = 0;
+};
+
+} // namespace quillet::test

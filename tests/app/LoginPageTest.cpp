@@ -1,0 +1,159 @@
+// The browser login page: its filling, its private file, and a real headless
+// Chromium that opens it and logs in to the demo site.
+#include "LoginPage.h"
+#include "AppTestSupport.h"
+#include "DevsiteProcess.h"
+#include "SharedUtilities.h"
+#include "WatchedProcess.h"
+
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace quillet::test {
+namespace {
+
+TEST(LoginPageTest, FillsEveryPlaceholderEncodedForHTML) {
+    const QString page = LoginPage::fill(
+        QStringLiteral(
+            "<form action=\"{action}\"><input value=\"{username}\">{username}"
+            "<input value=\"{password}\">{xid}{missing}{resource_path} body{ color: red }"),
+        {{QStringLiteral("action"), QStringLiteral("http://x.example/admin.php?D=cp&C=login")},
+         {QStringLiteral("username"), QStringLiteral("o\"k&<ü>'")},
+         {QStringLiteral("password"), std::nullopt},
+         {QStringLiteral("xid"), QStringLiteral("{username}")},
+         {QStringLiteral("resource_path"), QStringLiteral("/usr/share/quillet")}});
+    EXPECT_EQ(page, QStringLiteral(
+                        "<form action=\"http://x.example/admin.php?D=cp&amp;C=login\"><input "
+                        "value=\"o&quot;k&amp;&lt;ü&gt;&#39;\">o&quot;k&amp;&lt;ü&gt;&#39;"
+                        "<input value=\"{password}\">{username}{missing}/usr/share/quillet body{ "
+                        "color: red }"));
+}
+
+TEST(LoginPageTest, TemporaryPageIsNewAndPrivate) {
+    const std::string folder = makeTestFolder("login-page");
+    const std::optional<QString> path =
+        LoginPage::writeTemporaryPage(QString::fromStdString(folder), QStringLiteral("<p>ü</p>"));
+    ASSERT_TRUE(path.has_value());
+    EXPECT_TRUE(QFileInfo(*path).fileName().startsWith(QStringLiteral("quillet_tempfile")));
+    EXPECT_TRUE(path->endsWith(QStringLiteral(".html")));
+    struct stat info {};
+    ASSERT_EQ(::stat(path->toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(readWholeFile(path->toStdString()).value_or(""), "<p>ü</p>");
+    // A folder it cannot write into: no page.
+    EXPECT_FALSE(LoginPage::writeTemporaryPage(QStringLiteral("/nonexistent-folder"), QString())
+                     .has_value());
+}
+
+TEST(LoginPageTest, PagesStillThereGoWithTheProgram) {
+    DevsiteProcess site({"--username", "admin", "--password", "secret"});
+    ASSERT_TRUE(site.running());
+    const std::string folder = makeTestFolder("login-quit");
+    RecordingOpener opener;
+    QString path;
+    {
+        LoginPage page(opener);
+        page.setFolder(QString::fromStdString(folder));
+        bool done = false;
+        page.open({{"adminURL", site.cpURL()}, {"username", "admin"}, {"password", "secret"}},
+                  QStringLiteral("admin"), QStringLiteral("secret"), [&](const QString& made) {
+                      path = made;
+                      done = true;
+                  });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(path));
+        ASSERT_EQ(opener.opened.size(), 1u);
+        EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(path));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(LoginPageTest, NoLoginFormNoPage) {
+    DevsiteProcess site({"--username", "admin", "--password", "secret"});
+    ASSERT_TRUE(site.running());
+    site.control({{"login_form", "no_xid"}});
+    RecordingOpener opener;
+    LoginPage page(opener);
+    bool done = false;
+    QString path = QStringLiteral("?");
+    page.open({{"adminURL", site.cpURL()}, {"username", "admin"}, {"password", "secret"}}, {}, {},
+              [&](const QString& made) {
+                  path = made;
+                  done = true;
+              });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+// Opens pages in headless Chromium and keeps what it shows.
+class ChromiumOpener : public DesktopOpener {
+  public:
+    explicit ChromiumOpener(std::string folder) : folder_(std::move(folder)) {}
+    bool openURL(const QUrl& url) override {
+        Subprocess::Options options;
+        options.arguments = {"chromium",
+                             "--headless",
+                             "--no-sandbox",
+                             "--disable-gpu",
+                             "--disable-background-networking",
+                             "--disable-component-update",
+                             "--disable-sync",
+                             "--no-first-run",
+                             "--user-data-dir=" + folder_ + "/profile",
+                             "--dump-dom",
+                             url.toString(QUrl::FullyEncoded).toStdString()};
+        options.standardOutput = Subprocess::Stream::File;
+        options.standardOutputFile = folder_ + "/dom.html";
+        options.standardError = Subprocess::Stream::Null;
+        options.parentDeathSignal = SIGKILL;
+        std::string error;
+        process = WatchedProcess::start(options, &error);
+        return process != nullptr;
+    }
+    std::string dom() const { return readWholeFile(folder_ + "/dom.html").value_or(""); }
+    std::unique_ptr<WatchedProcess> process;
+
+  private:
+    std::string folder_;
+};
+
+TEST(LoginPageTest, ChromiumLogsInWithAwkwardDetailsAndThePageIsGoneAfterEightSeconds) {
+    if (!findExecutable("chromium")) {
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
+    }
+    const std::string user = "o\"k&<Jürgen";
+    const std::string password = "p&ss\"<wörd>";
+    DevsiteProcess site({"--username", user, "--password", password});
+    ASSERT_TRUE(site.running());
+    const int sessionsBefore = site.state().value("sessions", 0);
+    ChromiumOpener chromium(makeTestFolder("chromium"));
+    LoginPage page(chromium);
+    QString path;
+    bool done = false;
+    const auto asked = std::chrono::steady_clock::now();
+    page.open({{"adminURL", site.cpURL()},
+               {"username", urlEncodedString(user)},
+               {"password", urlEncodedString(password)}},
+              QString::fromStdString(user), QString::fromStdString(password),
+              [&](const QString& made) {
+                  path = made;
+                  done = true;
+              });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(path.startsWith(QString::fromStdString(testHome() + "/runtime/")));
+    ASSERT_TRUE(chromium.process);
+    ASSERT_TRUE(waitFor([&] { return !chromium.process->running(); }, std::chrono::seconds(60)));
+    // The browser posted the form and the control panel let it in.
+    EXPECT_NE(chromium.dom().find("Control Panel Home"), std::string::npos) << chromium.dom();
+    EXPECT_EQ(site.state().value("sessions", 0), sessionsBefore + 1);
+    // Removed 8 seconds after the browser was asked to open it, not before.
+    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(path); }, std::chrono::seconds(20)));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(7900));
+}
+
+} // namespace
+} // namespace quillet::test

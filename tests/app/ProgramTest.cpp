@@ -1,0 +1,152 @@
+// The quillet program itself: one instance per session, the site handed to it on the
+// command line (password on standard input), the list saved when the session ends it;
+// and the real message boxes its alerts appear in.
+#include "AppTestSupport.h"
+#include "DevsiteProcess.h"
+#include "KeyringDaemon.h"
+#include "MessageBoxPresenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <csignal>
+#include <sys/wait.h>
+
+namespace quillet::test {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = makeTestFolder("program");
+        makeFolders(home_ + "/runtime", 0700);
+    }
+    std::unique_ptr<Subprocess> startQuillet(const std::vector<std::string>& arguments,
+                                             const std::optional<std::string>& input,
+                                             const std::string& log) {
+        Subprocess::Options options;
+        options.arguments = {std::string(QUILLET_BIN_DIR) + "/quillet"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = {
+            {"QT_QPA_PLATFORM", "offscreen"},        {"HOME", home_},
+            {"XDG_DATA_HOME", home_ + "/data"},      {"XDG_CONFIG_HOME", home_ + "/config"},
+            {"XDG_RUNTIME_DIR", home_ + "/runtime"}, {"QUILLET_MOUNT_ROOT", home_ + "/Volumes"}};
+        options.standardInput = input ? Subprocess::Stream::Pipe : Subprocess::Stream::Null;
+        options.standardOutput = Subprocess::Stream::Null;
+        options.standardError = Subprocess::Stream::File;
+        options.standardErrorFile = home_ + "/" + log;
+        options.parentDeathSignal = SIGTERM;
+        std::string error;
+        std::unique_ptr<Subprocess> process = Subprocess::start(options, &error);
+        EXPECT_TRUE(process) << error;
+        if (process && input) {
+            process->writeToStandardInput(*input + "\n");
+            process->closeStandardInput();
+        }
+        return process;
+    }
+    std::string home_;
+};
+
+TEST_F(ProgramTest, OneInstanceTakesTheSiteAndSavesItWhenEnded) {
+    DevsiteProcess site({"--username", "admin", "--password", "secret"});
+    ASSERT_TRUE(site.running());
+    std::unique_ptr<Subprocess> first =
+        startQuillet({"--add-site", site.cpURL(), "--username", "admin", "--password-stdin"},
+                     "secret", "first.log");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(
+        waitFor([] { return busNameHasOwner("com.fernwick.Quillet"); }, std::chrono::seconds(30)))
+        << readWholeFile(home_ + "/first.log").value_or("");
+
+    // A second start hands over to the first and ends.
+    std::unique_ptr<Subprocess> second = startQuillet({}, std::nullopt, "second.log");
+    ASSERT_TRUE(second);
+    const std::optional<int> status = second->waitFor(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << readWholeFile(home_ + "/second.log").value_or("");
+    EXPECT_NE(readWholeFile(home_ + "/second.log").value_or("").find("already running"),
+              std::string::npos);
+
+    // The site was added (and its label looked up) and is on disk before any quit.
+    const std::string sitesPath = home_ + "/data/Quillet/sites.json";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return readWholeFile(sitesPath).value_or("").find("Fernwick Gardens") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << readWholeFile(home_ + "/first.log").value_or("");
+
+    // The session ends it: it saves its list and ends cleanly.
+    first->terminate();
+    const std::optional<int> ended = first->waitFor(std::chrono::seconds(30));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
+    const std::string log = readWholeFile(home_ + "/first.log").value_or("");
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    const QJsonArray sites =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readWholeFile(sitesPath).value_or("")))
+            .array();
+    ASSERT_EQ(sites.size(), 1);
+    EXPECT_EQ(sites[0].toObject().value("cp_url").toString().toStdString(), site.cpURL());
+    EXPECT_EQ(sites[0].toObject().value("username").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(readWholeFile(sitesPath).value_or("").find("secret"), std::string::npos);
+}
+
+// The real presenter: a sheet is window-modal and answers later, a dialog is
+// application-modal and answers before present() returns.
+TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
+    QMainWindow window;
+    window.show();
+    MessageBoxPresenter presenter(&window);
+    const Alert sheet{Alert::Kind::Sheet,
+                      QStringLiteral("Login Problem"),
+                      QStringLiteral("Text"),
+                      {QStringLiteral("Remove It"), QStringLiteral("Keep It")},
+                      {}};
+    QString answer;
+    presenter.present(sheet, [&](const QString& button) { answer = button; });
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), QStringLiteral("Login Problem"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Text"));
+    ASSERT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Remove It"));
+    EXPECT_TRUE(answer.isEmpty());
+    QPushButton* keep = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QStringLiteral("Keep It")) {
+            keep = qobject_cast<QPushButton*>(button);
+        }
+    }
+    ASSERT_NE(keep, nullptr);
+    keep->click();
+    EXPECT_EQ(answer, QStringLiteral("Keep It"));
+
+    const Alert dialog{Alert::Kind::Dialog,
+                       QStringLiteral("Mount Failed"),
+                       QStringLiteral("Text"),
+                       {QStringLiteral("Ok")},
+                       {}};
+    // exec() runs its own loop: the box is answered from inside it.
+    QTimer::singleShot(0, [] {
+        auto* running = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(running->windowModality(), Qt::ApplicationModal);
+        running->defaultButton()->click();
+    });
+    answer.clear();
+    presenter.present(dialog, [&](const QString& button) { answer = button; });
+    EXPECT_EQ(answer, QStringLiteral("Ok"));
+}
+
+} // namespace
+} // namespace quillet::test

@@ -1,0 +1,299 @@
+// The site manager end to end: its window, the real quillet-fuse-helper against the
+// demo site, the notices over the private session bus, the real keyring.
+#include "AppTestSupport.h"
+#include "DevsiteProcess.h"
+#include "FWKSourceList.h"
+#include "MainWindow.h"
+#include "MountTable.h"
+#include "ProfileViews.h"
+#include "SiteListController.h"
+#include "SiteListModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+namespace quillet::test {
+namespace {
+
+constexpr const char* kUser = "Site Admin";
+constexpr const char* kPassword = "pa&ss wörd";
+
+// Types text key by key; letters outside ASCII go in as key events carrying their text.
+void typeText(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(field, QString(c));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+class ScenarioTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        useRealKeyring_ = keyringRunning();
+    }
+    void TearDown() override {
+        for (const std::string& path : mounts_) {
+            detachIfMounted(path);
+        }
+        AppFixture::TearDown();
+    }
+    static void detachIfMounted(const std::string& path) {
+        if (isMountPoint(path)) {
+            runProgram({"fusermount3", "-u", "-z", path}, std::chrono::seconds(10));
+        }
+    }
+    // Types the site's details into the edit pane as a user would, and saves.
+    void enterSite(const std::string& cpURL, const QString& user, const QString& password) {
+        ProfileEditView& edit = *app_->window()->profileEditView();
+        edit.cpURLField()->setFocus();
+        edit.cpURLField()->selectAll();
+        QTest::keyClicks(edit.cpURLField(), QString::fromStdString(cpURL));
+        QTest::keyClick(edit.cpURLField(), Qt::Key_Tab);
+        typeText(edit.usernameField(), user);
+        QTest::keyClick(edit.usernameField(), Qt::Key_Tab);
+        typeText(edit.passwordField(), password);
+        QTest::mouseClick(edit.saveButton(), Qt::LeftButton);
+    }
+    void connectSelected() { QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton); }
+    EESiteProfile* connectNewSite(DevsiteProcess& site,
+                                  const QString& password = QString::fromUtf8(kPassword)) {
+        launchApp();
+        app_->window()->show();
+        enterSite(site.cpURL(), QString::fromUtf8(kUser), password);
+        EESiteProfile* profile = app_->selectedProfile();
+        connectSelected();
+        return profile;
+    }
+    void remember(EESiteProfile* profile) {
+        if (!profile->mountPath().isEmpty()) {
+            mounts_.push_back(profile->mountPath().toStdString());
+        }
+    }
+
+    std::vector<std::string> mounts_;
+};
+
+TEST_F(ScenarioTest, AddConnectSeeTheVolumeEjectQuit) {
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    launchApp();
+    app_->window()->show();
+    // An empty configuration: one blank site, ready for its details.
+    ASSERT_EQ(app_->sites().count(), 1);
+    ASSERT_TRUE(app_->isEditing());
+    enterSite(site.cpURL(), QString::fromUtf8(kUser), QString::fromUtf8(kPassword));
+    EXPECT_FALSE(app_->isEditing());
+    EESiteProfile* profile = app_->selectedProfile();
+    // The site's own label names it.
+    ASSERT_TRUE(waitFor([&] { return profile->name() == QStringLiteral("Fernwick Gardens"); }));
+
+    connectSelected();
+    EXPECT_TRUE(profile->connecting());
+    EXPECT_EQ(app_->window()->connectButton()->text(), QStringLiteral("Connecting..."));
+    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                        std::chrono::seconds(30)))
+        << "alerts: " << presenter_.shown.size();
+    remember(profile);
+    EXPECT_TRUE(isMountPoint(profile->mountPath().toStdString()));
+    EXPECT_TRUE(profile->mountPath().startsWith(QString::fromStdString(folder_ + "/Volumes/")));
+    EXPECT_FALSE(QDir(profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(app_->window()->connectButton()->text(), QStringLiteral("Eject"));
+    // The row shows the eject icon.
+    FWKSourceList& list = *app_->window()->sourceList();
+    list.viewport()->repaint();
+    EXPECT_FALSE(list.trackingArea(1).isNull());
+    EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
+
+    // Reveal opens the real mount path.
+    app_->revealInFinder();
+    ASSERT_EQ(opener_.opened.size(), 1u);
+    EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(profile->mountPath()));
+
+    const QString mountPath = profile->mountPath();
+    connectSelected(); // "Eject"
+    EXPECT_TRUE(profile->idle());
+    ASSERT_TRUE(
+        waitFor([&] { return !isMountPoint(mountPath.toStdString()); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }));
+
+    app_->requestQuit();
+    ASSERT_TRUE(waitFor([&] { return quits_ == 1; }));
+    app_->applicationWillTerminate();
+    const std::string saved = readWholeFile(folder_ + "/sites.json").value_or("");
+    const QJsonArray sites = QJsonDocument::fromJson(QByteArray::fromStdString(saved)).array();
+    ASSERT_EQ(sites.size(), 1);
+    EXPECT_EQ(sites[0].toObject().value("cp_url").toString().toStdString(), site.cpURL());
+    EXPECT_EQ(sites[0].toObject().value("username").toString(), QString::fromUtf8(kUser));
+    EXPECT_EQ(sites[0].toObject().value("name").toString(), QStringLiteral("Fernwick Gardens"));
+    EXPECT_EQ(saved.find("ss w"), std::string::npos); // no password in the file
+
+    // The password is in the keyring: a new start finds it.
+    if (useRealKeyring_) {
+        app_.reset();
+        launchApp();
+        ASSERT_EQ(app_->sites().count(), 1);
+        ASSERT_TRUE(waitFor([&] { return app_->sites().profileAt(0)->password().has_value(); }));
+        EXPECT_EQ(app_->sites().profileAt(0)->password(), QString::fromUtf8(kPassword));
+    }
+}
+
+TEST_F(ScenarioTest, VolumeUnmountedFromOutsideShowsIdleAtOnce) {
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectNewSite(site);
+    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                        std::chrono::seconds(30)));
+    remember(profile);
+    const std::optional<ProgramOutput> unmount = runProgram(
+        {"fusermount3", "-u", profile->mountPath().toStdString()}, std::chrono::seconds(10));
+    ASSERT_TRUE(unmount && unmount->exitedWith(0));
+    ASSERT_TRUE(waitFor([&] { return profile->idle(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Connection Failed")));
+}
+
+TEST_F(ScenarioTest, ASlowConnectionCanBeCancelled) {
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    site.control({{"fail", {{"command", "list_all"}, {"mode", "delay"}, {"delay_ms", 15000}}}});
+    EESiteProfile* profile = connectNewSite(site);
+    ASSERT_TRUE(profile->connecting());
+    const pid_t helper = profile->helperPid();
+    ASSERT_GT(helper, 0);
+    // The row's first menu item calls it off.
+    QMenu menu;
+    app_->siteListController().fillMenuForRow(1, &menu);
+    ASSERT_EQ(menu.actions().front()->text(), QStringLiteral("Cancel Connecting"));
+    menu.actions().front()->trigger();
+    EXPECT_TRUE(profile->idle());
+    ASSERT_TRUE(waitFor([helper] { return ::kill(helper, 0) != 0; }, std::chrono::seconds(30)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter_.shown.empty());
+}
+
+// Each failure a connection can meet reaches the user as its alert, and the profile
+// does not stay Connecting.
+struct FailureCase {
+    const char* name;
+    nlohmann::json control; // the demo site's steering
+    bool wrongPassword;
+    bool mountRootIsAFile;
+    bool noDefaultGroup;
+    const char* title;
+    bool staysConnected;
+};
+
+class FailureScenarioTest : public ScenarioTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureScenarioTest, ShowsItsAlert) {
+    const FailureCase& c = GetParam();
+    std::vector<std::string> arguments = {"--username", kUser, "--password", kPassword};
+    if (c.noDefaultGroup) {
+        std::ifstream demo(std::string(QUILLET_SHARE_DIR) + "/devsite/demo-site.json");
+        nlohmann::json seed = nlohmann::json::parse(demo);
+        seed.erase("default_group");
+        const std::string seedPath = folder_ + "/seed.json";
+        std::ofstream(seedPath) << seed.dump();
+        arguments.insert(arguments.end(), {"--seed", seedPath});
+    }
+    DevsiteProcess site(arguments);
+    ASSERT_TRUE(site.running());
+    if (!c.control.empty()) {
+        site.control(c.control);
+    }
+    if (c.mountRootIsAFile) {
+        const std::string file = folder_ + "/not-a-folder";
+        std::ofstream(file) << "x";
+        ::setenv("QUILLET_MOUNT_ROOT", file.c_str(), 1);
+    }
+    EESiteProfile* profile = connectNewSite(site, c.wrongPassword ? QStringLiteral("wrong")
+                                                                  : QString::fromUtf8(kPassword));
+    ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QString::fromLatin1(c.title)); },
+                        std::chrono::seconds(40)))
+        << "shown: "
+        << (presenter_.shown.empty() ? std::string("none")
+                                     : (presenter_.shown.front().title + QStringLiteral(": ") +
+                                        presenter_.shown.front().text)
+                                           .toStdString());
+    const Alert* alert = presenter_.withTitle(QString::fromLatin1(c.title));
+    EXPECT_FALSE(alert->text.isEmpty());
+    // A problem found after the login leaves the volume mounted; the others end the
+    // connection. Either way the profile ends up Idle, ejected where needed.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (profile->connected() && !profile->mountPath().isEmpty()) ||
+                   (profile->idle() && profile->helperPid() == -1);
+        },
+        std::chrono::seconds(30)));
+    if (c.staysConnected) {
+        EXPECT_TRUE(profile->connected());
+    }
+    if (profile->connected()) {
+        remember(profile);
+        profile->eject();
+    }
+    ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->helperPid() == -1; },
+                        std::chrono::seconds(30)));
+    QCoreApplication::processEvents();
+    // The helper's own notice said what went wrong; no second alert about its end.
+    EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Connection Failed")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureScenarioTest,
+    ::testing::Values(
+        FailureCase{"WrongPassword", {}, true, false, false, "Login Problem", false},
+        FailureCase{"FileSync",
+                    {{"filesync", true}},
+                    false,
+                    false,
+                    false,
+                    "File Sync is Not Supported",
+                    false},
+        FailureCase{"NotAnAdmin",
+                    {{"is_admin", false}},
+                    false,
+                    false,
+                    false,
+                    "User is not a Super Admin",
+                    false},
+        FailureCase{"Forbidden",
+                    {{"fail", {{"command", "list_all"}, {"mode", "403"}}}},
+                    false,
+                    false,
+                    false,
+                    "Quillet was blocked by Apache",
+                    false},
+        FailureCase{"ModuleMissing",
+                    {{"modules_page", true}},
+                    false,
+                    false,
+                    false,
+                    "No Response from Quillet Module",
+                    false},
+        FailureCase{"VersionMismatch",
+                    {{"module_version", "1.0"}},
+                    false,
+                    false,
+                    false,
+                    "Please update your Quillet Module",
+                    false},
+        FailureCase{"MountFailed", {}, false, true, false, "Mount Failed", false},
+        FailureCase{
+            "NoSiteDefault", {}, false, false, true, "No Site Default Template Group Set", true}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quillet::test

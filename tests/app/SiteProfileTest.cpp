@@ -1,0 +1,545 @@
+// Site profiles: derived values, equality and copies, the matching rule, the helper
+// notices, starting and supervising the helper, the keyring entry, the favicon and the
+// site label.
+#include "AppTestSupport.h"
+#include "DevsiteProcess.h"
+#include "EESiteProfile.h"
+#include "HelperLauncher.h"
+#include "Keyring.h"
+#include "SharedUtilities.h"
+#include "SiteListModel.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QSignalSpy>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace quillet::test {
+namespace {
+
+ProfileServices bare() {
+    return ProfileServices{nullptr, nullptr, nullptr, {}, false};
+}
+
+SiteIdentity helperIdentity(const std::string& url, const std::string& username) {
+    return {{"cp_url", url}, {"username", username}, {"source", "Quillet Helper"}};
+}
+
+// Collects a profile's in-process notices.
+struct Posted {
+    explicit Posted(EESiteProfile& profile) {
+        QObject::connect(&profile, &EESiteProfile::posted,
+                         [this](const QString& name) { names.append(name); });
+    }
+    QStringList names;
+};
+
+TEST(SiteProfileTest, CreationValuesAndDerivedValues) {
+    EESiteProfile profile(bare());
+    EXPECT_EQ(profile.name(), QStringLiteral("Add New Site"));
+    ASSERT_EQ(profile.icon().size(), 2u);
+    EXPECT_EQ(profile.icon()[0].size(), QSize(48, 48));
+    EXPECT_EQ(profile.icon()[1].size(), QSize(16, 16));
+    EXPECT_TRUE(profile.isNew());
+    EXPECT_TRUE(profile.idle());
+    EXPECT_FALSE(profile.hasInformation());
+    EXPECT_EQ(profile.hiddenPasswordString(), QString());
+    EXPECT_EQ(profile.connectionStatusDescription(), QStringLiteral("Connect"));
+    EXPECT_EQ(EESiteProfile::mutableKeys(), (QStringList{"name", "username", "cp_url", "icon"}));
+
+    // Nine bullets whatever the password's length.
+    const QString nine =
+        QString::fromUtf8("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    profile.setPassword(QStringLiteral("x"));
+    EXPECT_EQ(profile.hiddenPasswordString(), nine);
+    profile.setPassword(QString(40, QLatin1Char('y')));
+    EXPECT_EQ(profile.hiddenPasswordString(), nine);
+    EXPECT_TRUE(profile.hasInformation());
+}
+
+TEST(SiteProfileTest, HostDetailsAreURLEncoded) {
+    EESiteProfile profile(bare());
+    EXPECT_EQ(profile.hostDetails(),
+              (HostDetails{{"username", ""}, {"password", ""}, {"adminURL", ""}}));
+    profile.setCpURL(QUrl(QStringLiteral("https://example.com:8443/system")));
+    profile.setUsername(QStringLiteral("Jane Doe"));
+    profile.setPassword(QStringLiteral("p&ss=wörd"));
+    EXPECT_EQ(profile.hostDetails(),
+              (HostDetails{{"username", "Jane%20Doe"},
+                           {"password", "p%26ss%3Dw%C3%B6rd"},
+                           {"adminURL", "https://example.com:8443/system"}}));
+}
+
+TEST(SiteProfileTest, EqualityAndCopies) {
+    EESiteProfile a(bare());
+    EESiteProfile b(bare());
+    // Without a URL a profile equals only itself.
+    EXPECT_TRUE(profilesEqual(a, a));
+    EXPECT_FALSE(profilesEqual(a, b));
+    for (EESiteProfile* p : {&a, &b}) {
+        p->setCpURL(QUrl(QStringLiteral("http://example.com/system")));
+        p->setUsername(QStringLiteral("admin"));
+        p->setName(QStringLiteral("Example"));
+    }
+    EXPECT_TRUE(profilesEqual(a, b));
+    b.setUsername(QStringLiteral("editor"));
+    EXPECT_FALSE(profilesEqual(a, b));
+
+    a.setPassword(QStringLiteral("secret"));
+    const std::unique_ptr<EESiteProfile> copy = EESiteProfile::copyOf(a);
+    EXPECT_FALSE(copy->isNew());
+    EXPECT_FALSE(copy->cpURL().has_value());
+    EXPECT_EQ(copy->name(), a.name());
+    EXPECT_EQ(copy->username(), a.username());
+    EXPECT_EQ(copy->password(), a.password());
+    EXPECT_FALSE(copy->connected());
+}
+
+struct MatchCase {
+    const char* profileUser;
+    SiteIdentity identity;
+    bool matches;
+};
+
+class MatchingRuleTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchingRuleTest, ComparesTheEncodedUserName) {
+    EESiteProfile profile(bare());
+    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
+    profile.setUsername(QString::fromUtf8(GetParam().profileUser));
+    EXPECT_EQ(profile.notificationIsAboutThisSite(GetParam().identity), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchingRuleTest,
+    ::testing::Values(
+        MatchCase{"admin", helperIdentity("http://example.com/system", "admin"), true},
+        MatchCase{"Jane Doe", helperIdentity("http://example.com/system", "Jane%20Doe"), true},
+        MatchCase{"Jane Doe", helperIdentity("http://example.com/system", "Jane Doe"), false},
+        MatchCase{"admin", helperIdentity("http://example.com/system", "editor"), false},
+        MatchCase{"admin", helperIdentity("http://example.com/other", "admin"), false},
+        MatchCase{"admin",
+                  {{"cp_url", "http://example.com/system"},
+                   {"username", "admin"},
+                   {"source", "Quillet App"}},
+                  false},
+        MatchCase{"admin", {{"source", "Quillet App"}}, false},
+        MatchCase{"admin", {{"source", "Quillet Helper"}}, false}));
+
+// What each helper notice does to a profile that is connecting.
+struct NoticeCase {
+    const char* notice;
+    bool connecting;
+    bool connected;
+    const char* relayed; // "" for none
+};
+
+class HelperNoticeTest : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(HelperNoticeTest, ChangesStateOrRelays) {
+    EESiteProfile profile(bare());
+    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
+    profile.setUsername(QStringLiteral("admin"));
+    const SiteIdentity about = helperIdentity("http://example.com/system", "admin");
+    profile.helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"), about);
+    ASSERT_TRUE(profile.connecting());
+    Posted posted(profile);
+    const NoticeCase& c = GetParam();
+    profile.helperNotice(QLatin1String(c.notice), about);
+    EXPECT_EQ(profile.connecting(), c.connecting);
+    EXPECT_EQ(profile.connected(), c.connected);
+    const QString relayed = QString::fromLatin1(c.relayed);
+    EXPECT_EQ(posted.names, relayed.isEmpty() ? QStringList() : QStringList{relayed});
+
+    // The same notice about another site changes nothing.
+    EESiteProfile other(bare());
+    other.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
+    other.setUsername(QStringLiteral("editor"));
+    Posted otherPosted(other);
+    other.helperNotice(QLatin1String(c.notice), about);
+    EXPECT_TRUE(other.idle());
+    EXPECT_TRUE(otherPosted.names.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelperNoticeTest,
+    ::testing::Values(
+        NoticeCase{"FWKNotificationLoginSuccessful", false, true, ""},
+        NoticeCase{"FWKNotificationDidUnmount", false, false, ""},
+        NoticeCase{"EENotificationLoginFailed", false, false, "LoginDetailsWrong"},
+        NoticeCase{"FWKNotificationNoModuleResponse", true, false, "NoResponseFromModule"},
+        NoticeCase{"FWKNotificationNoSiteDefault", true, false, "NoSiteDefault"},
+        NoticeCase{"FWKNotificationRecieved403", true, false, "Recieved403"},
+        NoticeCase{"FWKNotificationRecieved500", true, false, "RequestError"},
+        NoticeCase{"FWKNotificationRequestFailed", true, false, "RequestError"},
+        NoticeCase{"FWKNotificationLoginAPIVersionMismatch", true, false, "APIVersionMismatch"},
+        NoticeCase{"EENotificationLoginError", true, false, "LoginError"},
+        NoticeCase{"FWKNotificationInvalidSiteDetails", true, false, "LoginError"},
+        NoticeCase{"FWKNotificationFileSyncDetected", true, false, "FileSyncIsActive"},
+        NoticeCase{"FWKNotificationLoginNotAnAdmin", true, false, "NotAnAdmin"},
+        NoticeCase{"FWKNotificationMountFailed", true, false, "MountFailed"},
+        NoticeCase{"FWKNotificationDidMount", true, false, ""}));
+
+TEST(SiteProfileTest, EjectOnAnIdleProfileOnlyPostsSiteDisconnected) {
+    EESiteProfile profile(bare());
+    Posted posted(profile);
+    profile.eject();
+    EXPECT_EQ(posted.names, QStringList{QStringLiteral("SiteDisconnected")});
+    EXPECT_TRUE(profile.idle());
+}
+
+TEST(SiteProfileTest, ConnectWithAMissingDetailStartsNothing) {
+    const std::string folder = makeTestFolder("missing-detail");
+    ProgramHelperLauncher launcher(writeFakeHelper(folder, "exit 0"));
+    EESiteProfile profile(ProfileServices{nullptr, &launcher, nullptr, {}, false});
+    profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+    profile.setUsername(QStringLiteral("admin"));
+    Posted posted(profile);
+    profile.connect();
+    EXPECT_EQ(posted.names, QStringList{QStringLiteral("ConnectFailedInvalidDetails")});
+    EXPECT_TRUE(profile.idle());
+    EXPECT_EQ(profile.helperPid(), -1);
+    EXPECT_FALSE(std::ifstream(folder + "/args").good());
+}
+
+// The helper's command line and standard input, from the preferences at connect time.
+TEST(SiteProfileTest, ConnectPassesArgumentsInOrderAndThePasswordOnStandardInput) {
+    const std::string folder = makeTestFolder("arguments");
+    ProgramHelperLauncher launcher(writeFakeHelper(folder, "exit 0"));
+    UserDefaults defaults(QString::fromStdString(folder + "/Quillet.conf"));
+    defaults.registerSiteManagerDefaults(QStringLiteral("3.10"));
+    defaults.setBool(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect), false);
+    defaults.setBool(QLatin1String(UserDefaults::kDontCacheData), true);
+    ::unsetenv("QUILLET_MOUNT_ROOT");
+    EESiteProfile profile(ProfileServices{nullptr, &launcher, &defaults, {}, false});
+    profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+    profile.setUsername(QStringLiteral("Jane Doe"));
+    profile.setPassword(QString()); // an empty password counts as set
+    Posted posted(profile);
+    profile.connect();
+    EXPECT_TRUE(profile.connecting());
+    EXPECT_EQ(posted.names.value(0), QStringLiteral("ConnectStarted"));
+    ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
+    const std::string args = readWholeFile(folder + "/args").value_or("");
+    EXPECT_EQ(args, "--args\n-admin_url\nhttp://127.0.0.1:1/system\n-username\nJane%20Doe\n"
+                    "-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n");
+    EXPECT_EQ(readWholeFile(folder + "/stdin").value_or("?"), "\n");
+
+    profile.setPassword(QStringLiteral("p&ss wörd"));
+    defaults.setBool(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect), true);
+    defaults.setBool(QLatin1String(UserDefaults::kDontCacheData), false);
+    profile.connect();
+    ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
+    EXPECT_NE(readWholeFile(folder + "/args")
+                  .value_or("")
+                  .find("-openFinderWindowOnConnect\n1\n-dontCacheData\n0\n"),
+              std::string::npos);
+    EXPECT_EQ(readWholeFile(folder + "/stdin").value_or(""), "p%26ss%20w%C3%B6rd\n");
+    // The password never appears among the arguments.
+    EXPECT_EQ(readWholeFile(folder + "/args").value_or("").find("ss"), std::string::npos);
+}
+
+// A helper that ends without a word about its site returns the profile to Idle and
+// tells the user what it last wrote.
+TEST(SiteProfileTest, HelperEndingSilentlyReturnsToIdleWithItsLastLine) {
+    const std::string folder = makeTestFolder("silent-helper");
+    ProgramHelperLauncher launcher(writeFakeHelper(
+        folder, "echo 'quillet-fuse-helper: starting' >&2\n"
+                "echo 'quillet-fuse-helper: invalid parameters passed' >&2\nexit 1"));
+    HelperNoticeCenter notices;
+    ProfileServices services{nullptr, &launcher, nullptr, {}, false};
+    services.afterPendingNotices = [&notices](std::function<void()> then) {
+        notices.afterPendingNotices(std::move(then));
+    };
+    EESiteProfile profile(services);
+    profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+    profile.setUsername(QStringLiteral("admin"));
+    profile.setPassword(QStringLiteral("pw"));
+    Posted posted(profile);
+    profile.connect();
+    ASSERT_TRUE(waitFor([&] { return posted.names.contains(QStringLiteral("HelperEnded")); }));
+    EXPECT_TRUE(profile.idle());
+    EXPECT_EQ(profile.lastHelperErrorLine(),
+              QStringLiteral("quillet-fuse-helper: invalid parameters passed"));
+}
+
+TEST(SiteProfileTest, HelperThatCannotStartIsReportedAtOnce) {
+    ProgramHelperLauncher launcher("/nonexistent/quillet-fuse-helper");
+    EESiteProfile profile(ProfileServices{nullptr, &launcher, nullptr, {}, false});
+    profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+    profile.setUsername(QStringLiteral("admin"));
+    profile.setPassword(QStringLiteral("pw"));
+    Posted posted(profile);
+    profile.connect();
+    EXPECT_EQ(posted.names,
+              (QStringList{QStringLiteral("ConnectStarted"), QStringLiteral("HelperEnded")}));
+    EXPECT_TRUE(profile.idle());
+    EXPECT_TRUE(profile.lastHelperErrorLine().contains(QStringLiteral("no such program")));
+}
+
+// A helper that said something about the site and then ended (file sync on, not an
+// administrator) ends the connection without a second alert.
+TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
+    const std::string folder = makeTestFolder("noticed-helper");
+    // The stand-in posts the file-sync notice over the bus as the real helper would.
+    const std::string body = "dbus-send --session --type=signal /com/fernwick/Quillet "
+                             "com.fernwick.Quillet.Notifications.FWKNotificationFileSyncDetected "
+                             "string:'Quillet Helper' "
+                             "dict:string:string:'cp_url','http://127.0.0.1:1/"
+                             "system','username','admin','source','Quillet Helper'\n"
+                             "exit 1";
+    ProgramHelperLauncher launcher(writeFakeHelper(folder, body));
+    HelperNoticeCenter notices;
+    ASSERT_TRUE(notices.isConnected());
+    ProfileServices services{nullptr, &launcher, nullptr, {}, false};
+    services.afterPendingNotices = [&notices](std::function<void()> then) {
+        notices.afterPendingNotices(std::move(then));
+    };
+    EESiteProfile profile(services);
+    QObject::connect(&notices, &HelperNoticeCenter::notice, &profile,
+                     [&profile](const QString& name, const SiteIdentity& info) {
+                         profile.helperNotice(name, info);
+                     });
+    profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+    profile.setUsername(QStringLiteral("admin"));
+    profile.setPassword(QStringLiteral("pw"));
+    Posted posted(profile);
+    profile.connect();
+    ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
+    // The exit is judged only after the notices on their way.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(posted.names.contains(QStringLiteral("FileSyncIsActive")));
+    EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperEnded")));
+}
+
+TEST(SiteProfileTest, CancellingAConnectionStopsTheHelper) {
+    const std::string folder = makeTestFolder("cancel");
+    ProgramHelperLauncher launcher(writeFakeHelper(folder, "exec sleep 300"));
+    EESiteProfile profile(ProfileServices{nullptr, &launcher, nullptr, {}, false});
+    profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+    profile.setUsername(QStringLiteral("admin"));
+    profile.setPassword(QStringLiteral("pw"));
+    Posted posted(profile);
+    profile.connect();
+    const pid_t pid = profile.helperPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(profile.connecting());
+    profile.eject();
+    EXPECT_TRUE(profile.idle());
+    EXPECT_EQ(profile.helperPid(), -1);
+    // The helper got SIGTERM and is reaped; no alert follows a cancel.
+    ASSERT_TRUE(waitFor([pid] { return ::kill(pid, 0) != 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperEnded")));
+}
+
+// --- favicon ---
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage solid(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+TEST(FaviconTest, LargeSquareIconsAreUsedAsTheyAre) {
+    bool composited = true;
+    const std::optional<ProfileIcon> icon =
+        EESiteProfile::iconFromFaviconData(png(solid(64, 64, Qt::red)), &composited);
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_FALSE(composited);
+    ASSERT_EQ(icon->size(), 1u);
+    EXPECT_EQ(icon->front().size(), QSize(64, 64));
+}
+
+TEST(FaviconTest, SmallOrOblongIconsAreDrawnOntoTheBackground) {
+    for (const QSize size : {QSize(16, 16), QSize(48, 32)}) {
+        bool composited = false;
+        const std::optional<ProfileIcon> icon = EESiteProfile::iconFromFaviconData(
+            png(solid(size.width(), size.height(), Qt::red)), &composited);
+        ASSERT_TRUE(icon.has_value());
+        EXPECT_TRUE(composited);
+        ASSERT_EQ(icon->size(), 2u);
+        EXPECT_EQ((*icon)[0].size(), QSize(48, 48));
+        EXPECT_EQ((*icon)[1].size(), size);
+        // The favicon fills 16 by 16 at (2, 17) from the bottom-left corner.
+        EXPECT_EQ((*icon)[0].pixelColor(10, 48 - 17 - 8), QColor(Qt::red));
+        EXPECT_NE((*icon)[0].pixelColor(30, 10), QColor(Qt::red));
+    }
+}
+
+TEST(FaviconTest, DataThatIsNoImageChangesNothing) {
+    EXPECT_FALSE(EESiteProfile::iconFromFaviconData(QByteArray()).has_value());
+    EXPECT_FALSE(EESiteProfile::iconFromFaviconData(QByteArray("<html>404</html>")).has_value());
+}
+
+TEST(FaviconTest, IconAddress) {
+    const QUrl cp(QStringLiteral("http://example.com/cms/admin.php"));
+    EXPECT_EQ(EESiteProfile::faviconURL(
+                  QStringLiteral("<head><link rel=\"shortcut icon\" href=\"fav.png\"></head>"), cp)
+                  .toString(),
+              QStringLiteral("http://example.com/cms/fav.png"));
+    EXPECT_EQ(EESiteProfile::faviconURL(
+                  QStringLiteral("<link rel=\"icon\" href=\"https://cdn.example.net/i.ico\">"), cp)
+                  .toString(),
+              QStringLiteral("https://cdn.example.net/i.ico"));
+    EXPECT_EQ(EESiteProfile::faviconURL(QStringLiteral("<html>no icon</html>"), cp).toString(),
+              QStringLiteral("http://example.com/cms/admin.php/favicon.ico"));
+}
+
+class SiteFetchTest : public ::testing::Test {
+  protected:
+    DevsiteProcess site_{{"--username", "admin", "--password", "secret"}};
+};
+
+TEST_F(SiteFetchTest, FaviconFromTheSiteIsComposited) {
+    ASSERT_TRUE(site_.running());
+    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, true});
+    Posted posted(profile);
+    QSignalSpy iconChanged(&profile, &EESiteProfile::iconChanged);
+    profile.setCpURL(QUrl(QString::fromStdString(site_.cpURL())));
+    ASSERT_TRUE(
+        waitFor([&] { return posted.names.contains(QStringLiteral("SiteIconWasUpdated")); }));
+    ASSERT_EQ(profile.icon().size(), 2u);
+    EXPECT_EQ(profile.icon()[1].size(), QSize(16, 16));
+
+    // A large square icon is used as it is, without a notice.
+    site_.control({{"favicon", "large"}});
+    posted.names.clear();
+    iconChanged.clear();
+    profile.fetchFavicon();
+    ASSERT_TRUE(waitFor([&] { return iconChanged.count() > 0; }));
+    ASSERT_EQ(profile.icon().size(), 1u);
+    EXPECT_EQ(profile.icon()[0].size(), QSize(64, 64));
+    EXPECT_TRUE(posted.names.isEmpty());
+}
+
+TEST_F(SiteFetchTest, SiteLabelReplacesTheName) {
+    ASSERT_TRUE(site_.running());
+    EESiteProfile profile(bare());
+    profile.setCpURL(QUrl(QString::fromStdString(site_.cpURL())));
+    profile.setUsername(QStringLiteral("admin"));
+    profile.setPassword(QStringLiteral("secret"));
+    profile.setName(QStringLiteral("My own name"));
+    Posted posted(profile);
+    bool done = false;
+    profile.updateSiteLabel([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(profile.name(), QStringLiteral("Fernwick Gardens"));
+    EXPECT_EQ(posted.names, QStringList{QStringLiteral("SiteLabelWasUpdated")});
+}
+
+struct HostRuleCase {
+    const char* url;
+    const char* name;
+    const char* expected;
+};
+
+class SiteLabelHostRuleTest : public ::testing::TestWithParam<HostRuleCase> {};
+
+// No label to be had (nothing answers on port 1 of these loopback names): a new
+// profile is named after its host, without a leading "www.".
+TEST_P(SiteLabelHostRuleTest, NamesANewProfileAfterItsHost) {
+    EESiteProfile profile(bare());
+    profile.setCpURL(QUrl(QString::fromLatin1(GetParam().url)));
+    profile.setUsername(QStringLiteral("admin"));
+    profile.setPassword(QStringLiteral("pw"));
+    profile.setName(QString::fromLatin1(GetParam().name));
+    bool done = false;
+    profile.updateSiteLabel([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(profile.name(), QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SiteLabelHostRuleTest,
+                         ::testing::Values(HostRuleCase{"http://www.shop.localhost:1/system",
+                                                        "Add New Site", "shop.localhost"},
+                                           HostRuleCase{"http://blog.www.localhost:1/system",
+                                                        "Add New Site", "blog.www.localhost"},
+                                           HostRuleCase{"http://www.shop.localhost:1/system",
+                                                        "Typed by me", "Typed by me"}));
+
+// --- keyring (the test program's own gnome-keyring) ---
+
+class KeyringTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!keyringRunning()) {
+            GTEST_SKIP() << "gnome-keyring did not start";
+        }
+    }
+    std::optional<std::string> stored(const KeyringAttributes& attributes) {
+        std::optional<KeyringLookup> result;
+        keyring_.findPassword(attributes, [&](const KeyringLookup& lookup) { result = lookup; });
+        waitFor([&] { return result.has_value(); });
+        if (!result || result->status != KeyringLookup::Status::Found) {
+            return std::nullopt;
+        }
+        return result->password;
+    }
+    SecretServiceKeyring keyring_;
+};
+
+TEST_F(KeyringTest, PasswordGoesToTheKeyringAndComesBackForTheSameSite) {
+    const QUrl url(QStringLiteral("https://keyring.example:8443/system"));
+    {
+        EESiteProfile first(ProfileServices{&keyring_, nullptr, nullptr, {}, false});
+        first.setName(QStringLiteral("Keyring Site"));
+        first.setCpURL(url);
+        first.setUsername(QStringLiteral("alice"));
+        first.setPassword(QStringLiteral("s3cret ünïcode"));
+        ASSERT_TRUE(waitFor([&] { return first.heldKeyringEntry().has_value(); }));
+        const KeyringAttributes expected{"keyring.example", "alice", "/system", 8443, "https"};
+        EXPECT_EQ(*first.heldKeyringEntry(), expected);
+        ASSERT_TRUE(waitFor([&] { return stored(expected) == "s3cret ünïcode"; }));
+    }
+    // A profile read later, user name before URL, finds the password.
+    EESiteProfile second(ProfileServices{&keyring_, nullptr, nullptr, {}, false});
+    second.setUsername(QStringLiteral("alice"));
+    second.setCpURL(url);
+    ASSERT_TRUE(waitFor([&] { return second.password().has_value(); }));
+    EXPECT_EQ(second.password(), QStringLiteral("s3cret ünïcode"));
+}
+
+TEST_F(KeyringTest, ChangesMoveTheEntry) {
+    EESiteProfile profile(ProfileServices{&keyring_, nullptr, nullptr, {}, false});
+    profile.setCpURL(QUrl(QStringLiteral("http://move.example/system")));
+    profile.setUsername(QStringLiteral("bob"));
+    profile.setPassword(QStringLiteral("one"));
+    const KeyringAttributes first{"move.example", "bob", "/system", 0, "http"};
+    ASSERT_TRUE(waitFor([&] { return stored(first) == "one"; }));
+
+    profile.setUsername(QStringLiteral("robert"));
+    const KeyringAttributes renamed{"move.example", "robert", "/system", 0, "http"};
+    ASSERT_TRUE(waitFor([&] { return stored(renamed) == "one" && !stored(first); }));
+
+    profile.setPassword(QStringLiteral("two"));
+    ASSERT_TRUE(waitFor([&] { return stored(renamed) == "two"; }));
+
+    profile.setCpURL(QUrl(QStringLiteral("https://moved.example/ee/admin.php")));
+    const KeyringAttributes moved{"moved.example", "robert", "/ee/admin.php", 0, "https"};
+    ASSERT_TRUE(waitFor([&] { return stored(moved) == "two" && !stored(renamed); }));
+}
+
+TEST_F(KeyringTest, AnUnreachableKeyringKeepsThePasswordInMemory) {
+    UnavailableKeyring unavailable;
+    EESiteProfile profile(ProfileServices{&unavailable, nullptr, nullptr, {}, false});
+    QSignalSpy reported(&profile, &EESiteProfile::keyringUnavailable);
+    profile.setCpURL(QUrl(QStringLiteral("http://nokeyring.example/system")));
+    profile.setUsername(QStringLiteral("carol"));
+    profile.setPassword(QStringLiteral("kept"));
+    ASSERT_TRUE(waitFor([&] { return reported.count() > 0; }));
+    EXPECT_EQ(profile.password(), QStringLiteral("kept"));
+    EXPECT_FALSE(profile.heldKeyringEntry().has_value());
+}
+
+} // namespace
+} // namespace quillet::test

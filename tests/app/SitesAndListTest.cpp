@@ -1,0 +1,200 @@
+// The sites file, the pasteboard form, the site list model (checked by Qt's model
+// tester) and its reordering by drag and drop.
+#include "AppTestSupport.h"
+#include "EESiteProfile.h"
+#include "SiteListModel.h"
+#include "SitesFile.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace quillet::test {
+namespace {
+
+std::unique_ptr<EESiteProfile> profile(const char* name, const char* url, const char* user) {
+    auto p = std::make_unique<EESiteProfile>(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    if (name != nullptr) {
+        p->setName(QString::fromUtf8(name));
+    }
+    if (url != nullptr) {
+        p->setCpURL(QUrl(QString::fromUtf8(url)));
+    }
+    if (user != nullptr) {
+        p->setUsername(QString::fromUtf8(user));
+    }
+    return p;
+}
+
+TEST(SitesFileTest, RoundTripKeepsFieldsOrderAndNoPassword) {
+    const std::string folder = makeTestFolder("sites-file");
+    const SitesFile file(QString::fromStdString(folder + "/Quillet/sites.json"));
+    auto a = profile("Blog", "https://blog.example/system", "jane");
+    a->setPassword(QStringLiteral("never-in-the-file"));
+    auto b = profile("Shop", "http://shop.example/admin.php", nullptr);
+    b->setIcon({});
+    ASSERT_TRUE(file.write({a.get(), b.get()}));
+
+    const std::string text = readWholeFile(file.path().toStdString()).value_or("");
+    EXPECT_EQ(text.find("never-in-the-file"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.path().toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const std::optional<std::vector<QJsonObject>> objects = file.read();
+    ASSERT_TRUE(objects.has_value());
+    ASSERT_EQ(objects->size(), 2u);
+    EXPECT_EQ((*objects)[0].keys(), (QStringList{"cp_url", "icon", "name", "username"}));
+    // An empty field is left out: no user name, no icon.
+    EXPECT_EQ((*objects)[1].keys(), (QStringList{"cp_url", "name"}));
+
+    EESiteProfile read(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    SitesFile::decodeInto(read, (*objects)[0]);
+    EXPECT_FALSE(read.isNew());
+    EXPECT_EQ(read.name(), QStringLiteral("Blog"));
+    EXPECT_EQ(read.username(), QStringLiteral("jane"));
+    EXPECT_EQ(read.cpURLText(), QStringLiteral("https://blog.example/system"));
+    EXPECT_FALSE(read.password().has_value());
+    ASSERT_EQ(read.icon().size(), 1u);
+    EXPECT_EQ(read.icon()[0].size(), QSize(48, 48));
+    SitesFile::decodeInto(read, (*objects)[1]);
+    EXPECT_TRUE(read.icon().empty());
+    EXPECT_FALSE(read.username().has_value());
+}
+
+TEST(SitesFileTest, AProfileWithoutANameHasNone) {
+    EESiteProfile read(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    SitesFile::decodeInto(read, QJsonObject{{"cp_url", "http://x.example/system"}});
+    EXPECT_FALSE(read.name().has_value());
+}
+
+TEST(SitesFileTest, NothingToReadGivesNothing) {
+    const std::string folder = makeTestFolder("sites-empty");
+    const QString path = QString::fromStdString(folder + "/sites.json");
+    EXPECT_FALSE(SitesFile(path).read().has_value()); // no file
+    std::ofstream(path.toStdString()) << "[]";
+    EXPECT_FALSE(SitesFile(path).read().has_value()); // an empty list
+}
+
+// A file that does not decode is kept aside, so the next save cannot destroy it.
+TEST(SitesFileTest, AnUnreadableFileIsKeptAside) {
+    const std::string folder = makeTestFolder("sites-unreadable");
+    const std::string path = folder + "/sites.json";
+    std::ofstream(path) << "[{\"name\": \"Blog\", ";
+    EXPECT_FALSE(SitesFile(QString::fromStdString(path)).read().has_value());
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_EQ(readWholeFile(path + ".unreadable").value_or(""), "[{\"name\": \"Blog\", ");
+}
+
+TEST(SitesFileTest, PasteboardFormIsOneProfile) {
+    auto a = profile("Blog", "https://blog.example/system", "jane");
+    const QByteArray data = SitesFile::pasteboardData(*a);
+    const std::optional<QJsonObject> object = SitesFile::objectFromPasteboardData(data);
+    ASSERT_TRUE(object.has_value());
+    EXPECT_EQ(object->value("name").toString(), QStringLiteral("Blog"));
+    EXPECT_FALSE(SitesFile::objectFromPasteboardData("[1,2]").has_value());
+    EXPECT_FALSE(SitesFile::objectFromPasteboardData("not json").has_value());
+}
+
+class SiteListModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        model_.append(profile("One", "http://one.example/system", "a"));
+        model_.append(profile("Two", "http://two.example/system", "b"));
+        model_.append(profile("Three", "http://three.example/system", "c"));
+    }
+    QStringList names() const {
+        QStringList result;
+        for (const auto& p : model_.sites()) {
+            result.append(p->displayName());
+        }
+        return result;
+    }
+    std::unique_ptr<QMimeData> dragOf(int index) const {
+        return std::unique_ptr<QMimeData>(
+            model_.mimeData({model_.index(index, 0, model_.groupIndex())}));
+    }
+
+    SiteListModel model_;
+    QAbstractItemModelTester tester_{&model_,
+                                     QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(SiteListModelTest, AGroupRowAndOneRowPerProfile) {
+    EXPECT_EQ(model_.rowCount(), 1);
+    const QModelIndex group = model_.groupIndex();
+    EXPECT_EQ(group.data().toString(), QStringLiteral("SITES"));
+    EXPECT_EQ(model_.rowCount(group), 3);
+    EXPECT_EQ(model_.index(1, 0, group).data().toString(), QStringLiteral("Two"));
+    EXPECT_FALSE(model_.flags(group).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(model_.flags(model_.index(0, 0, group)).testFlag(Qt::ItemIsEditable));
+
+    // Renaming a row renames its profile; the group ignores a new title.
+    EXPECT_TRUE(model_.setData(model_.index(0, 0, group), QStringLiteral("Uno")));
+    EXPECT_EQ(model_.profileAt(0)->name(), QStringLiteral("Uno"));
+    EXPECT_FALSE(model_.setData(group, QStringLiteral("Other")));
+    EXPECT_EQ(group.data().toString(), QStringLiteral("SITES"));
+
+    // Connection changes reach the row.
+    model_.profileAt(2)->helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"),
+                                      {{"cp_url", "http://three.example/system"},
+                                       {"username", "c"},
+                                       {"source", "Quillet Helper"}});
+    EXPECT_TRUE(model_.index(2, 0, group).data(SiteListModel::ConnectingRole).toBool());
+
+    model_.remove(model_.profileAt(1));
+    EXPECT_EQ(names(), (QStringList{"Uno", "Three"}));
+}
+
+struct DropCase {
+    int dragged;
+    int row;        // child index of the drop (-1: onto the item)
+    bool ontoGroup; // else onto the root, or onto a profile when row == -2
+    bool accepted;
+    QStringList order;
+};
+
+class SiteListDropTest : public SiteListModelTest,
+                         public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(SiteListDropTest, Reorders) {
+    const DropCase& c = GetParam();
+    const std::unique_ptr<QMimeData> drag = dragOf(c.dragged);
+    ASSERT_TRUE(drag->hasFormat(QStringLiteral("application/x-com.fernwick.eesiteprofile")));
+    QModelIndex parent;
+    int row = c.row;
+    if (c.row == -2) {
+        parent = model_.index(1, 0, model_.groupIndex()); // onto a profile
+        row = -1;
+    } else if (c.ontoGroup) {
+        parent = model_.groupIndex();
+    }
+    EXPECT_EQ(model_.canDropMimeData(drag.get(), Qt::MoveAction, row, 0, parent), c.accepted);
+    if (c.accepted) {
+        EXPECT_TRUE(model_.dropMimeData(drag.get(), Qt::MoveAction, row, 0, parent));
+    }
+    EXPECT_EQ(names(), c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SiteListDropTest,
+    ::testing::Values(
+        // The first of three dropped after the third goes last.
+        DropCase{0, 3, true, true, {"Two", "Three", "One"}},
+        DropCase{2, 0, true, true, {"Three", "One", "Two"}},
+        DropCase{1, 1, true, true, {"One", "Two", "Three"}},
+        DropCase{0, -2, false, false, {"One", "Two", "Three"}}, // onto a profile: refused
+        DropCase{0, 1, false, true, {"Two", "Three", "One"}},   // onto the root: to the end
+        DropCase{0, 0, false, false, {"One", "Two", "Three"}}));
+
+TEST_F(SiteListModelTest, AProfileWithoutAURLNeverMoves) {
+    model_.append(profile("Blank", nullptr, nullptr));
+    const std::unique_ptr<QMimeData> drag = dragOf(3);
+    EXPECT_TRUE(model_.dropMimeData(drag.get(), Qt::MoveAction, 0, 0, model_.groupIndex()));
+    EXPECT_EQ(names(), (QStringList{"One", "Two", "Three", "Blank"}));
+}
+
+} // namespace
+} // namespace quillet::test

@@ -1,0 +1,272 @@
+// The site manager's small conversions: value transformers, the control-panel URL
+// formatter, version comparison, and the alert texts.
+#include "AlertCatalogue.h"
+#include "EESiteProfile.h"
+#include "StartupChecks.h"
+#include "ValueTransformers.h"
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+struct TransformCase {
+    const char* transformer;
+    QVariant input;
+    QVariant expected;
+};
+
+class ValueTransformerTest : public ::testing::TestWithParam<TransformCase> {};
+
+TEST_P(ValueTransformerTest, TransformsForward) {
+    const TransformCase& c = GetParam();
+    const QVariant result = transformValue(QLatin1String(c.transformer), c.input);
+    EXPECT_EQ(result.isValid(), c.expected.isValid());
+    if (c.expected.isValid()) {
+        EXPECT_EQ(result.toString(), c.expected.toString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValueTransformerTest,
+    ::testing::Values(
+        TransformCase{"URLShortener", QStringLiteral("http://example.com/system/"),
+                      QStringLiteral("example.com/system")},
+        TransformCase{"URLShortener", QStringLiteral("http://example.com/system"),
+                      QStringLiteral("example.com/system")},
+        TransformCase{"URLShortener", QStringLiteral("https://example.com/system/"),
+                      QStringLiteral("https://example.com/system/")},
+        TransformCase{"URLShortener", QVariant(42), QVariant(42)},
+        TransformCase{"URLShortener", QVariant(), QVariant()},
+        TransformCase{"HidePassword", QStringLiteral("secret"), QStringLiteral("******")},
+        TransformCase{"HidePassword", QStringLiteral("pässwörd😀"), QStringLiteral("*********")},
+        TransformCase{"HidePassword", QVariant(7), QStringLiteral("")},
+        TransformCase{"HidePassword", QVariant(), QVariant()},
+        TransformCase{"connectEject", QVariant(true), QStringLiteral("Eject")},
+        TransformCase{"connectEject", QVariant(false), QStringLiteral("Connect")}));
+
+struct FormatCase {
+    const char* typed;
+    const char* expected; // "" for no URL
+};
+
+class URLFormatterTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(URLFormatterTest, GivesSchemeAndPath) {
+    const std::optional<QUrl> url = urlFromTypedText(QString::fromUtf8(GetParam().typed));
+    const QString expected = QString::fromUtf8(GetParam().expected);
+    if (expected.isEmpty()) {
+        EXPECT_FALSE(url.has_value());
+    } else {
+        ASSERT_TRUE(url.has_value());
+        EXPECT_EQ(url->toString(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, URLFormatterTest,
+    ::testing::Values(FormatCase{"example.com", "http://example.com/"},
+                      FormatCase{"example.com/system", "http://example.com/system"},
+                      FormatCase{"  https://example.com  ", "https://example.com/"},
+                      FormatCase{"example.com:8080/admin.php", "http://example.com:8080/admin.php"},
+                      FormatCase{"", ""}, FormatCase{"   ", ""}));
+
+TEST(VersionComparisonTest, ComparesRunsOfDigitsAsNumbers) {
+    EXPECT_LT(compareVersions(QStringLiteral("3.9"), QStringLiteral("3.10")), 0);
+    EXPECT_GT(compareVersions(QStringLiteral("2.10"), QStringLiteral("2.9")), 0);
+    EXPECT_EQ(compareVersions(QStringLiteral("3.10"), QStringLiteral("3.10.0")), 0);
+    EXPECT_LT(compareVersions(QStringLiteral("3.9.1"), QStringLiteral("3.10")), 0);
+    EXPECT_GT(compareVersions(QStringLiteral("6.1.0-18-amd64"), QStringLiteral("4.0")), 0);
+}
+
+// Every alert a site's problem brings, with its exact texts and buttons.
+struct AlertCase {
+    const char* notice;
+    Alert::Kind kind;
+    const char* title;
+    const char* text;
+    QStringList buttons;
+    bool ejects;
+};
+
+class AlertTextTest : public ::testing::TestWithParam<AlertCase> {};
+
+TEST_P(AlertTextTest, HasItsExactTexts) {
+    Deployment deployment;
+    deployment.websiteBaseURL = QStringLiteral("https://maker.example/");
+    deployment.supportEmail = QStringLiteral("help@maker.example");
+    const AlertCatalogue catalogue(deployment);
+    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
+    profile.setUsername(QStringLiteral("admin"));
+    profile.setPassword(QStringLiteral("pw"));
+    const AlertCase& c = GetParam();
+    const std::optional<Alert> alert = catalogue.alertForNotice(QLatin1String(c.notice), profile);
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_EQ(alert->kind, c.kind);
+    EXPECT_EQ(alert->title.toStdString(), c.title);
+    EXPECT_EQ(alert->text.toStdString(), c.text);
+    EXPECT_EQ(alert->buttons, c.buttons);
+    EXPECT_EQ(AlertCatalogue::ejectsAfterwards(QLatin1String(c.notice)), c.ejects);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlertTextTest,
+    ::testing::Values(
+        AlertCase{"FileSyncIsActive",
+                  Alert::Kind::Dialog,
+                  "File Sync is Not Supported",
+                  "To use Quillet with this site you must synchronize your templates and turn off "
+                  "ExpressionEngine's built-in file sync.  \n\n Click below for detailed "
+                  "instructions on our website.",
+                  {"Tell me how", "Never mind"},
+                  false},
+        AlertCase{"RequestError",
+                  Alert::Kind::Dialog,
+                  "Quillet failed to complete a request correctly. ",
+                  "Please save your changes separately and then eject / reconnect your site.  "
+                  "Please let us know what happened at help@maker.example",
+                  {"Ok"},
+                  false},
+        AlertCase{"APIVersionMismatch",
+                  Alert::Kind::Dialog,
+                  "Please update your Quillet Module",
+                  "Quillet connected successfully, but the Quillet ExpressionEngine module on "
+                  "http://example.com/system may need to be updated.",
+                  {"Download Module", "Later"},
+                  true},
+        AlertCase{"NotAnAdmin",
+                  Alert::Kind::Dialog,
+                  "User is not a Super Admin",
+                  "You must use a super admin account to connect Quillet.",
+                  {"Ok"},
+                  false},
+        AlertCase{"Recieved403",
+                  Alert::Kind::Dialog,
+                  "Quillet was blocked by Apache",
+                  "A Quillet request returned a 403 Forbidden code from your web server on "
+                  "http://example.com/system.  Click 'How can I fix this?' for some suggestions "
+                  "on working around this issue.",
+                  {"How can I fix this?", "Never mind"},
+                  false},
+        AlertCase{"NoSiteDefault",
+                  Alert::Kind::Dialog,
+                  "No Site Default Template Group Set",
+                  "Quillet connected successfully, but we noticed that this site does not have "
+                  "a default template group set.  You should set one using the Quillet "
+                  "Preferences panel or the ExpressionEngine control panel.",
+                  {"Ok"},
+                  false},
+        AlertCase{"MountFailed",
+                  Alert::Kind::Dialog,
+                  "Mount Failed",
+                  "Check that you don't have another volume mounted with the same name.  If you "
+                  "do, eject it through the Finder and try again!",
+                  {"Ok"},
+                  true},
+        AlertCase{"LoginError",
+                  Alert::Kind::Sheet,
+                  "Login Error",
+                  "An error occurred when logging you into http://example.com/system.  Please "
+                  "confirm that your Control Panel URL is correct.",
+                  {"Ok"},
+                  true},
+        AlertCase{"LoginDetailsWrong",
+                  Alert::Kind::Sheet,
+                  "Login Problem",
+                  "Quillet was not able to log you in to http://example.com/system with these "
+                  "login details.",
+                  {"Ok"},
+                  true},
+        AlertCase{"NoResponseFromModule",
+                  Alert::Kind::Sheet,
+                  "No Response from Quillet Module",
+                  "Quillet was not able to communicate with the module.  Make sure it is "
+                  "correctly installed and fully up to date.",
+                  {"Ok"},
+                  true}));
+
+TEST(AlertCatalogueTest, InvalidDetailsNameTheFirstMissingItem) {
+    const AlertCatalogue catalogue{Deployment{}};
+    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    auto text = [&] {
+        return catalogue.alertForNotice(QStringLiteral("ConnectFailedInvalidDetails"), profile)
+            ->text;
+    };
+    EXPECT_EQ(text(), QStringLiteral("You have not entered a control panel URL for this site."));
+    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
+    EXPECT_EQ(text(), QStringLiteral("You have not entered a username for this site."));
+    profile.setUsername(QStringLiteral("admin"));
+    EXPECT_EQ(text(), QStringLiteral("You have not entered a password for this site."));
+    profile.setPassword(QString());
+    EXPECT_EQ(text(), QString());
+    const Alert alert =
+        *catalogue.alertForNotice(QStringLiteral("ConnectFailedInvalidDetails"), profile);
+    EXPECT_EQ(alert.title, QStringLiteral("Invalid Login Details"));
+    EXPECT_EQ(alert.kind, Alert::Kind::Sheet);
+}
+
+TEST(AlertCatalogueTest, PagesOfTheMakerOnlyWithABaseAddress) {
+    Deployment deployment;
+    const AlertCatalogue without(deployment);
+    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
+    // Without the maker's site the buttons that would open it are left out.
+    EXPECT_EQ(without.alertForNotice(QStringLiteral("FileSyncIsActive"), profile)->buttons,
+              QStringList{QStringLiteral("Never mind")});
+    EXPECT_TRUE(
+        without.pageForButton(QStringLiteral("Recieved403"), QStringLiteral("How can I fix this?"))
+            .isEmpty());
+    EXPECT_EQ(without.alertForNotice(QStringLiteral("RequestError"), profile)->text,
+              QStringLiteral("Please save your changes separately and then eject / reconnect "
+                             "your site."));
+
+    deployment.websiteBaseURL = QStringLiteral("https://maker.example");
+    const AlertCatalogue with(deployment);
+    EXPECT_EQ(with.pageForButton(QStringLiteral("FileSyncIsActive"), QStringLiteral("Tell me how")),
+              QStringLiteral("https://maker.example/support/file_sync/"
+                             "?utm_source=QuilletApp&utm_medium=AlertBox&utm_campaign=FileSyncOn"));
+    EXPECT_EQ(
+        with.pageForButton(QStringLiteral("APIVersionMismatch"), QStringLiteral("Download Module")),
+        QStringLiteral("https://maker.example/download/?url=QuilletModule.zip"));
+    EXPECT_EQ(
+        with.pageForButton(QStringLiteral("Recieved403"), QStringLiteral("How can I fix this?")),
+        QStringLiteral("https://maker.example/support/mod_security/"));
+    EXPECT_TRUE(
+        with.pageForButton(QStringLiteral("Recieved403"), QStringLiteral("Never mind")).isEmpty());
+}
+
+TEST(AlertCatalogueTest, WindowAlerts) {
+    EXPECT_EQ(AlertCatalogue::quitWithMountedSites(1).title,
+              QStringLiteral("You still have an ExpressionEngine site mounted."));
+    EXPECT_EQ(AlertCatalogue::quitWithMountedSites(3).title,
+              QStringLiteral("You still have 3 ExpressionEngine sites mounted."));
+    EXPECT_EQ(AlertCatalogue::quitWithMountedSites(3).text,
+              QStringLiteral("If you quit now, any unsaved changes will be lost."));
+    EXPECT_EQ(AlertCatalogue::quitWithMountedSites(3).buttons,
+              (QStringList{QStringLiteral("Quit Now"), QStringLiteral("Stay Open")}));
+    const Alert remove = AlertCatalogue::removeSite(QStringLiteral("Blog"));
+    EXPECT_EQ(remove.title, QStringLiteral("Are you sure you wish to remove this site?"));
+    EXPECT_EQ(remove.text, QStringLiteral("This will remove \"Blog\" from Quillet."));
+    EXPECT_EQ(remove.buttons,
+              (QStringList{QStringLiteral("Remove It"), QStringLiteral("Keep It")}));
+    const AlertCatalogue catalogue{Deployment{}};
+    const Alert kernel = catalogue.kernelTooOld(3, 19, 2);
+    EXPECT_EQ(kernel.title, QStringLiteral("Quillet requires Linux 4.0 or higher"));
+    EXPECT_EQ(kernel.text,
+              QStringLiteral("Quillet requires Linux 4.0 or higher.  You are running 3.19.2."));
+    EXPECT_EQ(catalogue.fuseMissing().title, QStringLiteral("Quillet requires FUSE 3."));
+    EXPECT_EQ(catalogue.fuseMissing().text,
+              QStringLiteral("Quillet relies on a component called FUSE 3 to create the "
+                             "ExpressionEngine filesystem.  Quillet can automatically install "
+                             "this for you."));
+    EXPECT_EQ(catalogue.fuseOutdated().title,
+              QStringLiteral("You have an older version of FUSE 3."));
+    EXPECT_EQ(catalogue.fuseOutdated().text,
+              QStringLiteral("Quillet has detected that you are running an older version of "
+                             "FUSE 3. Would you like to upgrade now?"));
+    EXPECT_EQ(catalogue.fuseOutdated().context, QStringLiteral("UPGRADE"));
+}
+
+} // namespace
+} // namespace quillet

@@ -1,0 +1,93 @@
+// The delegate's parts on their own.
+#include "EEClock.h"
+#include "FWKListingChanges.h"
+#include "FWKPendingRemovals.h"
+#include "FWKSaveBuffers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+// A send marks sent only the bytes it took: writes that came meanwhile stay unsent.
+TEST(SaveBuffersTest, ASendMarksSentOnlyTheStampItTook) {
+    FWKSaveBuffers buffers;
+    ASSERT_TRUE(buffers.start("/site/a.html", bytesFromString("old")));
+    EXPECT_EQ(buffers.write("/site/a.html", "new", 3, 0), 3);
+    const std::uint64_t sent = buffers.changes("/site/a.html");
+    EXPECT_EQ(buffers.write("/site/a.html", "!", 1, 3), 1); // while the site answers
+    buffers.markSent("/site/a.html", sent);
+    EXPECT_TRUE(buffers.state("/site/a.html").unsent);
+    EXPECT_TRUE(buffers.changedSince("/site/a.html", sent));
+    buffers.markSent("/site/a.html", buffers.changes("/site/a.html"));
+    EXPECT_FALSE(buffers.state("/site/a.html").unsent);
+
+    EXPECT_EQ(buffers.truncate("/site/a.html", 2), 0);
+    EXPECT_TRUE(buffers.state("/site/a.html").truncatedSinceSend);
+    EXPECT_FALSE(buffers.state("/site/a.html").writtenSinceSend);
+    EXPECT_EQ(stringFromBytes(buffers.bytes("/site/a.html")), "ne");
+    EXPECT_EQ(buffers.truncate("/site/a.html", TemporaryItemsCache::kLargestFile + 1), -EFBIG);
+    EXPECT_EQ(buffers.write("/site/a.html", "x", 1, TemporaryItemsCache::kLargestFile), -EFBIG);
+}
+
+TEST(SaveBuffersTest, ScratchItemsMoveWithTheirEncodingAndFolders) {
+    FWKSaveBuffers buffers;
+    buffers.addFolder("/site/.git");
+    buffers.addFolder("/site/.git/objects");
+    buffers.addLocalFile("/site/.git/HEAD", bytesFromString("ref"));
+    buffers.addLocalFile("/site/.a.swp", {});
+    buffers.recordEncoding("/site/.a.swp", "iso-8859-1;513");
+    EXPECT_THAT(buffers.localNamesIn("/site"), UnorderedElementsAre(".git", ".a.swp"));
+
+    buffers.move("/site/.a.swp", "/site/.b.swp");
+    EXPECT_FALSE(buffers.has("/site/.a.swp"));
+    EXPECT_TRUE(buffers.isLocal("/site/.b.swp"));
+    EXPECT_EQ(buffers.encoding("/site/.b.swp"), kTextEncodingISOLatin1);
+
+    buffers.moveLocalFolder("/site/.git", "/site/.git-old");
+    EXPECT_TRUE(buffers.hasFolder("/site/.git-old/objects"));
+    EXPECT_EQ(stringFromBytes(buffers.bytes("/site/.git-old/HEAD")), "ref");
+    EXPECT_FALSE(buffers.has("/site/.git/HEAD"));
+}
+
+TEST(PendingRemovalsTest, FallDueAfterTheGraceTimeUnlessTakenBack) {
+    auto clock = std::make_shared<EEManualClock>();
+    FWKPendingRemovals removals(clock);
+    std::vector<EEClock::time_point> scheduled;
+    removals.setScheduler([&](EEClock::time_point due) { scheduled.push_back(due); });
+    removals.schedule("/site/a.html", std::nullopt);
+    clock->advance(std::chrono::milliseconds(500));
+    removals.schedule("/site/b.html", std::string("/site/b.html~"));
+    removals.schedule("/news/c.html", std::nullopt);
+    EXPECT_EQ(scheduled.size(), 3u);
+    EXPECT_TRUE(removals.take("/news/c.html")); // a file came back under the name
+    EXPECT_FALSE(removals.waits("/news/c.html"));
+
+    clock->advance(FWKPendingRemovals::kGrace - std::chrono::milliseconds(500));
+    auto due = removals.takeDue(false);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].first, "/site/a.html");
+
+    removals.renameFolder("/site", "/pages");
+    EXPECT_TRUE(removals.waits("/pages/b.html"));
+    EXPECT_EQ(removals.take("/pages/b.html")->parkedAs, "/pages/b.html~");
+    EXPECT_TRUE(removals.empty());
+}
+
+TEST(ListingChangesTest, NamesThatWentAndEntriesThatChanged) {
+    FWKListingChanges listings;
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_TRUE(listings.notice("/site", {{"a.html", 3, now}, {"b.html", 4, now}}).empty());
+    EXPECT_THAT(listings.notice("/site", {{"a.html", 5, now}, {"c.html", 1, now}}),
+                UnorderedElementsAre(Pair("/site/a.html", FWKKernelCache::Attributes),
+                                     Pair("/site/b.html", FWKKernelCache::Entry)));
+    listings.forget("/site");
+    EXPECT_TRUE(listings.notice("/site", {}).empty());
+}
+
+} // namespace
