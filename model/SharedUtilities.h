@@ -1,10 +1,13 @@
 #pragma once
 
-// Small shared pieces: Base64, text re-encoding, query strings, URL encoding,
-// query stripping, POSIX error values, the system version, first regex match, and
-// the value-reading rules for JSON answers and attribute texts.
+// Small shared pieces: text re-encoding, query strings, URL encoding, query
+// stripping, POSIX error values, the system version, first regex match; with Base64
+// and the value-reading rules for JSON answers and attribute texts, which have files
+// of their own.
 
+#include "Base64.h"
 #include "Bytes.h"
+#include "ValueReading.h"
 
 #include <cstdint>
 #include <map>
@@ -15,17 +18,6 @@
 #include <string_view>
 
 namespace quillet {
-
-// --- Base64 (RFC 4648 alphabet, no line breaks) ---
-std::string base64EncodedString(const Bytes& bytes);
-// Never fails: absent or non-ASCII text gives zero bytes; characters outside the
-// alphabet are skipped wherever they stand; a trailing 3 or 2 characters give 2 or 1
-// bytes, a trailing single character none.
-Bytes dataFromBase64String(const std::optional<std::string>& text);
-// The same decoding of a JSON string's value, read from the string as it stands in the
-// JSON text (between its quotes, escapes unresolved): a large answer's texts are decoded
-// where they lie, without a copy of each string first.
-Bytes dataFromBase64JSONString(std::string_view raw);
 
 // --- Text re-encoding; encodings are CFStringEncoding numbers ---
 using TextEncoding = std::uint32_t;
@@ -102,19 +94,5 @@ bool systemVersionFromRelease(std::string_view release, int& major, int& minor, 
 std::optional<std::string> firstMatch(std::string_view text, std::string_view pattern,
                                       int captureGroup);
 std::optional<std::string> firstMatch(std::string_view text, std::string_view pattern);
-
-// --- Reading values from JSON answers and attribute texts ---
-// True for JSON true, a non-zero number, or text whose first character after leading
-// blanks, an optional sign and leading zeros is Y, y, T, t or 1-9. Null: false.
-bool truthValue(const nlohmann::json* value);
-bool truthValue(const nlohmann::json& object, std::string_view key);
-// A JSON number, or text read by its leading decimal number; 0 otherwise.
-long long integerValue(const nlohmann::json* value);
-long long integerValue(const nlohmann::json& object, std::string_view key);
-double numberValue(const nlohmann::json* value);
-double numberValue(const nlohmann::json& object, std::string_view key);
-// Text of a JSON string, or the decimal text of a number; absent otherwise.
-std::optional<std::string> textValue(const nlohmann::json& object, std::string_view key);
-std::optional<std::string> textValue(const nlohmann::json* value);
 
 } // namespace quillet
