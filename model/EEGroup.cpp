@@ -96,16 +96,29 @@ std::shared_ptr<EETemplate> EEGroup::templateAtEEPath(const std::optional<EEPath
     if (!indexed_ || indexedGeneration_ != EETemplate::fileNameGeneration()) {
         indexFileNames();
     }
-    const auto found = placeOfFileName_.find(*path->file());
-    return found != placeOfFileName_.end() ? files_[found->second] : nullptr;
+    const std::string& fileName = *path->file();
+    const auto found = std::lower_bound(byFileName_.begin(), byFileName_.end(), fileName,
+                                        [this](std::uint32_t place, const std::string& name) {
+                                            return files_[place]->compareFileName(name) < 0;
+                                        });
+    if (found == byFileName_.end() || files_[*found]->compareFileName(fileName) != 0) {
+        return nullptr;
+    }
+    return files_[*found];
 }
 
 void EEGroup::indexFileNames() {
     indexedGeneration_ = EETemplate::fileNameGeneration();
-    placeOfFileName_.clear();
-    placeOfFileName_.reserve(files_.size());
+    std::vector<std::pair<std::string, std::uint32_t>> names;
+    names.reserve(files_.size());
     for (std::size_t i = 0; i < files_.size(); ++i) {
-        placeOfFileName_.emplace(files_[i]->nameWithExtension(), i); // the first one wins
+        names.emplace_back(files_[i]->nameWithExtension(), static_cast<std::uint32_t>(i));
+    }
+    std::sort(names.begin(), names.end()); // by name, then by place: the first one leads
+    byFileName_.clear();
+    byFileName_.reserve(names.size());
+    for (const auto& named : names) {
+        byFileName_.push_back(named.second);
     }
     indexed_ = true;
 }

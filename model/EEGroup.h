@@ -9,7 +9,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -90,11 +89,13 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     long long eeID_;
     std::string name_;
     std::vector<std::shared_ptr<EETemplate>> files_;
-    // File name -> place in files_ of the first template of that name (the one the
-    // listing shows), for lookups. Made again after any change of files_ (indexed_) and
-    // after any template anywhere was renamed or retyped (the generation), since the
-    // group does not hear of those.
-    std::unordered_map<std::string, std::size_t> placeOfFileName_;
+    // Places in files_ in the order of their file names, and among templates of one file
+    // name in the order of files_ (the first is the one the listing shows), for lookups
+    // by halving: four bytes a template, where a table of names would hold each name
+    // again. Made again after any change of files_ (indexed_) and after any template
+    // anywhere was renamed or retyped (the generation), since the group does not hear
+    // of those.
+    std::vector<std::uint32_t> byFileName_;
     bool indexed_ = false;
     std::uint64_t indexedGeneration_ = 0;
     EEShownNames shownNames_;

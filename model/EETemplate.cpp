@@ -1,5 +1,6 @@
 #include "EETemplate.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "EEFileNameRules.h"
@@ -93,6 +94,18 @@ bool EETemplate::hasFileName(std::string_view fileName) const {
         return false;
     }
     return fileName.substr(name.size()) == extensionForEEType(eeType_);
+}
+
+int EETemplate::compareFileName(std::string_view fileName) const {
+    const std::string_view name = name_;
+    const std::size_t common = std::min(name.size(), fileName.size());
+    if (const int order = name.compare(0, common, fileName.substr(0, common)); order != 0) {
+        return order;
+    }
+    if (fileName.size() < name.size()) {
+        return 1; // the file name is a beginning of the name
+    }
+    return std::string_view(extensionForEEType(eeType_)).compare(fileName.substr(name.size()));
 }
 
 std::string EETemplate::description() const {

@@ -34,6 +34,9 @@ class EETemplate : public EEFileProtocol {
     // nameWithExtension() == fileName, without building the name (lookups do this for
     // every template of a group).
     bool hasFileName(std::string_view fileName) const;
+    // Where nameWithExtension() sorts against fileName (less than, equal to or greater
+    // than 0), without building the name.
+    int compareFileName(std::string_view fileName) const;
     // Counts every change of any template's name or type in this process: a group's
     // index of file names is good only while it stands still (a template is renamed or
     // retyped without its group hearing of it).

@@ -85,6 +85,27 @@ TEST(EETemplateTest, FileNameFollowsTheTypeOnly) {
     }
 }
 
+// A group finds its templates by halving a list sorted by file name, so the order must
+// be the file name's order however the name and the extension meet the text compared.
+TEST(EETemplateTest, FileNamesSortAsTheirText) {
+    const std::pair<const char*, const char*> templates[] = {
+        {"index", "webpage"}, {"index", "unset"}, {"ind", "css"},
+        {"", "webpage"},      {"a", "static"},    {"a.html", "unset"},
+    };
+    const char* fileNames[] = {
+        "",       "index", "index.", "index.php", "index.phpx", "index.ph", "ind.css",
+        "indexa", ".php",  "a.html", "a.htm",     "a.html.x",   "b",        "\xC3\xA9t\xC3\xA9",
+        "A"};
+    for (const auto& [name, type] : templates) {
+        auto tmpl = EETemplate::templateWithDictionary({{"name", name}, {"type", type}});
+        for (const char* fileName : fileNames) {
+            const int expected = tmpl->nameWithExtension().compare(fileName);
+            const int order = tmpl->compareFileName(fileName);
+            EXPECT_EQ((order > 0) - (order < 0), (expected > 0) - (expected < 0))
+                << tmpl->nameWithExtension() << " against " << fileName;
+        }
+    }
+}
 TEST(EETemplateTest, UpdateReplacesEveryField) {
     auto tmpl = EETemplate::templateWithDictionary(
         {{"id", 5}, {"name", "a"}, {"type", "css"}, {"hits", 3}, {"data", "YQ=="}});
