@@ -1,22 +1,20 @@
 #include "EEWebInterface.h"
 
 #include "EEAnswerReading.h"
-#include "EEGlobalVariable.h"
-#include "EEGroup.h"
 #include "EELog.h"
-#include "EESettings.h"
-#include "EESnippet.h"
-#include "EETemplate.h"
+#include "EEWebInterfaceText.h"
 #include "HelperNotifications.h"
 #include "SharedUtilities.h"
-
-#include <libxml/HTMLparser.h>
-#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <memory>
 
 namespace quillet {
+
+using webinterface::kLoginPagePattern;
+using webinterface::kModulesPageTitle;
+using webinterface::replaceAll;
+using webinterface::trimmed;
 
 namespace {
 
@@ -54,9 +52,6 @@ constexpr const char* kCommandNames[] = {"no_command",
                                          "update_variable",
                                          "read_variable_data"};
 
-constexpr const char* kLoginPagePattern = "type=('|\")password('|\")(.*)name=('|\")password('|\")";
-constexpr const char* kModulesPageTitle = "<title>Modules | ExpressionEngine</title>";
-
 // Characters are counted as code points, so a cut never splits one.
 std::string firstCharacters(const std::string& text, std::size_t count, std::size_t* total) {
     std::size_t characters = 0;
@@ -90,74 +85,6 @@ void logResponseText(long status, const std::string& text, ResponseLogForm form,
     }
 }
 
-// The module's answers and libxml2's messages may end in any white space.
-std::string trimmed(std::string_view text) {
-    return std::string(trimmedText(text, " \t\r\n\v\f"));
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
-
-std::string appendingPathComponent(const std::string& url, const std::string& component) {
-    std::size_t end = url.find_first_of("?#");
-    std::string head = url.substr(0, end);
-    std::string tail = end == std::string::npos ? std::string() : url.substr(end);
-    if (head.empty() || head.back() != '/') {
-        head += '/';
-    }
-    // Percent-encoded, so a captured redirect text cannot bring a query or another
-    // path level with it.
-    return head + urlEncodedString(component) + tail;
-}
-
-void putID(EERequestData& data, const char* key, const std::optional<long long>& id) {
-    if (id) {
-        data[key] = *id;
-    }
-}
-
-struct XmlDocDeleter {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-
-std::optional<std::string> attribute(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-xmlNode* findElement(xmlNode* node, const char* name) {
-    for (; node != nullptr; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE &&
-            xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0) {
-            return node;
-        }
-        if (xmlNode* found = findElement(node->children, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-template <typename Visit> void walkElements(xmlNode* node, Visit& visit) {
-    for (; node != nullptr; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE) {
-            visit(node);
-        }
-        walkElements(node->children, visit);
-    }
-}
-
 } // namespace
 
 const char* commandNameForRequestType(int type) {
@@ -180,50 +107,6 @@ bool isReadRequestType(int type) {
     default:
         return false;
     }
-}
-
-LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& url) {
-    LoginForm form;
-    xmlResetLastError();
-    std::unique_ptr<xmlDoc, XmlDocDeleter> doc(
-        body.empty()
-            ? nullptr
-            : htmlReadMemory(reinterpret_cast<const char*>(body.data()),
-                             static_cast<int>(body.size()), url.c_str(), "UTF-8",
-                             HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-    if (!doc) {
-        const xmlError* error = xmlGetLastError();
-        form.parseError = error != nullptr && error->message != nullptr
-                              ? trimmed(error->message)
-                              : std::string("the page is empty");
-        return form;
-    }
-    form.parsed = true;
-    xmlNode* bodyElement = findElement(xmlDocGetRootElement(doc.get()), "body");
-    bool haveForm = false;
-    auto visit = [&](xmlNode* node) {
-        const std::string name(reinterpret_cast<const char*>(node->name));
-        if (name == "input" && attribute(node, "name") == std::optional<std::string>("XID")) {
-            // The last XID input wins; one without a value clears the token.
-            form.sawXID = true;
-            form.xid = attribute(node, "value");
-        } else if (name == "form" &&
-                   attribute(node, "method") == std::optional<std::string>("post")) {
-            // The last form posting in lower case wins, also when it has no action.
-            haveForm = true;
-            form.target = attribute(node, "action");
-            if (form.target) {
-                form.target = replaceAll(*form.target, "&amp;", "&");
-            }
-        }
-    };
-    if (bodyElement != nullptr) {
-        walkElements(bodyElement->children, visit);
-    }
-    if (!haveForm) {
-        form.target.reset();
-    }
-    return form;
 }
 
 EEWebInterface::EEWebInterface() = default;
@@ -570,445 +453,23 @@ void EEWebInterface::noteConnectionLost(const std::string& reason) {
                            {{kNoticeReasonKey, loggableText(reason)}});
 }
 
-// ---------------------------------------------------------------------------
-// Login
+// Shared with the login and the commands (EEWebInterfaceText.h).
+namespace webinterface {
 
-void EEWebInterface::applySessionIDRule(const std::optional<std::string>& query) {
-    auto pairs = dictionaryByParsingURLQueryString(query);
-    auto found = pairs.find("S");
-    std::optional<std::string> value;
-    if (found != pairs.end()) {
-        value = found->second;
+// The module's answers and libxml2's messages may end in any white space.
+std::string trimmed(std::string_view text) {
+    return std::string(trimmedText(text, " \t\r\n\v\f"));
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    std::size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
     }
-    if (value && *value == "0") {
-        return;
-    }
-    eeSessionID_ = value;
-    moduleURL_.reset();
+    return text;
 }
 
-void EEWebInterface::addCookie(const HTTPCookie& cookie) {
-    std::lock_guard lock(cookieLock_);
-    if (!cookies_) {
-        cookies_.emplace();
-    }
-    std::erase_if(*cookies_, [&](const HTTPCookie& held) { return held.sameIdentity(cookie); });
-    // "deleted", Max-Age=0 and an Expires in the past are how a site takes a cookie back.
-    if (cookie.value != "deleted" && !cookie.isExpiredAt(std::chrono::system_clock::now())) {
-        cookies_->push_back(cookie);
-    }
-}
-
-void EEWebInterface::addCookies(const std::vector<HTTPCookie>& cookies) {
-    for (const HTTPCookie& cookie : cookies) {
-        addCookie(cookie);
-    }
-}
-
-std::optional<std::vector<HTTPCookie>> EEWebInterface::cookies() const {
-    std::lock_guard lock(cookieLock_);
-    return cookies_;
-}
-
-void EEWebInterface::requestRedirected(HTTPRequest& request,
-                                       const std::vector<HTTPCookie>& cookies) {
-    addCookies(cookies);
-    applySessionIDRule(queryOfURL(request.url));
-    // A follow-up that keeps its method carries the jar as the report left it.
-    request.cookies = jarSnapshot();
-}
-
-bool EEWebInterface::prepareLogin() {
-    {
-        std::lock_guard lock(cookieLock_);
-        cookies_.emplace();
-    }
-    return prepareLogin(0);
-}
-
-bool EEWebInterface::prepareLogin(unsigned followUps) {
-    HTTPRequest request = formRequest(cpURL_, "");
-    request.method = "GET";
-    request.keepMethodOnRedirect = false;
-    HTTPResult result = http_.send(std::move(request));
-    if (!result.response) {
-        EELog("Error parsing login page: " + loggableText(result.errorDescription));
-        if (result.failure == HTTPFailure::RefusedRedirect ||
-            result.failure == HTTPFailure::Transport) {
-            noteConnectionLost(result.errorDescription);
-        }
-        return false;
-    }
-    const HTTPResponse& response = *result.response;
-    connectionLost_ = false;
-    hadConnection_ = true;
-    if (response.url != response.originalURL) {
-        cpURL_ = response.url;
-    }
-
-    if (auto refresh = response.header("Refresh")) {
-        if (followUps < kMaxLoginFollowUps) {
-            if (auto target = firstMatch(*refresh, "url=(.*)", 1)) {
-                const std::string next = resolveURL(cpURL_, *target);
-                if (auto refusal = redirectRefusal(cpURL_, next, false)) {
-                    EELog("Refused to follow a \"Refresh\" of the login page: " + *refusal);
-                    return false;
-                }
-                cpURL_ = next;
-                return prepareLogin(followUps + 1);
-            }
-            // A "Refresh" without a target: the page in hand is examined.
-        } else {
-            EELog("Too many redirects while preparing login");
-        }
-    }
-
-    const std::string pageText = response.text();
-    if (pageText.find("<title>Redirect</title>") != std::string::npos) {
-        if (auto target = firstMatch(pageText, "content=\"(\\d+); url=(.*)\"", 2)) {
-            cpURL_ = appendingPathComponent(cpURL_, *target);
-            if (followUps < kMaxLoginFollowUps) {
-                return prepareLogin(followUps + 1);
-            }
-            EELog("Redirected 6 times from login page.  Check the CP URL.");
-            return false;
-        }
-        EELog("Redirect URL not found in HTML: " + loggableText(pageText));
-    }
-
-    LoginForm form = readLoginForm(response.body.bytes(), response.url);
-    if (!form.parsed) {
-        EELog("Error parsing login page: " + loggableText(form.parseError));
-        return false;
-    }
-    if (form.sawXID) {
-        xidString_ = form.xid;
-    }
-    if (!form.target) {
-        EELog("Couldn't find login form on CP page");
-        return false;
-    }
-    const std::string& target = *form.target;
-    const std::string loginURL = resolveURL(cpURL_, target);
-    // The form carries the password: never in clear from a page that came over TLS.
-    if (schemeOfURL(response.url) == "https" && schemeOfURL(loginURL) != "https") {
-        EELog("Refused to send the password: the login page came over https, its form posts "
-              "to " +
-              loggableText(loginURL));
-        return false;
-    }
-    loginURL_ = loginURL;
-    eeVersion_ = target.find("D=cp") != std::string::npos ? 2 : 1;
-    return true;
-}
-
-bool EEWebInterface::login() {
-    const EERequestGateScope gate(gate_.get());
-    if (!prepareLogin()) {
-        postHelperNotification(EENotificationLoginError);
-        return false;
-    }
-    auto detail = [this](const char* key) {
-        auto found = hostDetails_.find(key);
-        return found == hostDetails_.end() ? std::string() : found->second;
-    };
-    std::string body = "username=" + detail("username") + "&password=" + detail("password") +
-                       "&XID=" + xidString_.value_or("") + "&cookie_consent=y";
-    HTTPRequest request = formRequest(loginURL_, body);
-    wipeSecret(body);
-    request.secretBody = true;
-    request.keepMethodOnRedirect = false;
-    request.redirectReceiver = [this](HTTPRequest& redirected,
-                                      const std::vector<HTTPCookie>& cookies) {
-        requestRedirected(redirected, cookies);
-    };
-    HTTPResult result = http_.send(std::move(request));
-    if (!result.ok()) {
-        postHelperNotification(EENotificationLoginError);
-        EELog("Error Logging In — possible connection problem. Error was: " +
-              loggableText(result.errorDescription));
-        return false;
-    }
-    const HTTPResponse& response = *result.response;
-    std::optional<std::string> query;
-    if (auto refresh = response.header("Refresh")) {
-        addCookies(response.cookies);
-        query = firstMatch(*refresh, "url=?(.*)\\?(.*)", 2);
-        if (dictionaryByParsingURLQueryString(query).empty()) {
-            EELog("No query string parsed from refresh header.");
-        }
-    } else {
-        query = queryOfURL(response.url);
-    }
-    applySessionIDRule(query);
-    return isLoggedIn();
-}
-
-bool EEWebInterface::isLoggedIn() {
-    std::optional<EEAnswer> answer = request(EEStatusRequest);
-    if (!answer) {
-        EELog("No response from Module");
-        postHelperNotification(FWKNotificationNoModuleResponse);
-        return false;
-    }
-    if (!truthValue(*answer, "logged_in")) {
-        EELog("Password / Username problem?");
-        postHelperNotification(EENotificationLoginFailed);
-        return false;
-    }
-    auto& settings = EESettings::sharedSettings();
-    std::optional<nlohmann::json> minimum =
-        eeVersion_ == 2 ? settings.minimumEE2ModuleVersion() : settings.minimumEE1ModuleVersion();
-    const float required = minimum ? static_cast<float>(numberValue(&*minimum)) : 0.0F;
-    const float reported = static_cast<float>(numberValue(*answer, "version"));
-    if (required != reported) {
-        EELog("API Version Mismatch");
-        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
-        return false;
-    }
-    if (truthValue(*answer, "filesync")) {
-        postHelperNotification(FWKNotificationFileSyncDetected);
-        EELog("File Sync is On.  Sync your templates and then switch it off!");
-        return false;
-    }
-    if (truthValue(*answer, "is_admin")) {
-        return true;
-    }
-    postHelperNotification(FWKNotificationLoginNotAnAdmin);
-    EELog("Not an admin");
-    return false;
-}
-
-// ---------------------------------------------------------------------------
-// Model operations
-
-bool EEWebInterface::succeeded(int type, const EERequestData& data) {
-    std::optional<EEAnswer> answer = request(type, data);
-    return answer && truthValue(*answer, "success");
-}
-
-Bytes EEWebInterface::readData(int type, const EERequestData& data, const char* recordKey,
-                               bool* ok) {
-    std::optional<EEAnswer> answer = request(type, data);
-    const bool haveRecord =
-        answer && answer->contains(recordKey) && (*answer)[recordKey].is_object();
-    if (ok != nullptr) {
-        *ok = haveRecord;
-    }
-    if (!haveRecord) {
-        return {};
-    }
-    return dataFromBase64String(textValue((*answer)[recordKey], "data"));
-}
-
-bool EEWebInterface::logout() {
-    return succeeded(EELogoutRequest, EERequestData::object());
-}
-
-std::shared_ptr<EEGroup> EEWebInterface::createGroupWithName(const std::string& name) {
-    std::optional<EEAnswer> answer =
-        request(EECreateGroupRequest, EERequestData{{"group_name", name}});
-    if (!answer || !truthValue(*answer, "success")) {
-        return nullptr;
-    }
-    return EEGroup::groupWithNameAndIDAndTemplates(name, integerValue(*answer, "group_id"),
-                                                   nullptr);
-}
-
-bool EEWebInterface::removeGroup(const EEGroup& group) {
-    return succeeded(EEDeleteGroupRequest, EERequestData{{"group_id", group.eeID()}});
-}
-
-bool EEWebInterface::setNameForGroup(const std::string& name, const EEGroup& group) {
-    return succeeded(EERenameGroupRequest,
-                     EERequestData{{"group_id", group.eeID()}, {"new_name", name}});
-}
-
-std::shared_ptr<EETemplate>
-EEWebInterface::createTemplateWithNameOfTypeInGroup(const std::string& name,
-                                                    const std::string& type, const EEGroup& group) {
-    std::optional<EEAnswer> answer =
-        request(EECreateTemplateRequest,
-                EERequestData{{"group_id", group.eeID()}, {"name", name}, {"type", type}});
-    if (!answer || !truthValue(*answer, "success") || !answer->contains("template") ||
-        !(*answer)["template"].is_object()) {
-        return nullptr;
-    }
-    return EETemplate::templateWithDictionary((*answer)["template"]);
-}
-
-bool EEWebInterface::removeTemplate(const EETemplate& tmpl) {
-    EERequestData data = EERequestData::object();
-    putID(data, "template_id", tmpl.eeID());
-    return succeeded(EEDeleteTemplateRequest, data);
-}
-
-bool EEWebInterface::setNameAndTypeForTemplate(const std::string& name, const std::string& type,
-                                               const EETemplate& tmpl) {
-    EERequestData data = EERequestData::object();
-    putID(data, "template_id", tmpl.eeID());
-    data["name"] = name;
-    data["type"] = type;
-    return succeeded(EERenameTemplateRequest, data);
-}
-
-bool EEWebInterface::moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) {
-    EERequestData data = EERequestData::object();
-    putID(data, "template_id", tmpl.eeID());
-    data["group_id"] = group.eeID();
-    return succeeded(EEMoveTemplateRequest, data);
-}
-
-Bytes EEWebInterface::dataForTemplate(const EETemplate& tmpl, bool* ok) {
-    EERequestData data = EERequestData::object();
-    putID(data, "template_id", tmpl.eeID());
-    return readData(EEReadTemplateDataRequest, data, "template", ok);
-}
-
-bool EEWebInterface::setDataForTemplate(const std::optional<Bytes>& bytes, EETemplate& tmpl) {
-    EERequestData data = EERequestData::object();
-    putID(data, "id", tmpl.eeID());
-    data["template_data"] = bytes ? base64EncodedString(*bytes) : std::string();
-    std::optional<EEAnswer> answer = request(EEUpdateTemplateRequest, data);
-    if (!answer || !truthValue(*answer, "success")) {
-        return false;
-    }
-    if (answer->contains("template") && (*answer)["template"].is_object()) {
-        tmpl.updateWithDictionary((*answer)["template"]);
-    }
-    return true;
-}
-
-namespace {
-// "val" goes as the caller gives it: a word for the PHP stage, a JSON number for the
-// refresh time and the hits.
-EERequestData templateValue(const EETemplate& tmpl, const char* key, EERequestData value) {
-    EERequestData data = EERequestData::object();
-    putID(data, "template_id", tmpl.eeID());
-    data[key] = std::move(value);
-    return data;
-}
-} // namespace
-
-bool EEWebInterface::setCachingToForTemplate(long long value, const EETemplate& tmpl) {
-    return succeeded(EESetCachingRequest, templateValue(tmpl, "val", value));
-}
-
-bool EEWebInterface::setSiteDefaultTo(std::optional<long long> groupID) {
-    EERequestData data = EERequestData::object();
-    putID(data, "group_id", groupID);
-    return succeeded(EESetSiteDefaultRequest, data);
-}
-
-bool EEWebInterface::setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) {
-    return succeeded(EESetPHPRequest, templateValue(tmpl, "val", value));
-}
-
-bool EEWebInterface::setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) {
-    return succeeded(EESetTypeRequest, templateValue(tmpl, "type", type));
-}
-
-bool EEWebInterface::setHitsToForTemplate(long long value, const EETemplate& tmpl) {
-    return succeeded(EESetHitsRequest, templateValue(tmpl, "val", value));
-}
-
-// Snippets and global variables are served alike; only the request types and the
-// keys differ.
-namespace {
-template <typename Item> struct ItemCommands;
-template <> struct ItemCommands<EESnippet> {
-    static constexpr int create = EECreateSnippetRequest, rename = EERenameSnippetRequest,
-                         remove = EEDeleteSnippetRequest, update = EEUpdateSnippetRequest;
-    static constexpr const char* idKey = "snippet_id";
-    static constexpr const char* recordKey = "snippet";
-    static std::shared_ptr<EESnippet> make(const nlohmann::json& record) {
-        return EESnippet::snippetWithDictionary(record);
-    }
-};
-template <> struct ItemCommands<EEGlobalVariable> {
-    static constexpr int create = EECreateVariableRequest, rename = EERenameVariableRequest,
-                         remove = EEDeleteVariableRequest, update = EEUpdateVariableRequest;
-    static constexpr const char* idKey = "variable_id";
-    static constexpr const char* recordKey = "variable";
-    static std::shared_ptr<EEGlobalVariable> make(const nlohmann::json& record) {
-        return EEGlobalVariable::globalVariableWithDictionary(record);
-    }
-};
-
-template <typename Item> EERequestData itemData(const Item& item) {
-    EERequestData data = EERequestData::object();
-    putID(data, ItemCommands<Item>::idKey, item.eeID());
-    return data;
-}
-} // namespace
-
-template <typename Item> struct EEWebInterfaceItems {
-    using C = ItemCommands<Item>;
-    static std::shared_ptr<Item> create(EEWebInterface& client, const std::string& name) {
-        std::optional<EEAnswer> answer = client.request(C::create, EERequestData{{"name", name}});
-        if (!answer || !truthValue(*answer, "success") || !answer->contains(C::recordKey) ||
-            !(*answer)[C::recordKey].is_object()) {
-            return nullptr;
-        }
-        return C::make((*answer)[C::recordKey]);
-    }
-    static bool rename(EEWebInterface& client, const std::string& name, const Item& item) {
-        EERequestData data{{"name", name}};
-        putID(data, C::idKey, item.eeID());
-        std::optional<EEAnswer> answer = client.request(C::rename, data);
-        return answer && truthValue(*answer, "success");
-    }
-    static bool remove(EEWebInterface& client, const Item& item) {
-        std::optional<EEAnswer> answer = client.request(C::remove, itemData(item));
-        return answer && truthValue(*answer, "success");
-    }
-    static bool save(EEWebInterface& client, const std::optional<Bytes>& bytes, Item& item) {
-        EERequestData data = itemData(item);
-        data["data"] = bytes ? base64EncodedString(*bytes) : std::string();
-        std::optional<EEAnswer> answer = client.request(C::update, data);
-        if (!answer || !truthValue(*answer, "success")) {
-            return false;
-        }
-        if (answer->contains(C::recordKey) && (*answer)[C::recordKey].is_object()) {
-            item.updateWithDictionary((*answer)[C::recordKey]);
-        }
-        return true;
-    }
-};
-
-std::shared_ptr<EESnippet> EEWebInterface::createSnippetNamed(const std::string& name) {
-    return EEWebInterfaceItems<EESnippet>::create(*this, name);
-}
-bool EEWebInterface::setNameForSnippet(const std::string& name, const EESnippet& snippet) {
-    return EEWebInterfaceItems<EESnippet>::rename(*this, name, snippet);
-}
-bool EEWebInterface::removeSnippet(const EESnippet& snippet) {
-    return EEWebInterfaceItems<EESnippet>::remove(*this, snippet);
-}
-Bytes EEWebInterface::dataForSnippet(const EESnippet& snippet, bool* ok) {
-    return readData(EEReadSnippetDataRequest, itemData(snippet), "snippet", ok);
-}
-bool EEWebInterface::setDataForSnippet(const std::optional<Bytes>& bytes, EESnippet& snippet) {
-    return EEWebInterfaceItems<EESnippet>::save(*this, bytes, snippet);
-}
-
-std::shared_ptr<EEGlobalVariable>
-EEWebInterface::createGlobalVariableNamed(const std::string& name) {
-    return EEWebInterfaceItems<EEGlobalVariable>::create(*this, name);
-}
-bool EEWebInterface::setNameForGlobalVariable(const std::string& name,
-                                              const EEGlobalVariable& variable) {
-    return EEWebInterfaceItems<EEGlobalVariable>::rename(*this, name, variable);
-}
-bool EEWebInterface::removeGlobalVariable(const EEGlobalVariable& variable) {
-    return EEWebInterfaceItems<EEGlobalVariable>::remove(*this, variable);
-}
-Bytes EEWebInterface::dataForGlobalVariable(const EEGlobalVariable& variable, bool* ok) {
-    return readData(EEReadVariableDataRequest, itemData(variable), "variable", ok);
-}
-bool EEWebInterface::setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                              EEGlobalVariable& variable) {
-    return EEWebInterfaceItems<EEGlobalVariable>::save(*this, bytes, variable);
-}
+} // namespace webinterface
 
 } // namespace quillet
