@@ -119,6 +119,7 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
               const std::function<bool()>& writerKeepsFileOpen = {}) override;
     int fsync(const std::string& path) override;
     int release(const std::string& path, bool writable) override;
+    bool holdsUnsentText() const override { return buffers_.anyUnsent(); }
 
     // --- namespace ---
     int create(const std::string& path) override;

@@ -58,6 +58,10 @@ class FWKFilesystemOperations {
                       const std::function<bool()>& writerKeepsFileOpen = {}) = 0;
     virtual int fsync(const std::string& path) = 0;
     virtual int release(const std::string& path, bool writable) = 0;
+    // Whether some file's text is written but not yet sent: a writer's release may then
+    // have to reach the site. False lets the FUSE loop answer a release at once, while
+    // no change is under way.
+    virtual bool holdsUnsentText() const { return true; }
 
     // --- namespace ---
     virtual int create(const std::string& path) = 0;

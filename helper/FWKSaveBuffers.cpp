@@ -2,6 +2,7 @@
 
 #include "EEPath.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quillet {
@@ -125,6 +126,12 @@ std::uint64_t FWKSaveBuffers::changes(const std::string& path) const {
 bool FWKSaveBuffers::changedSince(const std::string& path, std::uint64_t changes) const {
     const auto state = states_.find(path);
     return state != states_.end() && state->second.changes != changes;
+}
+
+bool FWKSaveBuffers::anyUnsent() const {
+    return std::any_of(states_.begin(), states_.end(), [](const auto& entry) {
+        return entry.second.unsent && !entry.second.local;
+    });
 }
 
 void FWKSaveBuffers::markSent(const std::string& path, std::uint64_t changes) {

@@ -35,6 +35,8 @@ class FWKSaveBuffers {
     // A scratch file or folder held here.
     bool isLocal(const std::string& path) const;
     const State& state(const std::string& path) const;
+    // Some buffer (not a scratch file's) differs from what the site was last sent.
+    bool anyUnsent() const;
 
     // Replaces the path's bytes (a fresh start also forgets the recorded encoding); a
     // scratch file stays one. False (nothing kept) when the bytes do not fit.

@@ -149,8 +149,9 @@ std::string escapeOption(const std::string& option) {
 // about names and attributes are answered from memory at once. A change that never
 // reaches the site (an open that truncates, a truncation of an open file) is answered
 // at once too when no change is queued or under way, since nothing can then be
-// overtaken; it saves a save most of its hand-overs.
-enum class Lane { Memory, Changes, MemoryWhenIdle };
+// overtaken; it saves a save most of its hand-overs. So is a writer's release once every
+// written text has been sent (by the flush before it), as it has nothing left to send.
+enum class Lane { Memory, Changes, MemoryWhenIdle, MemoryWhenIdleAndSent };
 
 Lane laneOf(const struct fuse_buf& buffer) {
     if ((buffer.flags & FUSE_BUF_IS_FD) != 0 || buffer.size < sizeof(fuse_in_header)) {
@@ -192,8 +193,9 @@ Lane laneOf(const struct fuse_buf& buffer) {
         if (body < sizeof(fuse_release_in)) {
             return Lane::Changes;
         }
-        return reinterpret_cast<const fuse_release_in*>(header + 1)->fh != 0 ? Lane::Changes
-                                                                             : Lane::Memory;
+        return reinterpret_cast<const fuse_release_in*>(header + 1)->fh != 0
+                   ? Lane::MemoryWhenIdleAndSent
+                   : Lane::Memory;
     }
     case FUSE_OPEN: {
         // A reader's open is answered at once; a writer's may truncate (which waits in
@@ -208,6 +210,22 @@ Lane laneOf(const struct fuse_buf& buffer) {
     default:
         return Lane::Memory;
     }
+}
+
+// Whether the loop answers a request of this lane itself rather than queueing it.
+bool answersAtOnce(FuseFilesystem::Impl& self, Lane lane) {
+    if (lane == Lane::Memory) {
+        return true;
+    }
+    if (lane == Lane::Changes || self.changesQueued.load() != 0 || self.changeRunning.load()) {
+        return false;
+    }
+    if (lane == Lane::MemoryWhenIdleAndSent) {
+        // No change is under way (only this loop starts them): the lock is not held long.
+        std::lock_guard lock(self.serving);
+        return !self.delegate.holdsUnsentText();
+    }
+    return true;
 }
 
 // How long the request thread keeps asking for the next request before it sleeps.
@@ -251,8 +269,7 @@ void FuseFilesystem::Impl::serveRequests() {
             break; // 0: the kernel closed the connection (unmounted)
         }
         const Lane lane = liveMode ? Lane::Memory : laneOf(buffer);
-        const bool changesIdle = changesQueued.load() == 0 && !changeRunning.load();
-        if (lane == Lane::Changes || (lane == Lane::MemoryWhenIdle && !changesIdle)) {
+        if (!answersAtOnce(*this, lane)) {
             // The request's bytes are copied: the loop's buffer takes the next request.
             auto copy = std::make_shared<std::vector<char>>(static_cast<const char*>(buffer.mem),
                                                             static_cast<const char*>(buffer.mem) +

@@ -23,9 +23,12 @@ TEST(SaveBuffersTest, ASendMarksSentOnlyTheStampItTook) {
     EXPECT_EQ(buffers.write("/site/a.html", "!", 1, 3), 1); // while the site answers
     buffers.markSent("/site/a.html", sent);
     EXPECT_TRUE(buffers.state("/site/a.html").unsent);
+    EXPECT_TRUE(buffers.anyUnsent());
     EXPECT_TRUE(buffers.changedSince("/site/a.html", sent));
     buffers.markSent("/site/a.html", buffers.changes("/site/a.html"));
     EXPECT_FALSE(buffers.state("/site/a.html").unsent);
+    buffers.addLocalFile("/site/.a.html.swp", bytesFromString("scratch"));
+    EXPECT_FALSE(buffers.anyUnsent()); // scratch files are never sent
 
     EXPECT_EQ(buffers.truncate("/site/a.html", 2), 0);
     EXPECT_TRUE(buffers.state("/site/a.html").truncatedSinceSend);

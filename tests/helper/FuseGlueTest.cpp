@@ -8,10 +8,12 @@
 #include "FuseFilesystem.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quillet;
@@ -26,6 +28,10 @@ class SteeredOperations : public FWKFilesystemOperations {
     long flushAnswer = 0;
     long readAnswer = 3;
     long openAnswer = 0;
+    bool unsentText = false;
+    // The threads that answered the last flush and release.
+    std::atomic<std::thread::id> flushThread{};
+    std::atomic<std::thread::id> releaseThread{};
 
     std::optional<std::vector<std::string>> readdir(const std::string& path) override {
         if (path == "/") {
@@ -58,10 +64,15 @@ class SteeredOperations : public FWKFilesystemOperations {
     }
     int truncate(const std::string&, std::uint64_t, bool) override { return 0; }
     int flush(const std::string&, bool, const std::function<bool()>&) override {
+        flushThread = std::this_thread::get_id();
         return static_cast<int>(flushAnswer);
     }
     int fsync(const std::string&) override { return 0; }
-    int release(const std::string&, bool) override { return 0; }
+    int release(const std::string&, bool) override {
+        releaseThread = std::this_thread::get_id();
+        return 0;
+    }
+    bool holdsUnsentText() const override { return unsentText; }
     int create(const std::string&) override { return -EACCES; }
     int mkdir(const std::string&) override { return -EACCES; }
     int rename(const std::string&, const std::string&) override { return -ENOTSUP; }
@@ -152,3 +163,18 @@ TEST_F(FuseGlueTest, AnswersNoSystemCallCanCarryBecomeEIO) {
 }
 
 } // namespace
+
+// While some text is unsent a writer's release may have to send it: it waits in line
+// behind the changes (on the thread that flushes), never answered by the loop out of
+// order. (Once everything is sent the loop may answer it at once; whether it does
+// depends on timing, and only the speed shows it.)
+TEST_F(FuseGlueTest, AWritersReleaseWaitsInLineWhileTextIsUnsent) {
+    operations_.unsentText = true;
+    for (int round = 0; round < 3; ++round) {
+        operations_.releaseThread = std::thread::id();
+        ASSERT_EQ(closeError(), 0);
+        // The kernel sends the release after close() has returned.
+        ASSERT_TRUE(waitUntil([this] { return operations_.releaseThread != std::thread::id(); }));
+        EXPECT_EQ(operations_.releaseThread.load(), operations_.flushThread.load());
+    }
+}
