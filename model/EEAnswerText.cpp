@@ -80,48 +80,29 @@ error_code answerFromValue(ondemand::value& value, std::size_t depth, EEAnswer& 
         if (depth >= kMaxAnswerDepth) {
             return simdjson::DEPTH_ERROR;
         }
-        ondemand::object object;
-        if (const error_code error = value.get_object().get(object)) {
-            return error;
-        }
         out = EEAnswer::object();
-        for (auto member : object) {
-            ondemand::field field;
-            if (const error_code error = std::move(member).get(field)) {
-                return error;
-            }
+        return forEachField(value, [&](ondemand::field& field) {
             std::string_view key;
             if (const error_code error = field.unescaped_key().get(key)) {
                 return error;
             }
             EEAnswer& slot = out[std::string(key)]; // a repeated key keeps its last value
-            if (const error_code error = answerFromValue(field.value(), depth + 1, slot)) {
-                return error;
-            }
-        }
-        return SUCCESS;
+            return answerFromValue(field.value(), depth + 1, slot);
+        });
     }
     case ondemand::json_type::array: {
         if (depth >= kMaxAnswerDepth) {
             return simdjson::DEPTH_ERROR;
         }
-        ondemand::array array;
-        if (const error_code error = value.get_array().get(array)) {
-            return error;
-        }
         out = EEAnswer::array();
-        for (auto item : array) {
-            ondemand::value element;
-            if (const error_code error = std::move(item).get(element)) {
-                return error;
-            }
+        return forEachElement(value, [&](ondemand::value& element) {
             EEAnswer converted;
             if (const error_code error = answerFromValue(element, depth + 1, converted)) {
                 return error;
             }
             out.push_back(std::move(converted));
-        }
-        return SUCCESS;
+            return SUCCESS;
+        });
     }
     case ondemand::json_type::string: {
         std::string_view text;
@@ -189,42 +170,20 @@ error_code checkValue(EEAnswerText::Parsed& parsed, ondemand::value& value, std:
         if (depth >= kMaxAnswerDepth) {
             return simdjson::DEPTH_ERROR;
         }
-        ondemand::object object;
-        if (const error_code error = value.get_object().get(object)) {
-            return error;
-        }
-        for (auto member : object) {
-            ondemand::field field;
-            if (const error_code error = std::move(member).get(field)) {
-                return error;
-            }
+        return answertext::forEachField(value, [&](ondemand::field& field) {
             if (const error_code error = checkString(parsed, field.key())) {
                 return error;
             }
-            if (const error_code error = checkValue(parsed, field.value(), depth + 1)) {
-                return error;
-            }
-        }
-        return SUCCESS;
+            return checkValue(parsed, field.value(), depth + 1);
+        });
     }
     case ondemand::json_type::array: {
         if (depth >= kMaxAnswerDepth) {
             return simdjson::DEPTH_ERROR;
         }
-        ondemand::array array;
-        if (const error_code error = value.get_array().get(array)) {
-            return error;
-        }
-        for (auto item : array) {
-            ondemand::value element;
-            if (const error_code error = std::move(item).get(element)) {
-                return error;
-            }
-            if (const error_code error = checkValue(parsed, element, depth + 1)) {
-                return error;
-            }
-        }
-        return SUCCESS;
+        return answertext::forEachElement(value, [&](ondemand::value& element) {
+            return checkValue(parsed, element, depth + 1);
+        });
     }
     case ondemand::json_type::string: {
         ondemand::raw_json_string string;
@@ -256,11 +215,7 @@ error_code summarize(EEAnswerText::Parsed& parsed, const HTTPBody& body, EEAnswe
         return error;
     }
     summary = EEAnswer::object();
-    for (auto member : root) {
-        ondemand::field field;
-        if (const error_code error = std::move(member).get(field)) {
-            return error;
-        }
+    const error_code membersError = answertext::forEachField(root, [&](ondemand::field& field) {
         std::string_view key;
         if (const error_code error = field.unescaped_key().get(key)) {
             return error;
@@ -276,9 +231,12 @@ error_code summarize(EEAnswerText::Parsed& parsed, const HTTPBody& body, EEAnswe
                 return error;
             }
             slot = type == ondemand::json_type::object ? EEAnswer::object() : EEAnswer::array();
-        } else if (const error_code error = answertext::answerFromValue(value, 1, slot)) {
-            return error;
+            return SUCCESS;
         }
+        return answertext::answerFromValue(value, 1, slot);
+    });
+    if (membersError) {
+        return membersError;
     }
     // Nothing but white space may follow the object.
     if (parsed.document.current_location().error() != simdjson::OUT_OF_BOUNDS) {

@@ -38,5 +38,50 @@ simdjson::error_code fieldKey(simdjson::ondemand::field& field, const char* end,
 simdjson::error_code answerFromValue(simdjson::ondemand::value& value, std::size_t depth,
                                      EEAnswer& out);
 
+// Each field of an object, in order, handed to `visit(field)`; the first error (of the
+// text or of `visit`) ends the walk.
+template <typename Visit>
+simdjson::error_code forEachField(simdjson::ondemand::object& object, const Visit& visit) {
+    for (auto member : object) {
+        simdjson::ondemand::field field;
+        if (const simdjson::error_code error = std::move(member).get(field)) {
+            return error;
+        }
+        if (const simdjson::error_code error = visit(field)) {
+            return error;
+        }
+    }
+    return simdjson::SUCCESS;
+}
+
+// The same for a value that is an object.
+template <typename Visit>
+simdjson::error_code forEachField(simdjson::ondemand::value& value, const Visit& visit) {
+    simdjson::ondemand::object object;
+    if (const simdjson::error_code error = value.get_object().get(object)) {
+        return error;
+    }
+    return forEachField(object, visit);
+}
+
+// Each element of a value that is an array, in order, handed to `visit(element)`.
+template <typename Visit>
+simdjson::error_code forEachElement(simdjson::ondemand::value& value, const Visit& visit) {
+    simdjson::ondemand::array array;
+    if (const simdjson::error_code error = value.get_array().get(array)) {
+        return error;
+    }
+    for (auto item : array) {
+        simdjson::ondemand::value element;
+        if (const simdjson::error_code error = std::move(item).get(element)) {
+            return error;
+        }
+        if (const simdjson::error_code error = visit(element)) {
+            return error;
+        }
+    }
+    return simdjson::SUCCESS;
+}
+
 } // namespace answertext
 } // namespace quillet

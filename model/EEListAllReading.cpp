@@ -57,11 +57,7 @@ class ListAllReader {
         if (const error_code error = parsed_.document.get_object().get(root)) {
             return error;
         }
-        for (auto member : root) {
-            ondemand::field field;
-            if (const error_code error = std::move(member).get(field)) {
-                return error;
-            }
+        return answertext::forEachField(root, [&](ondemand::field& field) {
             std::string_view key;
             if (const error_code error = answertext::fieldKey(field, end_, key)) {
                 return error;
@@ -85,11 +81,8 @@ class ListAllReader {
                     return readItem(record, lists.snippets, &EESnippet::snippetWithAnswerRecord);
                 });
             }
-            if (error) {
-                return error;
-            }
-        }
-        return SUCCESS;
+            return error;
+        });
     }
 
   private:
@@ -103,39 +96,14 @@ class ListAllReader {
         if (type != ondemand::json_type::array) {
             return SUCCESS;
         }
-        ondemand::array array;
-        if (const error_code error = value.get_array().get(array)) {
-            return error;
-        }
-        for (auto item : array) {
-            ondemand::value element;
-            if (const error_code error = std::move(item).get(element)) {
-                return error;
-            }
-            if (const error_code error = readElement(element)) {
-                return error;
-            }
-        }
-        return SUCCESS;
+        return answertext::forEachElement(value, readElement);
     }
 
     // Each member value of an object, in order (the member names are not read).
     template <typename ReadElement>
     error_code readObjectValues(ondemand::value& value, const ReadElement& readElement) {
-        ondemand::object object;
-        if (const error_code error = value.get_object().get(object)) {
-            return error;
-        }
-        for (auto member : object) {
-            ondemand::field field;
-            if (const error_code error = std::move(member).get(field)) {
-                return error;
-            }
-            if (const error_code error = readElement(field.value())) {
-                return error;
-            }
-        }
-        return SUCCESS;
+        return answertext::forEachField(
+            value, [&](ondemand::field& field) { return readElement(field.value()); });
     }
 
     static error_code typeOf(ondemand::value& value, ondemand::json_type& type) {
@@ -157,29 +125,18 @@ class ListAllReader {
         if (!isObject) {
             return SUCCESS;
         }
-        ondemand::object object;
-        if (const error_code error = value.get_object().get(object)) {
-            return error;
-        }
-        for (auto member : object) {
-            ondemand::field field;
-            if (const error_code error = std::move(member).get(field)) {
-                return error;
-            }
+        return answertext::forEachField(value, [&](ondemand::field& field) {
             std::string_view name;
             if (const error_code error = answertext::fieldKey(field, end_, name)) {
                 return error;
             }
             const std::string_view* key = knownKey(keys, name);
             if (key == nullptr) {
-                continue; // not read: the iterator passes over it
+                return SUCCESS; // not read: the iterator passes over it
             }
             ondemand::value& memberValue = field.value();
             if (*key == "data") {
-                if (const error_code error = readData(memberValue, depth)) {
-                    return error;
-                }
-                continue;
+                return readData(memberValue, depth);
             }
             nlohmann::json converted;
             if (const error_code error =
@@ -187,8 +144,8 @@ class ListAllReader {
                 return error;
             }
             record_.set(*key, std::move(converted));
-        }
-        return SUCCESS;
+            return SUCCESS;
+        });
     }
 
     // A Base64 text goes straight into the bytes the item keeps; any other value is
@@ -263,35 +220,29 @@ class ListAllReader {
         if (type != ondemand::json_type::object) {
             return SUCCESS;
         }
-        ondemand::object object;
-        if (const error_code error = value.get_object().get(object)) {
-            return error;
-        }
-        for (auto member : object) {
-            ondemand::field field;
-            if (const error_code error = std::move(member).get(field)) {
-                return error;
-            }
-            std::string_view name;
-            if (const error_code error = answertext::fieldKey(field, end_, name)) {
-                return error;
-            }
-            const std::string_view* key = knownKey(kGroupKeys, name);
-            if (key == nullptr) {
-                continue;
-            }
-            if (*key == "templates") {
-                if (const error_code error = readTemplates(field.value(), templates)) {
+        const error_code membersError =
+            answertext::forEachField(value, [&](ondemand::field& field) {
+                std::string_view name;
+                if (const error_code error = answertext::fieldKey(field, end_, name)) {
                     return error;
                 }
-                continue;
-            }
-            nlohmann::json converted;
-            if (const error_code error =
-                    answertext::answerFromValue(field.value(), kRecordDepth, converted)) {
-                return error;
-            }
-            group.set(*key, std::move(converted));
+                const std::string_view* key = knownKey(kGroupKeys, name);
+                if (key == nullptr) {
+                    return SUCCESS;
+                }
+                if (*key == "templates") {
+                    return readTemplates(field.value(), templates);
+                }
+                nlohmann::json converted;
+                if (const error_code error =
+                        answertext::answerFromValue(field.value(), kRecordDepth, converted)) {
+                    return error;
+                }
+                group.set(*key, std::move(converted));
+                return SUCCESS;
+            });
+        if (membersError) {
+            return membersError;
         }
         groups.push_back(EEGroup::groupWithNameAndIDAndTemplates(
             record::optionalText(group, "name").value_or(std::string()),
