@@ -57,6 +57,7 @@
 #include <deque>
 #include <functional>
 #include <httplib.h>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -181,8 +182,11 @@ class DevsiteServer {
     // Notes on the entry how long the answer took to make (command and JSON text).
     void recordAnswerTime(long long seq, std::chrono::steady_clock::duration taken);
     std::optional<FailRule> takeFailure(const std::string& command);
+    // The steering as a control request reads it, and a control request applied
+    // (DevsiteSteering.cpp).
     nlohmann::json settingsJSON() const;
     nlohmann::json applyControl(const nlohmann::json& control, int& status);
+    static bool oneOf(const std::string& value, std::initializer_list<const char*> choices);
 
     void send(httplib::Response& res, Reply reply);
     static void sendJSON(httplib::Response& res, int status, const nlohmann::json& body);
