@@ -20,8 +20,11 @@ using record::truth;
 namespace {
 std::chrono::system_clock::time_point dateFromSeconds(const nlohmann::json* value) {
     const double seconds = value == nullptr ? 0.0 : numberValue(value);
-    // Beyond about 3,000 years either way the clock's count would overflow.
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) {
+    // The clock counts nanoseconds in 64 bits: beyond about 292 years either way of 1970
+    // its count would overflow, and such a time reads as none.
+    constexpr double kLongestSeconds =
+        std::chrono::duration<double>(std::chrono::system_clock::duration::max()).count();
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= kLongestSeconds) {
         return {};
     }
     return std::chrono::system_clock::time_point(

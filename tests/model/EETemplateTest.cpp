@@ -64,6 +64,21 @@ TEST(EETemplateTest, MissingKeysLeaveFieldsEmptyAndHoldEmptyText) {
     }
 }
 
+// A site's times are outside input: one the clock cannot count reads as none, and one
+// just inside its range is kept.
+TEST(EETemplateTest, TimesTheClockCannotCountReadAsNone) {
+    for (const char* seconds : {"1e11", "-1e11", "9.3e9", "1e300", "\"1e19\"", "\"nan\""}) {
+        auto tmpl = EETemplate::templateWithDictionary(
+            json::parse(std::string(R"({"last_modified": )") + seconds + "}"));
+        EXPECT_EQ(tmpl->lastModified().time_since_epoch().count(), 0) << seconds;
+    }
+    auto far = EETemplate::templateWithDictionary(json::parse(R"({"last_modified": 9e9})"));
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::seconds>(far->lastModified().time_since_epoch())
+            .count(),
+        9000000000LL);
+}
+
 TEST(EETemplateTest, FileNameFollowsTheTypeOnly) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"index", "webpage", "index.php"},
