@@ -89,16 +89,6 @@ std::string EETemplate::nameWithExtension() const {
     return stringByAppendingExtensionForEEType(name_, eeType_);
 }
 
-bool EETemplate::hasFileName(std::string_view fileName) const {
-    const std::string_view name = name_;
-    // Called for each template of a folder on every lookup: the name is compared first,
-    // and the extension made only for the template that may be the one.
-    if (!fileName.starts_with(name)) {
-        return false;
-    }
-    return fileName.substr(name.size()) == extensionForEEType(eeType_);
-}
-
 int EETemplate::compareFileName(std::string_view fileName) const {
     const std::string_view name = name_;
     const std::size_t common = std::min(name.size(), fileName.size());

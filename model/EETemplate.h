@@ -31,12 +31,10 @@ class EETemplate : public EEFileProtocol {
     std::optional<long long> eeID() const override { return held(eeID_, kEEID); }
     std::string name() const override { return name_; }
     std::string nameWithExtension() const override;
-    // nameWithExtension() == fileName, without building the name (lookups do this for
-    // every template of a group).
-    bool hasFileName(std::string_view fileName) const;
     // Where nameWithExtension() sorts against fileName (less than, equal to or greater
-    // than 0), without building the name.
+    // than 0), without building the name (a group's lookups compare many).
     int compareFileName(std::string_view fileName) const;
+    bool hasFileName(std::string_view fileName) const { return compareFileName(fileName) == 0; }
     // Counts every change of any template's name or type in this process: a group's
     // index of file names is good only while it stands still (a template is renamed or
     // retyped without its group hearing of it).
