@@ -1,0 +1,103 @@
+<?php
+
+namespace Quillet\Module;
+
+/** Template groups: listing, creating, renaming, deleting, the site's default. */
+final class GroupCommands
+{
+    private $access;
+
+    public function __construct(Access $access)
+    {
+        $this->access = $access;
+    }
+
+    /** The groups the member may see, in the Template Manager's order. */
+    public function visibleGroups()
+    {
+        $groups = ee('Model')->get('TemplateGroup')
+            ->filter('site_id', $this->access->siteID())
+            ->order('group_order', 'asc')
+            ->order('group_name', 'asc')
+            ->all();
+        $visible = [];
+        foreach ($groups as $group) {
+            if ($this->access->maySeeGroup($group)) {
+                $visible[] = $group;
+            }
+        }
+        return $visible;
+    }
+
+    public function find(Values $values, $key)
+    {
+        $group = ee('Model')->get('TemplateGroup', $values->id($key))
+            ->filter('site_id', $this->access->siteID())
+            ->first();
+        if (!$group || !$this->access->maySeeGroup($group)) {
+            throw new Refusal('The template group does not exist.');
+        }
+        return $group;
+    }
+
+    public function listGroups(Values $values)
+    {
+        return ['groups' => array_map([Records::class, 'group'], $this->visibleGroups())];
+    }
+
+    public function createGroup(Values $values)
+    {
+        $this->access->require('create_template_groups');
+        $group = ee('Model')->make('TemplateGroup');
+        $group->site_id = $this->access->siteID();
+        $group->group_name = $values->name('group_name');
+        $group->is_site_default = false;
+        $ownRole = null;
+        if (!$this->access->isSuperAdmin() && !ee('Permission')->can('admin_roles')) {
+            // As the control panel does for a member who cannot manage roles: their
+            // role gets the new group, with the rights to work in it.
+            $ownRole = ee()->session->getMember()->PrimaryRole;
+            $group->Roles = ee('Model')->get('Role', $ownRole->getId())->all();
+        }
+        Saving::validateAndSave($group);
+        if ($ownRole) {
+            foreach (['create_templates', 'edit_templates', 'delete_templates', 'manage_settings'] as $right) {
+                ee('Model')->make('Permission', [
+                    'role_id' => $ownRole->getId(),
+                    'site_id' => $this->access->siteID(),
+                    'permission' => 'can_' . $right . '_template_group_id_' . $group->getId(),
+                ])->save();
+            }
+        }
+        return ['group_id' => (int) $group->group_id, 'group' => Records::group($group)];
+    }
+
+    public function renameGroup(Values $values)
+    {
+        $this->access->require('edit_template_groups');
+        $group = $this->find($values, 'group_id');
+        $group->group_name = $values->name('new_name');
+        Saving::validateAndSave($group);
+        return [];
+    }
+
+    public function deleteGroup(Values $values)
+    {
+        $this->access->require('delete_template_groups');
+        $group = $this->find($values, 'group_id');
+        if ($group->is_site_default) {
+            throw new Refusal('The site\'s default template group cannot be deleted.');
+        }
+        $group->delete();
+        return [];
+    }
+
+    public function setSiteDefault(Values $values)
+    {
+        $this->access->require('edit_template_groups');
+        $group = $this->find($values, 'group_id');
+        $group->is_site_default = true;
+        Saving::validateAndSave($group);
+        return [];
+    }
+}

@@ -1,0 +1,50 @@
+<?php
+
+namespace Quillet\Module;
+
+/**
+ * Snippets (template partials) and global variables (template variables) are served
+ * by the same commands; this names what differs.
+ */
+final class PartialKind
+{
+    public $model;
+    public $record;
+    public $list;
+    public $idKey;
+    public $idField;
+    public $nameField;
+    public $dataField;
+    public $right;
+    public $label;
+
+    public static function snippet()
+    {
+        $kind = new self();
+        $kind->model = 'Snippet';
+        $kind->record = 'snippet';
+        $kind->list = 'snippets';
+        $kind->idKey = 'snippet_id';
+        $kind->idField = 'snippet_id';
+        $kind->nameField = 'snippet_name';
+        $kind->dataField = 'snippet_contents';
+        $kind->right = 'template_partials';
+        $kind->label = 'snippet';
+        return $kind;
+    }
+
+    public static function variable()
+    {
+        $kind = new self();
+        $kind->model = 'GlobalVariable';
+        $kind->record = 'variable';
+        $kind->list = 'variables';
+        $kind->idKey = 'variable_id';
+        $kind->idField = 'variable_id';
+        $kind->nameField = 'variable_name';
+        $kind->dataField = 'variable_data';
+        $kind->right = 'template_variables';
+        $kind->label = 'global variable';
+        return $kind;
+    }
+}

@@ -1,0 +1,91 @@
+<?php
+
+namespace Quillet\Module;
+
+/** The session and the site as a whole: status, the whole tree, logout. */
+final class SiteCommands
+{
+    /** The module protocol this add-on speaks; the client requires it exactly. */
+    const API_VERSION = '1.1';
+
+    private $access;
+    private $groups;
+    private $templates;
+    private $snippets;
+    private $variables;
+
+    public function __construct(Access $access, GroupCommands $groups, TemplateCommands $templates,
+                                PartialCommands $snippets, PartialCommands $variables)
+    {
+        $this->access = $access;
+        $this->groups = $groups;
+        $this->templates = $templates;
+        $this->snippets = $snippets;
+        $this->variables = $variables;
+    }
+
+    public function status(Values $values)
+    {
+        return [
+            'logged_in' => true,
+            'version' => self::API_VERSION,
+            // Saving goes through ExpressionEngine's models, which keep the template
+            // files and the database in step: there is nothing to sync by hand.
+            'filesync' => false,
+            'is_admin' => $this->access->mayUseModule(),
+            'site_label' => (string) ee()->config->item('site_label'),
+            'site_name' => (string) ee()->config->item('site_short_name'),
+        ];
+    }
+
+    public function createXID(Values $values)
+    {
+        return [];
+    }
+
+    public function listAll(Values $values)
+    {
+        // As the Template Manager does before it lists: templates whose files were
+        // added or edited on disk come into the database first.
+        ee()->load->library('template');
+        ee()->template->sync_from_files();
+
+        $groups = $this->groups->visibleGroups();
+        $records = [];
+        $byID = [];
+        foreach ($groups as $group) {
+            $record = Records::group($group);
+            $record['templates'] = [];
+            $byID[(int) $group->group_id] = count($records);
+            $records[] = $record;
+        }
+        foreach ($this->templates->templatesOf(array_keys($byID)) as $template) {
+            $records[$byID[(int) $template->group_id]]['templates'][] = Records::template($template);
+        }
+        $answer = [
+            'groups' => $records,
+            'variables' => $this->variables->records(),
+            'snippets' => $this->snippets->records(),
+            'site_name' => (string) ee()->config->item('site_short_name'),
+        ];
+        $default = ee('Model')->get('TemplateGroup')
+            ->filter('site_id', $this->access->siteID())
+            ->filter('is_site_default', 'y')
+            ->first();
+        if ($default && isset($byID[(int) $default->group_id])) {
+            $answer['index'] = (int) $default->group_id;
+        }
+        return $answer;
+    }
+
+    public function logout(Values $values)
+    {
+        ee()->db->where('member_id', (int) ee()->session->userdata('member_id'))
+            ->where('ip_address', ee()->input->ip_address())
+            ->delete('online_users');
+        ee()->session->destroy();
+        ee()->load->library('logger');
+        ee()->logger->log_action(lang('member_logged_out'));
+        return [];
+    }
+}

@@ -1,0 +1,205 @@
+<?php
+
+namespace Quillet\Module;
+
+/** Templates: reading, saving, creating, renaming, moving, deleting, settings. */
+final class TemplateCommands
+{
+    private $access;
+    private $groups;
+
+    public function __construct(Access $access, GroupCommands $groups)
+    {
+        $this->access = $access;
+        $this->groups = $groups;
+    }
+
+    /** The template with the id under $key, if the member may $right in its group. */
+    private function find(Values $values, $key, $right)
+    {
+        $template = ee('Model')->get('Template', $values->id($key))
+            ->filter('site_id', $this->access->siteID())
+            ->first();
+        if (!$template || !$template->TemplateGroup || !$this->access->maySeeGroup($template->TemplateGroup)) {
+            throw new Refusal('The template does not exist.');
+        }
+        $this->access->requireInGroup($right, $template->TemplateGroup);
+        return $template;
+    }
+
+    /** Marks the template as changed now by this member, as the control panel does. */
+    private static function touch($template)
+    {
+        $template->edit_date = ee()->localize->now;
+        $template->last_author_id = (int) ee()->session->userdata('member_id');
+    }
+
+    private static function requireKnownType($type)
+    {
+        ee()->load->library('api');
+        ee()->legacy_api->instantiate('template_structure');
+        if (ee()->api_template_structure->file_extensions($type) === '') {
+            throw new Refusal('Unknown template type: ' . $type);
+        }
+    }
+
+    public function listTemplatesForGroup(Values $values)
+    {
+        $group = $this->groups->find($values, 'group_id');
+        $templates = [];
+        foreach ($this->templatesOf([(int) $group->group_id]) as $template) {
+            $templates[(string) $template->template_id] = Records::template($template);
+        }
+        // An empty group comes as an empty array, a full one as an object keyed by id.
+        return ['templates' => $templates ? (object) $templates : []];
+    }
+
+    /** Every template of the given groups, by name. */
+    public function templatesOf(array $groupIDs)
+    {
+        if (!$groupIDs) {
+            return [];
+        }
+        return ee('Model')->get('Template')
+            ->filter('site_id', $this->access->siteID())
+            ->filter('group_id', 'IN', $groupIDs)
+            ->order('group_id', 'asc')
+            ->order('template_name', 'asc')
+            ->all();
+    }
+
+    public function readTemplateData(Values $values)
+    {
+        $template = $this->find($values, 'template_id', 'edit_templates');
+        return ['template' => Records::template($template)];
+    }
+
+    public function updateTemplate(Values $values)
+    {
+        $template = $this->find($values, 'id', 'edit_templates');
+        $template->template_data = $values->base64('template_data');
+        self::touch($template);
+        Saving::validateAndSave($template);
+        return ['template' => Records::template($template)];
+    }
+
+    public function createTemplate(Values $values)
+    {
+        $group = $this->groups->find($values, 'group_id');
+        $this->access->requireInGroup('create_templates', $group);
+        $type = $values->has('type') ? $values->text('type') : 'webpage';
+        self::requireKnownType($type);
+        $template = ee('Model')->make('Template');
+        $template->site_id = $this->access->siteID();
+        $template->TemplateGroup = $group;
+        $template->group_id = $group->group_id;
+        $template->template_name = $values->name('name');
+        $template->template_type = $type;
+        $template->template_data = '';
+        $template->template_notes = '';
+        $template->cache = false;
+        $template->refresh = 0;
+        $template->allow_php = false;
+        $template->php_parse_location = 'o';
+        $template->hits = 0;
+        self::touch($template);
+        // As the control panel does: a new template is open to every role.
+        $template->Roles = ee('Model')->get('Role')->all();
+        Saving::validateAndSave($template);
+        return ['template_id' => (int) $template->template_id, 'template' => Records::template($template)];
+    }
+
+    public function renameTemplate(Values $values)
+    {
+        $template = $this->find($values, 'template_id', 'manage_settings');
+        $type = $values->has('type') ? $values->text('type') : $template->template_type;
+        self::requireKnownType($type);
+        $template->template_name = $values->name('name');
+        $template->template_type = $type;
+        self::touch($template);
+        Saving::validateAndSave($template);
+        return [];
+    }
+
+    public function setType(Values $values)
+    {
+        $template = $this->find($values, 'template_id', 'manage_settings');
+        $type = $values->text('type');
+        self::requireKnownType($type);
+        $template->template_type = $type;
+        self::touch($template);
+        Saving::validateAndSave($template);
+        return [];
+    }
+
+    public function moveTemplate(Values $values)
+    {
+        // A move takes the template out of one group and into another: the rights of
+        // both ends, as deleting it here and creating it there would need.
+        $template = $this->find($values, 'template_id', 'delete_templates');
+        $this->access->requireInGroup('edit_templates', $template->TemplateGroup);
+        $destination = $this->groups->find($values, 'group_id');
+        $this->access->requireInGroup('create_templates', $destination);
+        $template->TemplateGroup = $destination;
+        $template->group_id = $destination->group_id;
+        self::touch($template);
+        Saving::validateAndSave($template);
+        return [];
+    }
+
+    public function deleteTemplate(Values $values)
+    {
+        $template = $this->find($values, 'template_id', 'delete_templates');
+        $template->delete();
+        return [];
+    }
+
+    public function setPHP(Values $values)
+    {
+        $template = $this->find($values, 'template_id', 'manage_settings');
+        $stage = $values->text('val');
+        if (!in_array($stage, ['off', 'input', 'output'], true)) {
+            throw new Refusal('The PHP setting must be off, input or output.');
+        }
+        if (!$this->access->mayChangePHP()) {
+            throw new Refusal(ee('Config')->getFile()->getBoolean('allow_php')
+                ? 'Only a Super Admin may change PHP parsing of templates.'
+                : 'This site does not allow PHP in templates ($config[\'allow_php\']).');
+        }
+        $template->allow_php = $stage !== 'off';
+        if ($stage !== 'off') {
+            $template->php_parse_location = $stage === 'output' ? 'o' : 'i';
+        }
+        self::touch($template);
+        Saving::validateAndSave($template);
+        return [];
+    }
+
+    public function setCaching(Values $values)
+    {
+        $template = $this->find($values, 'template_id', 'manage_settings');
+        $refresh = $values->integer('val');
+        if ($refresh < 0) {
+            throw new Refusal('The cache refresh interval cannot be negative.');
+        }
+        $template->cache = $refresh > 0;
+        if ($refresh > 0) {
+            $template->refresh = $refresh;
+        }
+        self::touch($template);
+        Saving::validateAndSave($template);
+        return [];
+    }
+
+    public function setHits(Values $values)
+    {
+        $template = $this->find($values, 'template_id', 'manage_settings');
+        $hits = $values->integer('val');
+        if ($hits < 0) {
+            throw new Refusal('The hit count cannot be negative.');
+        }
+        $template->hits = $hits;
+        Saving::validateAndSave($template);
+        return [];
+    }
+}
