@@ -53,6 +53,7 @@ std::string loginPage(const LoginPageOptions& options) {
     switch (options.style) {
     case LoginFormStyle::Normal:
     case LoginFormStyle::NoXID:
+    case LoginFormStyle::CSRFToken:
         page += "<form action=\"" + action + "\" method=\"post\" id=\"login_form\">\n";
         break;
     case LoginFormStyle::UpperPost:
@@ -62,7 +63,10 @@ std::string loginPage(const LoginPageOptions& options) {
         break;
     }
     page += "<div class=\"hiddenFields\">\n";
-    if (options.style != LoginFormStyle::NoXID) {
+    if (options.style == LoginFormStyle::CSRFToken) {
+        page += "<input type=\"hidden\" name=\"csrf_token\" value=\"" + htmlEscaped(options.xid) +
+                "\">\n";
+    } else if (options.style != LoginFormStyle::NoXID) {
         page += "<input type=\"hidden\" name=\"XID\" value=\"" + htmlEscaped(options.xid) + "\">\n";
     }
     page += "<input type=\"hidden\" name=\"return_path\" value=\"\">\n"

@@ -11,6 +11,7 @@ enum class LoginFormStyle {
     UpperPost, // method="POST": a client that compares the method exactly misses it
     None,      // no <form> element (the inputs stay, so the page still reads as a login page)
     NoXID,     // no XID input (secure forms switched off)
+    CSRFToken, // the token under "csrf_token" and no XID input (ExpressionEngine 6 and 7)
 };
 
 struct LoginPageOptions {

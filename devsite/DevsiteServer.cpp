@@ -508,8 +508,13 @@ void DevsiteServer::handleLogin(const std::string& body, Reply& reply) {
     std::string answer;
     {
         std::lock_guard lock(mutex_);
-        bool xidAccepted = steering_.loginForm == LoginFormStyle::NoXID ||
-                           loginXIDs_.consume(valueOf(form, "XID"));
+        // ExpressionEngine 6 and 7 take the token under "csrf_token" or "XID".
+        std::string token = valueOf(form, "XID");
+        if (steering_.loginForm == LoginFormStyle::CSRFToken && token.empty()) {
+            token = valueOf(form, "csrf_token");
+        }
+        bool xidAccepted =
+            steering_.loginForm == LoginFormStyle::NoXID || loginXIDs_.consume(token);
         const DevsiteUser* user =
             site_.authenticate(valueOf(form, "username"), valueOf(form, "password"));
         if (!xidAccepted) {

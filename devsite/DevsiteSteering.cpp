@@ -28,6 +28,9 @@ LoginFormStyle formStyleNamed(const std::string& name, bool& known) {
     if (name == "no_xid") {
         return LoginFormStyle::NoXID;
     }
+    if (name == "csrf_token") {
+        return LoginFormStyle::CSRFToken;
+    }
     known = false;
     return LoginFormStyle::Normal;
 }
@@ -42,6 +45,8 @@ const char* formStyleName(LoginFormStyle style) {
         return "none";
     case LoginFormStyle::NoXID:
         return "no_xid";
+    case LoginFormStyle::CSRFToken:
+        return "csrf_token";
     }
     return "normal";
 }

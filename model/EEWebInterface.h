@@ -21,6 +21,10 @@ struct LoginForm {
     std::string parseError; // its description when not
     bool sawXID = false;    // an input named "XID" was found
     std::optional<std::string> xid;
+    // ExpressionEngine 6 and 7 name the token "csrf_token" and have no "XID" input;
+    // their token check takes it under either name.
+    bool sawCSRFToken = false;
+    std::optional<std::string> csrfToken;
     std::optional<std::string> target; // "&amp;" already turned into "&"
 };
 LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& url);

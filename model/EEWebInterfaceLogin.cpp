@@ -95,6 +95,10 @@ LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& u
             // The last XID input wins; one without a value clears the token.
             form.sawXID = true;
             form.xid = attribute(node, "value");
+        } else if (name == "input" &&
+                   attribute(node, "name") == std::optional<std::string>("csrf_token")) {
+            form.sawCSRFToken = true;
+            form.csrfToken = attribute(node, "value");
         } else if (name == "form" &&
                    attribute(node, "method") == std::optional<std::string>("post")) {
             // The last form posting in lower case wins, also when it has no action.
@@ -227,6 +231,8 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
     }
     if (form.sawXID) {
         xidString_ = form.xid;
+    } else if (form.sawCSRFToken) {
+        xidString_ = form.csrfToken;
     }
     if (!form.target) {
         EELog("Couldn't find login form on CP page");

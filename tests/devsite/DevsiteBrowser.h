@@ -52,8 +52,9 @@ class DevsiteBrowser {
                     *hops = followed;
                 }
                 std::smatch match;
-                if (std::regex_search(page->body, match,
-                                      std::regex(R"re(name="XID" value="([^"]*)")re"))) {
+                if (std::regex_search(
+                        page->body, match,
+                        std::regex(R"re(name="(?:XID|csrf_token)" value="([^"]*)")re"))) {
                     xid_ = match[1];
                 }
                 if (std::regex_search(page->body, match,

@@ -147,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FormCase{"upper_post", "method=\"POST\"", "method=\"post\"", false},
                       FormCase{"none", "name=\"XID\"", "<form", false},
                       // Secure forms off: no XID on the page, and none needed to log in.
-                      FormCase{"no_xid", "method=\"post\"", "name=\"XID\"", true}));
+                      FormCase{"no_xid", "method=\"post\"", "name=\"XID\"", true},
+                      // ExpressionEngine 6 and 7: the token is named csrf_token.
+                      FormCase{"csrf_token", "name=\"csrf_token\"", "name=\"XID\"", true}));
 
 TEST(DevsiteLoginTest, SeedUsersLogInWithTheirOwnRights) {
     // Without --username the bundled seed's users apply; the editor is no admin.

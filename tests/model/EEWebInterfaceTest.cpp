@@ -145,6 +145,16 @@ TEST_F(EEWebInterfaceTest, LoginPageWithoutALowerCasePostFormFails) {
     }
 }
 
+TEST_F(EEWebInterfaceTest, LoginTakesTheTokenNamedCsrfTokenWhenThePageHasNoXID) {
+    // ExpressionEngine 6 and 7 name the login form's token "csrf_token"; posting it as
+    // the XID is what their token check accepts.
+    auto site = startSite();
+    site->control({{"login_form", "csrf_token"}});
+    auto client = EEWebInterface::initWithHostDetails(details(*site));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(notices_->names().back(), "FWKNotificationLoginSuccessful");
+}
+
 TEST_F(EEWebInterfaceTest, LoginToAnUnreachableSiteIsALoginError) {
     LogCapture logs;
     EEWebInterface client;
