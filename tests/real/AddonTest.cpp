@@ -1,0 +1,139 @@
+// The add-on alone, over HTTP, inside a real control panel: what it refuses, and that a
+// refusal changes nothing.
+
+#include "RealSite.h"
+
+using nlohmann::json;
+
+namespace quillet::test {
+namespace {
+
+// What the client reads as the control panel's login page (a lapsed session).
+bool looksLikeLoginPage(const std::string& text) {
+    return std::regex_search(text, std::regex(R"re(type=('|")password('|")(.*)name=('|")password('|"))re"));
+}
+
+TEST(AddonTest, WithoutASessionEveryCommandLeadsToTheLoginPage) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession anonymous(site);
+    for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+             {"GET", CPSession::moduleURL("status")},
+             {"GET", "/admin.php?S=0&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method=list_all"},
+             {"POST", CPSession::moduleURL("api")}}) {
+        auto answer = method == "GET" ? anonymous.get(path)
+                                      : anonymous.post(path, R"(XID=00&data={"command":"create_group","group_name":"nobody"})");
+        ASSERT_TRUE(answer) << path;
+        ASSERT_TRUE(answer->status == 302 || answer->status == 303) << path << " " << answer->status;
+        auto login = anonymous.get("/" + answer->get_header_value("Location"));
+        ASSERT_TRUE(login);
+        EXPECT_TRUE(looksLikeLoginPage(login->body)) << path;
+    }
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    EXPECT_EQ(admin.groupID("nobody"), 0);
+}
+
+TEST(AddonTest, RefusesBadRequestsAndChangesNothing) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    const json groupsBefore = admin.read("list_groups").at("groups");
+
+    struct Case {
+        const char* what;
+        std::function<json()> send;
+        const char* errorHolds;
+    };
+    const std::vector<Case> cases = {
+        {"a wrong XID",
+         [&] { return admin.change("create_group", {{"group_name", "forged"}}, std::string(40, 'a')); },
+         "XID"},
+        {"malformed JSON",
+         [&] { return admin.answerOf(admin.post(CPSession::moduleURL("api"), "XID=" + admin.xid() + "&data={\"command\":")); },
+         "JSON"},
+        {"no data at all",
+         [&] { return admin.answerOf(admin.post(CPSession::moduleURL("api"), "XID=" + admin.xid())); },
+         "no data"},
+        {"an unknown command", [&] { return admin.change("drop_everything", json::object()); }, "Unknown command"},
+        {"a changing command sent as GET",
+         [&] { return admin.read("create_group", "&group_name=by_get"); },
+         "POST"},
+        {"a missing field", [&] { return admin.change("create_group", json::object()); }, "group_name"},
+        {"a wrong-typed field", [&] { return admin.change("delete_group", {{"group_id", json::array()}}); }, "group_id"},
+        {"an unknown id", [&] { return admin.change("delete_template", {{"template_id", 987654}}); }, "does not exist"},
+        {"a name with a slash", [&] { return admin.change("create_group", {{"group_name", "a/b"}}); }, "/"},
+        {"a name ExpressionEngine reserves", [&] { return admin.change("create_group", {{"group_name", "act"}}); }, ""},
+        {"a name ExpressionEngine refuses", [&] { return admin.change("create_group", {{"group_name", "two words"}}); }, ""},
+    };
+    for (const Case& c : cases) {
+        const json answer = c.send();
+        ASSERT_TRUE(answer.is_object()) << c.what;
+        EXPECT_EQ(answer.value("success", true), false) << c.what << ": " << answer.dump();
+        EXPECT_NE(answer.value("error", std::string()).find(c.errorHolds), std::string::npos)
+            << c.what << ": " << answer.dump();
+        EXPECT_FALSE(answer.value("error", std::string()).empty()) << c.what;
+        EXPECT_EQ(answer.value("ee_version", 0), site.eeVersion) << c.what;
+        EXPECT_FALSE(answer.value("XID", std::string()).empty()) << c.what;
+    }
+    EXPECT_EQ(admin.read("list_groups").at("groups"), groupsBefore);
+}
+
+TEST(AddonTest, StatusNamesTheSiteAndWhoMayUseIt) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    const json status = admin.read("status");
+    EXPECT_EQ(status.value("success", false), true) << status.dump();
+    EXPECT_EQ(status.value("logged_in", false), true);
+    EXPECT_EQ(status.value("version", std::string()), "1.1");
+    EXPECT_EQ(status.value("filesync", true), false);
+    EXPECT_EQ(status.value("is_admin", false), true);
+    EXPECT_FALSE(status.value("site_label", std::string()).empty());
+    EXPECT_EQ(status.value("ee_version", 0), site.eeVersion);
+}
+
+TEST(AddonTest, AMemberSeesAndChangesOnlyWhatTheirRoleAllows) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    ASSERT_FALSE(site.editorGroups.empty());
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    CPSession editor(site);
+    ASSERT_TRUE(editor.logIn(site.editorUser, site.editorPassword));
+    EXPECT_EQ(editor.read("status").value("is_admin", false), true);
+
+    std::vector<std::string> seen;
+    for (const auto& group : editor.read("list_all").at("groups")) {
+        seen.push_back(group.at("name"));
+    }
+    std::vector<std::string> allowed = site.editorGroups;
+    std::sort(seen.begin(), seen.end());
+    std::sort(allowed.begin(), allowed.end());
+    EXPECT_EQ(seen, allowed);
+
+    // A template of a group the editor's role does not have: unknown to them.
+    std::string other;
+    for (const auto& group : admin.read("list_groups").at("groups")) {
+        if (std::find(allowed.begin(), allowed.end(), group.at("name")) == allowed.end()) {
+            other = group.at("name");
+            break;
+        }
+    }
+    ASSERT_FALSE(other.empty());
+    const json hidden = admin.templateRecord(other, "index");
+    ASSERT_TRUE(hidden.is_object()) << other;
+    const std::string id = std::to_string(hidden.at("id").get<long long>());
+    EXPECT_EQ(editor.read("read_template_data", "&template_id=" + id).value("success", true), false);
+    EXPECT_EQ(editor.change("update_template", {{"id", id}, {"template_data", "aGFja2Vk"}}).value("success", true), false);
+    EXPECT_EQ(editor.change("create_group", {{"group_name", "editors_own"}}).value("success", true), false);
+    EXPECT_EQ(decodedData(admin.templateRecord(other, "index")), decodedData(hidden));
+    EXPECT_EQ(admin.groupID("editors_own"), 0);
+
+    // PHP in templates is for Super Admins of a site that allows it.
+    const json mine = editor.templateRecord(site.editorGroups.front(), "index");
+    ASSERT_TRUE(mine.is_object());
+    const json php = editor.change("set_php", {{"template_id", mine.at("id")}, {"val", "input"}});
+    EXPECT_EQ(php.value("success", true), false) << php.dump();
+}
+
+} // namespace
+} // namespace quillet::test

@@ -1,0 +1,236 @@
+#pragma once
+
+// A real ExpressionEngine site started by scripts/real-site.sh (tests/real/run.sh starts
+// it and hands its details over in QUILLET_REAL_* variables), and a control-panel
+// session on it that speaks the module's commands over plain HTTP, as a browser
+// logged in to the control panel would.
+
+#include "Base64.h"
+#include "SharedUtilities.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quillet::test {
+
+struct RealSite {
+    std::string url;   // the site's root, "http://127.0.0.1:PORT"
+    std::string cpURL; // ".../admin.php"
+    std::string adminUser, adminPassword;
+    std::string editorUser, editorPassword;
+    std::vector<std::string> editorGroups; // the groups the editor's role may edit
+    std::string siteDir;                   // ExpressionEngine's own folder
+    std::string dbSocket;
+    int eeVersion = 0;
+
+    // The site the test program was started against, or none (the test then skips).
+    static std::optional<RealSite> fromEnvironment() {
+        auto value = [](const char* name) {
+            const char* text = std::getenv(name);
+            return text ? std::string(text) : std::string();
+        };
+        RealSite site;
+        site.url = value("QUILLET_REAL_URL");
+        site.cpURL = value("QUILLET_REAL_CP_URL");
+        if (site.url.empty() || site.cpURL.empty()) {
+            return std::nullopt;
+        }
+        while (!site.url.empty() && site.url.back() == '/') {
+            site.url.pop_back();
+        }
+        site.adminUser = value("QUILLET_REAL_ADMIN_USER");
+        site.adminPassword = value("QUILLET_REAL_ADMIN_PASSWORD");
+        site.editorUser = value("QUILLET_REAL_EDITOR_USER");
+        site.editorPassword = value("QUILLET_REAL_EDITOR_PASSWORD");
+        std::istringstream groups(value("QUILLET_REAL_EDITOR_GROUPS"));
+        for (std::string group; groups >> group;) {
+            site.editorGroups.push_back(group);
+        }
+        site.siteDir = value("QUILLET_REAL_SITE_DIR");
+        site.dbSocket = value("QUILLET_REAL_DB_SOCKET");
+        site.eeVersion = std::atoi(value("QUILLET_REAL_EE_VERSION").c_str());
+        return site;
+    }
+
+    // The template file ExpressionEngine keeps for group/name of a type's extension.
+    std::string templateFile(const std::string& group, const std::string& fileName) const {
+        return siteDir + "/system/user/templates/default_site/" + group + ".group/" + fileName;
+    }
+
+    // Runs one statement in the site's database (test set-up only: ending sessions).
+    std::string sql(const std::string& statement) const {
+        const std::string command = "mariadb --socket='" + dbSocket +
+                                    "' -N -B -u root ee -e \"" + statement + "\" 2>&1";
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+                out.append(buffer, n);
+            }
+            ::pclose(pipe);
+        }
+        return out;
+    }
+};
+
+#define QUILLET_REQUIRE_REAL_SITE(site)                                                       \
+    auto site##_found = RealSite::fromEnvironment();                                         \
+    if (!site##_found) {                                                                     \
+        GTEST_SKIP() << "no real site: run through tests/real/run.sh";                       \
+    }                                                                                        \
+    const RealSite& site = *site##_found
+
+// A control-panel session of one member, cookies and token kept as a browser keeps
+// them; module commands go out as the client sends them.
+class CPSession {
+  public:
+    explicit CPSession(const RealSite& site) : site_(site), client_(hostOf(site.url)) {
+        client_.set_follow_location(false);
+        client_.set_read_timeout(60);
+    }
+
+    // Logs in through the control panel's own form; true when a session came back.
+    bool logIn(const std::string& user, const std::string& password) {
+        auto page = get("/admin.php?/cp/login");
+        if (!page || page->status != 200) {
+            return false;
+        }
+        std::smatch match;
+        if (!std::regex_search(page->body, match,
+                               std::regex(R"re(name="csrf_token" value="([0-9a-f]+)")re"))) {
+            return false;
+        }
+        const std::string body = "username=" + urlEncodedString(user) +
+                                 "&password=" + urlEncodedString(password) +
+                                 "&csrf_token=" + match[1].str() + "&return_path=&after=";
+        auto answer = post("/admin.php?/cp/login/authenticate", body);
+        if (!answer || answer->status != 302 ||
+            answer->get_header_value("Location").find("homepage") == std::string::npos) {
+            return false;
+        }
+        auto home = get("/admin.php?/cp/homepage");
+        if (!home || !std::regex_search(home->body, match,
+                                        std::regex(R"re(name="csrf_token" value="([0-9a-f]+)")re"))) {
+            return false;
+        }
+        xid_ = match[1];
+        return true;
+    }
+
+    httplib::Result get(const std::string& path) {
+        auto result = client_.Get(path, headers());
+        keepCookies(result);
+        return result;
+    }
+    httplib::Result post(const std::string& path, const std::string& body) {
+        auto result =
+            client_.Post(path, headers(), body, "application/x-www-form-urlencoded");
+        keepCookies(result);
+        return result;
+    }
+
+    static std::string moduleURL(const std::string& command) {
+        return "/admin.php?S=0&C=modules&M=quillet&P=" + command;
+    }
+    // A reading command: its answer, or null when none was JSON.
+    nlohmann::json read(const std::string& command, const std::string& query = {}) {
+        return answerOf(get(moduleURL(command) + query));
+    }
+    // A changing command with the envelope written raw, as the client sends it.
+    nlohmann::json change(const std::string& command, nlohmann::json data,
+                          std::optional<std::string> xid = std::nullopt) {
+        data["command"] = command;
+        return answerOf(post(moduleURL("api"), "XID=" + xid.value_or(xid_) + "&data=" + data.dump()));
+    }
+    nlohmann::json answerOf(const httplib::Result& result) {
+        if (!result) {
+            return nullptr;
+        }
+        auto answer = nlohmann::json::parse(result->body, nullptr, false);
+        if (answer.is_discarded()) {
+            return nullptr;
+        }
+        if (answer.contains("XID") && answer["XID"].is_string() &&
+            !answer["XID"].get<std::string>().empty()) {
+            xid_ = answer["XID"];
+        }
+        return answer;
+    }
+
+    // The id of the group of that name, or 0.
+    long long groupID(const std::string& name) {
+        for (const auto& group : read("list_groups").value("groups", nlohmann::json::array())) {
+            if (group.value("name", "") == name) {
+                return group.value("id", 0LL);
+            }
+        }
+        return 0;
+    }
+    // The template record of group/name, or null.
+    nlohmann::json templateRecord(const std::string& group, const std::string& name) {
+        const long long id = groupID(group);
+        if (id == 0) {
+            return nullptr;
+        }
+        auto templates = read("list_templates_for_group", "&group_id=" + std::to_string(id));
+        for (const auto& [key, record] : templates.value("templates", nlohmann::json::object()).items()) {
+            if (record.value("name", "") == name) {
+                return record;
+            }
+        }
+        return nullptr;
+    }
+
+    const std::string& xid() const { return xid_; }
+
+  private:
+    static std::string hostOf(const std::string& url) { return url; }
+
+    httplib::Headers headers() const {
+        // Not the client's own user agent, so the sessions of the two can be told apart.
+        httplib::Headers h{{"User-Agent", "quillet-real-site-tests"}};
+        std::string cookie;
+        for (const auto& [name, value] : cookies_) {
+            cookie += (cookie.empty() ? "" : "; ") + name + "=" + value;
+        }
+        if (!cookie.empty()) {
+            h.emplace("Cookie", cookie);
+        }
+        return h;
+    }
+    void keepCookies(const httplib::Result& result) {
+        if (!result) {
+            return;
+        }
+        for (std::size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
+            const std::string cookie = result->get_header_value("Set-Cookie", i);
+            const std::string pair = cookie.substr(0, cookie.find(';'));
+            const std::size_t eq = pair.find('=');
+            if (eq != std::string::npos) {
+                cookies_[pair.substr(0, eq)] = pair.substr(eq + 1);
+            }
+        }
+    }
+
+    const RealSite& site_;
+    httplib::Client client_;
+    std::map<std::string, std::string> cookies_;
+    std::string xid_;
+};
+
+// The text of a JSON answer's data as bytes ("data" is Base64).
+inline std::string decodedData(const nlohmann::json& record) {
+    const auto bytes = dataFromBase64String(record.value("data", std::string()));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace quillet::test

@@ -1,0 +1,304 @@
+// The helper against a real ExpressionEngine site: the volume shows the site as its
+// control panel does, and every change made through the volume is one change of the
+// site's own objects, kept in step with its template files and served by its front end.
+
+#include "HelperProcess.h"
+#include "HelperTestSupport.h"
+#include "MountFixture.h"
+#include "RealSite.h"
+
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+using nlohmann::json;
+
+namespace quillet::test {
+namespace {
+
+std::string fileText(const std::string& path) {
+    return readWholeFile(path).value_or(std::string("<missing>"));
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+std::string xattr(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "<errno " + std::to_string(errno) + ">" : std::string(value, static_cast<std::size_t>(n));
+}
+
+class RealVolumeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto site = RealSite::fromEnvironment();
+        if (!site) {
+            GTEST_SKIP() << "no real site: run through tests/real/run.sh";
+        }
+        site_ = *site;
+        mountPath_ = root_.path() + "/127.0.0.1";
+        admin_ = std::make_unique<CPSession>(site_);
+        ASSERT_TRUE(admin_->logIn(site_.adminUser, site_.adminPassword));
+    }
+    void TearDown() override {
+        for (auto& helper : helpers_) {
+            expectNoSanitizerReport(*helper);
+        }
+        detachIfMounted(mountPath_);
+        helpers_.clear();
+    }
+
+    HelperProcess& mount(const std::string& user, const std::string& password) {
+        const std::string log = logs_.path() + "/helper" + std::to_string(helpers_.size()) + ".log";
+        helpers_.push_back(std::make_unique<HelperProcess>(
+            std::vector<std::string>{"--args", "-admin_url", site_.cpURL, "-username",
+                                     urlEncodedString(user), "-mountRoot", root_.path()},
+            urlEncodedString(password), log,
+            std::vector<std::string>{"XDG_DATA_HOME=" + data_.path()}));
+        HelperProcess& helper = *helpers_.back();
+        EXPECT_TRUE(waitUntil([&] { return mountedAt(mountPath_) || !helper.running(); },
+                              std::chrono::seconds(60)))
+            << helper.log();
+        EXPECT_TRUE(mountedAt(mountPath_)) << helper.log();
+        return helper;
+    }
+
+    // Unmounts as the user ejects the volume and waits for the helper to end.
+    void unmount(HelperProcess& helper) {
+        ASSERT_EQ(std::system(("fusermount3 -u '" + mountPath_ + "'").c_str()), 0);
+        EXPECT_TRUE(helper.waitForExit(std::chrono::seconds(30)).has_value()) << helper.log();
+    }
+
+    std::string at(const std::string& relative) const { return mountPath_ + "/" + relative; }
+
+    // The front end's answer for a template's URL path.
+    std::string frontEnd(const std::string& path) {
+        httplib::Client client(site_.url);
+        client.set_read_timeout(60);
+        auto answer = client.Get("/index.php/" + path);
+        return answer ? answer->body : std::string("<no answer>");
+    }
+
+    RealSite site_;
+    std::unique_ptr<CPSession> admin_;
+    TemporaryFolder root_{"quillet-real-mount-"};
+    TemporaryFolder data_{"quillet-real-data-"};
+    TemporaryFolder logs_{"quillet-real-logs-"};
+    std::string mountPath_;
+    std::vector<std::unique_ptr<HelperProcess>> helpers_;
+};
+
+TEST_F(RealVolumeTest, TheVolumeShowsTheSiteByteForByte) {
+    mount(site_.adminUser, site_.adminPassword);
+    const json all = admin_->read("list_all");
+    ASSERT_TRUE(all.value("success", false)) << all.dump();
+    std::set<std::string> expected = {"Snippets ", "Global Variables "};
+    for (const json& group : all.at("groups")) {
+        const std::string name = group.at("name");
+        expected.insert(name);
+        std::set<std::string> files;
+        for (const json& record : group.at("templates")) {
+            const std::string type = record.at("type");
+            const std::string ext = type == "webpage" ? ".php" : type == "feed" ? ".rss" : "." + type;
+            const std::string file = record.at("name").get<std::string>() + ext;
+            files.insert(file);
+            const std::string text = decodedData(record);
+            struct stat st {};
+            ASSERT_EQ(::stat(at(name + "/" + file).c_str(), &st), 0) << name << "/" << file;
+            EXPECT_EQ(static_cast<std::size_t>(st.st_size), text.size()) << name << "/" << file;
+            EXPECT_EQ(fileText(at(name + "/" + file)), text) << name << "/" << file;
+            EXPECT_EQ(xattr(at(name + "/" + file), "com.fernwick.class"), "EETemplate");
+        }
+        EXPECT_EQ(namesIn(at(name)), files) << name;
+    }
+    EXPECT_EQ(namesIn(mountPath_), expected);
+    // The default theme's partials and variables, as files of their own.
+    for (const auto& [folder, key] : {std::pair{"Snippets ", "snippets"}, {"Global Variables ", "variables"}}) {
+        std::set<std::string> files;
+        for (const json& record : all.at(key)) {
+            const std::string file = record.at("name").get<std::string>() + ".php";
+            files.insert(file);
+            EXPECT_EQ(fileText(at(std::string(folder) + "/" + file)), decodedData(record)) << file;
+        }
+        EXPECT_FALSE(files.empty()) << folder;
+        EXPECT_EQ(namesIn(at(folder)), files) << folder;
+    }
+}
+
+TEST_F(RealVolumeTest, SavesAreOneUpdateOfTheSameTemplateInTheFileAndOnTheFrontEnd) {
+    ASSERT_TRUE(admin_->change("create_group", {{"group_name", "quillet_saves"}}).value("success", false));
+    ASSERT_TRUE(admin_->change("create_template", {{"group_id", admin_->groupID("quillet_saves")},
+                                                   {"name", "page"}, {"type", "webpage"}})
+                    .value("success", false));
+    const long long id = admin_->templateRecord("quillet_saves", "page").at("id");
+    mount(site_.adminUser, site_.adminPassword);
+    const std::string file = site_.templateFile("quillet_saves", "page.html");
+
+    struct Save {
+        const char* how;
+        std::function<int(const std::string& path, const std::string& text)> write;
+    };
+    const std::vector<Save> saves = {
+        {"in place", [](const std::string& path, const std::string& text) { return writeFile(path, text); }},
+        {"a new file renamed over it",
+         [](const std::string& path, const std::string& text) {
+             const std::string temporary = path + ".tmp-save";
+             if (int error = writeFile(temporary, text, O_WRONLY | O_CREAT | O_TRUNC, true)) {
+                 return error;
+             }
+             return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+         }},
+        {"renamed aside, then written anew",
+         [](const std::string& path, const std::string& text) {
+             const std::string backup = path + "~";
+             if (::rename(path.c_str(), backup.c_str()) != 0) {
+                 return errno;
+             }
+             if (int error = writeFile(path, text, O_WRONLY | O_CREAT | O_TRUNC)) {
+                 return error;
+             }
+             return ::unlink(backup.c_str()) == 0 ? 0 : errno;
+         }},
+    };
+    int round = 0;
+    for (const Save& save : saves) {
+        const std::string text = "<p>saved " + std::string(save.how) + " (" + std::to_string(++round) +
+                                 ") {site_name}</p>\n";
+        ASSERT_EQ(save.write(at("quillet_saves/page.php"), text), 0) << save.how;
+        const json record = admin_->templateRecord("quillet_saves", "page");
+        ASSERT_TRUE(record.is_object()) << save.how;
+        EXPECT_EQ(record.at("id").get<long long>(), id) << save.how;
+        EXPECT_EQ(decodedData(record), text) << save.how;
+        EXPECT_EQ(fileText(file), text) << save.how;
+        EXPECT_NE(frontEnd("quillet_saves/page").find("saved " + std::string(save.how)), std::string::npos)
+            << save.how;
+        EXPECT_EQ(namesIn(at("quillet_saves")), std::set<std::string>{"page.php"}) << save.how;
+    }
+}
+
+TEST_F(RealVolumeTest, NamespaceChangesAreTheSitesOwn) {
+    HelperProcess& helper = mount(site_.adminUser, site_.adminPassword);
+    // Groups and templates.
+    ASSERT_EQ(::mkdir(at("quillet_ns").c_str(), 0755), 0);
+    EXPECT_NE(admin_->groupID("quillet_ns"), 0);
+    ASSERT_EQ(writeFile(at("quillet_ns/first.css"), "body { color: red }\n", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    json first = admin_->templateRecord("quillet_ns", "first");
+    ASSERT_TRUE(first.is_object());
+    EXPECT_EQ(first.at("type"), "css");
+    EXPECT_EQ(fileText(site_.templateFile("quillet_ns", "first.css")), "body { color: red }\n");
+    ASSERT_EQ(::rename(at("quillet_ns/first.css").c_str(), at("quillet_ns/second.css").c_str()), 0);
+    EXPECT_EQ(admin_->templateRecord("quillet_ns", "second").value("id", 0LL), first.at("id").get<long long>());
+    ASSERT_EQ(::mkdir(at("quillet_ns2").c_str(), 0755), 0);
+    ASSERT_EQ(::rename(at("quillet_ns/second.css").c_str(), at("quillet_ns2/second.css").c_str()), 0);
+    EXPECT_EQ(admin_->templateRecord("quillet_ns2", "second").value("id", 0LL), first.at("id").get<long long>());
+    EXPECT_EQ(fileText(site_.templateFile("quillet_ns2", "second.css")), "body { color: red }\n");
+    ASSERT_EQ(::rename(at("quillet_ns2").c_str(), at("quillet_ns3").c_str()), 0);
+    EXPECT_EQ(admin_->groupID("quillet_ns2"), 0);
+    EXPECT_NE(admin_->groupID("quillet_ns3"), 0);
+    EXPECT_EQ(fileText(site_.templateFile("quillet_ns3", "second.css")), "body { color: red }\n");
+    ASSERT_EQ(::unlink(at("quillet_ns3/second.css").c_str()), 0);
+    EXPECT_TRUE(admin_->templateRecord("quillet_ns3", "second").is_null());
+    ASSERT_EQ(::rmdir(at("quillet_ns3").c_str()), 0);
+    EXPECT_EQ(admin_->groupID("quillet_ns3"), 0);
+
+    // A name ExpressionEngine refuses: an error, and nothing on the site.
+    EXPECT_NE(writeFile(at("quillet_ns/two words.php"), "x", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    EXPECT_TRUE(admin_->templateRecord("quillet_ns", "two words").is_null());
+    EXPECT_NE(::mkdir(at("act").c_str(), 0755), 0);
+    EXPECT_EQ(admin_->groupID("act"), 0);
+
+    // Snippets and global variables.
+    for (const auto& [folder, kind] : {std::pair{"Snippets ", "snippets"}, {"Global Variables ", "variables"}}) {
+        const std::string path = at(std::string(folder) + "/quillet_item.php");
+        ASSERT_EQ(writeFile(path, "item text", O_WRONLY | O_CREAT | O_TRUNC), 0) << folder;
+        auto named = [&](const std::string& name) {
+            for (const json& record : admin_->read(std::string("list_") + kind).at(kind)) {
+                if (record.at("name") == name) {
+                    return record;
+                }
+            }
+            return json();
+        };
+        EXPECT_EQ(decodedData(named("quillet_item")), "item text") << folder;
+        const std::string renamed = at(std::string(folder) + "/quillet_item2.php");
+        ASSERT_EQ(::rename(path.c_str(), renamed.c_str()), 0) << folder;
+        EXPECT_TRUE(named("quillet_item").is_null()) << folder;
+        EXPECT_EQ(decodedData(named("quillet_item2")), "item text") << folder;
+        ASSERT_EQ(::unlink(renamed.c_str()), 0) << folder;
+        EXPECT_TRUE(named("quillet_item2").is_null()) << folder;
+    }
+    unmount(helper);
+}
+
+TEST_F(RealVolumeTest, SettingsAreExtendedAttributes) {
+    mount(site_.adminUser, site_.adminPassword);
+    ASSERT_EQ(::mkdir(at("quillet_settings").c_str(), 0755), 0);
+    ASSERT_EQ(writeFile(at("quillet_settings/index.php"), "{!-- x --}", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    const std::string file = at("quillet_settings/index.php");
+    EXPECT_EQ(::setxattr(file.c_str(), "com.fernwick.caching", "90", 2, 0), 0);
+    EXPECT_EQ(::setxattr(file.c_str(), "com.fernwick.hits", "42", 2, 0), 0);
+    json record = admin_->templateRecord("quillet_settings", "index");
+    EXPECT_EQ(record.value("should_cache", ""), "y");
+    EXPECT_EQ(record.value("cache_refresh", 0), 90);
+    EXPECT_EQ(record.value("hits", 0), 42);
+    EXPECT_EQ(xattr(file, "com.fernwick.caching"), "90");
+    // This site does not allow PHP in templates: the change fails and nothing changes.
+    EXPECT_NE(::setxattr(file.c_str(), "com.fernwick.php", "input", 5, 0), 0);
+    EXPECT_EQ(admin_->templateRecord("quillet_settings", "index").value("allow_php", ""), "n");
+    // The site's default group.
+    const long long before = admin_->read("list_all").value("index", 0LL);
+    EXPECT_EQ(::setxattr(at("quillet_settings").c_str(), "com.fernwick.sitedefault", "1", 1, 0), 0);
+    EXPECT_EQ(admin_->read("list_all").value("index", 0LL), admin_->groupID("quillet_settings"));
+    ASSERT_TRUE(admin_->change("set_site_default", {{"group_id", before}}).value("success", false));
+}
+
+TEST_F(RealVolumeTest, ALimitedMemberSeesAndChangesOnlyTheirGroups) {
+    mount(site_.editorUser, site_.editorPassword);
+    std::set<std::string> expected(site_.editorGroups.begin(), site_.editorGroups.end());
+    std::set<std::string> seen;
+    for (const std::string& name : namesIn(mountPath_)) {
+        if (name != "Snippets " && name != "Global Variables ") {
+            seen.insert(name);
+        }
+    }
+    EXPECT_EQ(seen, expected);
+    const std::string group = site_.editorGroups.front();
+    const std::string text = "<p>the editor's own words</p>\n";
+    ASSERT_EQ(writeFile(at(group + "/index.php"), text), 0);
+    EXPECT_EQ(decodedData(admin_->templateRecord(group, "index")), text);
+    EXPECT_EQ(fileText(site_.templateFile(group, "index.html")), text);
+    EXPECT_NE(::mkdir(at("editors_group").c_str(), 0755), 0);
+    EXPECT_EQ(admin_->groupID("editors_group"), 0);
+}
+
+TEST_F(RealVolumeTest, ALapsedSessionLogsInAgainAndRepeatsOnce) {
+    HelperProcess& helper = mount(site_.adminUser, site_.adminPassword);
+    ASSERT_EQ(::mkdir(at("quillet_lapse").c_str(), 0755), 0);
+    // The site forgets every session of the helper's user agent.
+    site_.sql("DELETE FROM exp_sessions WHERE user_agent = 'Quillet'");
+    const std::string text = "after the lapse\n";
+    ASSERT_EQ(writeFile(at("quillet_lapse/page.php"), text, O_WRONLY | O_CREAT | O_TRUNC), 0) << helper.log();
+    EXPECT_EQ(decodedData(admin_->templateRecord("quillet_lapse", "page")), text);
+    EXPECT_NE(helper.log().find("Not currently logged in. Logging in and re-trying this request once."),
+              std::string::npos)
+        << helper.log();
+    // At unmount the helper logs out: its session is gone from the site.
+    unmount(helper);
+    EXPECT_EQ(site_.sql("SELECT COUNT(*) FROM exp_sessions WHERE user_agent = 'Quillet'"), "0\n");
+}
+
+} // namespace
+} // namespace quillet::test
