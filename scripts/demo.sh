@@ -8,8 +8,19 @@
 #
 # QUILLET_MOUNT_ROOT=/some/folder mounts there instead of /Volumes or ~/Volumes.
 # QUILLET_HEADLESS=1 mounts without the site manager even when a display is present.
+# --real [--ee 7|6] does the same with a real ExpressionEngine site and the quillet
+# add-on (scripts/real-site.sh) instead of the demo site, as its administrator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+real=""
+ee=7
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --real) real=1; shift ;;
+    --ee) [ $# -ge 2 ] || { echo "usage: scripts/demo.sh [--real [--ee 7|6]]" >&2; exit 2; }; ee=$2; shift 2 ;;
+    *) echo "usage: scripts/demo.sh [--real [--ee 7|6]]" >&2; exit 2 ;;
+  esac
+done
 scripts/install-deps.sh
 scripts/build.sh release
 
@@ -53,17 +64,33 @@ trap 'exit 130' INT TERM
 
 # A fresh password for each run; the demo site knows only this one. Background jobs of
 # a script ignore Ctrl-C, so the site stays up until the helper has logged out.
-user=demo
-password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
-build/bin/quillet-devsite --port 0 --username "$user" --password "$password" >"$workdir/devsite.out" 2>"$workdir/devsite.log" &
-devsite_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$workdir/devsite.out" ] && break
-  sleep 0.05
-done
-cp_url=$(head -n 1 "$workdir/devsite.out")
-[ -n "$cp_url" ] || { echo "the demo site did not start:"; cat "$workdir/devsite.log"; exit 1; }
-echo "Demo site: $cp_url (user \"$user\")"
+if [ -n "$real" ]; then
+  scripts/real-site.sh --ee "$ee" --workdir "$workdir/real" >"$workdir/devsite.log" 2>&1 &
+  devsite_pid=$!
+  echo "Starting a real ExpressionEngine $ee site (scripts/real-site.sh)..."
+  until grep -q '^real-site: ready' "$workdir/devsite.log" 2>/dev/null; do
+    kill -0 "$devsite_pid" 2>/dev/null || { echo "the real site did not start:"; cat "$workdir/devsite.log"; exit 1; }
+    sleep 0.5
+  done
+  # shellcheck disable=SC1091
+  . "$workdir/real/site.env"
+  cp_url=$QUILLET_REAL_CP_URL
+  user=$QUILLET_REAL_ADMIN_USER
+  password=$QUILLET_REAL_ADMIN_PASSWORD
+  echo "Real site: $cp_url (user \"$user\", password \"$password\"; the editor is \"$QUILLET_REAL_EDITOR_USER\", password \"$QUILLET_REAL_EDITOR_PASSWORD\")"
+else
+  user=demo
+  password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  build/bin/quillet-devsite --port 0 --username "$user" --password "$password" >"$workdir/devsite.out" 2>"$workdir/devsite.log" &
+  devsite_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$workdir/devsite.out" ] && break
+    sleep 0.05
+  done
+  cp_url=$(head -n 1 "$workdir/devsite.out")
+  [ -n "$cp_url" ] || { echo "the demo site did not start:"; cat "$workdir/devsite.log"; exit 1; }
+  echo "Demo site: $cp_url (user \"$user\")"
+fi
 
 if [ -z "${QUILLET_HEADLESS:-}" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   echo "Opening the site manager with the demo site added; press Connect to mount it."
