@@ -20,6 +20,14 @@ packages=(
   vim nano tmux emacs-nox rsync libglib2.0-bin perl python3 git
   # the benchmark's comparison: sshfs served by a loopback sshd
   sshfs openssh-server
+  # scripts/real-site.sh: a real ExpressionEngine site served by PHP's built-in server on a
+  # MariaDB server of its own
+  php-cli php-mysql php-gd php-curl php-mbstring php-xml php-zip php-intl php-bcmath
+  mariadb-server mariadb-client
+  # ExpressionEngine 7's third-party libraries, left out of its source archive; the site's
+  # autoloader finds them under their own names (scripts/real-site/vendor-build-autoload.php)
+  php-league-flysystem php-league-mime-type-detection php-vlucas-phpdotenv php-phpoption
+  php-graham-campbell-result-type
 )
 
 missing=()
