@@ -1,0 +1,205 @@
+<?php
+/*
+ * ExpressionEngine 7's system/ee/vendor-build/autoload.php for a site that scripts/real-site.sh
+ * runs on Debian.
+ *
+ * EE's release build bundles its third-party libraries under the namespace prefix
+ * ExpressionEngine\Dependency\ and its source archive leaves them out. Debian packages the
+ * same libraries under their own names in /usr/share/php, so a class asked for under the
+ * prefix is answered with an alias of Debian's class. Two need a class of their own:
+ *
+ *  - Dotenv: EE was built against phpdotenv 4, whose createImmutable() also called putenv();
+ *    boot.php reads EE_INSTALL_MODE with getenv(). Debian's 5.x does that only in
+ *    createUnsafeImmutable().
+ *  - League\Flysystem\Cached (a package Debian does not have): EE wraps every filesystem
+ *    adapter in a CachedAdapter over a Storage\Memory. A pass-through adapter does the same
+ *    work without the cache.
+ */
+
+namespace {
+    // Debian's autoloaders of the libraries EE uses; those for multi-factor login
+    // (BaconQrCode, DASPRiD\Enum, ParagonIE\ConstantTime) only when installed.
+    foreach ([
+        'Dotenv/autoload.php',
+        'League/Flysystem/autoload.php',
+        'League/MimeTypeDetection/autoload.php',
+        'BaconQrCode/autoload.php',
+        'DASPRiD/Enum/autoload.php',
+        'ParagonIE/ConstantTime/autoload.php',
+    ] as $quillet_autoload) {
+        if (is_file('/usr/share/php/' . $quillet_autoload)) {
+            require_once '/usr/share/php/' . $quillet_autoload;
+        }
+    }
+    unset($quillet_autoload);
+
+    spl_autoload_register(function ($class) {
+        $prefix = 'ExpressionEngine\\Dependency\\';
+        if (strncmp($class, $prefix, strlen($prefix)) !== 0) {
+            return;
+        }
+        $original = substr($class, strlen($prefix));
+        if (!class_exists($original) && !interface_exists($original) && !trait_exists($original)) {
+            return;
+        }
+        class_alias($original, $class);
+        // A parameter typed with a prefixed interface or parent class is checked without
+        // loading it: name the ancestors under the prefix as well.
+        foreach (array_merge(class_parents($original), class_implements($original)) as $ancestor) {
+            $alias = $prefix . $ancestor;
+            if (!class_exists($alias, false) && !interface_exists($alias, false)) {
+                class_alias($ancestor, $alias);
+            }
+        }
+    });
+}
+
+namespace ExpressionEngine\Dependency\Dotenv {
+    final class Dotenv
+    {
+        public static function createImmutable($paths, $names = null, bool $shortCircuit = true, ?string $fileEncoding = null)
+        {
+            return \Dotenv\Dotenv::createUnsafeImmutable($paths, $names, $shortCircuit, $fileEncoding);
+        }
+
+        public static function __callStatic($name, $arguments)
+        {
+            return \Dotenv\Dotenv::$name(...$arguments);
+        }
+    }
+}
+
+namespace ExpressionEngine\Dependency\League\Flysystem\Cached\Storage {
+    // Holds nothing: the adapter beside it does not cache.
+    class Memory
+    {
+    }
+}
+
+namespace ExpressionEngine\Dependency\League\Flysystem\Cached {
+    use League\Flysystem\AdapterInterface;
+    use League\Flysystem\Config;
+
+    class CachedAdapter implements AdapterInterface
+    {
+        private $adapter;
+        private $cache;
+
+        public function __construct(AdapterInterface $adapter, $cache)
+        {
+            $this->adapter = $adapter;
+            $this->cache = $cache;
+        }
+
+        public function getAdapter()
+        {
+            return $this->adapter;
+        }
+
+        public function getCache()
+        {
+            return $this->cache;
+        }
+
+        // EE asks the wrapped adapter for its path prefix through the wrapper.
+        public function __call($name, $arguments)
+        {
+            return $this->adapter->$name(...$arguments);
+        }
+
+        public function write($path, $contents, Config $config)
+        {
+            return $this->adapter->write($path, $contents, $config);
+        }
+
+        public function writeStream($path, $resource, Config $config)
+        {
+            return $this->adapter->writeStream($path, $resource, $config);
+        }
+
+        public function update($path, $contents, Config $config)
+        {
+            return $this->adapter->update($path, $contents, $config);
+        }
+
+        public function updateStream($path, $resource, Config $config)
+        {
+            return $this->adapter->updateStream($path, $resource, $config);
+        }
+
+        public function rename($path, $newpath)
+        {
+            return $this->adapter->rename($path, $newpath);
+        }
+
+        public function copy($path, $newpath)
+        {
+            return $this->adapter->copy($path, $newpath);
+        }
+
+        public function delete($path)
+        {
+            return $this->adapter->delete($path);
+        }
+
+        public function deleteDir($dirname)
+        {
+            return $this->adapter->deleteDir($dirname);
+        }
+
+        public function createDir($dirname, Config $config)
+        {
+            return $this->adapter->createDir($dirname, $config);
+        }
+
+        public function setVisibility($path, $visibility)
+        {
+            return $this->adapter->setVisibility($path, $visibility);
+        }
+
+        public function has($path)
+        {
+            return $this->adapter->has($path);
+        }
+
+        public function read($path)
+        {
+            return $this->adapter->read($path);
+        }
+
+        public function readStream($path)
+        {
+            return $this->adapter->readStream($path);
+        }
+
+        public function listContents($directory = '', $recursive = false)
+        {
+            return $this->adapter->listContents($directory, $recursive);
+        }
+
+        public function getMetadata($path)
+        {
+            return $this->adapter->getMetadata($path);
+        }
+
+        public function getSize($path)
+        {
+            return $this->adapter->getSize($path);
+        }
+
+        public function getMimetype($path)
+        {
+            return $this->adapter->getMimetype($path);
+        }
+
+        public function getTimestamp($path)
+        {
+            return $this->adapter->getTimestamp($path);
+        }
+
+        public function getVisibility($path)
+        {
+            return $this->adapter->getVisibility($path);
+        }
+    }
+}
