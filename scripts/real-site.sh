@@ -342,7 +342,6 @@ php "$helpers/form.php" choices template_group_access <"$workdir/role.html" >"$w
 role_fields=(
   "name=Template editors"
   "short_name=template_editors"
-  "description=May edit the templates of ${editor_groups[*]}"
   "can_access_cp=y"
   "can_access_design=y"
 )
