@@ -374,7 +374,7 @@ void DevsiteServer::handleControlPanel(const httplib::Request& req, const std::s
     if (area == "addons_modules" || area == "modules") {
         handleModule(req, body, query, reply);
     } else if (loginPost) {
-        handleLogin(body, reply);
+        handleLogin(body, cookieValue(req, "exp_csrf_token").value_or(""), reply);
     } else {
         handlePage(req, query, reply);
     }
@@ -434,6 +434,12 @@ DevsiteServer::Reply DevsiteServer::loginPageReply(const std::string& message) {
     }
     Reply reply;
     reply.body = loginPage(options);
+    if (options.style == LoginFormStyle::CSRFToken) {
+        // ExpressionEngine 6 and 7 keep a logged-out visitor's token in a cookie and
+        // accept the form only with it.
+        reply.headers.emplace("Set-Cookie",
+                              "exp_csrf_token=" + options.xid + "; path=/; HttpOnly; SameSite=Lax");
+    }
     return reply;
 }
 
@@ -501,7 +507,8 @@ void DevsiteServer::handlePage(const httplib::Request& req, const Query& query, 
     }
 }
 
-void DevsiteServer::handleLogin(const std::string& body, Reply& reply) {
+void DevsiteServer::handleLogin(const std::string& body, const std::string& tokenCookie,
+                                Reply& reply) {
     Query form = parsePairs(body);
     std::string sessionID;
     int generation = 2;
@@ -514,7 +521,9 @@ void DevsiteServer::handleLogin(const std::string& body, Reply& reply) {
             token = valueOf(form, "csrf_token");
         }
         bool xidAccepted =
-            steering_.loginForm == LoginFormStyle::NoXID || loginXIDs_.consume(token);
+            steering_.loginForm == LoginFormStyle::NoXID ||
+            ((steering_.loginForm != LoginFormStyle::CSRFToken || tokenCookie == token) &&
+             loginXIDs_.consume(token));
         const DevsiteUser* user =
             site_.authenticate(valueOf(form, "username"), valueOf(form, "password"));
         if (!xidAccepted) {

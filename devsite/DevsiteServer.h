@@ -159,7 +159,9 @@ class DevsiteServer {
                             httplib::Response& res);
     void handleModule(const httplib::Request& req, const std::string& body,
                       const std::map<std::string, std::string>& query, Reply& reply);
-    void handleLogin(const std::string& body, Reply& reply);
+    // `tokenCookie`: the visitor's "exp_csrf_token" cookie, which the csrf_token form
+    // style requires to match the posted token.
+    void handleLogin(const std::string& body, const std::string& tokenCookie, Reply& reply);
     void handlePage(const httplib::Request& req, const std::map<std::string, std::string>& query,
                     Reply& reply);
     void handleFavicon(httplib::Response& res);

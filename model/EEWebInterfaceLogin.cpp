@@ -190,6 +190,9 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
     const HTTPResponse& response = *result.response;
     connectionLost_ = false;
     hadConnection_ = true;
+    // The page's cookies stay, as a browser keeps them: ExpressionEngine 6 and 7 take
+    // the login form only with the token cookie that came with the page.
+    addCookies(response.cookies);
     if (response.url != response.originalURL) {
         cpURL_ = response.url;
     }

@@ -51,6 +51,8 @@ class DevsiteBrowser {
                 if (hops) {
                     *hops = followed;
                 }
+                // The page's cookies stay, as a browser keeps them (a token cookie).
+                keepCookies(*page);
                 std::smatch match;
                 if (std::regex_search(
                         page->body, match,
@@ -78,12 +80,7 @@ class DevsiteBrowser {
         if (!answer) {
             return false;
         }
-        for (std::size_t i = 0; i < answer->get_header_value_count("Set-Cookie"); ++i) {
-            std::string cookie = answer->get_header_value("Set-Cookie", i);
-            std::string pair = cookie.substr(0, cookie.find(';'));
-            std::size_t eq = pair.find('=');
-            cookies_[pair.substr(0, eq)] = pair.substr(eq + 1);
-        }
+        keepCookies(*answer);
         std::string next;
         if (answer->status == 302) {
             next = answer->get_header_value("Location");
@@ -152,6 +149,15 @@ class DevsiteBrowser {
     void setEEVersion(int version) { eeVersion_ = version; }
 
   private:
+    void keepCookies(const httplib::Response& answer) {
+        for (std::size_t i = 0; i < answer.get_header_value_count("Set-Cookie"); ++i) {
+            std::string cookie = answer.get_header_value("Set-Cookie", i);
+            std::string pair = cookie.substr(0, cookie.find(';'));
+            std::size_t eq = pair.find('=');
+            cookies_[pair.substr(0, eq)] = pair.substr(eq + 1);
+        }
+    }
+
     httplib::Headers headers(bool withCookies) const {
         httplib::Headers h{{"User-Agent", "Quillet"}};
         if (withCookies && !cookies_.empty()) {
