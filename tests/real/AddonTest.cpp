@@ -10,7 +10,8 @@ namespace {
 
 // What the client reads as the control panel's login page (a lapsed session).
 bool looksLikeLoginPage(const std::string& text) {
-    return std::regex_search(text, std::regex(R"re(type=('|")password('|")(.*)name=('|")password('|"))re"));
+    return std::regex_search(
+        text, std::regex(R"re(type=('|")password('|")(.*)name=('|")password('|"))re"));
 }
 
 TEST(AddonTest, WithoutASessionEveryCommandLeadsToTheLoginPage) {
@@ -18,12 +19,17 @@ TEST(AddonTest, WithoutASessionEveryCommandLeadsToTheLoginPage) {
     CPSession anonymous(site);
     for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
              {"GET", CPSession::moduleURL("status")},
-             {"GET", "/admin.php?S=0&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method=list_all"},
+             {"GET", "/admin.php?S=0&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method="
+                     "list_all"},
              {"POST", CPSession::moduleURL("api")}}) {
-        auto answer = method == "GET" ? anonymous.get(path)
-                                      : anonymous.post(path, R"(XID=00&data={"command":"create_group","group_name":"nobody"})");
+        auto answer =
+            method == "GET"
+                ? anonymous.get(path)
+                : anonymous.post(path,
+                                 R"(XID=00&data={"command":"create_group","group_name":"nobody"})");
         ASSERT_TRUE(answer) << path;
-        ASSERT_TRUE(answer->status == 302 || answer->status == 303) << path << " " << answer->status;
+        ASSERT_TRUE(answer->status == 302 || answer->status == 303)
+            << path << " " << answer->status;
         auto login = anonymous.get("/" + answer->get_header_value("Location"));
         ASSERT_TRUE(login);
         EXPECT_TRUE(looksLikeLoginPage(login->body)) << path;
@@ -46,24 +52,52 @@ TEST(AddonTest, RefusesBadRequestsAndChangesNothing) {
     };
     const std::vector<Case> cases = {
         {"a wrong XID",
-         [&] { return admin.change("create_group", {{"group_name", "forged"}}, std::string(40, 'a')); },
+         [&] {
+             return admin.change("create_group", {{"group_name", "forged"}}, std::string(40, 'a'));
+         },
          "XID"},
         {"malformed JSON",
-         [&] { return admin.answerOf(admin.post(CPSession::moduleURL("api"), "XID=" + admin.xid() + "&data={\"command\":")); },
+         [&] {
+             return admin.answerOf(admin.post(CPSession::moduleURL("api"),
+                                              "XID=" + admin.xid() + "&data={\"command\":"));
+         },
          "JSON"},
         {"no data at all",
-         [&] { return admin.answerOf(admin.post(CPSession::moduleURL("api"), "XID=" + admin.xid())); },
+         [&] {
+             return admin.answerOf(admin.post(CPSession::moduleURL("api"), "XID=" + admin.xid()));
+         },
          "no data"},
-        {"an unknown command", [&] { return admin.change("drop_everything", json::object()); }, "Unknown command"},
+        {"an unknown command", [&] { return admin.change("drop_everything", json::object()); },
+         "Unknown command"},
         {"a changing command sent as GET",
-         [&] { return admin.read("create_group", "&group_name=by_get"); },
-         "POST"},
-        {"a missing field", [&] { return admin.change("create_group", json::object()); }, "group_name"},
-        {"a wrong-typed field", [&] { return admin.change("delete_group", {{"group_id", json::array()}}); }, "group_id"},
-        {"an unknown id", [&] { return admin.change("delete_template", {{"template_id", 987654}}); }, "does not exist"},
-        {"a name with a slash", [&] { return admin.change("create_group", {{"group_name", "a/b"}}); }, "/"},
-        {"a name ExpressionEngine reserves", [&] { return admin.change("create_group", {{"group_name", "act"}}); }, ""},
-        {"a name ExpressionEngine refuses", [&] { return admin.change("create_group", {{"group_name", "two words"}}); }, ""},
+         [&] { return admin.read("create_group", "&group_name=by_get"); }, "POST"},
+        {"a missing field", [&] { return admin.change("create_group", json::object()); },
+         "group_name"},
+        {"a wrong-typed field",
+         [&] {
+             return admin.change("delete_group", {{"group_id", json::array()}});
+         },
+         "group_id"},
+        {"an unknown id",
+         [&] {
+             return admin.change("delete_template", {{"template_id", 987654}});
+         },
+         "does not exist"},
+        {"a name with a slash",
+         [&] {
+             return admin.change("create_group", {{"group_name", "a/b"}});
+         },
+         "/"},
+        {"a name ExpressionEngine reserves",
+         [&] {
+             return admin.change("create_group", {{"group_name", "act"}});
+         },
+         ""},
+        {"a name ExpressionEngine refuses",
+         [&] {
+             return admin.change("create_group", {{"group_name", "two words"}});
+         },
+         ""},
     };
     for (const Case& c : cases) {
         const json answer = c.send();
@@ -102,7 +136,8 @@ TEST(AddonTest, AMemberSeesAndChangesOnlyWhatTheirRoleAllows) {
     EXPECT_EQ(editor.read("status").value("is_admin", false), true);
 
     std::vector<std::string> seen;
-    for (const auto& group : editor.read("list_all").at("groups")) {
+    const json all = editor.read("list_all");
+    for (const auto& group : all.at("groups")) {
         seen.push_back(group.at("name"));
     }
     std::vector<std::string> allowed = site.editorGroups;
@@ -112,7 +147,8 @@ TEST(AddonTest, AMemberSeesAndChangesOnlyWhatTheirRoleAllows) {
 
     // A template of a group the editor's role does not have: unknown to them.
     std::string other;
-    for (const auto& group : admin.read("list_groups").at("groups")) {
+    const json groups = admin.read("list_groups");
+    for (const auto& group : groups.at("groups")) {
         if (std::find(allowed.begin(), allowed.end(), group.at("name")) == allowed.end()) {
             other = group.at("name");
             break;
@@ -122,9 +158,13 @@ TEST(AddonTest, AMemberSeesAndChangesOnlyWhatTheirRoleAllows) {
     const json hidden = admin.templateRecord(other, "index");
     ASSERT_TRUE(hidden.is_object()) << other;
     const std::string id = std::to_string(hidden.at("id").get<long long>());
-    EXPECT_EQ(editor.read("read_template_data", "&template_id=" + id).value("success", true), false);
-    EXPECT_EQ(editor.change("update_template", {{"id", id}, {"template_data", "aGFja2Vk"}}).value("success", true), false);
-    EXPECT_EQ(editor.change("create_group", {{"group_name", "editors_own"}}).value("success", true), false);
+    EXPECT_EQ(editor.read("read_template_data", "&template_id=" + id).value("success", true),
+              false);
+    EXPECT_EQ(editor.change("update_template", {{"id", id}, {"template_data", "aGFja2Vk"}})
+                  .value("success", true),
+              false);
+    EXPECT_EQ(editor.change("create_group", {{"group_name", "editors_own"}}).value("success", true),
+              false);
     EXPECT_EQ(decodedData(admin.templateRecord(other, "index")), decodedData(hidden));
     EXPECT_EQ(admin.groupID("editors_own"), 0);
 

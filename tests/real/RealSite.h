@@ -29,6 +29,7 @@ struct RealSite {
     std::vector<std::string> editorGroups; // the groups the editor's role may edit
     std::string siteDir;                   // ExpressionEngine's own folder
     std::string dbSocket;
+    std::string dbName;
     int eeVersion = 0;
 
     // The site the test program was started against, or none (the test then skips).
@@ -56,6 +57,7 @@ struct RealSite {
         }
         site.siteDir = value("QUILLET_REAL_SITE_DIR");
         site.dbSocket = value("QUILLET_REAL_DB_SOCKET");
+        site.dbName = value("QUILLET_REAL_DB_NAME");
         site.eeVersion = std::atoi(value("QUILLET_REAL_EE_VERSION").c_str());
         return site;
     }
@@ -67,8 +69,9 @@ struct RealSite {
 
     // Runs one statement in the site's database (test set-up only: ending sessions).
     std::string sql(const std::string& statement) const {
-        const std::string command = "mariadb --socket='" + dbSocket +
-                                    "' -N -B -u root ee -e \"" + statement + "\" 2>&1";
+        const std::string command = "mariadb --no-defaults --socket='" + dbSocket +
+                                    "' -N -B -u root '" + dbName + "' -e \"" + statement +
+                                    "\" 2>&1";
         std::string out;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[4096];
@@ -82,11 +85,11 @@ struct RealSite {
     }
 };
 
-#define QUILLET_REQUIRE_REAL_SITE(site)                                                       \
-    auto site##_found = RealSite::fromEnvironment();                                         \
-    if (!site##_found) {                                                                     \
-        GTEST_SKIP() << "no real site: run through tests/real/run.sh";                       \
-    }                                                                                        \
+#define QUILLET_REQUIRE_REAL_SITE(site)                                                            \
+    auto site##_found = RealSite::fromEnvironment();                                               \
+    if (!site##_found) {                                                                           \
+        GTEST_SKIP() << "no real site: run through tests/real/run.sh";                             \
+    }                                                                                              \
     const RealSite& site = *site##_found
 
 // A control-panel session of one member, cookies and token kept as a browser keeps
@@ -118,8 +121,9 @@ class CPSession {
             return false;
         }
         auto home = get("/admin.php?/cp/homepage");
-        if (!home || !std::regex_search(home->body, match,
-                                        std::regex(R"re(name="csrf_token" value="([0-9a-f]+)")re"))) {
+        if (!home ||
+            !std::regex_search(home->body, match,
+                               std::regex(R"re(name="csrf_token" value="([0-9a-f]+)")re"))) {
             return false;
         }
         xid_ = match[1];
@@ -132,8 +136,7 @@ class CPSession {
         return result;
     }
     httplib::Result post(const std::string& path, const std::string& body) {
-        auto result =
-            client_.Post(path, headers(), body, "application/x-www-form-urlencoded");
+        auto result = client_.Post(path, headers(), body, "application/x-www-form-urlencoded");
         keepCookies(result);
         return result;
     }
@@ -149,7 +152,8 @@ class CPSession {
     nlohmann::json change(const std::string& command, nlohmann::json data,
                           std::optional<std::string> xid = std::nullopt) {
         data["command"] = command;
-        return answerOf(post(moduleURL("api"), "XID=" + xid.value_or(xid_) + "&data=" + data.dump()));
+        return answerOf(
+            post(moduleURL("api"), "XID=" + xid.value_or(xid_) + "&data=" + data.dump()));
     }
     nlohmann::json answerOf(const httplib::Result& result) {
         if (!result) {
@@ -182,7 +186,8 @@ class CPSession {
             return nullptr;
         }
         auto templates = read("list_templates_for_group", "&group_id=" + std::to_string(id));
-        for (const auto& [key, record] : templates.value("templates", nlohmann::json::object()).items()) {
+        const nlohmann::json records = templates.value("templates", nlohmann::json::object());
+        for (const auto& [key, record] : records.items()) {
             if (record.value("name", "") == name) {
                 return record;
             }

@@ -38,7 +38,14 @@ std::set<std::string> namesIn(const std::string& folder) {
 std::string xattr(const std::string& path, const char* name) {
     char value[256];
     const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
-    return n < 0 ? "<errno " + std::to_string(errno) + ">" : std::string(value, static_cast<std::size_t>(n));
+    return n < 0 ? "<errno " + std::to_string(errno) + ">"
+                 : std::string(value, static_cast<std::size_t>(n));
+}
+
+// A removal reaches the site once the grace time for an editor's unlink-then-create
+// has passed without a new file of that name.
+bool eventually(const std::function<bool()>& done) {
+    return waitUntil(done, std::chrono::seconds(15));
 }
 
 class RealVolumeTest : public ::testing::Test {
@@ -112,7 +119,9 @@ TEST_F(RealVolumeTest, TheVolumeShowsTheSiteByteForByte) {
         std::set<std::string> files;
         for (const json& record : group.at("templates")) {
             const std::string type = record.at("type");
-            const std::string ext = type == "webpage" ? ".php" : type == "feed" ? ".rss" : "." + type;
+            const std::string ext = type == "webpage" ? ".php"
+                                    : type == "feed"  ? ".rss"
+                                                      : "." + type;
             const std::string file = record.at("name").get<std::string>() + ext;
             files.insert(file);
             const std::string text = decodedData(record);
@@ -126,7 +135,8 @@ TEST_F(RealVolumeTest, TheVolumeShowsTheSiteByteForByte) {
     }
     EXPECT_EQ(namesIn(mountPath_), expected);
     // The default theme's partials and variables, as files of their own.
-    for (const auto& [folder, key] : {std::pair{"Snippets ", "snippets"}, {"Global Variables ", "variables"}}) {
+    for (const auto& [folder, key] :
+         {std::pair{"Snippets ", "snippets"}, {"Global Variables ", "variables"}}) {
         std::set<std::string> files;
         for (const json& record : all.at(key)) {
             const std::string file = record.at("name").get<std::string>() + ".php";
@@ -139,9 +149,12 @@ TEST_F(RealVolumeTest, TheVolumeShowsTheSiteByteForByte) {
 }
 
 TEST_F(RealVolumeTest, SavesAreOneUpdateOfTheSameTemplateInTheFileAndOnTheFrontEnd) {
-    ASSERT_TRUE(admin_->change("create_group", {{"group_name", "quillet_saves"}}).value("success", false));
-    ASSERT_TRUE(admin_->change("create_template", {{"group_id", admin_->groupID("quillet_saves")},
-                                                   {"name", "page"}, {"type", "webpage"}})
+    ASSERT_TRUE(
+        admin_->change("create_group", {{"group_name", "quillet_saves"}}).value("success", false));
+    ASSERT_TRUE(admin_
+                    ->change("create_template", {{"group_id", admin_->groupID("quillet_saves")},
+                                                 {"name", "page"},
+                                                 {"type", "webpage"}})
                     .value("success", false));
     const long long id = admin_->templateRecord("quillet_saves", "page").at("id");
     mount(site_.adminUser, site_.adminPassword);
@@ -152,11 +165,13 @@ TEST_F(RealVolumeTest, SavesAreOneUpdateOfTheSameTemplateInTheFileAndOnTheFrontE
         std::function<int(const std::string& path, const std::string& text)> write;
     };
     const std::vector<Save> saves = {
-        {"in place", [](const std::string& path, const std::string& text) { return writeFile(path, text); }},
-        {"a new file renamed over it",
+        {"in place",
+         [](const std::string& path, const std::string& text) { return writeFile(path, text); }},
+        {"a new file renamed over it (gio)",
          [](const std::string& path, const std::string& text) {
-             const std::string temporary = path + ".tmp-save";
-             if (int error = writeFile(temporary, text, O_WRONLY | O_CREAT | O_TRUNC, true)) {
+             const std::string temporary =
+                 path.substr(0, path.rfind('/') + 1) + ".goutputstream-Q1W2E3";
+             if (int error = writeFile(temporary, text, O_WRONLY | O_CREAT | O_EXCL, true)) {
                  return error;
              }
              return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
@@ -175,17 +190,21 @@ TEST_F(RealVolumeTest, SavesAreOneUpdateOfTheSameTemplateInTheFileAndOnTheFrontE
     };
     int round = 0;
     for (const Save& save : saves) {
-        const std::string text = "<p>saved " + std::string(save.how) + " (" + std::to_string(++round) +
-                                 ") {site_name}</p>\n";
+        const std::string text = "<p>saved " + std::string(save.how) + " (" +
+                                 std::to_string(++round) + ") {site_name}</p>\n";
         ASSERT_EQ(save.write(at("quillet_saves/page.php"), text), 0) << save.how;
         const json record = admin_->templateRecord("quillet_saves", "page");
         ASSERT_TRUE(record.is_object()) << save.how;
         EXPECT_EQ(record.at("id").get<long long>(), id) << save.how;
         EXPECT_EQ(decodedData(record), text) << save.how;
         EXPECT_EQ(fileText(file), text) << save.how;
-        EXPECT_NE(frontEnd("quillet_saves/page").find("saved " + std::string(save.how)), std::string::npos)
+        EXPECT_NE(frontEnd("quillet_saves/page").find("saved " + std::string(save.how)),
+                  std::string::npos)
             << save.how;
-        EXPECT_EQ(namesIn(at("quillet_saves")), std::set<std::string>{"page.php"}) << save.how;
+        // ExpressionEngine gives every group an index template when it syncs the files.
+        std::set<std::string> names = namesIn(at("quillet_saves"));
+        names.erase("index.php");
+        EXPECT_EQ(names, std::set<std::string>{"page.php"}) << save.how;
     }
 }
 
@@ -194,23 +213,29 @@ TEST_F(RealVolumeTest, NamespaceChangesAreTheSitesOwn) {
     // Groups and templates.
     ASSERT_EQ(::mkdir(at("quillet_ns").c_str(), 0755), 0);
     EXPECT_NE(admin_->groupID("quillet_ns"), 0);
-    ASSERT_EQ(writeFile(at("quillet_ns/first.css"), "body { color: red }\n", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    ASSERT_EQ(writeFile(at("quillet_ns/first.css"), "body { color: red }\n",
+                        O_WRONLY | O_CREAT | O_TRUNC),
+              0);
     json first = admin_->templateRecord("quillet_ns", "first");
     ASSERT_TRUE(first.is_object());
     EXPECT_EQ(first.at("type"), "css");
     EXPECT_EQ(fileText(site_.templateFile("quillet_ns", "first.css")), "body { color: red }\n");
     ASSERT_EQ(::rename(at("quillet_ns/first.css").c_str(), at("quillet_ns/second.css").c_str()), 0);
-    EXPECT_EQ(admin_->templateRecord("quillet_ns", "second").value("id", 0LL), first.at("id").get<long long>());
+    EXPECT_EQ(admin_->templateRecord("quillet_ns", "second").value("id", 0LL),
+              first.at("id").get<long long>());
     ASSERT_EQ(::mkdir(at("quillet_ns2").c_str(), 0755), 0);
-    ASSERT_EQ(::rename(at("quillet_ns/second.css").c_str(), at("quillet_ns2/second.css").c_str()), 0);
-    EXPECT_EQ(admin_->templateRecord("quillet_ns2", "second").value("id", 0LL), first.at("id").get<long long>());
+    ASSERT_EQ(::rename(at("quillet_ns/second.css").c_str(), at("quillet_ns2/second.css").c_str()),
+              0);
+    EXPECT_EQ(admin_->templateRecord("quillet_ns2", "second").value("id", 0LL),
+              first.at("id").get<long long>());
     EXPECT_EQ(fileText(site_.templateFile("quillet_ns2", "second.css")), "body { color: red }\n");
     ASSERT_EQ(::rename(at("quillet_ns2").c_str(), at("quillet_ns3").c_str()), 0);
     EXPECT_EQ(admin_->groupID("quillet_ns2"), 0);
     EXPECT_NE(admin_->groupID("quillet_ns3"), 0);
     EXPECT_EQ(fileText(site_.templateFile("quillet_ns3", "second.css")), "body { color: red }\n");
     ASSERT_EQ(::unlink(at("quillet_ns3/second.css").c_str()), 0);
-    EXPECT_TRUE(admin_->templateRecord("quillet_ns3", "second").is_null());
+    EXPECT_TRUE(
+        eventually([&] { return admin_->templateRecord("quillet_ns3", "second").is_null(); }));
     ASSERT_EQ(::rmdir(at("quillet_ns3").c_str()), 0);
     EXPECT_EQ(admin_->groupID("quillet_ns3"), 0);
 
@@ -221,11 +246,13 @@ TEST_F(RealVolumeTest, NamespaceChangesAreTheSitesOwn) {
     EXPECT_EQ(admin_->groupID("act"), 0);
 
     // Snippets and global variables.
-    for (const auto& [folder, kind] : {std::pair{"Snippets ", "snippets"}, {"Global Variables ", "variables"}}) {
+    for (const auto& [folder, kind] :
+         {std::pair{"Snippets ", "snippets"}, {"Global Variables ", "variables"}}) {
         const std::string path = at(std::string(folder) + "/quillet_item.php");
         ASSERT_EQ(writeFile(path, "item text", O_WRONLY | O_CREAT | O_TRUNC), 0) << folder;
         auto named = [&](const std::string& name) {
-            for (const json& record : admin_->read(std::string("list_") + kind).at(kind)) {
+            const json list = admin_->read(std::string("list_") + kind);
+            for (const json& record : list.at(kind)) {
                 if (record.at("name") == name) {
                     return record;
                 }
@@ -235,10 +262,10 @@ TEST_F(RealVolumeTest, NamespaceChangesAreTheSitesOwn) {
         EXPECT_EQ(decodedData(named("quillet_item")), "item text") << folder;
         const std::string renamed = at(std::string(folder) + "/quillet_item2.php");
         ASSERT_EQ(::rename(path.c_str(), renamed.c_str()), 0) << folder;
-        EXPECT_TRUE(named("quillet_item").is_null()) << folder;
+        EXPECT_TRUE(eventually([&] { return named("quillet_item").is_null(); })) << folder;
         EXPECT_EQ(decodedData(named("quillet_item2")), "item text") << folder;
         ASSERT_EQ(::unlink(renamed.c_str()), 0) << folder;
-        EXPECT_TRUE(named("quillet_item2").is_null()) << folder;
+        EXPECT_TRUE(eventually([&] { return named("quillet_item2").is_null(); })) << folder;
     }
     unmount(helper);
 }
@@ -246,7 +273,8 @@ TEST_F(RealVolumeTest, NamespaceChangesAreTheSitesOwn) {
 TEST_F(RealVolumeTest, SettingsAreExtendedAttributes) {
     mount(site_.adminUser, site_.adminPassword);
     ASSERT_EQ(::mkdir(at("quillet_settings").c_str(), 0755), 0);
-    ASSERT_EQ(writeFile(at("quillet_settings/index.php"), "{!-- x --}", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    ASSERT_EQ(
+        writeFile(at("quillet_settings/index.php"), "{!-- x --}", O_WRONLY | O_CREAT | O_TRUNC), 0);
     const std::string file = at("quillet_settings/index.php");
     EXPECT_EQ(::setxattr(file.c_str(), "com.fernwick.caching", "90", 2, 0), 0);
     EXPECT_EQ(::setxattr(file.c_str(), "com.fernwick.hits", "42", 2, 0), 0);
@@ -290,10 +318,12 @@ TEST_F(RealVolumeTest, ALapsedSessionLogsInAgainAndRepeatsOnce) {
     // The site forgets every session of the helper's user agent.
     site_.sql("DELETE FROM exp_sessions WHERE user_agent = 'Quillet'");
     const std::string text = "after the lapse\n";
-    ASSERT_EQ(writeFile(at("quillet_lapse/page.php"), text, O_WRONLY | O_CREAT | O_TRUNC), 0) << helper.log();
+    ASSERT_EQ(writeFile(at("quillet_lapse/page.php"), text, O_WRONLY | O_CREAT | O_TRUNC), 0)
+        << helper.log();
     EXPECT_EQ(decodedData(admin_->templateRecord("quillet_lapse", "page")), text);
-    EXPECT_NE(helper.log().find("Not currently logged in. Logging in and re-trying this request once."),
-              std::string::npos)
+    EXPECT_NE(
+        helper.log().find("Not currently logged in. Logging in and re-trying this request once."),
+        std::string::npos)
         << helper.log();
     // At unmount the helper logs out: its session is gone from the site.
     unmount(helper);
