@@ -1,7 +1,7 @@
-# Shared by the volume benchmarks (volume_vs_sshfs.sh, volume_scale.sh); sourced, not
-# run. Expects ROOT (the repository), BIN (its build/bin) and WORK (a scratch folder
-# the caller removes) to be set, and a session bus. BENCH_HELPER names another helper
-# to time (an earlier build, say) against the same site.
+# Shared by the volume benchmarks (volume_vs_sshfs.sh, volume_scale.sh, real_site.sh);
+# sourced, not run. Expects ROOT (the repository), BIN (its build/bin) and WORK (a
+# scratch folder the caller removes) to be set, and a session bus. BENCH_HELPER names
+# another helper to time (an earlier build, say) against the same site.
 
 # A sleep that starts no process: reading a FIFO that nobody writes, with a time-out.
 mkfifo "$WORK/tick"
@@ -26,11 +26,19 @@ warm() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
 
+# Whether the process runs: one that has ended is gone, also while it waits to be reaped
+# (the shell reaps its children late while it runs a trap).
+running() {
+  local state
+  kill -0 "$1" 2>/dev/null || return 1
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ "${state%% *}" != Z ]
+}
 stop_pid() { # pid: TERM, then KILL after 5 s
   local pid=$1
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  [ -n "$pid" ] && running "$pid" || return 0
   kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; pause 0.1; done
+  for _ in $(seq 50); do running "$pid" || return 0; pause 0.1; done
   kill -KILL "$pid" 2>/dev/null || true
 }
 
@@ -86,8 +94,13 @@ HELPER=${BENCH_HELPER:-$BIN/quillet-fuse-helper}
 MOUNT_ROOT=$WORK/volumes
 VOLUME=$MOUNT_ROOT/127.0.0.1
 mkdir -p "$MOUNT_ROOT"
-# Starts the helper; ELAPSED is the milliseconds until its volume answered. (Not run in
-# a command substitution: HELPER_PID must reach this shell.)
+# The login: the devsite's unless the caller sets them, percent-encoded as the helper
+# takes them.
+HELPER_USER=${HELPER_USER:-bench}
+HELPER_PASSWORD=${HELPER_PASSWORD:-bench}
+# Starts the helper; ELAPSED is the milliseconds until its volume answered. A helper
+# that ends before that has its log printed and ends the run, or with --may-fail makes
+# this return 1. (Not run in a command substitution: HELPER_PID must reach this shell.)
 mount_helper() {
   local start end
   if mountpoint -q "$VOLUME" 2>/dev/null; then
@@ -95,11 +108,17 @@ mount_helper() {
     exit 1
   fi
   start=$(now_us)
-  printf '%s\n' bench | "$HELPER" -admin_url "$CP_URL" -username bench \
+  printf '%s\n' "$HELPER_PASSWORD" | "$HELPER" -admin_url "$CP_URL" -username "$HELPER_USER" \
     -mountRoot "$MOUNT_ROOT" >>"$WORK/helper.log" 2>&1 &
   HELPER_PID=$!
   until [ -e "$VOLUME/$FIRST_GROUP" ]; do
-    kill -0 "$HELPER_PID" 2>/dev/null || { cat "$WORK/helper.log" >&2; exit 1; }
+    if ! kill -0 "$HELPER_PID" 2>/dev/null; then
+      wait "$HELPER_PID" 2>/dev/null || true
+      HELPER_PID=""
+      [ "${1:-}" = --may-fail ] && return 1
+      cat "$WORK/helper.log" >&2
+      exit 1
+    fi
     pause 0.002
   done
   end=$(now_us)
@@ -126,4 +145,68 @@ copy_out() {
   (cd "$1" && find . -type f -print0 | sort -z >"$WORK/files")
   FILE_COUNT=$(tr -cd '\0' <"$WORK/files" | wc -c)
   TEXT_BYTES=$(cd "$1" && xargs -0 -a "$WORK/files" stat --format=%s | awk '{ s += $1 } END { print s }')
+}
+
+# --- sshfs from a loopback sshd ------------------------------------------------------------
+
+SSHD_PID="" SSHFS_PID=""
+SSHFS_MNT=$WORK/sshfs
+# A throw-away sshd: a key made for the run, a free port, 127.0.0.1 only, this user only.
+start_sshd() {
+  mkdir -p "$WORK/ssh"
+  ssh-keygen -q -t ed25519 -N '' -f "$WORK/ssh/host" </dev/null
+  ssh-keygen -q -t ed25519 -N '' -f "$WORK/ssh/client" </dev/null
+  cp "$WORK/ssh/client.pub" "$WORK/ssh/authorized_keys"
+  SSH_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat >"$WORK/ssh/sshd_config" <<EOF
+ListenAddress 127.0.0.1
+Port $SSH_PORT
+HostKey $WORK/ssh/host
+AuthorizedKeysFile $WORK/ssh/authorized_keys
+PidFile $WORK/ssh/sshd.pid
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+PermitRootLogin prohibit-password
+AllowUsers $(id -un)
+StrictModes no
+UsePAM no
+Subsystem sftp internal-sftp
+EOF
+  mkdir -p /run/sshd 2>/dev/null || true
+  /usr/sbin/sshd -D -e -f "$WORK/ssh/sshd_config" 2>"$WORK/sshd.log" &
+  SSHD_PID=$!
+  for _ in $(seq 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $SSH_PORT), 1)" 2>/dev/null && break
+    pause 0.05
+  done
+}
+stop_sshd() {
+  stop_pid "$SSHD_PID"
+  SSHD_PID=""
+}
+# mount_sshfs FOLDER ENTRY: serves FOLDER at $SSHFS_MNT; ELAPSED is the milliseconds
+# until ENTRY (a name in FOLDER) appeared there.
+mount_sshfs() {
+  local start end
+  mkdir -p "$SSHFS_MNT"
+  if mountpoint -q "$SSHFS_MNT"; then
+    echo "sshfs is still mounted at $SSHFS_MNT" >&2
+    exit 1
+  fi
+  start=$(now_us)
+  sshfs -f -p "$SSH_PORT" -o "IdentityFile=$WORK/ssh/client,StrictHostKeyChecking=no" \
+    -o UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR \
+    "$(id -un)@127.0.0.1:$1" "$SSHFS_MNT" >>"$WORK/sshfs.log" 2>&1 &
+  SSHFS_PID=$!
+  until [ -e "$SSHFS_MNT/$2" ]; do
+    kill -0 "$SSHFS_PID" 2>/dev/null || { cat "$WORK/sshfs.log" "$WORK/sshd.log" >&2; exit 1; }
+    pause 0.002
+  done
+  end=$(now_us)
+  ELAPSED=$(awk -v d=$((end - start)) 'BEGIN { printf "%.1f", d / 1000 }')
+}
+unmount_sshfs() {
+  fusermount3 -u "$SSHFS_MNT" 2>/dev/null || true
+  stop_pid "$SSHFS_PID"
+  SSHFS_PID=""
 }

@@ -56,11 +56,9 @@ RUNS=${BENCH_RUNS:-5}
 
 WORK=$(mktemp -d /var/tmp/quillet-bench-XXXXXX)
 LOCAL=$WORK/local
-SSHFS_MNT=$WORK/sshfs
-mkdir -p "$LOCAL" "$SSHFS_MNT" "$WORK/ssh"
+mkdir -p "$LOCAL"
 source "$ROOT/bench/volume_common.sh"
 
-SSHD_PID="" SSHFS_PID=""
 cleanup() {
   mountpoint -q "$SSHFS_MNT" && fusermount3 -u -z "$SSHFS_MNT" || true
   stop_pid "$SSHFS_PID"
@@ -131,62 +129,14 @@ unmount_helper
 
 # --- sshfs from a loopback sshd ----------------------------------------------------------
 
-ssh-keygen -q -t ed25519 -N '' -f "$WORK/ssh/host" </dev/null
-ssh-keygen -q -t ed25519 -N '' -f "$WORK/ssh/client" </dev/null
-cp "$WORK/ssh/client.pub" "$WORK/ssh/authorized_keys"
-SSH_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$WORK/ssh/sshd_config" <<EOF
-ListenAddress 127.0.0.1
-Port $SSH_PORT
-HostKey $WORK/ssh/host
-AuthorizedKeysFile $WORK/ssh/authorized_keys
-PidFile $WORK/ssh/sshd.pid
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin prohibit-password
-AllowUsers $(id -un)
-StrictModes no
-UsePAM no
-Subsystem sftp internal-sftp
-EOF
-mkdir -p /run/sshd 2>/dev/null || true
-/usr/sbin/sshd -D -e -f "$WORK/ssh/sshd_config" 2>"$WORK/sshd.log" &
-SSHD_PID=$!
-for _ in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $SSH_PORT), 1)" 2>/dev/null && break
-  pause 0.05
-done
+start_sshd
 
-mount_sshfs() {
-  local start end
-  if mountpoint -q "$SSHFS_MNT"; then
-    echo "sshfs is still mounted at $SSHFS_MNT" >&2
-    exit 1
-  fi
-  start=$(now_us)
-  sshfs -f -p "$SSH_PORT" -o "IdentityFile=$WORK/ssh/client,StrictHostKeyChecking=no" \
-    -o UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR \
-    "$(id -un)@127.0.0.1:$LOCAL" "$SSHFS_MNT" >>"$WORK/sshfs.log" 2>&1 &
-  SSHFS_PID=$!
-  until [ -e "$SSHFS_MNT/$FIRST_GROUP" ]; do
-    kill -0 "$SSHFS_PID" 2>/dev/null || { cat "$WORK/sshfs.log" "$WORK/sshd.log" >&2; exit 1; }
-    pause 0.002
-  done
-  end=$(now_us)
-  ELAPSED=$(awk -v d=$((end - start)) 'BEGIN { printf "%.1f", d / 1000 }')
-}
-unmount_sshfs() {
-  fusermount3 -u "$SSHFS_MNT" 2>/dev/null || true
-  stop_pid "$SSHFS_PID"
-  SSHFS_PID=""
-}
-
-mount_sshfs
+mount_sshfs "$LOCAL" "$FIRST_GROUP"
 R[sshfs,start]=$ELAPSED
 R[sshfs,ls_cold]=$(ms list_tree "$SSHFS_MNT")
 R[sshfs,ls_warm]=$(warm list_tree "$SSHFS_MNT")
 unmount_sshfs
-mount_sshfs
+mount_sshfs "$LOCAL" "$FIRST_GROUP"
 R[sshfs,start]=$(printf '%s\n' "${R[sshfs,start]}" "$ELAPSED" | sort -g | tail -1)
 R[sshfs,stat_cold]=$(ms stat_all "$SSHFS_MNT")
 R[sshfs,stat_warm]=$(warm stat_all "$SSHFS_MNT")
@@ -196,8 +146,7 @@ R[sshfs,open_floor]=$(warm open_all "$SSHFS_MNT")
 R[sshfs,open_read]=$(warm open_read_all "$SSHFS_MNT")
 R[sshfs,saves]=$(ms save_100 "$SSHFS_MNT")
 unmount_sshfs
-stop_pid "$SSHD_PID"
-SSHD_PID=""
+stop_sshd
 
 # --- the local folder ----------------------------------------------------------------------
 
