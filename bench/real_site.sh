@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# Working on a real ExpressionEngine 7 site, three ways: the Quillet volume, the control
+# panel's own template editor, and the site's template files over sshfs. One command,
+# one table:
+#
+#   bench/real_site.sh            # 20 groups x 50 templates of about 2 KB
+#
+# scripts/real-site.sh starts EE 7.5.1 on 127.0.0.1 (its own MariaDB and PHP's built-in
+# server with four workers, the quillet add-on installed, templates saved as files).
+# bench/tools/real_site.py then makes the templates through the add-on's commands
+# (create_group, create_template, update_template: EE's own models, which write the
+# template files too): groups section_01... of an index and pages page_01..., each a
+# page of plausible template text (a channel entries loop, conditionals, globals).
+#
+#   start to mounted    launching the helper (it logs in and asks for list_all) until
+#                       the volume answers; sshfs: launching sshfs until the site's
+#                       templates folder answers (median of BENCH_RUNS mounts)
+#   ls -lR warm         the whole tree, again (median of BENCH_RUNS)
+#   read cold / warm    cat(1) of every file right after each mount (median over the
+#                       mounts), then again on the last one (median of BENCH_RUNS)
+#   edit to live        one template's whole text replaced, until its page on the front
+#                       end (index.php/GROUP/TEMPLATE), read again and again, holds the
+#                       new text's marker (median of BENCH_EDITS, the three ways in turn
+#                       after one round not counted; each way edits a template of its own):
+#                         volume         the template's file on the volume written in place
+#                         control panel  logged in beforehand; the template editor's form
+#                                        read (GET design/template/edit/ID) and posted
+#                                        with all its fields as a browser does; the
+#                                        redirect after the save is not followed
+#                         sshfs          the template's file in the site's templates
+#                                        folder, mounted over sshfs from a loopback sshd,
+#                                        written in place
+#                       Under it: the save itself (until the file was closed, or the
+#                       form's POST answered) and the page loads until the text showed.
+#   list_all            the add-on's list_all for the whole site, in a control-panel
+#                       session of curl's own, as curl's time_total (median of
+#                       BENCH_LIST_RUNS after one not counted)
+# The sshfs column is the site's templates folder (the .html files EE keeps beside its
+# database, with its partials and variables), the volume's the site as the add-on shows
+# it (its groups, templates, snippets and global variables). With templates saved as
+# files, EE's front end reads a template's file on every page load whatever the database
+# holds, so a file written over sshfs is live on the next load; the database takes the
+# file in only when EE next loads the template's model (the Template Manager, list_all)
+# and only if the file's mtime is newer than the template's edit_date.
+#
+# A helper that cannot mount the site (one that cannot log in, say) leaves the volume's
+# figures out ("–") and says why; the rest is measured and the run ends with status 1.
+#
+# Environment: BENCH_GROUPS (20), BENCH_TEMPLATES (50 a group, the index among them),
+# BENCH_BYTES (2048), BENCH_RUNS (5), BENCH_EDITS (9), BENCH_LIST_RUNS (10);
+# BENCH_HELPER another helper to time (see volume_common.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BIN=$ROOT/build/bin
+
+# The helper reports to a session bus; give the run a private one.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUILLET_BENCH_BUS:-}" ]; then
+  exec env QUILLET_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
+fi
+
+for tool in sshfs /usr/sbin/sshd ssh-keygen fusermount3 curl python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
+done
+[ -x "$BIN/quillet-fuse-helper" ] || scripts/build.sh release quillet-fuse-helper
+
+N_GROUPS=${BENCH_GROUPS:-20}
+N_TEMPLATES=${BENCH_TEMPLATES:-50}
+N_BYTES=${BENCH_BYTES:-2048}
+RUNS=${BENCH_RUNS:-5}
+EDITS=${BENCH_EDITS:-9}
+LIST_RUNS=${BENCH_LIST_RUNS:-10}
+
+WORK=$(mktemp -d /var/tmp/quillet-real-XXXXXX)
+source "$ROOT/bench/volume_common.sh"
+
+SITE_PID=""
+stop_site() {
+  # scripts/real-site.sh stops PHP's server and MariaDB on SIGTERM; MariaDB's orderly
+  # shutdown takes a few seconds, so it gets a minute before anything is killed.
+  if [ -n "$SITE_PID" ] && running "$SITE_PID"; then
+    kill -TERM "$SITE_PID" 2>/dev/null || true
+    for _ in $(seq 600); do running "$SITE_PID" || break; pause 0.1; done
+    ! running "$SITE_PID" || kill -KILL "$SITE_PID" 2>/dev/null || true
+  fi
+  wait "$SITE_PID" 2>/dev/null || true
+  SITE_PID=""
+}
+cleanup() {
+  trap '' INT TERM
+  mountpoint -q "$SSHFS_MNT" 2>/dev/null && fusermount3 -u -z "$SSHFS_MNT" || true
+  stop_pid "$SSHFS_PID"
+  stop_pid "$HELPER_PID"
+  mountpoint -q "$VOLUME" 2>/dev/null && fusermount3 -u -z "$VOLUME" || true
+  stop_sshd
+  stop_site
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+note() { echo "real_site: $*" >&2; }
+fail() { echo "real_site: $*" >&2; exit 1; }
+percent_encoded() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.stdin.read(), safe=""))'; }
+min_max() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s–%s", lo, hi }'; }
+
+# --- the site ------------------------------------------------------------------------------
+
+note "starting ExpressionEngine 7 (scripts/real-site.sh)"
+scripts/real-site.sh --ee 7 --workdir "$WORK/site" >"$WORK/site.log" 2>&1 &
+SITE_PID=$!
+until grep -q '^real-site: ready' "$WORK/site.log" 2>/dev/null; do
+  running "$SITE_PID" || { cat "$WORK/site.log" >&2; SITE_PID=""; fail "the site did not start"; }
+  pause 0.2
+done
+set -a
+# shellcheck disable=SC1091
+. "$WORK/site/site.env"
+set +a
+CP_URL=$QUILLET_REAL_CP_URL
+HELPER_USER=$(printf '%s' "$QUILLET_REAL_ADMIN_USER" | percent_encoded)
+HELPER_PASSWORD=$(printf '%s' "$QUILLET_REAL_ADMIN_PASSWORD" | percent_encoded)
+TEMPLATES_DIR=$QUILLET_REAL_SITE_DIR/system/user/templates/default_site
+# What the helper keeps of a save it could not deliver stays in the run's folder.
+export XDG_DATA_HOME=$WORK/data
+
+note "making $((N_GROUPS * N_TEMPLATES)) templates through the add-on"
+start=$(now_us)
+python3 "$ROOT/bench/tools/real_site.py" generate "$N_GROUPS" "$N_TEMPLATES" "$N_BYTES" "$WORK/templates.tsv"
+GENERATE_S=$(awk -v d=$(($(now_us) - start)) 'BEGIN { printf "%.0f", d / 1e6 }')
+[ "$(wc -l <"$WORK/templates.tsv")" -eq $((N_GROUPS * N_TEMPLATES)) ] || fail "not every template was made"
+FIRST_GROUP=section_$(printf "%0${#N_GROUPS}d" 1)
+# The templates each way edits: one of its own.
+page() { printf 'page_%0*d' "${#N_TEMPLATES}" "$1"; }
+VOLUME_PAGE=$(page 1) CP_PAGE=$(page 2) SSHFS_PAGE=$(page 3)
+CP_TEMPLATE_ID=$(awk -F '\t' -v g="$FIRST_GROUP" -v t="$CP_PAGE" '$1 == g && $2 == t { print $3 }' "$WORK/templates.tsv")
+
+declare -A R
+
+# --- the volume: start, listing, reading -----------------------------------------------------
+
+note "mounting the volume $((RUNS + 1)) times"
+# The first mount copies the files out: their list, count and size, and what the
+# volume's reads are checked against. A helper that cannot mount the site leaves the
+# volume's figures out; the run measures the rest and ends with status 1.
+VOLUME_FAILURE=""
+if mount_helper --may-fail; then
+  copy_out "$WORK/copy"
+  unmount_helper
+  starts=() colds=()
+  for ((i = 1; i <= RUNS; i++)); do
+    mount_helper
+    starts+=("$ELAPSED")
+    colds+=("$(ms read_all "$VOLUME")")
+    ((i == RUNS)) || unmount_helper
+  done
+  R[volume,start]=$(median "${starts[@]}")
+  R[volume,read_cold]=$(median "${colds[@]}")
+  R[volume,ls_warm]=$(warm list_tree "$VOLUME")
+  R[volume,read_warm]=$(warm read_all "$VOLUME")
+  cmp -s <(read_all "$VOLUME") <(read_all "$WORK/copy") || fail "the volume and its copy differ"
+  VOLUME_NOTE="the volume shows $FILE_COUNT files ($(awk -v b="$TEXT_BYTES" 'BEGIN { printf "%.1f", b / 1048576 }') MiB),"
+else
+  sed -n 's/^quillet-fuse-helper: //p' "$WORK/helper.log" | cut -c1-200 | sed 's/^/  helper: /' >&2
+  VOLUME_FAILURE="The helper did not mount the site: \"$(grep -m1 -o 'Initial Login Failed\|Password / Username problem?' "$WORK/helper.log" || tail -n 1 "$WORK/helper.log" | cut -c1-120)\"."
+  if grep -q '\[500\]: POST /admin.php?/cp/login/authenticate' "$WORK/site/php-server.log" 2>/dev/null; then
+    # EE 7 keeps a visitor's CSRF token in the exp_csrf_token cookie of its login page
+    # and turns a login posted without it away ("This form has expired", status 500).
+    VOLUME_FAILURE+=" EE answered its login with status 500: EE 7 turns a login away that does not bring back the exp_csrf_token cookie its login page set."
+  fi
+  note "$VOLUME_FAILURE"
+  VOLUME_NOTE=""
+fi
+
+# --- sshfs of the site's templates folder ----------------------------------------------------
+
+note "mounting the templates folder over sshfs $RUNS times"
+start_sshd
+(cd "$TEMPLATES_DIR" && find . -type f -print0 | sort -z >"$WORK/site-files")
+SSHFS_FILES=$(tr -cd '\0' <"$WORK/site-files" | wc -c)
+read_site_files() { (cd "$1" && xargs -0 -a "$WORK/site-files" cat); }
+starts=() colds=()
+for ((i = 1; i <= RUNS; i++)); do
+  mount_sshfs "$TEMPLATES_DIR" "$FIRST_GROUP.group"
+  starts+=("$ELAPSED")
+  colds+=("$(ms read_site_files "$SSHFS_MNT")")
+  ((i == RUNS)) || unmount_sshfs
+done
+R[sshfs,start]=$(median "${starts[@]}")
+R[sshfs,read_cold]=$(median "${colds[@]}")
+R[sshfs,ls_warm]=$(warm list_tree "$SSHFS_MNT")
+R[sshfs,read_warm]=$(warm read_site_files "$SSHFS_MNT")
+
+# --- edit to live, three ways in turn ----------------------------------------------------------
+
+ways=(cp sshfs)
+targets=("cp:$FIRST_GROUP/$CP_PAGE=$CP_TEMPLATE_ID"
+  "sshfs:$FIRST_GROUP/$SSHFS_PAGE=$SSHFS_MNT/$FIRST_GROUP.group/$SSHFS_PAGE.html")
+if [ -z "$VOLUME_FAILURE" ]; then
+  ways=(volume "${ways[@]}")
+  targets=("volume:$FIRST_GROUP/$VOLUME_PAGE=$VOLUME/$FIRST_GROUP/$VOLUME_PAGE.php" "${targets[@]}")
+fi
+note "editing templates $EDITS times each way (${ways[*]})"
+python3 "$ROOT/bench/tools/real_site.py" edit-to-live "$EDITS" "$N_BYTES" "${targets[@]}" >"$WORK/edits.tsv"
+for way in "${ways[@]}"; do
+  column() { awk -F '\t' -v w="$way" -v c="$1" '$1 == w { print $c }' "$WORK/edits.tsv"; }
+  read -r -a times <<<"$(column 2)"
+  read -r -a saves <<<"$(column 3)"
+  read -r -a loads <<<"$(column 4)"
+  [ ${#times[@]} -eq "$EDITS" ] || fail "no edit times for $way"
+  R[$way,edit]=$(median "${times[@]}")
+  R[$way,edit_range]=$(min_max "${times[@]}")
+  R[$way,save]=$(median "${saves[@]}")
+  R[$way,loads]=$(median "${loads[@]}")
+done
+unmount_sshfs
+stop_sshd
+unmount_helper
+
+# --- list_all in a session of curl's own -------------------------------------------------------
+
+note "asking for list_all $((LIST_RUNS + 1)) times"
+JAR=$WORK/curl.cookies
+CURL=(curl -s -A quillet-bench -c "$JAR" -b "$JAR")
+curl_login() {
+  local token status
+  "${CURL[@]}" -o "$WORK/login.html" "$CP_URL?/cp/login"
+  # A site whose CSRF protection is off has no token on its forms.
+  token=$(grep -o 'name="csrf_token" value="[^"]*"' "$WORK/login.html" | head -n 1 | sed 's/.*value="//;s/"$//' || true)
+  # The password goes to curl on its standard input, not on its command line.
+  status=$(printf 'username=%s&password=%s&csrf_token=%s' "$HELPER_USER" "$HELPER_PASSWORD" "$token" |
+    "${CURL[@]}" -o /dev/null -w '%{http_code} %{redirect_url}' --data-binary @- "$CP_URL?/cp/login/authenticate")
+  [[ "$status" == 302\ *cp/homepage* ]] || fail "curl could not log in ($status)"
+}
+curl_login
+list_times=()
+for ((i = 0; i <= LIST_RUNS; i++)); do
+  t=$("${CURL[@]}" -o "$WORK/list_all.json" -w '%{time_total}' "$CP_URL?S=0&C=modules&M=quillet&P=list_all")
+  ((i == 0)) || list_times+=("$(awk -v t="$t" 'BEGIN { printf "%.1f", t * 1000 }')")
+done
+LISTED=$(python3 -c '
+import json, sys
+answer = json.load(open(sys.argv[1]))
+print(sum(len(g["templates"]) for g in answer["groups"]) if answer.get("success") else -1)' "$WORK/list_all.json")
+[ "$LISTED" -ge $((N_GROUPS * N_TEMPLATES)) ] || fail "list_all answered without the templates ($LISTED)"
+R[list_all]=$(median "${list_times[@]}")
+R[list_all_range]=$(min_max "${list_times[@]}")
+LIST_BYTES=$(stat --format=%s "$WORK/list_all.json")
+
+stop_site
+
+# --- the table -------------------------------------------------------------------------------
+
+for key in start ls_warm read_cold read_warm edit edit_range save loads; do
+  R[volume,$key]=${R[volume,$key]:-–}
+done
+# A ratio, or "-" for a figure not measured.
+vs() { if [[ "$1" =~ ^[0-9.]+$ ]]; then ratio "$1" "$2"; else echo -; fi; }
+VOLUME_CP=$(vs "${R[volume,edit]}" "${R[cp,edit]}")
+VOLUME_SSHFS=$(vs "${R[volume,edit]}" "${R[sshfs,edit]}")
+met() { awk -v v="$1" -v limit="$2" 'BEGIN { print v == "-" ? "not measured" : (v + 0 <= limit + 0) ? "yes" : "no" }'; }
+LIST_MET=$(awk -v v="${R[list_all]}" 'BEGIN { print (v + 0 < 1000) ? "yes" : "no" }')
+
+echo "ExpressionEngine $QUILLET_REAL_EE_VERSION on 127.0.0.1 (PHP's built-in server, MariaDB):" \
+  "$N_GROUPS groups x $N_TEMPLATES templates of about $N_BYTES bytes, made in $GENERATE_S s." \
+  "Times in ms, medians (of $RUNS mounts or warm runs, $EDITS edits, $LIST_RUNS list_all);" \
+  "${VOLUME_NOTE:+$VOLUME_NOTE }the templates folder over sshfs $SSHFS_FILES files."
+[ -z "$VOLUME_FAILURE" ] || echo "$VOLUME_FAILURE"
+echo
+echo "| figure | Quillet volume | sshfs | control panel | volume / sshfs | volume / control panel | target | met |"
+echo "|---|--:|--:|--:|--:|--:|---|---|"
+row() { # label, volume, sshfs, control panel, volume / sshfs, volume / control panel, target, met
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$@"
+}
+row "start to mounted (login, list_all)" "${R[volume,start]}" "${R[sshfs,start]}" "" \
+  "$(vs "${R[volume,start]}" "${R[sshfs,start]}")" "" "" ""
+for key in "ls -lR, warm:ls_warm" "read every file, cold (first after mount):read_cold" \
+  "read every file, warm:read_warm"; do
+  label=${key%%:*} key=${key##*:}
+  row "$label" "${R[volume,$key]}" "${R[sshfs,$key]}" "" "$(vs "${R[volume,$key]}" "${R[sshfs,$key]}")" "" "" ""
+done
+row "edit to live" "${R[volume,edit]}" "${R[sshfs,edit]}" "${R[cp,edit]}" "$VOLUME_SSHFS" "$VOLUME_CP" \
+  "volume ≤ sshfs; volume ≤ 0.5 × control panel" "$(met "$VOLUME_SSHFS" 1); $(met "$VOLUME_CP" 0.5)"
+row "edit to live, fastest–slowest" "${R[volume,edit_range]}" "${R[sshfs,edit_range]}" \
+  "${R[cp,edit_range]}" "" "" "" ""
+row "edit: the save itself (file closed, form posted)" "${R[volume,save]}" "${R[sshfs,save]}" \
+  "${R[cp,save]}" "$(vs "${R[volume,save]}" "${R[sshfs,save]}")" "$(vs "${R[volume,save]}" "${R[cp,save]}")" "" ""
+row "edit: page loads until live" "${R[volume,loads]}" "${R[sshfs,loads]}" "${R[cp,loads]}" "" "" "" ""
+row "list_all, curl time_total ($LISTED templates, $((LIST_BYTES / 1024)) KiB)" \
+  "${R[list_all]} (${R[list_all_range]})" "" "" "" "" "< 1000" "$LIST_MET"
+[ -z "$VOLUME_FAILURE" ] || exit 1
