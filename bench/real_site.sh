@@ -34,7 +34,8 @@
 #                       form's POST answered) and the page loads until the text showed.
 #   list_all            the add-on's list_all for the whole site, in a control-panel
 #                       session of curl's own, as curl's time_total (median of
-#                       BENCH_LIST_RUNS after one not counted)
+#                       BENCH_LIST_RUNS after one not counted); for scale, the same of
+#                       the add-on's smallest command (status) and of one front-end page
 # The sshfs column is the site's templates folder (the .html files EE keeps beside its
 # database, with its partials and variables), the volume's the site as the add-on shows
 # it (its groups, templates, snippets and global variables). With templates saved as
@@ -234,10 +235,19 @@ curl_login() {
   [[ "$status" == 302\ *cp/homepage* ]] || fail "curl could not log in ($status)"
 }
 curl_login
-list_times=()
+# curl_ms URL [OUT]: curl's time_total for one GET, in ms.
+curl_ms() {
+  "${CURL[@]}" -o "${2:-/dev/null}" -w '%{time_total}' "$1" | awk '{ printf "%.1f", $1 * 1000 }'
+}
+# Beside it, for scale: the smallest request to the add-on (status), and one page of the
+# front end that no edit touched.
+PAGE_PATH=index.php/$FIRST_GROUP/$(page 4)
+list_times=() status_times=() page_times=()
 for ((i = 0; i <= LIST_RUNS; i++)); do
-  t=$("${CURL[@]}" -o "$WORK/list_all.json" -w '%{time_total}' "$CP_URL?S=0&C=modules&M=quillet&P=list_all")
-  ((i == 0)) || list_times+=("$(awk -v t="$t" 'BEGIN { printf "%.1f", t * 1000 }')")
+  t=$(curl_ms "$CP_URL?S=0&C=modules&M=quillet&P=list_all" "$WORK/list_all.json")
+  s=$(curl_ms "$CP_URL?S=0&C=modules&M=quillet&P=status")
+  p=$(curl_ms "$QUILLET_REAL_URL$PAGE_PATH")
+  ((i == 0)) || { list_times+=("$t"); status_times+=("$s"); page_times+=("$p"); }
 done
 LISTED=$(python3 -c '
 import json, sys
@@ -246,6 +256,10 @@ print(sum(len(g["templates"]) for g in answer["groups"]) if answer.get("success"
 [ "$LISTED" -ge $((N_GROUPS * N_TEMPLATES)) ] || fail "list_all answered without the templates ($LISTED)"
 R[list_all]=$(median "${list_times[@]}")
 R[list_all_range]=$(min_max "${list_times[@]}")
+R[status]=$(median "${status_times[@]}")
+R[status_range]=$(min_max "${status_times[@]}")
+R[page]=$(median "${page_times[@]}")
+R[page_range]=$(min_max "${page_times[@]}")
 LIST_BYTES=$(stat --format=%s "$WORK/list_all.json")
 
 stop_site
@@ -289,4 +303,6 @@ row "edit: the save itself (file closed, form posted)" "${R[volume,save]}" "${R[
 row "edit: page loads until live" "${R[volume,loads]}" "${R[sshfs,loads]}" "${R[cp,loads]}" "" "" "" ""
 row "list_all, curl time_total ($LISTED templates, $((LIST_BYTES / 1024)) KiB)" \
   "${R[list_all]} (${R[list_all_range]})" "" "" "" "" "< 1000" "$LIST_MET"
+row "for scale: the add-on's status, curl time_total" "${R[status]} (${R[status_range]})" "" "" "" "" "" ""
+row "for scale: one front-end page ($PAGE_PATH), curl" "${R[page]} (${R[page_range]})" "" "" "" "" "" ""
 [ -z "$VOLUME_FAILURE" ] || exit 1
