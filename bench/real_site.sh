@@ -111,10 +111,13 @@ min_max() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } 
 note "starting ExpressionEngine 7 (scripts/real-site.sh)"
 scripts/real-site.sh --ee 7 --workdir "$WORK/site" >"$WORK/site.log" 2>&1 &
 SITE_PID=$!
-until grep -q '^real-site: ready' "$WORK/site.log" 2>/dev/null; do
-  running "$SITE_PID" || { cat "$WORK/site.log" >&2; SITE_PID=""; fail "the site did not start"; }
+# EE 7 is ready in about 15 s; a site not ready in 5 minutes will not be.
+for ((i = 0; i < 1500; i++)); do
+  grep -q '^real-site: ready' "$WORK/site.log" 2>/dev/null && break
+  running "$SITE_PID" || { cat "$WORK/site.log" >&2; fail "the site did not start"; }
   pause 0.2
 done
+grep -q '^real-site: ready' "$WORK/site.log" || { cat "$WORK/site.log" >&2; fail "the site was not ready in 5 minutes"; }
 set -a
 # shellcheck disable=SC1091
 . "$WORK/site/site.env"

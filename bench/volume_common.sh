@@ -94,6 +94,8 @@ HELPER=${BENCH_HELPER:-$BIN/quillet-fuse-helper}
 MOUNT_ROOT=$WORK/volumes
 VOLUME=$MOUNT_ROOT/127.0.0.1
 mkdir -p "$MOUNT_ROOT"
+# How long a mount may take before it counts as failed.
+MOUNT_LIMIT_S=${MOUNT_LIMIT_S:-120}
 # The login: the devsite's unless the caller sets them, percent-encoded as the helper
 # takes them.
 HELPER_USER=${HELPER_USER:-bench}
@@ -112,6 +114,10 @@ mount_helper() {
     -mountRoot "$MOUNT_ROOT" >>"$WORK/helper.log" 2>&1 &
   HELPER_PID=$!
   until [ -e "$VOLUME/$FIRST_GROUP" ]; do
+    if ((($(now_us) - start) / 1000000 >= MOUNT_LIMIT_S)); then
+      echo "the volume did not answer within $MOUNT_LIMIT_S s" >>"$WORK/helper.log"
+      unmount_helper
+    fi
     if ! kill -0 "$HELPER_PID" 2>/dev/null; then
       wait "$HELPER_PID" 2>/dev/null || true
       HELPER_PID=""
@@ -199,6 +205,10 @@ mount_sshfs() {
     "$(id -un)@127.0.0.1:$1" "$SSHFS_MNT" >>"$WORK/sshfs.log" 2>&1 &
   SSHFS_PID=$!
   until [ -e "$SSHFS_MNT/$2" ]; do
+    if ((($(now_us) - start) / 1000000 >= MOUNT_LIMIT_S)); then
+      echo "sshfs did not answer within $MOUNT_LIMIT_S s" >>"$WORK/sshfs.log"
+      unmount_sshfs
+    fi
     kill -0 "$SSHFS_PID" 2>/dev/null || { cat "$WORK/sshfs.log" "$WORK/sshd.log" >&2; exit 1; }
     pause 0.002
   done
