@@ -284,6 +284,7 @@ bool EEWebInterface::login() {
     }
     const HTTPResponse& response = *result.response;
     std::optional<std::string> query;
+    bool takeSessionID = true;
     if (auto refresh = response.header("Refresh")) {
         addCookies(response.cookies);
         query = firstMatch(*refresh, "url=?(.*)\\?(.*)", 2);
@@ -292,8 +293,15 @@ bool EEWebInterface::login() {
         }
     } else {
         query = queryOfURL(response.url);
+        // A final page without S leaves the S that the redirects carried: the follow-up
+        // GET of a redirect carries no cookies, so where the session needs its cookie as
+        // well as S (ExpressionEngine's "cs" sessions) the control panel sends it on to
+        // its login page, whose URL has no S although the session is good.
+        takeSessionID = dictionaryByParsingURLQueryString(query).count("S") > 0;
     }
-    applySessionIDRule(query);
+    if (takeSessionID) {
+        applySessionIDRule(query);
+    }
     return isLoggedIn();
 }
 

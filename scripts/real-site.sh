@@ -231,7 +231,9 @@ set_install_mode TRUE
 port_given=$port
 for _ in 1 2 3; do
   [ -n "$port_given" ] || port=$(free_port)
-  PHP_CLI_SERVER_WORKERS=4 setsid php -S "127.0.0.1:$port" -t "$site_dir" \
+  # opcache looks at a changed file only every 2 s by default; a test that changes the
+  # site's config.php expects the next request to see it.
+  PHP_CLI_SERVER_WORKERS=4 setsid php -d opcache.revalidate_freq=0 -S "127.0.0.1:$port" -t "$site_dir" \
     </dev/null >"$workdir/php-server.log" 2>&1 &
   php_pid=$!
   # It says so once it listens (a port in use makes it exit instead).

@@ -7,8 +7,10 @@
 
 #include "Base64.h"
 #include "SharedUtilities.h"
+#include "XDGFolders.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
@@ -83,6 +85,39 @@ struct RealSite {
         }
         return out;
     }
+};
+
+// Settings added to the site's config.php for one test, taken back when it ends.
+class SiteConfigOverride {
+  public:
+    SiteConfigOverride(const RealSite& site, const std::map<std::string, std::string>& items)
+        : path_(site.siteDir + "/system/user/config/config.php") {
+        original_ = readWholeFile(path_);
+        std::string text = original_.value_or("");
+        // The file may end in a comment without a line break.
+        text += "\n";
+        for (const auto& [key, value] : items) {
+            text += "$config['" + key + "'] = '" + value + "';\n";
+        }
+        EXPECT_TRUE(writeWholeFile(path_, text)) << path_;
+    }
+    ~SiteConfigOverride() {
+        if (original_) {
+            writeWholeFile(path_, *original_);
+        }
+    }
+    SiteConfigOverride(const SiteConfigOverride&) = delete;
+    SiteConfigOverride& operator=(const SiteConfigOverride&) = delete;
+
+  private:
+    static bool writeWholeFile(const std::string& path, const std::string& text) {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << text;
+        return static_cast<bool>(file);
+    }
+
+    std::string path_;
+    std::optional<std::string> original_;
 };
 
 #define QUILLET_REQUIRE_REAL_SITE(site)                                                            \

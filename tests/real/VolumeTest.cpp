@@ -312,6 +312,25 @@ TEST_F(RealVolumeTest, ALimitedMemberSeesAndChangesOnlyTheirGroups) {
     EXPECT_EQ(admin_->groupID("editors_group"), 0);
 }
 
+// The control panel keeps its session in a cookie ("c"), in the URL's S ("s"), or in
+// both, S then holding a fingerprint ("cs"): a volume works with each.
+TEST_F(RealVolumeTest, EverySessionTypeOfTheControlPanelServesTheVolume) {
+    for (const char* type : {"c", "s", "cs"}) {
+        SiteConfigOverride config(site_, {{"cp_session_type", type}});
+        HelperProcess& helper = mount(site_.adminUser, site_.adminPassword);
+        const std::string group = std::string("quillet_session_") + type;
+        ASSERT_EQ(::mkdir(at(group).c_str(), 0755), 0) << type << helper.log();
+        const std::string text = std::string("<p>saved in a \"") + type + "\" session</p>\n";
+        ASSERT_EQ(writeFile(at(group + "/page.php"), text, O_WRONLY | O_CREAT | O_TRUNC), 0)
+            << type;
+        EXPECT_EQ(fileText(site_.templateFile(group, "page.html")), text) << type;
+        // No session was lost on the way.
+        EXPECT_EQ(helper.log().find("Not currently logged in"), std::string::npos)
+            << type << helper.log();
+        unmount(helper);
+    }
+}
+
 TEST_F(RealVolumeTest, ALapsedSessionLogsInAgainAndRepeatsOnce) {
     HelperProcess& helper = mount(site_.adminUser, site_.adminPassword);
     ASSERT_EQ(::mkdir(at("quillet_lapse").c_str(), 0755), 0);
