@@ -331,6 +331,18 @@ TEST_F(RealVolumeTest, EverySessionTypeOfTheControlPanelServesTheVolume) {
     }
 }
 
+// With ExpressionEngine's token check switched off the site keeps no token; saving
+// works as the control panel's own forms do.
+TEST_F(RealVolumeTest, ASiteWithoutTokenCheckStillSaves) {
+    SiteConfigOverride config(site_, {{"disable_csrf_protection", "y"}});
+    HelperProcess& helper = mount(site_.adminUser, site_.adminPassword);
+    ASSERT_EQ(::mkdir(at("quillet_no_token").c_str(), 0755), 0) << helper.log();
+    ASSERT_EQ(
+        writeFile(at("quillet_no_token/page.php"), "unchecked\n", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    EXPECT_EQ(fileText(site_.templateFile("quillet_no_token", "page.html")), "unchecked\n");
+    unmount(helper);
+}
+
 TEST_F(RealVolumeTest, ALapsedSessionLogsInAgainAndRepeatsOnce) {
     HelperProcess& helper = mount(site_.adminUser, site_.adminPassword);
     ASSERT_EQ(::mkdir(at("quillet_lapse").c_str(), 0755), 0);

@@ -31,7 +31,10 @@ final class Gate
             return;
         }
         $token = self::sessionToken(isset($userdata['session_id']) ? $userdata['session_id'] : '');
-        if ($request->xid === null || $token === '' || !hash_equals($token, $request->xid)) {
+        // A site whose owner switched ExpressionEngine's token check off keeps no token:
+        // its control panel's own forms go unchecked, and so do the module's changes.
+        $checked = !bool_config_item('disable_csrf_protection');
+        if ($checked && ($request->xid === null || $token === '' || !hash_equals($token, $request->xid))) {
             Answer::json(self::envelope(
                 Dispatcher::refused('The XID of this request is not the session\'s; nothing was changed.'),
                 $token
