@@ -126,6 +126,25 @@ TEST(AddonTest, StatusNamesTheSiteAndWhoMayUseIt) {
     EXPECT_EQ(status.value("ee_version", 0), site.eeVersion);
 }
 
+TEST(AddonTest, AnswersOnEveryRouteAndShowsItsPage) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    for (const std::string path :
+         {"/admin.php?S=0&C=modules&M=quillet&P=status",
+          "/admin.php?S=0&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method=status",
+          "/admin.php?/cp/addons/settings/quillet/status"}) {
+        const json answer = admin.answerOf(admin.get(path));
+        EXPECT_EQ(answer.value("logged_in", false), true) << path << " " << answer.dump();
+    }
+    // The add-on's own page in the control panel says what it may do for the member.
+    auto page = admin.get("/admin.php?/cp/addons/settings/quillet");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("You may edit every template group of this site."),
+              std::string::npos);
+}
+
 TEST(AddonTest, AMemberSeesAndChangesOnlyWhatTheirRoleAllows) {
     QUILLET_REQUIRE_REAL_SITE(site);
     ASSERT_FALSE(site.editorGroups.empty());
