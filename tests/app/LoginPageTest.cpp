@@ -2,6 +2,7 @@
 // Chromium that opens it and logs in to the demo site.
 #include "LoginPage.h"
 #include "AppTestSupport.h"
+#include "ChromiumOpener.h"
 #include "DevsiteProcess.h"
 #include "SharedUtilities.h"
 #include "WatchedProcess.h"
@@ -87,38 +88,6 @@ TEST(LoginPageTest, NoLoginFormNoPage) {
     EXPECT_TRUE(path.isEmpty());
     EXPECT_TRUE(opener.opened.empty());
 }
-
-// Opens pages in headless Chromium and keeps what it shows.
-class ChromiumOpener : public DesktopOpener {
-  public:
-    explicit ChromiumOpener(std::string folder) : folder_(std::move(folder)) {}
-    bool openURL(const QUrl& url) override {
-        Subprocess::Options options;
-        options.arguments = {"chromium",
-                             "--headless",
-                             "--no-sandbox",
-                             "--disable-gpu",
-                             "--disable-background-networking",
-                             "--disable-component-update",
-                             "--disable-sync",
-                             "--no-first-run",
-                             "--user-data-dir=" + folder_ + "/profile",
-                             "--dump-dom",
-                             url.toString(QUrl::FullyEncoded).toStdString()};
-        options.standardOutput = Subprocess::Stream::File;
-        options.standardOutputFile = folder_ + "/dom.html";
-        options.standardError = Subprocess::Stream::Null;
-        options.parentDeathSignal = SIGKILL;
-        std::string error;
-        process = WatchedProcess::start(options, &error);
-        return process != nullptr;
-    }
-    std::string dom() const { return readWholeFile(folder_ + "/dom.html").value_or(""); }
-    std::unique_ptr<WatchedProcess> process;
-
-  private:
-    std::string folder_;
-};
 
 TEST(LoginPageTest, ChromiumLogsInWithAwkwardDetailsAndThePageIsGoneAfterEightSeconds) {
     if (!findExecutable("chromium")) {
