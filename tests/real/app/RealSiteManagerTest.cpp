@@ -1,0 +1,315 @@
+// The site manager against a real ExpressionEngine site (tests/real/run.sh starts it),
+// on the same real parts as its other tests: the helper, the session bus, the keyring.
+// The site is added as a user adds it, by its web address; it names itself and brings
+// its icon; it connects with the password kept in the keyring, shows the default
+// theme's groups and ejects; and "Log In to Control Panel" logs a real browser in.
+#include "AppTestSupport.h"
+#include "ChromiumOpener.h"
+#include "MainWindow.h"
+#include "MountTable.h"
+#include "ProfileViews.h"
+#include "RealSite.h"
+#include "SiteListModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cctype>
+#include <cstdlib>
+#include <set>
+
+namespace quillet::test {
+namespace {
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// What a URL answers, without following redirects: "302 -> …", "200 image/…".
+std::string answerTo(const QUrl& url) {
+    httplib::Client client((url.scheme() + QStringLiteral("://") + url.authority()).toStdString());
+    client.set_read_timeout(30);
+    const std::string path =
+        url.path(QUrl::FullyEncoded).toStdString() +
+        (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
+    const httplib::Result answer = client.Get(path);
+    if (!answer) {
+        return "no answer";
+    }
+    std::string text = std::to_string(answer->status);
+    if (answer->has_header("Location")) {
+        text += " -> " + answer->get_header_value("Location");
+    }
+    return text + " " + answer->get_header_value("Content-Type");
+}
+
+// The readable text of a page: its words without the markup, styles and scripts.
+std::string pageText(std::string html) {
+    for (const char* element : {"style", "script"}) {
+        const std::string open = std::string("<") + element;
+        const std::string close = std::string("</") + element + ">";
+        for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
+            const std::size_t end = html.find(close, at);
+            html.erase(at, end == std::string::npos ? std::string::npos : end + close.size() - at);
+        }
+    }
+    std::string text;
+    bool inTag = false;
+    for (const char c : html) {
+        if (c == '<' || c == '>') {
+            inTag = c == '<';
+            continue;
+        }
+        const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!inTag && !(space && (text.empty() || text.back() == ' '))) {
+            text += space ? ' ' : c;
+        }
+    }
+    return text.substr(0, 400);
+}
+
+class RealSiteManagerTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        std::optional<RealSite> site = RealSite::fromEnvironment();
+        if (!site) {
+            GTEST_SKIP() << "no real site: run through tests/real/run.sh";
+        }
+        site_ = *site;
+        useRealKeyring_ = keyringRunning();
+    }
+    void TearDown() override {
+        if (app_) {
+            for (const auto& profile : app_->sites().sites()) {
+                mounts_.push_back(profile->mountPath().toStdString());
+            }
+        }
+        for (const std::string& path : mounts_) {
+            if (!path.empty() && isMountPoint(path)) {
+                runProgram({"fusermount3", "-u", "-z", path}, std::chrono::seconds(10));
+            }
+        }
+        AppFixture::TearDown();
+    }
+
+    // Shown and active, so that moving the focus ends a field's editing.
+    void showWindow() {
+        app_->window()->show();
+        app_->window()->activateWindow();
+        QApplication::setActiveWindow(app_->window());
+        QCoreApplication::processEvents();
+    }
+
+    // Adds the site as its owner does: types its web address, which fills in the
+    // control panel's URL with "system" selected, types "admin.php" over that (where
+    // ExpressionEngine 6 and 7 have their control panel), then the administrator's
+    // name and password, and saves.
+    EESiteProfile* addSiteByItsWebAddress() {
+        launchApp();
+        showWindow();
+        ProfileEditView& edit = *app_->window()->profileEditView();
+        edit.urlField()->setFocus();
+        QTest::keyClicks(edit.urlField(), QString::fromStdString(site_.url + "/"));
+        QTest::keyClick(edit.urlField(), Qt::Key_Tab);
+        if (!waitFor(
+                [&] { return edit.cpURLField()->selectedText() == QStringLiteral("system"); })) {
+            ADD_FAILURE() << "the control panel's URL was not filled in: "
+                          << edit.cpURLField()->text().toStdString();
+            return nullptr;
+        }
+        QTest::keyClicks(edit.cpURLField(), QStringLiteral("admin.php"));
+        QTest::keyClick(edit.cpURLField(), Qt::Key_Tab);
+        QTest::keyClicks(edit.usernameField(), QString::fromStdString(site_.adminUser));
+        QTest::keyClick(edit.usernameField(), Qt::Key_Tab);
+        QTest::keyClicks(edit.passwordField(), QString::fromStdString(site_.adminPassword));
+        QTest::mouseClick(edit.saveButton(), Qt::LeftButton);
+        EXPECT_FALSE(app_->isEditing());
+        EESiteProfile* profile = app_->selectedProfile();
+        EXPECT_EQ(profile->cpURLText().toStdString(), site_.cpURL);
+        return profile;
+    }
+
+    // The site's own label, as its control panel keeps it.
+    std::string siteLabel() const {
+        return trimmed(site_.sql("SELECT site_label FROM exp_sites WHERE site_id = 1"));
+    }
+
+    // The password the keyring holds for these attributes, or none.
+    std::optional<std::string> keyringPassword(const KeyringAttributes& attributes) {
+        SecretServiceKeyring keyring;
+        std::optional<KeyringLookup> found;
+        keyring.findPassword(attributes, [&](const KeyringLookup& lookup) { found = lookup; });
+        waitFor([&] { return found.has_value(); });
+        if (!found || found->status != KeyringLookup::Status::Found) {
+            return std::nullopt;
+        }
+        return found->password;
+    }
+
+    std::string alertsShown() const {
+        std::string text;
+        for (const Alert& alert : presenter_.shown) {
+            text += "[" + alert.title.toStdString() + ": " + alert.text.toStdString() + "] ";
+        }
+        return text.empty() ? "none" : text;
+    }
+
+    RealSite site_;
+    std::vector<std::string> mounts_;
+};
+
+TEST_F(RealSiteManagerTest, AddedByItsWebAddressTheSiteIsNamedByItsLabel) {
+    fetchFavicons_ = true;
+    EESiteProfile* profile = addSiteByItsWebAddress();
+    ASSERT_NE(profile, nullptr);
+    const std::string label = siteLabel();
+    ASSERT_FALSE(label.empty());
+    ASSERT_TRUE(waitFor([&] { return profile->name() == QString::fromStdString(label); },
+                        std::chrono::seconds(40)))
+        << "named " << profile->displayName().toStdString() << ", the site's label is " << label
+        << "; alerts: " << alertsShown();
+    EXPECT_TRUE(presenter_.shown.empty()) << alertsShown();
+    // The list shows it under that name.
+    EXPECT_EQ(app_->sites().count(), 1);
+    EXPECT_EQ(app_->sites().profileAt(0), profile);
+}
+
+// ExpressionEngine ships favicon.ico at the site's root, where browsers look for it;
+// the default theme's pages link no icon of their own.
+TEST_F(RealSiteManagerTest, TheSitesIconIsTheFaviconAtItsRoot) {
+    httplib::Client client(site_.url);
+    client.set_read_timeout(30);
+    const httplib::Result favicon = client.Get("/favicon.ico");
+    ASSERT_TRUE(favicon && favicon->status == 200) << "the site has no /favicon.ico";
+    const std::optional<ProfileIcon> expected = EESiteProfile::iconFromFaviconData(
+        QByteArray(favicon->body.data(), static_cast<qsizetype>(favicon->body.size())));
+    ASSERT_TRUE(expected.has_value()) << "the site's /favicon.ico does not decode";
+
+    fetchFavicons_ = true;
+    EESiteProfile* profile = addSiteByItsWebAddress();
+    ASSERT_NE(profile, nullptr);
+    const bool shown = waitFor([&] { return profile->icon() == *expected; });
+    if (!shown) {
+        // Where the app looks: the icon link of the root page, else beside the URL.
+        const httplib::Result root = client.Get("/");
+        const QUrl asked = EESiteProfile::faviconURL(
+            root ? QString::fromStdString(root->body) : QString(), *profile->cpURL());
+        ADD_FAILURE()
+            << "the icon is not the site's favicon (" << site_.url << "/favicon.ico: "
+            << answerTo(QUrl(QString::fromStdString(site_.url) + QStringLiteral("/favicon.ico")))
+            << "); the app asked " << asked.toString().toStdString() << ": " << answerTo(asked)
+            << "; the icon is "
+            << (profile->icon() == EESiteProfile::defaultIcon() ? "still the default" : "another");
+    }
+}
+
+TEST_F(RealSiteManagerTest, ConnectsWithThePasswordInTheKeyringShowsTheThemeAndEjects) {
+    ASSERT_TRUE(keyringRunning()) << "gnome-keyring did not start";
+    EESiteProfile* added = addSiteByItsWebAddress();
+    ASSERT_NE(added, nullptr);
+    const QString label = QString::fromStdString(siteLabel());
+    ASSERT_TRUE(waitFor([&] { return added->name() == label; }, std::chrono::seconds(40)));
+    // The password went to the keyring, and only there.
+    ASSERT_TRUE(waitFor([&] { return added->heldKeyringEntry().has_value(); }));
+    const KeyringAttributes entry = *added->heldKeyringEntry();
+    EXPECT_EQ(keyringPassword(entry), site_.adminPassword);
+    app_->requestQuit();
+    ASSERT_TRUE(waitFor([&] { return quits_ == 1; }));
+    app_->applicationWillTerminate();
+    const std::string saved = readWholeFile(folder_ + "/sites.json").value_or("");
+    EXPECT_EQ(saved.find(site_.adminPassword), std::string::npos) << saved;
+
+    // The next start finds the site in its file and the password in the keyring.
+    app_.reset();
+    launchApp();
+    showWindow();
+    ASSERT_EQ(app_->sites().count(), 1);
+    EESiteProfile* profile = app_->sites().profileAt(0);
+    EXPECT_EQ(profile->name(), label);
+    ASSERT_TRUE(waitFor([&] { return profile->password().has_value(); }));
+    EXPECT_EQ(profile->password(), QString::fromStdString(site_.adminPassword));
+    app_->setSelectedProfile(profile);
+
+    QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                        std::chrono::seconds(60)))
+        << "alerts: " << alertsShown()
+        << "; helper: " << profile->lastHelperErrorLine().toStdString();
+    const std::string mountPath = profile->mountPath().toStdString();
+    mounts_.push_back(mountPath);
+    EXPECT_TRUE(isMountPoint(mountPath));
+    EXPECT_EQ(app_->window()->connectButton()->text(), QStringLiteral("Eject"));
+
+    // The volume holds the site's template groups (the default theme's) and the two
+    // folders of its partials and variables.
+    CPSession admin(site_);
+    ASSERT_TRUE(admin.logIn(site_.adminUser, site_.adminPassword));
+    const nlohmann::json all = admin.read("list_all");
+    ASSERT_TRUE(all.value("success", false)) << all.dump();
+    std::set<std::string> expected = {"Snippets ", "Global Variables "};
+    for (const nlohmann::json& group : all.at("groups")) {
+        expected.insert(group.at("name").get<std::string>());
+    }
+    EXPECT_TRUE(expected.count("about") == 1 && expected.count("blog") == 1)
+        << "not the default theme";
+    std::set<std::string> shown;
+    for (const QString& name :
+         QDir(profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        shown.insert(name.toStdString());
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(presenter_.shown.empty()) << alertsShown();
+
+    QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton); // "Eject"
+    EXPECT_TRUE(profile->idle());
+    ASSERT_TRUE(waitFor([&] { return !isMountPoint(mountPath); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }, std::chrono::seconds(30)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(profile->idle());
+    EXPECT_EQ(app_->window()->connectButton()->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(presenter_.shown.empty()) << alertsShown();
+}
+
+// "Log In to Control Panel" writes a page that posts the control panel's login form and
+// opens it in the browser: the browser ends on the control panel's home page, logged in.
+TEST_F(RealSiteManagerTest, LogInToControlPanelLogsTheBrowserIn) {
+    if (!findExecutable("chromium")) {
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
+    }
+    ChromiumOpener chromium(makeTestFolder("chromium"));
+    opener_.onOpen = [&chromium](const QUrl& url) { chromium.openURL(url); };
+    EESiteProfile* profile = addSiteByItsWebAddress();
+    ASSERT_NE(profile, nullptr);
+    const std::string browserSessions =
+        "SELECT COUNT(*) FROM exp_sessions s JOIN exp_members m ON m.member_id = s.member_id "
+        "WHERE m.username = '" +
+        site_.adminUser + "' AND s.user_agent LIKE '%Chrome%'";
+    const int sessionsBefore = std::atoi(site_.sql(browserSessions).c_str());
+
+    // The button of the site's pane, shown once the site is saved.
+    QPushButton* login = app_->window()->profileView()->loginButton();
+    ASSERT_TRUE(login->isVisible() && login->isEnabled());
+    QTest::mouseClick(login, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !opener_.opened.empty(); }, std::chrono::seconds(30)))
+        << "no page was opened; alerts: " << alertsShown();
+    ASSERT_EQ(opener_.opened.size(), 1u);
+    EXPECT_TRUE(opener_.opened[0].isLocalFile());
+    ASSERT_TRUE(chromium.process);
+    ASSERT_TRUE(waitFor([&] { return !chromium.process->running(); }, std::chrono::seconds(60)));
+
+    // The control panel's home page, as only a member who is logged in sees it.
+    const std::string dom = chromium.dom();
+    EXPECT_TRUE(dom.find("cp/login/logout") != std::string::npos &&
+                dom.find("cp/homepage") != std::string::npos)
+        << "the browser ended on: " << pageText(dom);
+    EXPECT_EQ(std::atoi(site_.sql(browserSessions).c_str()), sessionsBefore + 1);
+}
+
+} // namespace
+} // namespace quillet::test
