@@ -402,13 +402,10 @@ QUrl EESiteProfile::faviconURL(const QString& rootPage, const QUrl& cpURL) {
         QUrl url(fromUTF8(*reference));
         return url.scheme().isEmpty() ? cpURL.resolved(url) : url;
     }
-    QUrl url = cpURL;
-    QString path = url.path();
-    if (!path.endsWith(QLatin1Char('/'))) {
-        path += QLatin1Char('/');
-    }
-    url.setPath(path + QStringLiteral("favicon.ico"));
-    return url;
+    // Browsers ask the site's root, where web sites keep it (ExpressionEngine ships one
+    // there); below the control panel's script it would reach the control panel, which
+    // answers with its login page.
+    return cpURL.resolved(QUrl(QStringLiteral("/favicon.ico")));
 }
 
 std::optional<ProfileIcon> EESiteProfile::iconFromFaviconData(const QByteArray& data,

@@ -127,8 +127,8 @@ class EESiteProfile : public QObject {
     // `composited` tells whether the favicon was drawn onto the background.
     static std::optional<ProfileIcon> iconFromFaviconData(const QByteArray& data,
                                                           bool* composited = nullptr);
-    // The favicon's address: from the root page's icon link, else cp_url +
-    // "/favicon.ico".
+    // The favicon's address: from the root page's icon link, else "/favicon.ico" at the
+    // site's root.
     static QUrl faviconURL(const QString& rootPage, const QUrl& cpURL);
 
   signals:

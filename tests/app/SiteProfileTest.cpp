@@ -392,7 +392,7 @@ TEST(FaviconTest, IconAddress) {
                   .toString(),
               QStringLiteral("https://cdn.example.net/i.ico"));
     EXPECT_EQ(EESiteProfile::faviconURL(QStringLiteral("<html>no icon</html>"), cp).toString(),
-              QStringLiteral("http://example.com/cms/admin.php/favicon.ico"));
+              QStringLiteral("http://example.com/favicon.ico"));
 }
 
 class SiteFetchTest : public ::testing::Test {
