@@ -51,9 +51,14 @@ enum EERequestType : int {
     EECreateVariableRequest = 30,
     EEUpdateVariableRequest = 31,
     EEReadVariableDataRequest = 32,
+    // Asks the module for a one-time address that logs a browser in to the control panel
+    // as this session's member (a form posted to the login page from elsewhere is
+    // refused by ExpressionEngine 6 and 7, which tie its token to a cookie of the page).
+    EEBrowserLoginRequest = 33,
 };
+inline constexpr int kLastRequestType = EEBrowserLoginRequest;
 
-// The command name of a request type ("no_command" outside 1..32).
+// The command name of a request type ("no_command" outside 1..kLastRequestType).
 const char* commandNameForRequestType(int type);
 // True for the commands sent as GET.
 bool isReadRequestType(int type);

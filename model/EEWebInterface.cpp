@@ -7,6 +7,7 @@
 #include "SharedUtilities.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace quillet {
@@ -50,7 +51,9 @@ constexpr const char* kCommandNames[] = {"no_command",
                                          "delete_variable",
                                          "create_variable",
                                          "update_variable",
-                                         "read_variable_data"};
+                                         "read_variable_data",
+                                         "browser_login"};
+static_assert(std::size(kCommandNames) == kLastRequestType + 1);
 
 // Characters are counted as code points, so a cut never splits one.
 std::string firstCharacters(const std::string& text, std::size_t count, std::size_t* total) {
@@ -88,7 +91,7 @@ void logResponseText(long status, const std::string& text, ResponseLogForm form,
 } // namespace
 
 const char* commandNameForRequestType(int type) {
-    return type >= 1 && type <= 32 ? kCommandNames[type] : kCommandNames[0];
+    return type >= 1 && type <= kLastRequestType ? kCommandNames[type] : kCommandNames[0];
 }
 
 bool isReadRequestType(int type) {

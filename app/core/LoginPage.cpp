@@ -4,6 +4,7 @@
 #include "EELog.h"
 #include "EESettings.h"
 #include "EEWebInterface.h"
+#include "ValueReading.h"
 #include "XDGFolders.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,32 @@ QString LoginPage::folder() {
         }
     }
     return privateFolder_;
+}
+
+std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetails) {
+    EEWebInterface client;
+    client.setHostDetails(hostDetails);
+    if (!client.login()) {
+        return std::nullopt;
+    }
+    std::optional<QUrl> address;
+    if (std::optional<EEAnswer> answer =
+            client.request(EEBrowserLoginRequest, EERequestData::object())) {
+        if (std::optional<std::string> text = textValue(*answer, "url"); text && !text->empty()) {
+            const QUrl base(QString::fromStdString(client.cpURL()));
+            const QUrl made = base.resolved(
+                QUrl(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()))));
+            // The answer may only send the browser to the control panel's own site.
+            if (made.isValid() && made.scheme() == base.scheme() && made.host() == base.host() &&
+                made.port() == base.port()) {
+                address = made;
+            } else {
+                EELog("The site's login address leads elsewhere: " + made.toString().toStdString());
+            }
+        }
+    }
+    client.logout();
+    return address;
 }
 
 std::optional<LoginPage::FormTarget> LoginPage::prepare(const HostDetails& hostDetails) {
@@ -157,11 +184,20 @@ void LoginPage::open(const HostDetails& hostDetails, const std::optional<QString
                      std::function<void(const QString&)> done) {
     QPointer<LoginPage> guard(this);
     QThreadPool::globalInstance()->start([hostDetails, username, password, guard, done] {
-        std::optional<FormTarget> target = prepare(hostDetails);
+        const std::optional<QUrl> address = browserLoginAddress(hostDetails);
+        std::optional<FormTarget> target;
+        if (!address) {
+            target = prepare(hostDetails);
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, target, username, password, done] {
-                if (guard) {
+            [guard, address, target, username, password, done] {
+                if (guard && address) {
+                    guard->opener_.openURL(*address);
+                    if (done) {
+                        done(address->toString());
+                    }
+                } else if (guard) {
                     guard->made(target, username, password, done);
                 } else if (done) {
                     done(QString());

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,10 +14,13 @@ namespace quillet {
 
 class DesktopOpener;
 
-// The page that logs a user in to a site's control panel in their web browser: the
-// resource "login_template_ee2.html" with the login form's action, its XID token, the
-// user name and the password filled in, written to a private file that is removed 8
-// seconds after the browser was asked to open it.
+// Logs a user in to a site's control panel in their web browser. Where the site's module
+// offers it, the browser opens a one-time address on the site that logs it in as the
+// member (ExpressionEngine 6 and 7 take their login form only with the token cookie that
+// came with the form, so no page of the desktop's own can post it there). Otherwise it
+// opens a page: the resource "login_template_ee2.html" with the login form's action,
+// its XID token, the user name and the password filled in, written to a private file
+// that is removed 8 seconds after the browser was asked to open it.
 class LoginPage : public QObject {
     Q_OBJECT
   public:
@@ -30,8 +34,9 @@ class LoginPage : public QObject {
     explicit LoginPage(DesktopOpener& opener, QObject* parent = nullptr);
     ~LoginPage() override; // removes every page still there
 
-    // Runs the login preparation on a pool thread; then (here) makes the page, writes
-    // it and opens it. `done` tells the page's path, or "" when nothing was opened.
+    // Asks the site for a one-time address, or else runs the login preparation, on a
+    // pool thread; then (here) opens the address, or makes the page, writes it and opens
+    // it. `done` tells the address or the page's path, or "" when nothing was opened.
     void open(const HostDetails& hostDetails, const std::optional<QString>& username,
               const std::optional<QString>& password, std::function<void(const QString&)> done);
 
@@ -40,6 +45,10 @@ class LoginPage : public QObject {
     QString folder();
 
     // --- the steps, each on its own ---
+    // Logs in and asks the module for a one-time address that logs a browser in as the
+    // member; nullopt when the login or the module says no, or the address would lead
+    // off the control panel's own site. The session that asked is logged out again.
+    static std::optional<QUrl> browserLoginAddress(const HostDetails& hostDetails);
     // The login form's action URL and token, or nullopt when either is missing.
     static std::optional<FormTarget> prepare(const HostDetails& hostDetails);
     // Every "{key}" with a value is replaced by the value encoded for HTML text; keys

@@ -44,6 +44,7 @@ final class Dispatcher
         'create_variable' => ['variables', 'createItem', true],
         'update_variable' => ['variables', 'updateItem', true],
         'read_variable_data' => ['variables', 'readItem', false],
+        'browser_login' => ['site', 'browserLogin', true],
     ];
 
     /** @var array handler name => object */

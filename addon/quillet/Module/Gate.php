@@ -23,6 +23,9 @@ final class Gate
         if ($request === null) {
             return;
         }
+        if (self::opensControlPanel($request)) {
+            return; // a browser without a session yet: core_boot gives it one
+        }
         $userdata = is_object($session) && is_array($session->userdata) ? $session->userdata : [];
         if (empty($userdata['member_id']) || empty($userdata['admin_sess'])) {
             Answer::seeOther(self::loginPage());
@@ -51,6 +54,9 @@ final class Gate
         if ($request === null) {
             return;
         }
+        if (self::opensControlPanel($request)) {
+            BrowserLogin::open(isset($request->data['token']) ? $request->data['token'] : null);
+        }
         if (!ee()->session->userdata('member_id') || !ee()->session->userdata('admin_sess')) {
             Answer::seeOther(self::loginPage());
         }
@@ -68,6 +74,12 @@ final class Gate
         $answer = $dispatcher->run($request);
         $token = $request->command === 'logout' && $answer['success'] ? '' : (string) ee()->csrf->get_user_token();
         Answer::json(self::envelope($answer, $token));
+    }
+
+    /** A browser opening a one-time login address (see BrowserLogin). */
+    private static function opensControlPanel(ModuleRequest $request)
+    {
+        return $request->method === 'GET' && $request->command === 'open_control_panel';
     }
 
     /** Every answer carries the session's token and ExpressionEngine's generation. */

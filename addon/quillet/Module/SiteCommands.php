@@ -78,6 +78,12 @@ final class SiteCommands
         return $answer;
     }
 
+    /** A one-time address that logs a browser in to the control panel as this member. */
+    public function browserLogin(Values $values)
+    {
+        return ['url' => BrowserLogin::issue(ee()->session->userdata('member_id'), $this->access->siteID())];
+    }
+
     public function logout(Values $values)
     {
         ee()->db->where('member_id', (int) ee()->session->userdata('member_id'))

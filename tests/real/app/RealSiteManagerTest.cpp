@@ -276,8 +276,8 @@ TEST_F(RealSiteManagerTest, ConnectsWithThePasswordInTheKeyringShowsTheThemeAndE
     EXPECT_TRUE(presenter_.shown.empty()) << alertsShown();
 }
 
-// "Log In to Control Panel" writes a page that posts the control panel's login form and
-// opens it in the browser: the browser ends on the control panel's home page, logged in.
+// "Log In to Control Panel" opens the one-time address the add-on gives the member in the
+// browser: the browser ends on the control panel's home page, logged in.
 TEST_F(RealSiteManagerTest, LogInToControlPanelLogsTheBrowserIn) {
     if (!findExecutable("chromium")) {
         GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
@@ -299,7 +299,12 @@ TEST_F(RealSiteManagerTest, LogInToControlPanelLogsTheBrowserIn) {
     ASSERT_TRUE(waitFor([&] { return !opener_.opened.empty(); }, std::chrono::seconds(30)))
         << "no page was opened; alerts: " << alertsShown();
     ASSERT_EQ(opener_.opened.size(), 1u);
-    EXPECT_TRUE(opener_.opened[0].isLocalFile());
+    // A one-time address on the site itself: no password goes to the browser.
+    const QUrl cp(QString::fromStdString(site_.cpURL));
+    EXPECT_EQ(opener_.opened[0].host(), cp.host());
+    EXPECT_EQ(opener_.opened[0].port(), cp.port());
+    EXPECT_FALSE(
+        opener_.opened[0].toString().contains(QString::fromStdString(site_.adminPassword)));
     ASSERT_TRUE(chromium.process);
     ASSERT_TRUE(waitFor([&] { return !chromium.process->running(); }, std::chrono::seconds(60)));
 
