@@ -145,6 +145,40 @@ TEST(AddonTest, AnswersOnEveryRouteAndShowsItsPage) {
               std::string::npos);
 }
 
+TEST(AddonTest, ABrowserLoginAddressServesOnceAndOnlyItsMember) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession editor(site);
+    ASSERT_TRUE(editor.logIn(site.editorUser, site.editorPassword));
+    const json answer = editor.change("browser_login", json::object());
+    ASSERT_EQ(answer.value("success", false), true) << answer.dump();
+    const std::string address = "/" + answer.value("url", std::string());
+    EXPECT_NE(address.find("token="), std::string::npos);
+
+    // A browser without a session opens it and lands on the control panel, logged in as
+    // the member who asked for it.
+    CPSession browser(site);
+    auto opened = browser.get(address);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->status, 303);
+    auto home = browser.get("/" + opened->get_header_value("Location"));
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+    EXPECT_NE(home->body.find(site.editorUser), std::string::npos);
+    EXPECT_EQ(browser.read("status").value("logged_in", false), true);
+
+    // Used once, it leads to the login page; so does an address never given out.
+    for (const std::string& again : {address, std::string("/admin.php?/cp/addons/settings/quillet/"
+                                                          "open_control_panel&token=") +
+                                                  std::string(40, 'f')}) {
+        CPSession other(site);
+        auto refused = other.get(again);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 303);
+        EXPECT_NE(refused->get_header_value("Location").find("cp/login"), std::string::npos);
+        EXPECT_TRUE(other.read("status").is_null()) << again;
+    }
+}
+
 TEST(AddonTest, AMemberSeesAndChangesOnlyWhatTheirRoleAllows) {
     QUILLET_REQUIRE_REAL_SITE(site);
     ASSERT_FALSE(site.editorGroups.empty());
