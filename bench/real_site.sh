@@ -168,11 +168,6 @@ if mount_helper --may-fail; then
 else
   sed -n 's/^quillet-fuse-helper: //p' "$WORK/helper.log" | cut -c1-200 | sed 's/^/  helper: /' >&2
   VOLUME_FAILURE="The helper did not mount the site: \"$(grep -m1 -o 'Initial Login Failed\|Password / Username problem?' "$WORK/helper.log" || tail -n 1 "$WORK/helper.log" | cut -c1-120)\"."
-  if grep -q '\[500\]: POST /admin.php?/cp/login/authenticate' "$WORK/site/php-server.log" 2>/dev/null; then
-    # EE 7 keeps a visitor's CSRF token in the exp_csrf_token cookie of its login page
-    # and turns a login posted without it away ("This form has expired", status 500).
-    VOLUME_FAILURE+=" EE answered its login with status 500: EE 7 turns a login away that does not bring back the exp_csrf_token cookie its login page set."
-  fi
   note "$VOLUME_FAILURE"
   VOLUME_NOTE=""
 fi
