@@ -2,6 +2,7 @@
 // faults, the two URL forms, the content rules, and the steering endpoints.
 #include "DevsiteBrowser.h"
 #include "DevsiteProcess.h"
+#include "ModuleSteps.h"
 #include "SharedUtilities.h"
 
 #include <cstdlib>
@@ -508,6 +509,16 @@ TEST(DevsiteProgramTest, RefusesBadArgumentsWithoutStarting) {
         int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << command;
     }
+}
+
+// The module's commands and answers, step by step as the real add-on is held to them.
+TEST_F(DevsiteModuleTest, AnswersTheModuleStepsAsTheAddOnDoes) {
+    runModuleSteps({[this](const std::string& command, const std::string& query) {
+                        return browser_.getJSON(command, query);
+                    },
+                    [this](const std::string& command, const json& data) {
+                        return browser_.postJSON(command, data);
+                    }});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The add-on alone, over HTTP, inside a real control panel: what it refuses, and that a
 // refusal changes nothing.
 
+#include "ModuleSteps.h"
 #include "RealSite.h"
 
 using nlohmann::json;
@@ -177,6 +178,19 @@ TEST(AddonTest, ABrowserLoginAddressServesOnceAndOnlyItsMember) {
         EXPECT_NE(refused->get_header_value("Location").find("cp/login"), std::string::npos);
         EXPECT_TRUE(other.read("status").is_null()) << again;
     }
+}
+
+// The module's commands and answers, step by step as the devsite is held to them.
+TEST(AddonTest, AnswersTheModuleStepsAsTheDevsiteDoes) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    runModuleSteps({[&](const std::string& command, const std::string& query) {
+                        return admin.read(command, query);
+                    },
+                    [&](const std::string& command, const json& data) {
+                        return admin.change(command, data);
+                    }});
 }
 
 TEST(AddonTest, AMemberSeesAndChangesOnlyWhatTheirRoleAllows) {
