@@ -654,6 +654,11 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
     long long seq = 0;
     {
         std::lock_guard lock(mutex_);
+        if (call.method == "GET" && call.command == "open_control_panel") {
+            openControlPanel(textValue(call.data, "token").value_or(""), reply);
+            record(call, reply.status, "open_control_panel", body.size());
+            return;
+        }
         if (!sessionIsValid(req, sessionID)) {
             if (steering_.lapsed == "redirect_loop") {
                 // Back to itself, one more each time: the client gives up after its
@@ -720,6 +725,19 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
                       {"is_admin", isAdmin},
                       {"site_label", site_.siteLabel()},
                       {"site_name", site_.siteName()}};
+    } else if (call.command == "browser_login" && steering_.browserLogin) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(browserLogins_,
+                      [&](const auto& entry) { return entry.second.second <= now; });
+        const std::string token = newToken();
+        browserLogins_[token] = {sessions_.at(sessionID).username, now + std::chrono::seconds(60)};
+        const std::string address =
+            site_.eeVersion() == 1
+                ? "admin.php?C=modules&M=quillet&P=open_control_panel&token=" + token
+                : "admin.php?D=cp&C=addons_modules&M=show_module_cp&module=quillet&"
+                  "method=open_control_panel&token=" +
+                      token;
+        answer = json{{"success", true}, {"url", address}};
     } else if (call.command == "create_xid") {
         answer = json{{"success", true}};
     } else if (call.command == "logout") {
@@ -733,6 +751,31 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
     bool success = answer.value("success", false);
     outcome = success ? "ok" : "refused: " + answer.value("error", std::string());
     return answer;
+}
+
+void DevsiteServer::openControlPanel(const std::string& token, Reply& reply) {
+    auto found = browserLogins_.find(token);
+    const bool good = found != browserLogins_.end() &&
+                      found->second.second > std::chrono::steady_clock::now() &&
+                      site_.user(found->second.first) != nullptr;
+    if (!good) {
+        if (found != browserLogins_.end()) {
+            browserLogins_.erase(found);
+        }
+        reply = loginPageReply();
+        return;
+    }
+    const std::string username = found->second.first;
+    browserLogins_.erase(found);
+    const std::string sessionID = newToken();
+    openSession(sessionID, username);
+    const std::string homepage = site_.eeVersion() == 1
+                                     ? "/admin.php?S=" + sessionID + "&C=homepage"
+                                     : "/admin.php?S=" + sessionID + "&D=cp&C=homepage";
+    reply.status = 302;
+    reply.headers.emplace("Set-Cookie", "exp_sessionid=" + sessionID + "; path=/; HttpOnly");
+    reply.headers.emplace("Location", homepage);
+    reply.body = interimPage("Redirecting");
 }
 
 void DevsiteServer::openSession(const std::string& sessionID, const std::string& username) {

@@ -116,6 +116,9 @@ struct Steering {
     std::optional<bool> isAdmin;   // overrides the user's own flag when set
     std::string favicon = "small"; // small, large, none
     bool iconLink = true;
+    // Whether the module answers "browser_login" with a one-time address that logs a
+    // browser in (as the real add-on does); off, it is an unknown command.
+    bool browserLogin = true;
 };
 
 class DevsiteServer {
@@ -177,6 +180,9 @@ class DevsiteServer {
                                     std::string& outcome);
     std::string newToken();
     void openSession(const std::string& sessionID, const std::string& username);
+    // A browser opening a one-time login address: a session of its own and the home page,
+    // or the login page when the address is unknown, used or lapsed.
+    void openControlPanel(const std::string& token, Reply& reply);
     // `size` is roughly what the entry holds (the request body), for the log's bound.
     // The entry's "seq".
     long long record(const ModuleCall& call, int status, const std::string& outcome,
@@ -201,6 +207,9 @@ class DevsiteServer {
     std::map<std::string, DevsiteSession> sessions_;
     std::deque<std::string> sessionOrder_; // oldest first
     XIDRing loginXIDs_{1024};
+    // One-time browser login addresses: token -> user name and when it lapses.
+    std::map<std::string, std::pair<std::string, std::chrono::steady_clock::time_point>>
+        browserLogins_;
     std::vector<FailRule> failRules_;
     std::deque<nlohmann::json> log_;
     std::deque<std::size_t> logBytes_; // per entry, for the byte bound

@@ -71,6 +71,7 @@ json DevsiteServer::settingsJSON() const {
                 {"login_form", formStyleName(steering_.loginForm)},
                 {"favicon", steering_.favicon},
                 {"icon_link", steering_.iconLink},
+                {"browser_login", steering_.browserLogin},
                 {"modules_page", steering_.modulesPage},
                 {"is_admin", steering_.isAdmin ? json(*steering_.isAdmin) : json(nullptr)},
                 {"ee_version", site_.eeVersion()},
@@ -255,7 +256,8 @@ json DevsiteServer::applyControl(const json& control, int& status) {
                 steering.loginForm = formStyleNamed(value.get<std::string>(), known);
             }
             if (!known) {
-                return refuse("\"login_form\" must be normal, upper_post, none or no_xid");
+                return refuse(
+                    "\"login_form\" must be normal, upper_post, none, no_xid or csrf_token");
             }
         } else if (key == "favicon") {
             if (!choice(value, {"small", "large", "none"}, steering.favicon)) {
@@ -266,6 +268,11 @@ json DevsiteServer::applyControl(const json& control, int& status) {
                 return refuse("\"icon_link\" must be true or false");
             }
             steering.iconLink = value.get<bool>();
+        } else if (key == "browser_login") {
+            if (!value.is_boolean()) {
+                return refuse("\"browser_login\" must be true or false");
+            }
+            steering.browserLogin = value.get<bool>();
         } else {
             return refuse("unknown setting \"" + key + "\"");
         }

@@ -7,6 +7,7 @@
 #include "SharedUtilities.h"
 #include "WatchedProcess.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,7 @@ TEST(LoginPageTest, TemporaryPageIsNewAndPrivate) {
 TEST(LoginPageTest, PagesStillThereGoWithTheProgram) {
     DevsiteProcess site({"--username", "admin", "--password", "secret"});
     ASSERT_TRUE(site.running());
+    site.control({{"browser_login", false}});
     const std::string folder = makeTestFolder("login-quit");
     RecordingOpener opener;
     QString path;
@@ -74,7 +76,7 @@ TEST(LoginPageTest, PagesStillThereGoWithTheProgram) {
 TEST(LoginPageTest, NoLoginFormNoPage) {
     DevsiteProcess site({"--username", "admin", "--password", "secret"});
     ASSERT_TRUE(site.running());
-    site.control({{"login_form", "no_xid"}});
+    site.control({{"login_form", "no_xid"}, {"browser_login", false}});
     RecordingOpener opener;
     LoginPage page(opener);
     bool done = false;
@@ -97,6 +99,7 @@ TEST(LoginPageTest, ChromiumLogsInWithAwkwardDetailsAndThePageIsGoneAfterEightSe
     const std::string password = "p&ss\"<wörd>";
     DevsiteProcess site({"--username", user, "--password", password});
     ASSERT_TRUE(site.running());
+    site.control({{"browser_login", false}});
     const int sessionsBefore = site.state().value("sessions", 0);
     ChromiumOpener chromium(makeTestFolder("chromium"));
     LoginPage page(chromium);
@@ -122,6 +125,40 @@ TEST(LoginPageTest, ChromiumLogsInWithAwkwardDetailsAndThePageIsGoneAfterEightSe
     // Removed 8 seconds after the browser was asked to open it, not before.
     ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(path); }, std::chrono::seconds(20)));
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(7900));
+}
+
+// Where the module offers a one-time address, the browser opens that instead of a page:
+// no page is written and the password never reaches the browser.
+TEST(LoginPageTest, ChromiumOpensTheModulesOneTimeAddressAndIsLoggedIn) {
+    if (!findExecutable("chromium")) {
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
+    }
+    DevsiteProcess site({"--username", "admin", "--password", "secret"});
+    ASSERT_TRUE(site.running());
+    const std::string folder = makeTestFolder("login-address");
+    ChromiumOpener chromium(makeTestFolder("chromium-address"));
+    LoginPage page(chromium);
+    page.setFolder(QString::fromStdString(folder));
+    QString opened;
+    bool done = false;
+    page.open({{"adminURL", site.cpURL()}, {"username", "admin"}, {"password", "secret"}},
+              QStringLiteral("admin"), QStringLiteral("secret"), [&](const QString& made) {
+                  opened = made;
+                  done = true;
+              });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(opened.startsWith(QString::fromStdString(site.baseURL() + "/admin.php?")))
+        << opened.toStdString();
+    EXPECT_FALSE(opened.contains(QStringLiteral("secret")));
+    EXPECT_TRUE(QDir(QString::fromStdString(folder)).isEmpty());
+    ASSERT_TRUE(chromium.process);
+    ASSERT_TRUE(waitFor([&] { return !chromium.process->running(); }, std::chrono::seconds(60)));
+    EXPECT_NE(chromium.dom().find("Control Panel Home"), std::string::npos) << chromium.dom();
+    // The address served once: opened again, it leads to the login page.
+    ChromiumOpener again(makeTestFolder("chromium-again"));
+    ASSERT_TRUE(again.openURL(QUrl(opened)));
+    ASSERT_TRUE(waitFor([&] { return !again.process->running(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(again.dom().find("Control Panel Home"), std::string::npos);
 }
 
 } // namespace
