@@ -41,10 +41,13 @@
 //     "refresh_body": blank | login_page   what each "Refresh" answer shows
 //     "login_answer": redirect | refresh
 //     "lapsed": login_page | redirect_loop what a module call without a session gets
-//     "login_form": normal | upper_post | none | no_xid
+//     "login_form": normal | upper_post | none | no_xid | csrf_token (the token named
+//             csrf_token and tied to the login page's exp_csrf_token cookie)
 //     "favicon": small | large | none   the site's icon: 16 or 64 pixels, or none
 //     "icon_link": bool                  the front page links its icon (a bare file
 //                                        name) or names none (/favicon.ico is used)
+//     "browser_login": bool             the module answers browser_login with a one-time
+//                                        address that logs a browser in (default true)
 //
 // The site itself: GET / (its front page), /favicon.png and /favicon.ico (its icon).
 //   A request with an unknown key or a bad value is refused (400) and changes nothing.
