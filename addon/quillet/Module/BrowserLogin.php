@@ -31,7 +31,7 @@ final class BrowserLogin
         if (!$saved) {
             throw new Refusal('The site could not keep a login address: its cache folder is not writable.');
         }
-        return self::script() . '?/cp/addons/settings/quillet/open_control_panel&token=' . $token;
+        return ModuleRequest::script() . '?/cp/addons/settings/quillet/open_control_panel&token=' . $token;
     }
 
     /** Opens a control-panel session for the address's member and goes to its home page. */
@@ -40,11 +40,11 @@ final class BrowserLogin
         $entry = self::redeem($token);
         if ($entry === null) {
             // Used, late or made up: the member logs in by hand.
-            Answer::seeOther(self::script() . '?/cp/login');
+            Answer::seeOther(ModuleRequest::script() . '?/cp/login');
         }
         $member = ee()->db->where('member_id', $entry['member_id'])->get('members')->row();
         if (!$member) {
-            Answer::seeOther(self::script() . '?/cp/login');
+            Answer::seeOther(ModuleRequest::script() . '?/cp/login');
         }
         ee()->load->library('auth');
         ee()->load->library('logger');
@@ -53,7 +53,7 @@ final class BrowserLogin
 
         // As the login form's own answer does: with sessions in the URL, S carries the
         // session id ("s") or the browser's fingerprint ("cs").
-        $home = self::script() . '?/cp/homepage';
+        $home = ModuleRequest::script() . '?/cp/homepage';
         $type = ee()->config->item('cp_session_type');
         if ($type === 's') {
             $home .= '&S=' . $result->session_id();
@@ -92,10 +92,5 @@ final class BrowserLogin
     {
         ee()->load->driver('cache');
         return ee()->cache->file;
-    }
-
-    private static function script()
-    {
-        return isset($_SERVER['SCRIPT_NAME']) ? basename($_SERVER['SCRIPT_NAME']) : 'admin.php';
     }
 }

@@ -28,7 +28,7 @@ final class Gate
         }
         $userdata = is_object($session) && is_array($session->userdata) ? $session->userdata : [];
         if (empty($userdata['member_id']) || empty($userdata['admin_sess'])) {
-            Answer::seeOther(self::loginPage());
+            Answer::seeOther(ModuleRequest::script() . '?/cp/login');
         }
         if ($request->method !== 'POST') {
             return;
@@ -58,7 +58,7 @@ final class Gate
             BrowserLogin::open(isset($request->data['token']) ? $request->data['token'] : null);
         }
         if (!ee()->session->userdata('member_id') || !ee()->session->userdata('admin_sess')) {
-            Answer::seeOther(self::loginPage());
+            Answer::seeOther(ModuleRequest::script() . '?/cp/login');
         }
         // Anything printed while the command runs (notices of older add-ons or PHP
         // deprecations) stays out of the answer.
@@ -101,11 +101,5 @@ final class Gate
             ->get('security_hashes')
             ->row();
         return $row ? (string) $row->hash : '';
-    }
-
-    private static function loginPage()
-    {
-        $script = isset($_SERVER['SCRIPT_NAME']) ? basename($_SERVER['SCRIPT_NAME']) : 'admin.php';
-        return $script . '?/cp/login';
     }
 }

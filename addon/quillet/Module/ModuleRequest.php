@@ -33,11 +33,28 @@ final class ModuleRequest
     /** @var string|null why the request cannot be read, when it cannot */
     public $fault = null;
 
+    /** @var self|false|null the request as read once (false: not the module's) */
+    private static $current = null;
+
     /**
      * The module request this HTTP request is, or null when it is addressed to
-     * something else of the control panel.
+     * something else of the control panel. Both hooks ask; the body is read once.
      */
     public static function fromGlobals()
+    {
+        if (self::$current === null) {
+            self::$current = self::read() ?: false;
+        }
+        return self::$current ?: null;
+    }
+
+    /** The control panel's script as the client addresses it, e.g. "admin.php". */
+    public static function script()
+    {
+        return isset($_SERVER['SCRIPT_NAME']) ? basename($_SERVER['SCRIPT_NAME']) : 'admin.php';
+    }
+
+    private static function read()
     {
         if (!defined('REQ') || REQ !== 'CP') {
             return null;
