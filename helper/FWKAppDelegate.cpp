@@ -10,6 +10,8 @@
 #include "FWKExpressionEngineFilesystemDelegate.h"
 #include "FuseFilesystem.h"
 #include "HTTPClient.h"
+#include "MountTable.h"
+#include "VolumeRecords.h"
 #include "SharedUtilities.h"
 #include "Subprocess.h"
 #include "XDGFolders.h"
@@ -29,6 +31,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillet {
 
@@ -184,6 +187,9 @@ FWKAppDelegate::FWKAppDelegate(std::function<void(int)> quit, QObject* parent)
 
 FWKAppDelegate::~FWKAppDelegate() {
     filesystem_.reset();
+    if (recordWritten_) {
+        removeVolumeRecord(::getpid());
+    }
     setSiteIdentityProvider(nullptr);
 }
 
@@ -256,12 +262,7 @@ std::string FWKAppDelegate::volumeNameFor(const std::string& adminURL,
 }
 
 std::string FWKAppDelegate::defaultMountRoot() {
-    struct stat info {};
-    if (::stat("/Volumes", &info) == 0 && S_ISDIR(info.st_mode) &&
-        ::access("/Volumes", W_OK) == 0) {
-        return "/Volumes";
-    }
-    return homeFolder() + "/Volumes";
+    return volumeRoot();
 }
 
 void FWKAppDelegate::quitAfter(int milliseconds, int status) {
@@ -360,7 +361,18 @@ void FWKAppDelegate::connectFileSystem() {
     if (!makeFolders(root)) {
         EELog("Could not make the mount root " + root + ": " + std::strerror(errno));
     }
-    filesystem_->mountAtPath(root + "/" + volumeName, options);
+    const std::string mountPoint = root + "/" + volumeName;
+    // A volume whose helper was killed stays in the mount table, unusable, until it is
+    // unmounted; ours only.
+    if (isDeadMount(mountPoint) && isQuilletVolume(mountPoint)) {
+        std::string error;
+        if (unmountQuilletVolume(mountPoint, true, &error)) {
+            EELog("Unmounted the dead volume left at " + mountPoint);
+        } else {
+            EELog("The dead volume at " + mountPoint + " could not be unmounted: " + error);
+        }
+    }
+    filesystem_->mountAtPath(mountPoint, options);
 }
 
 void FWKAppDelegate::mountFailed(const QString& error, const QString& userInfo) {
@@ -377,9 +389,18 @@ void FWKAppDelegate::didMount(const QString& mountPath) {
     postHelperNotification(FWKNotificationDidMount,
                            {{kNoticeMountPathKey, mountPath.toStdString()}},
                            NoticeDelivery::Immediate);
+    // For a site manager started after the one that started us.
+    VolumeRecord record;
+    record.helper = ::getpid();
+    record.site = siteIdentity();
+    record.mountPath = mountPath.toStdString();
+    recordWritten_ = writeVolumeRecord(record);
 }
 
 void FWKAppDelegate::didUnmount() {
+    if (std::exchange(recordWritten_, false)) {
+        removeVolumeRecord(::getpid());
+    }
     if (expressionEngineFilesystemDelegate_) {
         expressionEngineFilesystemDelegate_->logout();
     }

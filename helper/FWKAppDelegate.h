@@ -103,6 +103,7 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     std::unique_ptr<FWKExpressionEngineFilesystemDelegate> expressionEngineFilesystemDelegate_;
     std::unique_ptr<FuseFilesystem> filesystem_;
     bool quitting_ = false;
+    bool recordWritten_ = false; // the volume record of this helper is on disk
 };
 
 } // namespace quillet

@@ -57,17 +57,12 @@ bool writeAll(int fd, const Bytes& bytes) {
 RecoveredTexts::RecoveredTexts() : root_(defaultRoot()), fallbacks_(defaultFallbackRoots()) {}
 
 std::string RecoveredTexts::defaultRoot() {
-    return applicationSupportFolder() + "/Recovered";
+    return recoveredFolders().front();
 }
 
 std::vector<std::string> RecoveredTexts::defaultFallbackRoots() {
-    std::vector<std::string> roots;
-    if (std::optional<std::string> runtime = runtimeFolder()) {
-        roots.push_back(*runtime + "/Quillet/Recovered");
-    }
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-    roots.push_back(base + "/quillet-recovered-" + std::to_string(::getuid()));
+    std::vector<std::string> roots = recoveredFolders();
+    roots.erase(roots.begin());
     return roots;
 }
 

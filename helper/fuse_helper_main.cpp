@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     // logs in again): no core dump may carry it, and no other process of this user
     // may read it (ptrace, /proc/<pid>/mem).
     ::prctl(PR_SET_DUMPABLE, 0);
+    // A write to a pipe whose reader has gone (standard error when the site manager
+    // has ended) is an error the writer handles, not the end of the helper and of the
+    // volume it serves.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // The termination signals are read from a signalfd on the main thread; blocked
     // before any thread starts, so that none of them (the FUSE loop above all) is

@@ -51,6 +51,14 @@ static QDBusConnection observerBus() {
 }
 
 DBusNoticeObserver::DBusNoticeObserver(Handler handler, const QString& name, QObject* parent)
+    : DBusNoticeObserver(
+          SenderHandler([handler = std::move(handler)](const QString& notice,
+                                                       const SiteIdentity& userInfo,
+                                                       const QString&) { handler(notice, userInfo); }),
+          name, parent) {}
+
+DBusNoticeObserver::DBusNoticeObserver(SenderHandler handler, const QString& name,
+                                       QObject* parent)
     : QObject(parent), handler_(std::move(handler)), name_(name) {
     registerTypes();
     QDBusConnection bus = observerBus();
@@ -81,7 +89,7 @@ void DBusNoticeObserver::onNotice(const QDBusMessage& message) {
     for (auto it = info.begin(); it != info.end(); ++it) {
         identity[it.key().toStdString()] = it.value().toStdString();
     }
-    handler_(message.member(), identity);
+    handler_(message.member(), identity, message.service());
 }
 
 } // namespace quillet

@@ -30,7 +30,14 @@ class DBusNoticeObserver : public QObject {
     Q_OBJECT
   public:
     using Handler = std::function<void(const QString& name, const SiteIdentity& userInfo)>;
+    // Also told the sender's unique connection name (":1.42"), which anyone on the bus
+    // can put "Quillet Helper" in front of: the one thing about a notice no other
+    // process can forge.
+    using SenderHandler = std::function<void(const QString& name, const SiteIdentity& userInfo,
+                                             const QString& connection)>;
     explicit DBusNoticeObserver(Handler handler, const QString& name = {},
+                                QObject* parent = nullptr);
+    explicit DBusNoticeObserver(SenderHandler handler, const QString& name = {},
                                 QObject* parent = nullptr);
     ~DBusNoticeObserver() override;
     bool isConnected() const { return connected_; }
@@ -39,7 +46,7 @@ class DBusNoticeObserver : public QObject {
     void onNotice(const QDBusMessage& message);
 
   private:
-    Handler handler_;
+    SenderHandler handler_;
     QString name_;
     bool connected_ = false;
 };

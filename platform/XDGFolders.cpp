@@ -135,4 +135,15 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return contents.str();
 }
 
+std::vector<std::string> recoveredFolders() {
+    std::vector<std::string> folders = {applicationSupportFolder() + "/Recovered"};
+    if (std::optional<std::string> runtime = runtimeFolder()) {
+        folders.push_back(*runtime + "/Quillet/Recovered");
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+    folders.push_back(base + "/quillet-recovered-" + std::to_string(::getuid()));
+    return folders;
+}
+
 } // namespace quillet

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace quillet {
 
@@ -21,6 +22,10 @@ std::string configHome();
 std::optional<std::string> runtimeFolder();
 // The application-support folder: dataHome()/Quillet.
 std::string applicationSupportFolder();
+// Where the text of a save the site refused is kept, in the order they are tried:
+// applicationSupportFolder()/Recovered, then $XDG_RUNTIME_DIR/Quillet/Recovered, then
+// $TMPDIR (or /tmp)/quillet-recovered-<uid>.
+std::vector<std::string> recoveredFolders();
 
 // mkdir -p: makes each missing folder of the path with `mode`; true when the path is
 // a folder afterwards.

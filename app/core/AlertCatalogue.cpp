@@ -136,6 +136,17 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
                                     "sure it is correctly installed and fully up to date."),
                      {QStringLiteral("Ok")});
     }
+    if (name == QLatin1String(kHelperStopped)) {
+        QString text = QStringLiteral("Quillet Helper for %1 stopped unexpectedly, so its volume "
+                                      "was closed. A save made after that failed, and your editor "
+                                      "still holds its text: connect again, then save it again.")
+                           .arg(url.isEmpty() ? profile.displayName() : url);
+        const QString line = profile.lastHelperErrorLine();
+        if (!line.isEmpty()) {
+            text += QStringLiteral("\n\nIts last message was: ") + line;
+        }
+        return sheet(QStringLiteral("Connection Ended"), text, {QStringLiteral("Ok")});
+    }
     if (name == QLatin1String(kHelperEnded)) {
         QString text = QStringLiteral("Quillet Helper stopped before it could connect to %1.")
                            .arg(url.isEmpty() ? profile.displayName() : url);
@@ -232,6 +243,26 @@ Alert AlertCatalogue::keyringUnavailable(const QString& reason) {
                                 "enter are kept only until Quillet quits; they are not written "
                                 "anywhere else.")
                      .arg(reason),
+                 {QStringLiteral("Ok")});
+}
+
+Alert AlertCatalogue::sitesFileSetAside(const QString& aside, const QString& problem) {
+    return sheet(QStringLiteral("Your List of Sites Could Not Be Read"),
+                 QStringLiteral("Quillet could not read its list of sites (%1). The file is kept "
+                                "unchanged as \u201c%2\u201d, and Quillet starts with an empty "
+                                "list. Passwords stay in your keyring.")
+                     .arg(problem, aside),
+                 {QStringLiteral("Ok"), QStringLiteral("Open Folder")});
+}
+
+Alert AlertCatalogue::sitesFileLeftAlone(const QString& path, const QString& problem) {
+    return sheet(QStringLiteral("Your List of Sites Could Not Be Read"),
+                 QStringLiteral("Quillet could not read its list of sites at \u201c%1\u201d (%2) "
+                                "and could not set it aside, so it is left as it is. Changes to "
+                                "the list are not saved until Quillet can read it: make sure the "
+                                "file belongs to you (it may belong to root after Quillet was "
+                                "run with sudo), then open Quillet again.")
+                     .arg(path, problem),
                  {QStringLiteral("Ok")});
 }
 

@@ -46,10 +46,15 @@ class AlertCatalogue {
     static Alert removeSite(const QString& profileName);
     static Alert quitWithMountedSites(long count);
     static Alert keyringUnavailable(const QString& reason);
+    // The sites file could not be used: moved to `aside`, or left at `path`.
+    static Alert sitesFileSetAside(const QString& aside, const QString& problem);
+    static Alert sitesFileLeftAlone(const QString& path, const QString& problem);
 
     // The in-process notices of a helper that ended before it said anything about its
     // site.
     static constexpr const char* kHelperEnded = "HelperEnded";
+    // The helper of a mounted volume ended without unmounting it (killed, crashed).
+    static constexpr const char* kHelperStopped = "HelperStopped";
     static constexpr const char* kFuseComponentName = "FUSE 3";
 
     const Deployment& deployment() const { return deployment_; }

@@ -151,12 +151,40 @@ void EESiteProfile::setState(bool connecting, bool connected) {
     connected_ = connected;
     if (!connected_) {
         mountPath_.clear();
+        adoptedHelper_ = -1;
     }
     emit connectionChanged();
 }
 
 pid_t EESiteProfile::helperPid() const {
-    return fuseTask_ ? fuseTask_->pid() : -1;
+    return fuseTask_ ? fuseTask_->pid() : adoptedHelper_;
+}
+
+EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid) const {
+    if (senderPid <= 0) {
+        return NoticeSource::Stranger;
+    }
+    if (senderPid == helperPid()) {
+        return NoticeSource::Helper;
+    }
+    for (const auto& stopping : stoppingHelpers_) {
+        if (senderPid == stopping->pid()) {
+            return NoticeSource::EjectedHelper;
+        }
+    }
+    return NoticeSource::Stranger;
+}
+
+void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
+    if (fuseTask_ || connected_) {
+        return;
+    }
+    EELog("Taking over the volume at " + mountPath.toStdString() + " (helper " +
+          std::to_string(helper) + ")");
+    adoptedHelper_ = helper;
+    setState(false, true);
+    mountPath_ = mountPath;
+    emit posted(QStringLiteral("ConnectStarted"));
 }
 
 void EESiteProfile::connect() {
@@ -190,6 +218,7 @@ void EESiteProfile::connect() {
         flag(UserDefaults::kDontCacheData),
     };
     heardFromHelper_ = false;
+    reportedProblem_ = false;
     lastHelperErrorLine_.clear();
     std::string error = "no helper program";
     if (services_.launcher != nullptr) {
@@ -223,6 +252,14 @@ void EESiteProfile::stopHelper() {
 
 void EESiteProfile::eject() {
     stopHelper();
+    if (adoptedHelper_ > 0) {
+        // Not our child: its volume is unmounted, and it ends on its own.
+        std::string error;
+        if (!mountPath_.isEmpty() && !unmountQuilletVolume(mountPath_.toStdString(), false, &error)) {
+            EELog("Ejecting the adopted volume: " + error);
+        }
+        adoptedHelper_ = -1;
+    }
     setState(false, false);
     emit posted(QStringLiteral("SiteDisconnected"));
 }
@@ -246,12 +283,34 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
         if (!guard || guard->fuseTask_) {
             return; // gone, or connected again meanwhile
         }
-        const bool wasActive = !guard->idle();
-        guard->setState(false, false);
-        if (wasActive && !guard->heardFromHelper_) {
-            EELog("The helper for " + guard->cpURLText().toStdString() +
+        EESiteProfile& self = *guard;
+        const bool wasActive = !self.idle();
+        const bool wasMounted = self.connected_;
+        const QString volume = self.mountPath_;
+        self.setState(false, false);
+        if (!wasActive) {
+            return; // it said it unmounted, or it was ejected
+        }
+        if (!self.heardFromHelper_) {
+            EELog("The helper for " + self.cpURLText().toStdString() +
                   " ended without a notice about the site");
-            emit guard->posted(QString::fromLatin1("HelperEnded"));
+            emit self.posted(QString::fromLatin1("HelperEnded"));
+            return;
+        }
+        if (wasMounted) {
+            // Killed or crashed while serving: the volume is left dead in the mount
+            // table, and the next connect would fail on it.
+            EELog("The helper for " + self.cpURLText().toStdString() +
+                  " ended while its volume was mounted");
+            if (!volume.isEmpty() && isDeadMount(volume.toStdString())) {
+                std::string error;
+                if (!unmountQuilletVolume(volume.toStdString(), true, &error)) {
+                    EELog("The dead volume could not be unmounted: " + error);
+                }
+            }
+            if (!self.reportedProblem_) {
+                emit self.posted(QString::fromLatin1("HelperStopped"));
+            }
         }
     };
     if (services_.afterPendingNotices) {
@@ -274,13 +333,31 @@ bool EESiteProfile::notificationIsAboutThisSite(const SiteIdentity& userInfo) co
            value("source") == std::string(kNotificationSender);
 }
 
-void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userInfo) {
+void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userInfo,
+                                 NoticeSource source) {
     if (!notificationIsAboutThisSite(userInfo)) {
         return;
     }
-    heardFromHelper_ = true;
     const std::string notice = name.toStdString();
-    auto relay = [this](const char* inProcess) { emit posted(QString::fromLatin1(inProcess)); };
+    const bool aboutAFile = notice == FWKNotificationSaveFailed ||
+                            notice == FWKNotificationDeleteFailed ||
+                            notice == FWKNotificationRecoveryCopyFailed;
+    if (source == NoticeSource::Stranger ||
+        (source == NoticeSource::EjectedHelper && !aboutAFile)) {
+        EELog("Ignored " + notice + " about " + cpURLText().toStdString() +
+              (source == NoticeSource::Stranger ? ": not sent by its helper"
+                                                : ": sent by a helper that was ejected"));
+        return;
+    }
+    heardFromHelper_ = true;
+    // A failed request is told and the volume goes on; the others end the connection.
+    auto relay = [this](const char* inProcess) {
+        const std::string_view kind(inProcess);
+        if (kind != "RequestError" && kind != "Recieved403") {
+            reportedProblem_ = true;
+        }
+        emit posted(QString::fromLatin1(inProcess));
+    };
     if (notice == FWKNotificationAttemptingLogin) {
         setState(true, connected_);
     } else if (notice == FWKNotificationLoginSuccessful) {
@@ -289,16 +366,21 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         setState(false, false);
     } else if (notice == FWKNotificationDidMount) {
         if (auto path = userInfo.find(kNoticeMountPathKey); path != userInfo.end()) {
-            mountPath_ = fromUTF8(path->second);
+            // Only a volume of ours, where volumes are mounted, is shown and opened.
+            if (isInsideVolumeRoot(path->second) && isQuilletVolume(path->second)) {
+                mountPath_ = fromUTF8(path->second);
+            } else {
+                EELog("Ignored the mount path " + path->second + ": not a Quillet volume in " +
+                      volumeRoot());
+            }
         }
     } else if (notice == EENotificationLoginFailed) {
         setState(false, false);
         relay("LoginDetailsWrong");
     } else if (notice == FWKNotificationNoModuleResponse) {
-        EELog("notified");
         relay("NoResponseFromModule");
     } else if (notice == FWKNotificationNoSiteDefault) {
-        relay("NoSiteDefault");
+        emit posted(QStringLiteral("NoSiteDefault"));
     } else if (notice == FWKNotificationRecieved403) {
         relay("Recieved403");
     } else if (notice == FWKNotificationRecieved500 || notice == FWKNotificationRequestFailed) {
@@ -312,11 +394,8 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     } else if (notice == FWKNotificationLoginNotAnAdmin) {
         relay("NotAnAdmin");
     } else if (notice == FWKNotificationMountFailed) {
-        EELog("mount failed");
         relay("MountFailed");
-    } else if (notice == FWKNotificationSaveFailed || notice == FWKNotificationDeleteFailed ||
-               notice == FWKNotificationRecoveryCopyFailed ||
-               notice == FWKNotificationConnectionLost) {
+    } else if (aboutAFile || notice == FWKNotificationConnectionLost) {
         emit fileNotice(name, userInfo);
     }
 }

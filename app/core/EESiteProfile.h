@@ -44,8 +44,9 @@ struct ProfileServices {
 // "ConnectFailedInvalidDetails", "SiteDisconnected", "SiteLabelWasUpdated",
 // "SiteIconWasUpdated", the relays "NoResponseFromModule", "LoginDetailsWrong",
 // "LoginError", "NoSiteDefault", "RequestError", "APIVersionMismatch", "NotAnAdmin",
-// "Recieved403", "FileSyncIsActive", "MountFailed", and "HelperEnded" (the helper
-// ended without a word about this site).
+// "Recieved403", "FileSyncIsActive", "MountFailed", "HelperEnded" (the helper
+// ended without a word about this site) and "HelperStopped" (the helper of a mounted
+// volume ended without unmounting it).
 class EESiteProfile : public QObject {
     Q_OBJECT
   public:
@@ -103,16 +104,28 @@ class EESiteProfile : public QObject {
     // Starts the favicon fetch (also done by the URL change handler).
     void fetchFavicon();
 
+    // Who sent a helper notice, as this profile sees it: its running (or adopted)
+    // helper, a helper it ejected that is still ending, or anyone else.
+    enum class NoticeSource { Helper, EjectedHelper, Stranger };
+    NoticeSource noticeSource(qint64 senderPid) const;
+
     // The matching rule for helper notices.
     bool notificationIsAboutThisSite(const SiteIdentity& userInfo) const;
-    // A helper notice; ignored unless it is about this site.
-    void helperNotice(const QString& name, const SiteIdentity& userInfo);
+    // A helper notice; ignored unless it is about this site and its source may say it:
+    // only the profile's own helper changes the connection, an ejected one may still
+    // tell about a file it could not save, and no one else is heard.
+    void helperNotice(const QString& name, const SiteIdentity& userInfo,
+                      NoticeSource source = NoticeSource::Helper);
+    // Takes over a volume of this site that a helper from an earlier run still serves
+    // (the site manager was ended without ejecting it): shown connected, its helper's
+    // notices heard, ejected by unmounting it.
+    void adoptVolume(pid_t helper, const QString& mountPath);
     // The mount table changed: a volume unmounted from outside ends the connection.
     void mountsChanged();
 
     // The helper's last line on standard error (for the "HelperEnded" alert).
     const QString& lastHelperErrorLine() const { return lastHelperErrorLine_; }
-    // The running helper's pid, or -1.
+    // The running helper's pid (or the adopted one's), or -1.
     pid_t helperPid() const;
 
     // The keyring attributes of this profile; nullopt without a host or user name.
@@ -177,6 +190,10 @@ class EESiteProfile : public QObject {
     // Helpers ejected but not yet ended; kept so they are reaped.
     std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
     bool heardFromHelper_ = false;
+    // An alert about this connection was asked for (no second one when its helper ends).
+    bool reportedProblem_ = false;
+    // The helper of an adopted volume (not our child), or -1.
+    pid_t adoptedHelper_ = -1;
     QString lastHelperErrorLine_;
     QString mountPath_;
 

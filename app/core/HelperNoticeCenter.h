@@ -3,32 +3,65 @@
 #include "HelperNotifications.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace quillet {
 
 class DBusNoticeObserver;
 
 // Observes every helper notice on the session bus (sender "Quillet Helper") for all
-// profiles at once; each profile applies its own matching rule.
+// profiles at once, and tells with each one which process sent it: the bus's own
+// answer for the sending connection (GetConnectionUnixProcessID), which no other
+// process can forge. Each profile then accepts only what its own helper sent.
+//
+// A connection's process is asked for as soon as the bus announces the connection, so
+// that a helper that posts and ends at once is still known; a notice whose sender is
+// not known yet waits for the answer, and notices keep their order.
 class HelperNoticeCenter : public QObject {
     Q_OBJECT
   public:
+    // The process of a sender the bus could not name.
+    static constexpr qint64 kUnknownSender = -1;
+
     explicit HelperNoticeCenter(QObject* parent = nullptr);
     ~HelperNoticeCenter() override;
 
     bool isConnected() const;
     // Runs `then` on this thread once every notice that reached the bus before this
     // call has been delivered: a round trip to the bus on the observing connection,
-    // whose answer comes behind them.
+    // whose answer comes behind them, and the senders' processes asked for meanwhile.
     void afterPendingNotices(std::function<void()> then);
 
   signals:
-    void notice(const QString& name, const quillet::SiteIdentity& userInfo);
+    void notice(const QString& name, const quillet::SiteIdentity& userInfo, qint64 senderPid);
+
+  private slots:
+    void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
   private:
+    struct Queued {
+        QString name;
+        SiteIdentity userInfo;
+    };
+    struct Sender {
+        bool resolved = false;
+        qint64 pid = kUnknownSender;
+        std::vector<Queued> waiting;
+    };
+
+    void received(const QString& name, const SiteIdentity& userInfo, const QString& connection);
+    void lookUp(const QString& connection);
+    void resolved(const QString& connection, qint64 pid);
+    void runWhenSettled();
+
     std::unique_ptr<DBusNoticeObserver> observer_;
+    std::map<QString, Sender> senders_;
+    int lookups_ = 0;
+    std::vector<std::function<void()>> whenSettled_;
 };
 
 } // namespace quillet

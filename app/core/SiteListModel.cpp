@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMimeData>
 #include <QPixmap>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace quillet {
@@ -198,7 +199,8 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return profile->displayName();
     case Qt::ToolTipRole:
-        return profile->cpURLText();
+        // Tool tips take markup when the text looks like it; this one is text.
+        return Qt::convertFromPlainText(profile->cpURLText(), Qt::WhiteSpaceNoWrap);
     case Qt::DecorationRole: {
         QIcon icon;
         for (const QImage& image : profile->icon()) {

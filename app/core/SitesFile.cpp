@@ -10,40 +10,127 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonValue>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace quillet {
 
 SitesFile::SitesFile()
     : path_(QString::fromStdString(applicationSupportFolder() + "/sites.json")) {}
 
-std::optional<std::vector<QJsonObject>> SitesFile::read() const {
-    std::optional<std::string> bytes = readWholeFile(path_.toStdString());
-    if (!bytes) {
+namespace {
+
+// The file's bytes; nullopt with `error` set to errno when it cannot be read.
+std::optional<QByteArray> readBytes(const QString& path, int* error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
         return std::nullopt;
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        const QString aside = path_ + QStringLiteral(".unreadable");
-        std::rename(path_.toLocal8Bit().constData(), aside.toLocal8Bit().constData());
-        EELog("The sites file " + path_.toStdString() + " could not be read (" +
-              (error.error != QJsonParseError::NoError ? error.errorString().toStdString()
-                                                       : std::string("not a list")) +
-              "); kept as " + aside.toStdString());
-        return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, n);
     }
-    std::vector<QJsonObject> profiles;
-    for (const QJsonValue& value : document.array()) {
-        if (value.isObject()) {
-            profiles.push_back(value.toObject());
+    ::close(fd);
+    return bytes;
+}
+
+// Why the list cannot be used as a list of profiles; empty when it can.
+QString shapeProblem(const QJsonDocument& document) {
+    if (!document.isArray()) {
+        return QStringLiteral("it is not a list");
+    }
+    const QJsonArray array = document.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject()) {
+            return QStringLiteral("entry %1 is not a site").arg(i + 1);
+        }
+        const QJsonObject object = array.at(i).toObject();
+        for (const char* key : {"name", "username", "cp_url", "icon"}) {
+            const QJsonValue value = object.value(QLatin1String(key));
+            if (!value.isUndefined() && !value.isString()) {
+                return QStringLiteral("the %1 of entry %2 is not text")
+                    .arg(QLatin1String(key))
+                    .arg(i + 1);
+            }
         }
     }
-    if (profiles.empty()) {
-        return std::nullopt;
+    return {};
+}
+
+} // namespace
+
+QString SitesFile::asideName(const QDateTime& when, int attempt) const {
+    QString name =
+        path_ + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (attempt > 1) {
+        name += QStringLiteral("-%1").arg(attempt);
     }
-    return profiles;
+    return name;
+}
+
+SitesFile::Contents SitesFile::read() const {
+    Contents contents;
+    int error = 0;
+    const std::optional<QByteArray> bytes = readBytes(path_, &error);
+    if (!bytes && error == ENOENT) {
+        return contents;
+    }
+    if (bytes) {
+        QJsonParseError parse{};
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parse);
+        contents.problem = parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                                   : shapeProblem(document);
+        if (contents.problem.isEmpty()) {
+            contents.state = Contents::State::Read;
+            for (const QJsonValue& value : document.array()) {
+                contents.profiles.push_back(value.toObject());
+            }
+            return contents;
+        }
+    } else {
+        contents.problem = QString::fromLocal8Bit(std::strerror(error));
+    }
+    // Never written over: moved to a name of its own, or left where it is.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString aside = asideName(now, attempt);
+        if (::renameat2(AT_FDCWD, QFile::encodeName(path_).constData(), AT_FDCWD,
+                        QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0) {
+            contents.state = Contents::State::SetAside;
+            contents.asidePath = aside;
+            EELog("The sites file " + path_.toStdString() + " could not be used (" +
+                  contents.problem.toStdString() + "); kept as " + aside.toStdString());
+            return contents;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    contents.state = Contents::State::LeftAlone;
+    EELog("The sites file " + path_.toStdString() + " could not be used (" +
+          contents.problem.toStdString() + ") nor moved aside (" + std::strerror(errno) +
+          "); it is left as it is and not saved over");
+    return contents;
 }
 
 bool SitesFile::write(const std::vector<const EESiteProfile*>& profiles) const {
@@ -121,6 +208,41 @@ std::optional<QJsonObject> SitesFile::objectFromPasteboardData(const QByteArray&
         return std::nullopt;
     }
     return document.object();
+}
+
+SitesFileLock::SitesFileLock(const QString& sitesPath) {
+    const QString folder = QFileInfo(sitesPath).absolutePath();
+    makeFolders(folder.toStdString());
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/sites.lock"));
+    // Close-on-exec: a helper that outlives us must not keep the lock.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        holder_ = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+        if (why != EWOULDBLOCK) {
+            error_ = QString::fromLocal8Bit(std::strerror(why));
+        }
+        ::close(fd);
+        return;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        EELog(std::string("Could not note our process in the sites lock: ") + std::strerror(errno));
+    }
+    fd_ = fd;
+}
+
+SitesFileLock::~SitesFileLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 } // namespace quillet

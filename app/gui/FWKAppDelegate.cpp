@@ -16,6 +16,7 @@
 #include "SiteListModel.h"
 #include "StartupChecks.h"
 #include "UserDefaults.h"
+#include "VolumeRecords.h"
 #include "XDGFolders.h"
 
 #include <QAction>
@@ -79,7 +80,7 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
 
     if (services_.notices != nullptr) {
         connect(services_.notices, &HelperNoticeCenter::notice, this,
-                [this](const QString& name, const SiteIdentity& userInfo) {
+                [this](const QString& name, const SiteIdentity& userInfo, qint64 senderPid) {
                     // Copied first: a handler may change the list.
                     std::vector<QPointer<EESiteProfile>> profiles;
                     for (const auto& profile : sites_->sites()) {
@@ -87,7 +88,8 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
                     }
                     for (const auto& profile : profiles) {
                         if (profile) {
-                            profile->helperNotice(name, userInfo);
+                            profile->helperNotice(name, userInfo,
+                                                  profile->noticeSource(senderPid));
                         }
                     }
                 });
@@ -148,23 +150,29 @@ std::unique_ptr<EESiteProfile> FWKAppDelegate::makeProfile() {
 
 void FWKAppDelegate::readSites() {
     std::vector<std::unique_ptr<EESiteProfile>> profiles;
-    bool fallback = false;
-    if (std::optional<std::vector<QJsonObject>> objects = services_.sitesFile.read()) {
-        for (const QJsonObject& object : *objects) {
-            std::unique_ptr<EESiteProfile> profile = makeProfile();
-            SitesFile::decodeInto(*profile, object);
-            profiles.push_back(std::move(profile));
-        }
-    } else {
-        fallback = true;
+    SitesFile::Contents contents = services_.sitesFile.read();
+    sitesFileContents_ = contents.state;
+    sitesFileProblem_ = contents.problem;
+    sitesFileAside_ = contents.asidePath;
+    for (const QJsonObject& object : contents.profiles) {
         std::unique_ptr<EESiteProfile> profile = makeProfile();
-        if (std::optional<QString> url =
-                services_.defaults->stringForKey(QLatin1String(UserDefaults::kAdminURL))) {
-            profile->setCpURL(QUrl(*url));
-        }
-        if (std::optional<QString> user =
-                services_.defaults->stringForKey(QLatin1String(UserDefaults::kUsername))) {
-            profile->setUsername(*user);
+        SitesFile::decodeInto(*profile, object);
+        profiles.push_back(std::move(profile));
+    }
+    const bool fallback = profiles.empty();
+    if (fallback) {
+        std::unique_ptr<EESiteProfile> profile = makeProfile();
+        // The first start's details, from older settings.
+        if (contents.state == SitesFile::Contents::State::Missing ||
+            contents.state == SitesFile::Contents::State::Read) {
+            if (std::optional<QString> url =
+                    services_.defaults->stringForKey(QLatin1String(UserDefaults::kAdminURL))) {
+                profile->setCpURL(QUrl(*url));
+            }
+            if (std::optional<QString> user =
+                    services_.defaults->stringForKey(QLatin1String(UserDefaults::kUsername))) {
+                profile->setUsername(*user);
+            }
         }
         profiles.push_back(std::move(profile));
     }
@@ -176,8 +184,51 @@ void FWKAppDelegate::readSites() {
     }
 }
 
+void FWKAppDelegate::reportSitesFile() {
+    using State = SitesFile::Contents::State;
+    if (sitesFileContents_ == State::SetAside) {
+        const QString folder = QFileInfo(sitesFileAside_).absolutePath();
+        present(AlertCatalogue::sitesFileSetAside(sitesFileAside_, sitesFileProblem_),
+                [this, folder](const QString& button) {
+                    if (button == QLatin1String("Open Folder")) {
+                        services_.opener->openURL(QUrl::fromLocalFile(folder));
+                    }
+                });
+    } else if (sitesFileContents_ == State::LeftAlone) {
+        present(AlertCatalogue::sitesFileLeftAlone(services_.sitesFile.path(), sitesFileProblem_),
+                [](const QString&) {});
+    }
+}
+
+void FWKAppDelegate::adoptLiveVolumes() {
+    for (const VolumeRecord& record : readVolumeRecords()) {
+        const std::string& path = record.mountPath;
+        if (!isRunningHelper(record.helper)) {
+            // Its helper was killed: a volume it left is dead, and unmounted here.
+            if (isInsideVolumeRoot(path) && isDeadMount(path) && isQuilletVolume(path)) {
+                std::string error;
+                if (!unmountQuilletVolume(path, true, &error)) {
+                    EELog("The dead volume could not be unmounted: " + error);
+                }
+            }
+            removeVolumeRecord(record.helper);
+            continue;
+        }
+        if (!isInsideVolumeRoot(path) || !isQuilletVolume(path) || isDeadMount(path)) {
+            continue;
+        }
+        for (const auto& profile : sites_->sites()) {
+            if (profile->idle() && profile->notificationIsAboutThisSite(record.site)) {
+                profile->adoptVolume(record.helper, QString::fromStdString(path));
+                break;
+            }
+        }
+    }
+}
+
 void FWKAppDelegate::mainWindowDidLoad() {
     readSites();
+    adoptLiveVolumes();
     const QByteArray frame =
         services_.defaults->dataForKey(QLatin1String(UserDefaults::kWindowFrame));
     if (!frame.isEmpty()) {
@@ -186,6 +237,7 @@ void FWKAppDelegate::mainWindowDidLoad() {
 }
 
 void FWKAppDelegate::applicationDidFinishLaunching() {
+    reportSitesFile();
     checkKernel();
     checkFuse();
     if (services_.installer != nullptr) {
@@ -354,6 +406,10 @@ void FWKAppDelegate::applicationWillTerminate() {
 // --- the sites file ---
 
 bool FWKAppDelegate::writeSitesFile() {
+    if (sitesFileContents_ == SitesFile::Contents::State::LeftAlone) {
+        EELog("The list of sites is not saved: the sites file that could not be read is kept");
+        return false;
+    }
     std::vector<const EESiteProfile*> profiles;
     for (const auto& profile : sites_->sites()) {
         if (profile->hasInformation()) {
@@ -523,15 +579,12 @@ void FWKAppDelegate::revealInFinder() {
     QString path = profile->mountPath();
     if (path.isEmpty()) {
         // Not told yet: where the helper mounts a site by default.
-        const char* root = std::getenv("QUILLET_MOUNT_ROOT");
-        QString base = root != nullptr && *root != '\0' ? QString::fromLocal8Bit(root) : QString();
-        if (base.isEmpty()) {
-            const QFileInfo volumes(QStringLiteral("/Volumes"));
-            base = volumes.isDir() && volumes.isWritable()
-                       ? QStringLiteral("/Volumes")
-                       : QString::fromStdString(homeFolder()) + QStringLiteral("/Volumes");
-        }
-        path = base + QLatin1Char('/') + profile->cpURL()->host();
+        path = QString::fromStdString(volumeRoot()) + QLatin1Char('/') + profile->cpURL()->host();
+    }
+    // Only a volume of ours is opened, whatever a notice said.
+    if (!isInsideVolumeRoot(path.toStdString()) || !isQuilletVolume(path.toStdString())) {
+        EELog("Not opened: " + path.toStdString() + " is not a mounted Quillet volume");
+        return;
     }
     services_.opener->openURL(QUrl::fromLocalFile(path));
 }
@@ -700,10 +753,22 @@ void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
     // The folder where the text was kept: beside the recovered file, else the
     // volume's own folder, else all of them.
     QString folder;
-    const QString recoveredRoot =
-        QString::fromStdString(applicationSupportFolder()) + QStringLiteral("/Recovered");
-    if (!recovered.isEmpty()) {
-        folder = QFileInfo(recovered).absolutePath();
+    const QString recoveredRoot = QString::fromStdString(recoveredFolders().front());
+    // Only a folder inside one of Quillet's own Recovered folders is offered, whatever a
+    // notice said.
+    const QString recoveredFolder =
+        recovered.isEmpty()
+            ? QString()
+            : QFileInfo(QFileInfo(recovered).absolutePath()).canonicalFilePath();
+    bool ours = false;
+    for (const std::string& root : recoveredFolders()) {
+        const QString canonicalRoot = QFileInfo(QString::fromStdString(root)).canonicalFilePath();
+        ours = ours || (!recoveredFolder.isEmpty() && !canonicalRoot.isEmpty() &&
+                        (recoveredFolder == canonicalRoot ||
+                         recoveredFolder.startsWith(canonicalRoot + QLatin1Char('/'))));
+    }
+    if (ours) {
+        folder = recoveredFolder;
     } else if (!profile->mountPath().isEmpty() &&
                QFileInfo(recoveredRoot + QLatin1Char('/') +
                          QFileInfo(profile->mountPath()).fileName())
@@ -722,6 +787,8 @@ void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
             }
         };
     }
+    // Servers may read the body as markup; what the site and its files say is text.
+    notice.body = notice.body.toHtmlEscaped();
     services_.notifications->notify(notice);
 }
 

@@ -115,6 +115,11 @@ class FWKAppDelegate : public QObject {
 
   private:
     void readSites();
+    // Shows connected the saved sites whose volumes a helper of an earlier run still
+    // serves, and unmounts the volumes whose helpers were killed.
+    void adoptLiveVolumes();
+    // The alert about a sites file that could not be used, if there was one.
+    void reportSitesFile();
     void profileNotice(EESiteProfile* profile, const QString& name);
     void fileNotice(EESiteProfile* profile, const QString& name, const SiteIdentity& userInfo);
     void keyringUnavailable(const QString& reason);
@@ -139,6 +144,9 @@ class FWKAppDelegate : public QObject {
     QPointer<PreferenceController> preferenceController_;
     QPointer<QProgressDialog> progressSheet_;
     QPointer<EESiteProfile> selectedProfile_;
+    SitesFile::Contents::State sitesFileContents_ = SitesFile::Contents::State::Missing;
+    QString sitesFileProblem_;
+    QString sitesFileAside_;
     bool editing_ = false;
     bool fuseInstalled_ = false;
     bool keyringAlertShown_ = false;

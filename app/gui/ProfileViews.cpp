@@ -36,6 +36,8 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
 QLabel* valueLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setStyleSheet(QStringLiteral("color: #f2f4f7;"));
+    // What a site, a file or the user typed is text, never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     return label;
@@ -186,6 +188,7 @@ ProfileView::ProfileView(LoginPage& loginPage, QWidget* parent)
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     name_ = new QLabel(this);
+    name_->setTextFormat(Qt::PlainText); // the site's own label
     QFont big = name_->font();
     big.setPointSizeF(big.pointSizeF() * 1.55);
     big.setBold(true);
@@ -193,6 +196,7 @@ ProfileView::ProfileView(LoginPage& loginPage, QWidget* parent)
     name_->setStyleSheet(QStringLiteral("color: white;"));
     name_->setWordWrap(true);
     state_ = new QLabel(this);
+    state_->setTextFormat(Qt::PlainText);
     state_->setStyleSheet(QStringLiteral("color: #a8b3c0;"));
     titles->addWidget(name_);
     titles->addWidget(state_);

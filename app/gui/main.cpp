@@ -17,6 +17,7 @@
 #include "Keyring.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
+#include "SitesFile.h"
 #include "StartupChecks.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
     parser.process(application);
     const QVariantMap site = siteToAdd(parser);
 
+    QSocketNotifier terminationNotifier(signalFd, QSocketNotifier::Read);
+
     SingleInstance instance;
     if (!instance.claim()) {
         if (SingleInstance::activateRunningInstance(site)) {
@@ -113,6 +117,31 @@ int main(int argc, char** argv) {
             return 0;
         }
         EELog("Another Quillet owns the session's name but does not answer");
+        return 1;
+    }
+
+    // One site manager per sites file, also across session buses (or with none).
+    const SitesFileLock sitesLock(SitesFile().path());
+    if (!sitesLock.held()) {
+        const QString why =
+            sitesLock.error().isEmpty()
+                ? QStringLiteral("Another Quillet%1 is already open with your list of sites, "
+                                 "in another session of yours. Quit that one first, then open "
+                                 "Quillet here again.")
+                      .arg(sitesLock.holder() > 0
+                               ? QStringLiteral(" (process %1)").arg(sitesLock.holder())
+                               : QString())
+                : QStringLiteral("Quillet could not lock its list of sites (%1), so it cannot "
+                                 "tell whether another Quillet is using it.")
+                      .arg(sitesLock.error());
+        EELog("Quillet is already open elsewhere: " + why.toStdString());
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillet"),
+                        QStringLiteral("Quillet Is Already Open"), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(why);
+        QObject::connect(&terminationNotifier, &QSocketNotifier::activated, &box,
+                         [&box] { box.reject(); });
+        box.exec();
         return 1;
     }
 
@@ -158,7 +187,6 @@ int main(int argc, char** argv) {
                      });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
-    QSocketNotifier terminationNotifier(signalFd, QSocketNotifier::Read);
     QObject::connect(&terminationNotifier, &QSocketNotifier::activated, &delegate, [signalFd] {
         signalfd_siginfo info{};
         while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {

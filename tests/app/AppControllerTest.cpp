@@ -2,6 +2,7 @@
 // the commands, every alert's afterwards, the quit question, the sites file after
 // each change, the frame autosave, the preferences and the start-up checks.
 #include "AppTestSupport.h"
+#include "DBusNoticePoster.h"
 #include "DesktopNotifications.h"
 #include "FWKSourceList.h"
 #include "FakeNotificationServer.h"
@@ -114,6 +115,26 @@ TEST_F(AppControllerTest, SitesFileIsReadAtStartAndWrittenAfterEveryChange) {
 
     app_->sites().profileAt(0)->setName(QStringLiteral("Renamed"));
     ASSERT_TRUE(waitFor([&] { return sitesOnDisk()[0].toObject().value("name") == "Renamed"; }));
+}
+
+// A list that cannot be used costs no site: the user is told where the file went,
+// and the copy outlives every later save.
+TEST_F(AppControllerTest, ASitesFileThatCannotBeUsedIsNamedInAnAlertAndNeverSavedOver) {
+    const std::string wrongShape = "[1,2,\"x\"]";
+    std::ofstream(folder_ + "/sites.json") << wrongShape;
+    launchApp();
+    const Alert* alert = presenter_.withTitle(QStringLiteral("Your List of Sites Could Not Be Read"));
+    ASSERT_NE(alert, nullptr);
+    const QString prefix = QString::fromStdString(folder_ + "/sites.json.unreadable-");
+    const qsizetype at = alert->text.indexOf(prefix);
+    ASSERT_GE(at, 0) << alert->text.toStdString();
+    const QString aside = alert->text.mid(at).section(QChar(0x201d), 0, 0);
+    EXPECT_EQ(readWholeFile(aside.toStdString()).value_or(""), wrongShape);
+
+    addProfile(QStringLiteral("http://one.example/system"), QStringLiteral("a"));
+    app_->applicationWillTerminate();
+    EXPECT_EQ(sitesOnDisk().size(), 1);
+    EXPECT_EQ(readWholeFile(aside.toStdString()).value_or(""), wrongShape);
 }
 
 TEST_F(AppControllerTest, TerminationSavesOnlyProfilesWithInformation) {
@@ -267,7 +288,8 @@ TEST_F(AppControllerTest, RenameInPlaceAndDoubleClick) {
     // The delegate commits at the next turn of the loop.
     EXPECT_TRUE(waitFor([&] { return blog->name() == QStringLiteral("Journal"); }));
 
-    // Idle: a double-click connects; connecting: nothing; connected: reveal.
+    // Idle: a double-click connects; connecting: nothing; connected: reveal, which
+    // opens only a mounted volume (the scenario tests open a real one).
     const QPoint row = list().visualRect(list().indexForRow(2)).center();
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
     EXPECT_TRUE(blog->connecting());
@@ -277,9 +299,8 @@ TEST_F(AppControllerTest, RenameInPlaceAndDoubleClick) {
     EXPECT_TRUE(opener_.opened.empty());
     makeConnected(*blog);
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
-    ASSERT_EQ(opener_.opened.size(), 1u);
-    EXPECT_EQ(opener_.opened[0],
-              QUrl::fromLocalFile(QString::fromStdString(folder_ + "/Volumes/blog.example")));
+    EXPECT_TRUE(blog->connected());
+    EXPECT_TRUE(opener_.opened.empty()); // nothing is mounted at Volumes/blog.example
     blog->eject();
 }
 
@@ -635,8 +656,9 @@ TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
     app_->mainWindowDidLoad();
     EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
                                      QStringLiteral("s"), {}, QStringLiteral("Fernwick Gardens"));
-    const std::string recovered =
-        folder_ + "/Recovered/site.example/news/index.php 2026-12-15 10.00.00";
+    const std::string recoveredFolder = recoveredFolders().front() + "/site.example/news";
+    ASSERT_TRUE(makeFolders(recoveredFolder));
+    const std::string recovered = recoveredFolder + "/index.php 2026-12-15 10.00.00";
     SiteIdentity info = about(*site);
     info["path"] = "/news/index.php";
     info["recovered"] = recovered;
@@ -654,8 +676,7 @@ TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
             return !opener_.opened.empty();
         },
         std::chrono::seconds(5)));
-    EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(QString::fromStdString(
-                                     folder_ + "/Recovered/site.example/news")));
+    EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(QString::fromStdString(recoveredFolder)));
 
     // A notice about another site shows nothing.
     SiteIdentity elsewhere = info;
@@ -669,6 +690,79 @@ TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
     ASSERT_TRUE(waitFor([&] { return server.calls.size() == 2; }));
     EXPECT_TRUE(server.calls[1].summary.contains(QStringLiteral("connection lost")));
     EXPECT_TRUE(server.calls[1].body.contains(QStringLiteral("Couldn't connect to server")));
+}
+
+// Only the helper this site manager started speaks for its site. What another process
+// on the bus posts in the site's name changes nothing and shows nothing; what the
+// helper itself says is heard, but it cannot point the user's file manager anywhere.
+TEST_F(AppControllerTest, NoticesCountOnlyFromTheSitesOwnHelper) {
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.registered());
+    DesktopNotifications notifications(QStringLiteral("Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"));
+    notifications_ = &notifications;
+    const std::string helperFolder = makeTestFolder("own-helper");
+    launcher_ = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(
+        helperFolder, "exec '" + std::string(QUILLET_BIN_DIR) +
+                          "/post_notices' http://site.example/system s "
+                          "FWKNotificationLoginSuccessful "
+                          "FWKNotificationDidMount:mount_path=/etc "
+                          "'FWKNotificationSaveFailed:path=/a.php:recovered=/etc/passwd:"
+                          "reason=<img src=\"/dev/zero\">'"));
+    launchApp();
+    EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
+                                     QStringLiteral("s"), QStringLiteral("pw"));
+    EESiteProfile* other = addProfile(QStringLiteral("http://other.example/system"),
+                                      QStringLiteral("o"), QStringLiteral("pw"));
+    app_->setSelectedProfile(site);
+    app_->connectEject();
+    ASSERT_TRUE(waitFor([&] { return site->connected() && server.calls.size() == 1; }));
+    // Its own helper: heard, but the mount path outside the volumes is not taken, the
+    // notification's body is text, and no action leads out of the Recovered folders.
+    EXPECT_TRUE(site->mountPath().isEmpty());
+    EXPECT_TRUE(server.calls[0].body.contains(QStringLiteral("&lt;img")));
+    for (qsizetype i = 0; i + 1 < server.calls[0].actions.size(); i += 2) {
+        server.invokeAction(1, server.calls[0].actions[i]);
+    }
+    app_->revealInFinder();
+
+    // Everyone else: a forged connect, unmount, mount path, fifty login failures and a
+    // refused save.
+    DBusNoticePoster forger;
+    auto forge = [&](const char* name, SiteIdentity info) {
+        forger.post(name, kNotificationSender, info, NoticeDelivery::Immediate);
+    };
+    forge(FWKNotificationLoginSuccessful, about(*other));
+    forge(FWKNotificationDidUnmount, about(*site));
+    SiteIdentity mount = about(*site);
+    mount[kNoticeMountPathKey] = "/etc";
+    forge(FWKNotificationDidMount, mount);
+    for (int i = 0; i < 50; ++i) {
+        forge(EENotificationLoginFailed, about(*site));
+    }
+    SiteIdentity refused = about(*site);
+    refused[kNoticePathKey] = "/b.php";
+    refused[kNoticeRecoveredKey] = "/etc/passwd";
+    forge(FWKNotificationSaveFailed, refused);
+    bool delivered = false;
+    notices_->afterPendingNotices([&] { delivered = true; });
+    ASSERT_TRUE(waitFor([&] { return delivered; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(site->connected());
+    EXPECT_TRUE(other->idle());
+    EXPECT_TRUE(site->mountPath().isEmpty());
+    EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown[0].title.toStdString();
+    EXPECT_EQ(server.calls.size(), 1);
+    for (const QUrl& opened : opener_.opened) {
+        EXPECT_FALSE(opened.toLocalFile().startsWith(QStringLiteral("/etc"))) << opened.toString().toStdString();
+    }
+    // Ended here, while the notifier it was given still exists.
+    app_->applicationWillTerminate();
+    ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1; }));
+    app_.reset();
+    notifications_ = nullptr;
 }
 
 } // namespace

@@ -68,6 +68,7 @@ void AppFixture::makeApp() {
     services.installer = &installer_;
     services.statistics = withStatistics_ ? &statistics_ : nullptr;
     services.notices = notices_.get();
+    services.notifications = notifications_;
     services.sitesFile = SitesFile(QString::fromStdString(folder_ + "/sites.json"));
     services.fetchFavicons = fetchFavicons_;
     services.quit = [this] { ++quits_; };

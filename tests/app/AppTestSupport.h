@@ -6,6 +6,7 @@
 // helper program, the session bus, the keyring) in a folder of its own.
 
 #include "Alert.h"
+#include "DesktopNotifications.h"
 #include "DesktopOpener.h"
 #include "EESiteProfile.h"
 #include "FWKAppDelegate.h"
@@ -206,6 +207,7 @@ class AppFixture : public ::testing::Test {
     bool withStatistics_ = false;
     bool fetchFavicons_ = false;
     std::unique_ptr<HelperNoticeCenter> notices_;
+    DesktopNotifications* notifications_ = nullptr; // none unless a test sets one
     std::unique_ptr<FWKAppDelegate> app_;
     int quits_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <fstream>
+#include <csignal>
 #include <sys/wait.h>
 
 namespace quillet::test {
@@ -283,13 +284,10 @@ TEST(SiteProfileTest, HelperThatCannotStartIsReportedAtOnce) {
 TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
     const std::string folder = makeTestFolder("noticed-helper");
     // The stand-in posts the file-sync notice over the bus as the real helper would.
-    const std::string body = "dbus-send --session --type=signal /com/fernwick/Quillet "
-                             "com.fernwick.Quillet.Notifications.FWKNotificationFileSyncDetected "
-                             "string:'Quillet Helper' "
-                             "dict:string:string:'cp_url','http://127.0.0.1:1/"
-                             "system','username','admin','source','Quillet Helper'\n"
-                             "exit 1";
-    ProgramHelperLauncher launcher(writeFakeHelper(folder, body));
+    ProgramHelperLauncher launcher(writeFakeHelper(
+        folder, "exec '" + std::string(QUILLET_BIN_DIR) +
+                    "/post_notices' 'http://127.0.0.1:1/system' admin "
+                    "FWKNotificationFileSyncDetected"));
     HelperNoticeCenter notices;
     ASSERT_TRUE(notices.isConnected());
     ProfileServices services{nullptr, &launcher, nullptr, {}, false};
@@ -298,19 +296,22 @@ TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
     };
     EESiteProfile profile(services);
     QObject::connect(&notices, &HelperNoticeCenter::notice, &profile,
-                     [&profile](const QString& name, const SiteIdentity& info) {
-                         profile.helperNotice(name, info);
+                     [&profile](const QString& name, const SiteIdentity& info, qint64 sender) {
+                         profile.helperNotice(name, info, profile.noticeSource(sender));
                      });
     profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
     profile.setUsername(QStringLiteral("admin"));
     profile.setPassword(QStringLiteral("pw"));
     Posted posted(profile);
     profile.connect();
+    ASSERT_TRUE(
+        waitFor([&] { return posted.names.contains(QStringLiteral("FileSyncIsActive")); }));
+    ::kill(profile.helperPid(), SIGTERM);
     ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
     // The exit is judged only after the notices on their way.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(posted.names.contains(QStringLiteral("FileSyncIsActive")));
     EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperEnded")));
+    EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperStopped")));
 }
 
 TEST(SiteProfileTest, CancellingAConnectionStopsTheHelper) {

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <fstream>
+#include <set>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace quillet::test {
@@ -43,8 +45,9 @@ TEST(SitesFileTest, RoundTripKeepsFieldsOrderAndNoPassword) {
     ASSERT_EQ(::stat(file.path().toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const std::optional<std::vector<QJsonObject>> objects = file.read();
-    ASSERT_TRUE(objects.has_value());
+    const SitesFile::Contents contents = file.read();
+    ASSERT_EQ(contents.state, SitesFile::Contents::State::Read);
+    const std::vector<QJsonObject>* objects = &contents.profiles;
     ASSERT_EQ(objects->size(), 2u);
     EXPECT_EQ((*objects)[0].keys(), (QStringList{"cp_url", "icon", "name", "username"}));
     // An empty field is left out: no user name, no icon.
@@ -70,22 +73,74 @@ TEST(SitesFileTest, AProfileWithoutANameHasNone) {
     EXPECT_FALSE(read.name().has_value());
 }
 
-TEST(SitesFileTest, NothingToReadGivesNothing) {
+TEST(SitesFileTest, NoFileAndAnEmptyListAreNotProblems) {
     const std::string folder = makeTestFolder("sites-empty");
     const QString path = QString::fromStdString(folder + "/sites.json");
-    EXPECT_FALSE(SitesFile(path).read().has_value()); // no file
+    EXPECT_EQ(SitesFile(path).read().state, SitesFile::Contents::State::Missing);
     std::ofstream(path.toStdString()) << "[]";
-    EXPECT_FALSE(SitesFile(path).read().has_value()); // an empty list
+    const SitesFile::Contents contents = SitesFile(path).read();
+    EXPECT_EQ(contents.state, SitesFile::Contents::State::Read);
+    EXPECT_TRUE(contents.profiles.empty());
 }
 
-// A file that does not decode is kept aside, so the next save cannot destroy it.
-TEST(SitesFileTest, AnUnreadableFileIsKeptAside) {
+// A file that cannot be used as a list of sites is never taken for an empty list: it
+// is moved aside, unchanged, under a name of its own, so no save can write over it.
+TEST(SitesFileTest, AFileThatCannotBeUsedIsSetAsideUnderANewName) {
     const std::string folder = makeTestFolder("sites-unreadable");
     const std::string path = folder + "/sites.json";
-    std::ofstream(path) << "[{\"name\": \"Blog\", ";
-    EXPECT_FALSE(SitesFile(QString::fromStdString(path)).read().has_value());
-    EXPECT_FALSE(std::ifstream(path).good());
-    EXPECT_EQ(readWholeFile(path + ".unreadable").value_or(""), "[{\"name\": \"Blog\", ");
+    const SitesFile file(QString::fromStdString(path));
+    struct Case {
+        const char* bytes;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {"[{\"name\": \"Blog\", ", "unterminated"},
+        {"{\"name\": \"Blog\"}", "not a list"},
+        {"[1,2,\"x\"]", "entry 1 is not a site"},
+        {"[{\"name\": \"Blog\"}, {\"cp_url\": 42}]", "cp_url of entry 2"},
+        {"[{\"icon\": [1]}]", "icon of entry 1"},
+    };
+    std::set<QString> asides;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::ofstream(path) << c.bytes;
+        const SitesFile::Contents contents = file.read();
+        EXPECT_EQ(contents.state, SitesFile::Contents::State::SetAside);
+        EXPECT_TRUE(contents.profiles.empty());
+        EXPECT_TRUE(contents.problem.contains(QLatin1String(c.problem), Qt::CaseInsensitive))
+            << contents.problem.toStdString();
+        EXPECT_FALSE(std::ifstream(path).good());
+        // Each copy keeps its bytes, however many come within one second.
+        EXPECT_EQ(readWholeFile(contents.asidePath.toStdString()).value_or(""), c.bytes);
+        EXPECT_TRUE(contents.asidePath.startsWith(QString::fromStdString(path) + ".unreadable-"));
+        asides.insert(contents.asidePath);
+    }
+    EXPECT_EQ(asides.size(), cases.size());
+
+    // A file that cannot be read at all (here a folder in its place).
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    const SitesFile::Contents folderInPlace = file.read();
+    EXPECT_EQ(folderInPlace.state, SitesFile::Contents::State::SetAside);
+    EXPECT_FALSE(folderInPlace.problem.isEmpty());
+    EXPECT_EQ(SitesFile(QString::fromStdString(path)).read().state,
+              SitesFile::Contents::State::Missing);
+}
+
+// Two site managers on one sites file, whatever their session buses: the second is
+// refused, and learns who holds the list; the lock goes with its holder.
+TEST(SitesFileTest, OneHolderOfTheLockAtATime) {
+    const std::string folder = makeTestFolder("sites-lock");
+    const QString path = QString::fromStdString(folder + "/Quillet/sites.json");
+    {
+        const SitesFileLock first(path);
+        ASSERT_TRUE(first.held()) << first.error().toStdString();
+        const SitesFileLock second(path);
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.error().isEmpty());
+        EXPECT_EQ(second.holder(), static_cast<long>(::getpid()));
+    }
+    const SitesFileLock again(path);
+    EXPECT_TRUE(again.held());
 }
 
 TEST(SitesFileTest, PasteboardFormIsOneProfile) {
