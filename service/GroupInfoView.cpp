@@ -41,6 +41,7 @@ void GroupInfoView::setFilePath(const QString& path) {
     filePath_ = path;
     const std::string folder = path.toStdString();
     const ItemInfo item = ItemInfo::readItemAtPath(fileSystem_, folder);
+    setOnVolume(item);
     groupName_->setText(QString::fromStdString(lastPathComponent(folder)));
     window()->setWindowTitle(tr("%1 Info").arg(groupName_->text()));
     if (item.truthAttribute(kSiteDefaultAttribute)) {
@@ -51,7 +52,7 @@ void GroupInfoView::setFilePath(const QString& path) {
     } else {
         showImage("folder-icon.png");
         makeDefaultLabel_->clear();
-        defaultButton_->setEnabled(true);
+        defaultButton_->setEnabled(isOnVolume());
         defaultButton_->setText(tr("Make this the default group"));
     }
     // An empty line would push the name off the image's middle.
@@ -59,6 +60,9 @@ void GroupInfoView::setFilePath(const QString& path) {
 }
 
 void GroupInfoView::makeDefault() {
+    if (!isOnVolume()) {
+        return;
+    }
     clearRefusal();
     Alert alert;
     alert.style = Alert::Style::Critical;

@@ -27,6 +27,8 @@ inline constexpr const char* kPHPAttribute = "com.fernwick.php";
 inline constexpr const char* kCachingAttribute = "com.fernwick.caching";
 inline constexpr const char* kHitsAttribute = "com.fernwick.hits";
 inline constexpr const char* kSiteDefaultAttribute = "com.fernwick.sitedefault";
+// The volume's own folder: "1". It has no kind.
+inline constexpr const char* kQuilletAttribute = "com.fernwick.quillet";
 
 inline constexpr const char* kKindTemplate = "EETemplate";
 inline constexpr const char* kKindSnippet = "EESnippet";

@@ -1,5 +1,6 @@
 #include "InfoView.h"
 
+#include "InfoPanelRules.h"
 #include "LookwellImages.h"
 
 #include <QApplication>
@@ -54,28 +55,38 @@ InfoView::InfoView(ItemFileSystem& fileSystem, QWidget* parent)
     header->addLayout(titles_, 1);
     outer->addLayout(header);
 
+    // Above the rows it explains: they are all off.
+    offVolume_ = makeMessageRow("offVolume", QStyle::SP_MessageBoxInformation, &offVolumeText_);
+    outer->addWidget(offVolume_);
+
     content_ = new QVBoxLayout;
     content_->setSpacing(10);
     outer->addLayout(content_);
 
-    refusal_ = new QWidget(this);
-    refusal_->setObjectName("refusal");
-    auto* refusalRow = new QHBoxLayout(refusal_);
-    refusalRow->setContentsMargins(0, 0, 0, 0);
-    auto* warning = new QLabel(refusal_);
-    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    warning->setPixmap(style()
-                           ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
-                           .pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
-    refusalRow->addWidget(warning, 0, Qt::AlignTop);
-    refusalText_ = new QLabel(refusal_);
-    refusalText_->setObjectName("refusalMessage");
-    refusalText_->setWordWrap(true);
-    refusalText_->setTextFormat(Qt::PlainText);
-    refusalRow->addWidget(refusalText_, 1);
-    refusal_->hide();
+    refusal_ = makeMessageRow("refusal", QStyle::SP_MessageBoxWarning, &refusalText_);
     outer->addWidget(refusal_);
     outer->addStretch(1);
+}
+
+QWidget* InfoView::makeMessageRow(const QString& objectName, QStyle::StandardPixmap icon,
+                                  QLabel** text) {
+    auto* row = new QWidget(this);
+    row->setObjectName(objectName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* image = new QLabel(row);
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    image->setPixmap(style()
+                         ->standardIcon(icon, nullptr, this)
+                         .pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    layout->addWidget(image, 0, Qt::AlignTop);
+    *text = new QLabel(row);
+    (*text)->setObjectName(objectName + "Message");
+    (*text)->setWordWrap(true);
+    (*text)->setTextFormat(Qt::PlainText);
+    layout->addWidget(*text, 1);
+    row->hide();
+    return row;
 }
 
 QLabel* InfoView::addTitleLabel(const QString& objectName) {
@@ -93,6 +104,29 @@ void InfoView::refresh() {
 
 QString InfoView::refusalMessage() const {
     return refusal_->isHidden() ? QString() : refusalText_->text();
+}
+
+QString InfoView::offVolumeMessage() const {
+    return offVolume_->isHidden() ? QString() : offVolumeText_->text();
+}
+
+void InfoView::setOnVolume(const ItemInfo& item) {
+    onVolume_ = item.kind().has_value();
+    if (onVolume_) {
+        offVolumeText_->clear();
+        offVolume_->hide();
+        return;
+    }
+    const QString name = QString::fromStdString(lastPathComponent(filePath_.toStdString()));
+    // The volume's own folder answers "com.fernwick.quillet" and has no kind.
+    offVolumeText_->setText(
+        item.attribute(kQuilletAttribute)
+            ? tr("“%1” is a Quillet volume: its templates, groups, snippets and variables have "
+                 "settings, the volume itself has none.")
+                  .arg(name)
+            : tr("“%1” is not on a Quillet volume: it has no site settings to show or change.")
+                  .arg(name));
+    offVolume_->show();
 }
 
 void InfoView::showImage(const QString& name) {

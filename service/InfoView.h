@@ -1,12 +1,15 @@
 #pragma once
 
 // What the three info views share: the item's path, re-reading it, the image at the
-// top, the line that says which change the site refused, and the panel's keys
-// (Ctrl+W closes the panel, Ctrl+Q quits Lookwell).
+// top, the line that says which change the site refused, the line that says the item
+// is not on a Quillet volume, and the panel's keys (Ctrl+W closes the panel, Ctrl+Q
+// quits Lookwell).
 
 #include "ItemFileSystem.h"
+#include "ItemInfo.h"
 
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 class QLabel;
@@ -31,6 +34,13 @@ class InfoView : public QWidget {
     const QString& iconName() const { return iconName_; }
     // What the last refused change said; "" when the last change went through.
     QString refusalMessage() const;
+    // False when the item read last has no "com.fernwick.class": it is not on a Quillet
+    // volume (file managers offer Lookwell on every item). The panel then says so, its
+    // controls are off, and it never changes the item: a type change would rename
+    // the user's own file.
+    bool isOnVolume() const { return onVolume_; }
+    // The line that says the item is not on a Quillet volume; "" when it is.
+    QString offVolumeMessage() const;
 
   signals:
     // Ctrl+Q: Lookwell quits at the next turn of the event loop.
@@ -46,6 +56,9 @@ class InfoView : public QWidget {
     static QString refusalReason(int error);
     void showRefusalText(const QString& text);
     void clearRefusal();
+    // After each read: whether the item is on a volume (it has a kind), and the line
+    // that says so when it is not.
+    void setOnVolume(const ItemInfo& item);
     // The header (image and a title label), then the caller's rows, then the refusal
     // line: every view is laid out alike.
     QVBoxLayout* contentLayout() const { return content_; }
@@ -56,11 +69,17 @@ class InfoView : public QWidget {
     QLabel* iconView = nullptr;
 
   private:
+    // A row of an image and a wrapped text, hidden until there is something to say.
+    QWidget* makeMessageRow(const QString& objectName, QStyle::StandardPixmap icon, QLabel** text);
+
     QString iconName_;
     QVBoxLayout* titles_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QWidget* refusal_ = nullptr;
     QLabel* refusalText_ = nullptr;
+    QWidget* offVolume_ = nullptr;
+    QLabel* offVolumeText_ = nullptr;
+    bool onVolume_ = false;
 };
 
 // A text field that shows a value: selectable with the mouse, never editable.

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <initializer_list>
 
 namespace quillet {
 
@@ -134,6 +135,10 @@ void TemplateInfoView::setFilePath(const QString& path) {
     filePath_ = path;
     const std::string file = path.toStdString();
     item_ = ItemInfo::readItemAtPath(fileSystem_, file);
+    setOnVolume(item_);
+    for (QWidget* control : std::initializer_list<QWidget*>{filetype_, php_stage_, cache_}) {
+        control->setEnabled(isOnVolume());
+    }
 
     group_->setText(fromUTF8(groupNameForPath(file)));
     filename_->setText(fromUTF8(lastPathComponent(file)));
@@ -169,6 +174,10 @@ void TemplateInfoView::commitPendingChanges() {
 }
 
 void TemplateInfoView::changeFileType() {
+    if (!isOnVolume()) {
+        setFilePath(QString(filePath_)); // the menu shows the file's own type again
+        return;
+    }
     clearRefusal();
     const int tag = selectedTag(filetype_);
     const std::string type = typeNameForFileTypeTag(tag);
@@ -204,6 +213,10 @@ void TemplateInfoView::changeFileType() {
 }
 
 void TemplateInfoView::changePHP() {
+    if (!isOnVolume()) {
+        setFilePath(QString(filePath_));
+        return;
+    }
     clearRefusal();
     const std::string value = phpValueForTag(selectedTag(php_stage_));
     const int error = fileSystem_.setExtendedAttributeOfItemAtPathToString(
@@ -215,6 +228,10 @@ void TemplateInfoView::changePHP() {
 }
 
 void TemplateInfoView::changeCaching() {
+    if (!isOnVolume()) {
+        setFilePath(QString(filePath_));
+        return;
+    }
     clearRefusal();
     cacheTimer_.stop();
     cache_label_->setText(fromUTF8(refreshTimeText(cache_->value())));
@@ -223,6 +240,9 @@ void TemplateInfoView::changeCaching() {
 
 void TemplateInfoView::updateCacheRefreshTime() {
     cacheTimer_.stop();
+    if (!isOnVolume()) {
+        return;
+    }
     const int error = fileSystem_.setExtendedAttributeOfItemAtPathToString(
         kCachingAttribute, filePath_.toStdString(), std::to_string(cache_->value()));
     if (error != 0) {

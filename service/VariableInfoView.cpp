@@ -22,6 +22,7 @@ void VariableInfoView::setFilePath(const QString& path) {
     filePath_ = path;
     const std::string file = path.toStdString();
     const ItemInfo item = ItemInfo::readItemAtPath(fileSystem_, file);
+    setOnVolume(item);
     // A kind this panel does not know leaves it as it was.
     if (const std::optional<VariableDisplay> display = variableDisplayFor(item.kind(), file)) {
         variableName_->setText(QString::fromStdString(display->name));

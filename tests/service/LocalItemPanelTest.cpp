@@ -2,14 +2,17 @@
 // Info" on every item), and the panels' keys.
 #include "LookwellTestSupport.h"
 
+#include "GroupInfoView.h"
 #include "InfoPanel.h"
 #include "InfoPanelRules.h"
 #include "ItemFileSystem.h"
+#include "TemplateInfoView.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <fstream>
 
 using namespace quillet;
@@ -17,12 +20,68 @@ using namespace quillet::test;
 
 namespace {
 
+// This machine's files, with a record of every change asked of them. With
+// `answerKinds` its items answer a kind as a volume's do: a local file cannot carry
+// "com.fernwick.class" (only "user." names are allowed there).
+class RecordingFileSystem final : public ItemFileSystem {
+  public:
+    bool answerKinds = false;
+    std::vector<std::string> changes;
+
+    std::optional<ItemFileAttributes> attributesOfItemAtPath(const std::string& path,
+                                                             int* error = nullptr) override {
+        return local_.attributesOfItemAtPath(path, error);
+    }
+    std::optional<std::vector<std::string>>
+    extendedAttributeNamesOfItemAtPath(const std::string& path) override {
+        auto names = local_.extendedAttributeNamesOfItemAtPath(path);
+        if (names && answerKinds) {
+            names->push_back(kClassAttribute);
+        }
+        return names;
+    }
+    std::optional<Bytes> extendedAttributeOfItemAtPath(const std::string& name,
+                                                       const std::string& path) override {
+        if (answerKinds && name == kClassAttribute) {
+            const auto attributes = local_.attributesOfItemAtPath(path);
+            return bytesFromString(attributes && attributes->isDirectory ? "EEGroup"
+                                                                         : kKindTemplate);
+        }
+        return local_.extendedAttributeOfItemAtPath(name, path);
+    }
+    int setExtendedAttributeOfItemAtPathToDataTraverseLink(const std::string& name,
+                                                           const std::string& path,
+                                                           const Bytes& data,
+                                                           bool traverseLink) override {
+        changes.push_back("set " + name + " of " + path);
+        return local_.setExtendedAttributeOfItemAtPathToDataTraverseLink(name, path, data,
+                                                                         traverseLink);
+    }
+    int moveItemAtPathToPath(const std::string& from, const std::string& to) override {
+        changes.push_back("move " + from + " to " + to);
+        return local_.moveItemAtPathToPath(from, to);
+    }
+
+  private:
+    LocalItemFileSystem local_;
+};
+
 class LocalItemPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(folder_.path().empty());
         std::ofstream(at("about.html")) << std::string(1536, 'x');
         std::ofstream(at("about.rss")) << "<rss/>";
+        std::ofstream(at("notes.txt")) << "my notes";
+    }
+
+    std::vector<std::string> filesInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::string at(const std::string& name) const { return folder_.path() + "/" + name; }
@@ -40,7 +99,7 @@ class LocalItemPanelTest : public ::testing::Test {
     }
 
     TemporaryFolder folder_{"lookwell-local-"};
-    LocalItemFileSystem fileSystem_;
+    RecordingFileSystem fileSystem_;
     ScriptedAlertPresenter alerts_;
     std::vector<std::unique_ptr<InfoPanel>> panels_;
 };
@@ -56,14 +115,55 @@ TEST_F(LocalItemPanelTest, AFileOffTheVolumeShowsWhatItHas) {
     EXPECT_EQ(selectedTag(panel.findChild<QComboBox*>("filetype")), kFileTypeStatic);
     EXPECT_EQ(panel.infoView()->iconName(), "static.png");
 
-    // Such a file takes no settings; the panel says why.
-    chooseMenuItem(panel.findChild<QComboBox*>("php_stage"), kPHPStageOutput);
-    EXPECT_EQ(panel.infoView()->refusalMessage(),
-              "The PHP stage was not changed: operation not supported.");
-
     InfoPanel& folder = open(InfoPanelKind::Group, "");
     EXPECT_EQ(text(folder, "makeDefaultLabel"), "");
     EXPECT_EQ(folder.infoView()->iconName(), "folder-icon.png");
+}
+
+// Such an item has no settings: its panel says it is not on a volume, every control is
+// off, and nothing a control would do changes it (a type change renamed notes.txt to
+// notes.txt.php).
+TEST_F(LocalItemPanelTest, AnItemOffTheVolumeSaysSoAndIsNeverChanged) {
+    const std::pair<InfoPanelKind, std::string> items[] = {
+        {InfoPanelKind::Template, "notes.txt"}, {InfoPanelKind::Template, "about.html"},
+        {InfoPanelKind::Template, "gone.php"},  {InfoPanelKind::Group, ""},
+        {InfoPanelKind::Group, "gone"},
+    };
+    for (const auto& [kind, name] : items) {
+        SCOPED_TRACE(name);
+        InfoPanel& panel = open(kind, name);
+        EXPECT_EQ(panel.infoView()->offVolumeMessage(),
+                  QString("“%1” is not on a Quillet volume: it has no site settings to show or "
+                          "change.")
+                      .arg(QString::fromStdString(lastPathComponent(at(name)))));
+        EXPECT_FALSE(panel.infoView()->isOnVolume());
+        const QList<QWidget*> controls = panel.findChildren<QWidget*>();
+        for (QWidget* control : controls) {
+            if (qobject_cast<QComboBox*>(control) || qobject_cast<QSlider*>(control) ||
+                qobject_cast<QPushButton*>(control)) {
+                EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            }
+        }
+        // What each control would do, asked all the same.
+        if (auto* view = qobject_cast<TemplateInfoView*>(panel.infoView())) {
+            auto* filetype = panel.findChild<QComboBox*>("filetype");
+            filetype->setCurrentIndex(filetype->findData(kFileTypeWebpage));
+            view->changeFileType();
+            auto* stage = panel.findChild<QComboBox*>("php_stage");
+            stage->setCurrentIndex(stage->findData(kPHPStageOutput));
+            view->changePHP();
+            panel.findChild<QSlider*>("cache")->setValue(60);
+            view->commitPendingChanges();
+            EXPECT_EQ(selectedTag(filetype), fileTypeTagForPath(at(name)));
+            EXPECT_EQ(text(panel, "cache_label"), "Off");
+        } else {
+            static_cast<GroupInfoView*>(panel.infoView())->makeDefault();
+        }
+        EXPECT_EQ(panel.infoView()->refusalMessage(), "");
+    }
+    EXPECT_TRUE(alerts_.alerts().empty());
+    EXPECT_EQ(fileSystem_.changes, std::vector<std::string>{});
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"about.html", "about.rss", "notes.txt"}));
 }
 
 TEST_F(LocalItemPanelTest, AnItemThatCannotBeReadShowsEmptyFields) {
@@ -76,10 +176,12 @@ TEST_F(LocalItemPanelTest, AnItemThatCannotBeReadShowsEmptyFields) {
     EXPECT_EQ(text(panel, "cache_label"), "Off");
     EXPECT_EQ(selectedTag(panel.findChild<QComboBox*>("filetype")), kFileTypeWebpage);
     InfoPanel& group = open(InfoPanelKind::Group, "gone");
-    EXPECT_TRUE(group.findChild<QPushButton*>("defaultButton")->isEnabled());
+    EXPECT_EQ(text(group, "groupName"), "gone");
+    EXPECT_EQ(group.infoView()->iconName(), "folder-icon.png");
 }
 
 TEST_F(LocalItemPanelTest, ATypeChangeNeverReplacesAnotherFile) {
+    fileSystem_.answerKinds = true; // as if the folder were a group of a volume
     InfoPanel& panel = open(InfoPanelKind::Template, "about.html");
     chooseMenuItem(panel.findChild<QComboBox*>("filetype"), kFileTypeFeed);
     EXPECT_EQ(panel.infoView()->refusalMessage(),
