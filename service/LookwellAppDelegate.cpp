@@ -55,6 +55,18 @@ void LookwellAppDelegate::getQuilletInfo(const QStringList& fileURLs) {
 
 bool LookwellAppDelegate::openInfoWindow(const QString& requestedPath) {
     const QString path = requestedPath.isEmpty() ? requestedPath : QDir::cleanPath(requestedPath);
+    // One panel per item: asking again brings it forward (a file manager's menu clicked
+    // twice, or a script asking in a loop, would otherwise pile up panels).
+    const auto open =
+        std::find_if(infoWindows_.begin(), infoWindows_.end(),
+                     [&](const auto& panel) { return panel->infoView()->filePath() == path; });
+    if (open != infoWindows_.end()) {
+        (*open)->infoView()->refresh(); // asked again: what the item holds now
+        (*open)->show();
+        (*open)->raise();
+        (*open)->activateWindow();
+        return true;
+    }
     int error = 0;
     const std::optional<ItemFileAttributes> attributes =
         fileSystem_.attributesOfItemAtPath(path.toStdString(), &error);

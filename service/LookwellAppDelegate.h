@@ -1,6 +1,7 @@
 #pragma once
 
-// Lookwell's application delegate: opens one panel per item it is asked about, keeps
+// Lookwell's application delegate: opens one panel per item it is asked about (an item
+// whose panel is open already has it brought forward instead), keeps
 // the open panels in `infoWindows` (in the order they opened), re-reads them all when
 // a group was made the site's default, and quits when the last panel has closed.
 
@@ -37,8 +38,8 @@ class LookwellAppDelegate : public QObject {
     // A service request: one panel for each file URL (a plain path is taken as one
     // too); with no panel open afterwards, Lookwell quits.
     void getQuilletInfo(const QStringList& fileURLs);
-    // Opens a panel for the item at `path`; false (and a log line) when nothing is
-    // there.
+    // Opens a panel for the item at `path`, or brings its open panel forward; false (and
+    // a log line) when nothing is there.
     bool openInfoWindow(const QString& path);
     // A panel is closing: it leaves `infoWindows`; after the last one Lookwell quits.
     void windowWillClose(InfoPanel* panel);

@@ -10,6 +10,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -42,6 +43,14 @@ class LookwellAppDelegateTest : public ::testing::Test {
             names.push_back(panel->objectName());
         }
         return names;
+    }
+
+    std::vector<std::string> panelPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& panel : delegate_.infoWindows()) {
+            paths.push_back(panel->infoView()->filePath().toStdString());
+        }
+        return paths;
     }
 
     // Lets the event loop turn a few times: whatever was due "at the next turn" is done.
@@ -171,6 +180,49 @@ TEST_F(LookwellAppDelegateTest, MakingAGroupTheDefaultRefreshesEveryPanel) {
     EXPECT_EQ(news.findChild<QLabel*>("makeDefaultLabel")->text(), "Default Group");
     EXPECT_FALSE(news.findChild<QPushButton*>("defaultButton")->isEnabled());
     EXPECT_EQ(index.findChild<QLabel*>("hits")->text(), "7");
+}
+
+// Asking again for an item whose panel is open brings that panel forward, read afresh;
+// however many times, and however the item is named.
+TEST_F(LookwellAppDelegateTest, AnItemHasOnePanelHoweverOftenItIsAskedFor) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside dbus-run-session";
+    LookwellService service;
+    ASSERT_EQ(service.startOrHandOff({}), LookwellService::Start::Serving);
+    QObject::connect(&service, &LookwellService::openRequested, &delegate_,
+                     &LookwellAppDelegate::getQuilletInfo);
+    // Another client on the bus, as a file manager or a script would be.
+    QDBusConnection client =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, "another-client");
+    const QStringList namings[] = {
+        {fileURL(at("a.html"))},
+        {QString::fromStdString(at("a.html")), fileURL(at("a.html"))},
+        {QString::fromStdString(folder_.path() + "/./a.html"), fileURL(at("b.php"))},
+    };
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < 100; ++i) {
+        QDBusMessage open = QDBusMessage::createMethodCall(
+            kLookwellServiceName, kLookwellObjectPath, kApplicationInterface, "Open");
+        open << namings[i % 3] << QVariantMap();
+        calls.push_back(client.asyncCall(open));
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(calls.begin(), calls.end(),
+                           [](const QDBusPendingCall& call) { return call.isFinished(); });
+    }));
+    for (const QDBusPendingCall& call : calls) {
+        EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
+    }
+    EXPECT_EQ(panelPaths(), (std::vector<std::string>{at("a.html"), at("b.php")}));
+
+    // Read afresh when asked again; once closed, asked again it opens anew.
+    InfoPanel* first = delegate_.infoWindows()[0].get();
+    std::ofstream(at("a.html")) << "longer than before";
+    delegate_.getQuilletInfo({fileURL(at("a.html"))});
+    EXPECT_EQ(first->findChild<QLabel*>("filesize")->text().toStdString(), "18 bytes");
+    ASSERT_TRUE(first->close());
+    delegate_.getQuilletInfo({fileURL(at("a.html"))});
+    EXPECT_EQ(panelPaths(), (std::vector<std::string>{at("b.php"), at("a.html")}));
+    QDBusConnection::disconnectFromBus("another-client");
 }
 
 // Runs bin/lookwell with the test's session bus and offscreen display; its standard
