@@ -314,6 +314,10 @@ void Subprocess::closeStandardInput() {
     closeFD(stdin_);
 }
 
+void Subprocess::closeStandardError() {
+    closeFD(stderr_);
+}
+
 bool Subprocess::signal(int signalNumber) {
     if (pid_ <= 0 || status_) {
         return false;

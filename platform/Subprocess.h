@@ -68,6 +68,8 @@ class Subprocess {
     // is not piped or the child has closed it.
     bool writeToStandardInput(std::string_view bytes);
     void closeStandardInput();
+    // Closes our end of a piped standard error: the child's next write to it fails.
+    void closeStandardError();
 
     // A descriptor that becomes readable when the child ends (a pidfd), for event
     // loops; -1 when the kernel offers none. Owned by the object.

@@ -342,14 +342,23 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     const bool aboutAFile = notice == FWKNotificationSaveFailed ||
                             notice == FWKNotificationDeleteFailed ||
                             notice == FWKNotificationRecoveryCopyFailed;
+    // An ejected helper still ending may tell about a file, and what went wrong while no
+    // other connection runs; the connection itself is no longer its own.
+    const bool changesTheConnection =
+        notice == FWKNotificationAttemptingLogin || notice == FWKNotificationLoginSuccessful ||
+        notice == FWKNotificationDidUnmount || notice == FWKNotificationDidMount;
     if (source == NoticeSource::Stranger ||
-        (source == NoticeSource::EjectedHelper && !aboutAFile)) {
+        (source == NoticeSource::EjectedHelper &&
+         (changesTheConnection || (!idle() && !aboutAFile)))) {
         EELog("Ignored " + notice + " about " + cpURLText().toStdString() +
               (source == NoticeSource::Stranger ? ": not sent by its helper"
                                                 : ": sent by a helper that was ejected"));
         return;
     }
-    heardFromHelper_ = true;
+    const bool ours = source == NoticeSource::Helper;
+    if (ours) {
+        heardFromHelper_ = true;
+    }
     // A failed request is told and the volume goes on; the others end the connection.
     auto relay = [this](const char* inProcess) {
         const std::string_view kind(inProcess);
@@ -375,7 +384,9 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
             }
         }
     } else if (notice == EENotificationLoginFailed) {
-        setState(false, false);
+        if (ours) {
+            setState(false, false);
+        }
         relay("LoginDetailsWrong");
     } else if (notice == FWKNotificationNoModuleResponse) {
         relay("NoResponseFromModule");

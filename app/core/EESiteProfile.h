@@ -113,7 +113,7 @@ class EESiteProfile : public QObject {
     bool notificationIsAboutThisSite(const SiteIdentity& userInfo) const;
     // A helper notice; ignored unless it is about this site and its source may say it:
     // only the profile's own helper changes the connection, an ejected one may still
-    // tell about a file it could not save, and no one else is heard.
+    // tell what went wrong, and no one else is heard.
     void helperNotice(const QString& name, const SiteIdentity& userInfo,
                       NoticeSource source = NoticeSource::Helper);
     // Takes over a volume of this site that a helper from an earlier run still serves

@@ -8,6 +8,8 @@
 #include "ProfileViews.h"
 #include "SiteListController.h"
 #include "SiteListModel.h"
+#include "SharedUtilities.h"
+#include "VolumeRecords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
 
 namespace quillet::test {
 namespace {
@@ -161,6 +165,109 @@ TEST_F(ScenarioTest, VolumeUnmountedFromOutsideShowsIdleAtOnce) {
     ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Connection Failed")));
+}
+
+// A helper killed while it serves its volume: the user is told, the dead volume it
+// left ("Transport endpoint is not connected") is unmounted, and Connect works again.
+TEST_F(ScenarioTest, AKilledHelperIsToldAndItsDeadVolumeCleared) {
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectNewSite(site);
+    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                        std::chrono::seconds(30)));
+    remember(profile);
+    const std::string mountPath = profile->mountPath().toStdString();
+    ASSERT_EQ(::kill(profile->helperPid(), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("Connection Ended")); }));
+    EXPECT_TRUE(profile->idle());
+    EXPECT_FALSE(isMountPoint(mountPath));
+
+    connectSelected();
+    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                        std::chrono::seconds(30)));
+    EXPECT_EQ(profile->mountPath().toStdString(), mountPath);
+    EXPECT_FALSE(QDir(profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A site manager that was itself killed leaves its helpers running. The next one shows
+// a live volume of a saved site connected and ejects it by unmounting; a dead one is
+// unmounted; and a helper lives on when no one reads its standard error any more.
+TEST_F(ScenarioTest, ALaterSiteManagerTakesOverTheVolumesOfTheLastOne) {
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    const std::string user = urlEncodedString(kUser);
+    auto startHelper = [&](const std::string& cpURL) {
+        Subprocess::Options options;
+        options.arguments = {std::string(QUILLET_BIN_DIR) + "/quillet-fuse-helper", "--args",
+                             "-admin_url", cpURL, "-username", user,
+                             "-openFinderWindowOnConnect", "0", "-mountRoot",
+                             folder_ + "/Volumes"};
+        options.standardInput = Subprocess::Stream::Pipe;
+        options.standardError = Subprocess::Stream::Pipe;
+        // Started as a desktop would start it, with SIGPIPE not ignored (this test
+        // program ignores it, and an ignored signal stays ignored in a child).
+        std::signal(SIGPIPE, SIG_DFL);
+        std::unique_ptr<Subprocess> helper = Subprocess::start(options);
+        std::signal(SIGPIPE, SIG_IGN);
+        EXPECT_TRUE(helper);
+        helper->writeToStandardInput(urlEncodedString(kPassword) + "\n");
+        helper->closeStandardInput();
+        return helper;
+    };
+    auto liveVolumes = [] {
+        std::vector<std::string> found;
+        for (const VolumeRecord& record : readVolumeRecords()) {
+            if (isRunningHelper(record.helper) && isQuilletVolume(record.mountPath)) {
+                found.push_back(record.mountPath);
+            }
+        }
+        return found;
+    };
+    // The earlier run's helpers: one killed (its volume left dead), one alive whose
+    // reader of standard error has gone.
+    std::unique_ptr<Subprocess> killed = startHelper(site.cpURL());
+    ASSERT_TRUE(waitFor([&] { return liveVolumes().size() == 1; }, std::chrono::seconds(30)));
+    const std::string volume = liveVolumes().front();
+    mounts_.push_back(volume);
+    killed->kill();
+    killed->wait();
+    ASSERT_TRUE(isDeadMount(volume));
+    std::unique_ptr<Subprocess> orphan = startHelper(site.cpURL());
+    ASSERT_TRUE(waitFor([&] { return liveVolumes().size() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(liveVolumes().front(), volume); // it unmounted the dead volume first
+    orphan->closeStandardError();
+
+    const QJsonArray saved = {QJsonObject{{"cp_url", QString::fromStdString(site.cpURL())},
+                                          {"username", QString::fromUtf8(kUser)}}};
+    std::ofstream(folder_ + "/sites.json") << QJsonDocument(saved).toJson().toStdString();
+    launchApp();
+    EESiteProfile* profile = app_->sites().profileAt(0);
+    ASSERT_TRUE(profile->connected());
+    EXPECT_EQ(profile->mountPath().toStdString(), volume);
+    EXPECT_EQ(profile->helperPid(), orphan->pid());
+    // Its helper is heard again, and writing to its closed standard error harms nothing.
+    EXPECT_FALSE(QDir(profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(profile->noticeSource(orphan->pid()), EESiteProfile::NoticeSource::Helper);
+
+    app_->setSelectedProfile(profile);
+    connectSelected(); // "Eject"
+    EXPECT_TRUE(profile->idle());
+    EXPECT_FALSE(isMountPoint(volume));
+    const std::optional<int> status = orphan->waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(liveVolumes().empty());
+    EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
+
+    // A helper whose standard error nobody reads any more still logs its way out.
+    std::unique_ptr<Subprocess> unread = startHelper(site.cpURL());
+    ASSERT_TRUE(waitFor([&] { return liveVolumes().size() == 1; }, std::chrono::seconds(30)));
+    unread->closeStandardError();
+    unread->terminate(); // logs "Unmounting …" to the closed pipe
+    const std::optional<int> ended = unread->waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
+    EXPECT_FALSE(isMountPoint(volume));
 }
 
 TEST_F(ScenarioTest, ASlowConnectionCanBeCancelled) {
