@@ -232,7 +232,12 @@ std::optional<std::string> FileManagerEntries::installedText(const std::string& 
     if (!program) {
         return std::nullopt;
     }
-    return replaced(*text, kProgramPlaceholder, *program);
+    // The placeholder stands for the command up to the items: lookwell and the "--"
+    // after which every argument is an item, so that neither lookwell nor Qt reads a
+    // selected file named "-platform" or "--help" as an option.
+    const std::string placeholder = kProgramPlaceholder;
+    return replaced(replaced(*text, placeholder + " --", placeholder), placeholder,
+                    *program + " --");
 }
 
 bool FileManagerEntries::install(std::string* error) {

@@ -44,7 +44,7 @@ class FileManagerEntries {
     const std::vector<std::string>& written() const { return written_; }
 
     // One entry as it is installed: the resource's text with the program filled in,
-    // quoted for the file's own format. None when the resource cannot be read or the
+    // quoted for the file's own format and followed by "--" (the items come after it). None when the resource cannot be read or the
     // path cannot be written into that format (a line break in it).
     std::optional<std::string> installedText(const std::string& sourceName) const;
 

@@ -1,6 +1,5 @@
 #include "LookwellArguments.h"
 
-#include <QDir>
 #include <QUrl>
 
 namespace quillet {
@@ -9,8 +8,14 @@ namespace {
 
 constexpr const char* kInstallOption = "--install-file-manager-entries";
 
+// Not QDir's: it takes a name that begins with ":" (a file named ":9") for one of Qt's
+// resources, which is absolute to it.
 QString absolutePath(const QString& path, const QString& workingFolder) {
-    return QDir::isAbsolutePath(path) ? path : QDir(workingFolder).absoluteFilePath(path);
+    if (path.startsWith(QLatin1Char('/'))) {
+        return path;
+    }
+    return workingFolder.endsWith(QLatin1Char('/')) ? workingFolder + path
+                                                    : workingFolder + QLatin1Char('/') + path;
 }
 
 } // namespace
@@ -53,6 +58,18 @@ LookwellArguments LookwellArguments::parse(const QStringList& arguments) {
         return invalid(QStringLiteral("no items to show"));
     }
     return parsed;
+}
+
+qsizetype LookwellArguments::optionsEnd(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") {
+            return i;
+        }
+        if (arguments[i] == "-file" || arguments[i] == "--file") {
+            ++i;
+        }
+    }
+    return arguments.size();
 }
 
 bool LookwellArguments::needsNoDisplay(const QStringList& arguments) {

@@ -24,6 +24,10 @@ struct LookwellArguments {
     static LookwellArguments parse(const QStringList& arguments);
     // True when the arguments ask for something that needs no window (so no display).
     static bool needsNoDisplay(const QStringList& arguments);
+    // Where the options end: the index of the "--" after which every argument is an
+    // item (a "-file" path is skipped over, even one that reads "--"); the number of
+    // arguments when there is none. Qt must never see what comes from there on.
+    static qsizetype optionsEnd(const QStringList& arguments);
 
     // The items as file URLs, relative paths taken from `workingFolder`: what is handed
     // to a running Lookwell, whose working folder is another.

@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QUrl>
 #include <cstdio>
+#include <vector>
 
 using namespace quillet;
 
@@ -55,8 +56,9 @@ int installFileManagerEntries(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     installSystemLog("lookwell");
-    if (LookwellArguments::needsNoDisplay(argumentsOf(argc, argv))) {
-        const LookwellArguments arguments = LookwellArguments::parse(argumentsOf(argc, argv));
+    const QStringList given = argumentsOf(argc, argv);
+    if (LookwellArguments::needsNoDisplay(given)) {
+        const LookwellArguments arguments = LookwellArguments::parse(given);
         switch (arguments.action) {
         case LookwellArguments::Action::Help:
             std::fputs(qPrintable(LookwellArguments::usage()), stdout);
@@ -70,14 +72,23 @@ int main(int argc, char** argv) {
         }
     }
 
-    QApplication application(argc, argv);
+    // Qt takes its own options out of argv wherever they stand (-platform, -style,
+    // -stylesheet, -platformpluginpath, -display, … and the word after each), so the
+    // items after "--" never reach it: they are the user's files, whatever their
+    // names, and a template named -platform must not choose the display.
+    const qsizetype optionsEnd = LookwellArguments::optionsEnd(given);
+    int qtArgc = static_cast<int>(1 + optionsEnd);
+    std::vector<char*> qtArgv(argv, argv + qtArgc);
+    qtArgv.push_back(nullptr);
+    QApplication application(qtArgc, qtArgv.data());
     QApplication::setApplicationName("lookwell");
     QGuiApplication::setDesktopFileName(kLookwellServiceName);
     QApplication::setWindowIcon(QIcon(lookwellImagePath("lookwell.png")));
     QApplication::setQuitOnLastWindowClosed(false); // the delegate decides when to quit
 
-    // QApplication has taken its own options (-platform, …) out of argv.
-    const LookwellArguments arguments = LookwellArguments::parse(argumentsOf(argc, argv));
+    // What Qt left of the options, then "--" and the items as they were given.
+    const LookwellArguments arguments =
+        LookwellArguments::parse(argumentsOf(qtArgc, qtArgv.data()) + given.mid(optionsEnd));
     if (arguments.action == LookwellArguments::Action::Invalid) {
         return usageError(arguments.error);
     }

@@ -112,6 +112,8 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     ASSERT_TRUE(installer.install(&error)) << error;
     EXPECT_EQ(installer.written().size(), 6u);
     const std::vector<std::string> selection = {"/v/site/index.php", "/v/a b's"};
+    // Every entry ends lookwell's options before the items: a file may be named -platform.
+    const std::vector<std::string> asItems = {"--", selection[0], selection[1]};
 
     // The desktop entry: valid, hidden from menus, and started as the desktop starts it.
     const std::string desktopEntry = dataHome() + "/applications/lookwell.desktop";
@@ -123,8 +125,7 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     const std::string desktopText = *readWholeFile(desktopEntry);
     EXPECT_EQ(desktopValue(desktopText, "Desktop Entry", "NoDisplay"), "true");
     EXPECT_EQ(desktopValue(desktopText, "Desktop Entry", "Name"), "Quillet Info");
-    EXPECT_EQ(argumentsOfRun({"gio", "launch", desktopEntry, selection[0], selection[1]}),
-              selection);
+    EXPECT_EQ(argumentsOfRun({"gio", "launch", desktopEntry, selection[0], selection[1]}), asItems);
 
     // Dolphin's service menu: executable, or Dolphin ignores it; its action runs the
     // same way (its Exec follows the desktop-entry rules).
@@ -141,14 +142,13 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     const std::string launcher = home_.path() + "/dolphin-action.desktop";
     ASSERT_TRUE(writeFileAtomically(
         launcher, "[Desktop Entry]\nType=Application\nName=Test\nExec=" + *menuExec + "\n"));
-    EXPECT_EQ(argumentsOfRun({"gio", "launch", launcher, selection[0], selection[1]}), selection);
+    EXPECT_EQ(argumentsOfRun({"gio", "launch", launcher, selection[0], selection[1]}), asItems);
 
     // The Nautilus script reads the selection from its variable, one path a line.
     const std::string script = dataHome() + "/nautilus/scripts/Quillet Info";
     EXPECT_EQ(modeOf(script), 0755u);
     ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", "/v/site/index.php\n/v/a b's\n", 1);
-    EXPECT_EQ(argumentsOfRun({script, "index.php", "a b's"}),
-              (std::vector<std::string>{"--", selection[0], selection[1]}));
+    EXPECT_EQ(argumentsOfRun({script, "index.php", "a b's"}), asItems);
     ::unsetenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS");
     EXPECT_EQ(argumentsOfRun({script, "-index.php"}),
               (std::vector<std::string>{"--", "-index.php"}));
@@ -158,7 +158,7 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     const std::string nemoText = *readWholeFile(nemoAction);
     EXPECT_EQ(desktopValue(nemoText, "Nemo Action", "Selection"), "notnone");
     EXPECT_EQ(desktopValue(nemoText, "Nemo Action", "Extensions"), "any;");
-    EXPECT_EQ(argumentsOfCommandLine(*desktopValue(nemoText, "Nemo Action", "Exec")), selection);
+    EXPECT_EQ(argumentsOfCommandLine(*desktopValue(nemoText, "Nemo Action", "Exec")), asItems);
 
     const std::string actions = configHome() + "/Thunar/uca.xml";
     const std::string actionsText = *readWholeFile(actions);
@@ -168,7 +168,7 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     std::string thunarCommand = actionsText.substr(command + 9, commandEnd - command - 9);
     thunarCommand =
         replaced(replaced(replaced(thunarCommand, "&lt;", "<"), "&gt;", ">"), "&amp;", "&");
-    EXPECT_EQ(argumentsOfCommandLine(thunarCommand), selection);
+    EXPECT_EQ(argumentsOfCommandLine(thunarCommand), asItems);
     EXPECT_NE(actionsText.find("<unique-id>com.fernwick.Lookwell.QuilletInfo</unique-id>"),
               std::string::npos);
 
@@ -325,7 +325,7 @@ TEST_F(FileManagerEntriesTest, LookwellInstallsThemWithoutADisplay) {
     EXPECT_EQ(run(), 0) << readWholeFile(home_.path() + "/install.log").value_or("");
     const std::string desktopText = *readWholeFile(dataHome() + "/applications/lookwell.desktop");
     EXPECT_EQ(desktopValue(desktopText, "Desktop Entry", "Exec"),
-              std::string(QUILLET_BIN_DIR) + "/lookwell %F");
+              std::string(QUILLET_BIN_DIR) + "/lookwell -- %F");
     // update-desktop-database was told.
     EXPECT_TRUE(std::filesystem::exists(dataHome() + "/applications/mimeinfo.cache"));
 

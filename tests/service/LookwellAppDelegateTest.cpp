@@ -305,6 +305,32 @@ TEST_F(LookwellAppDelegateTest, ASecondLookwellHandsItsItemsToTheRunningOne) {
     EXPECT_TRUE(service.isServing());
 }
 
+// Items after "--" are files, never Qt's options: none of these may choose the display,
+// the style, a style sheet or where plug-ins come from.
+TEST_F(LookwellAppDelegateTest, ItemsNamedLikeQtOptionsAreItems) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside dbus-run-session";
+    LookwellService service;
+    ASSERT_EQ(service.startOrHandOff({}), LookwellService::Start::Serving);
+    QObject::connect(&service, &LookwellService::openRequested, &delegate_,
+                     &LookwellAppDelegate::getQuilletInfo);
+    const std::vector<std::string> names = {
+        "-platform",           "a.html", "-style",   "b.php", "-stylesheet", "c.css",
+        "-platformpluginpath", ".",      "-display", ":9",    "-reverse"};
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        if (!std::filesystem::exists(at(name))) {
+            std::ofstream(at(name)) << name;
+        }
+        expected.push_back(name == "." ? folder_.path() : at(name));
+    }
+    std::vector<std::string> arguments = {"--"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    TemporaryFolder logs("lookwell-logs-");
+    LookwellProcess second(arguments, logs.path() + "/second.log", folder_.path());
+    EXPECT_EQ(second.exitCode(), 0) << second.log();
+    EXPECT_EQ(panelPaths(), expected);
+}
+
 TEST_F(LookwellAppDelegateTest, TheFirstLookwellServesTheNextOnesAndEndsWithNothingToShow) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside dbus-run-session";
     TemporaryFolder logs("lookwell-logs-");

@@ -44,12 +44,31 @@ TEST(LookwellArgumentsTest, MistakesAreReported) {
 }
 
 TEST(LookwellArgumentsTest, ItemsBecomeAbsoluteFileURLs) {
-    const LookwellArguments parsed = LookwellArguments::parse(
-        {"-file", "site", "index.php", "/v/Snippets /a b#1.html", "file:///v/x%20y", "../up"});
-    EXPECT_EQ(parsed.itemURLs("/work/folder"),
-              (QStringList{"file:///work/folder/index.php", "file:///v/Snippets%20/a%20b%231.html",
-                           "file:///v/x%20y", "file:///work/folder/../up"}));
+    const LookwellArguments parsed =
+        LookwellArguments::parse({"-file", "site", "index.php", "/v/Snippets /a b#1.html",
+                                  "file:///v/x%20y", "../up", ":9"});
+    EXPECT_EQ(
+        parsed.itemURLs("/work/folder"),
+        (QStringList{"file:///work/folder/index.php", "file:///v/Snippets%20/a%20b%231.html",
+                     "file:///v/x%20y", "file:///work/folder/../up", "file:///work/folder/:9"}));
     EXPECT_EQ(parsed.absoluteFilePath("/work/folder"), QString("/work/folder/site"));
+    EXPECT_EQ(parsed.absoluteFilePath("/"), QString("/site"));
+}
+
+// Qt gets the arguments up to there; from there on they are items.
+TEST(LookwellArgumentsTest, TheOptionsEndAtTheFirstDoubleDash) {
+    const std::pair<QStringList, qsizetype> cases[] = {
+        {{"a.php", "-platform", "offscreen"}, 3},
+        {{"-platform", "offscreen", "--", "-style", "x"}, 2},
+        {{"--", "--", "-file"}, 0},
+        {{"-file", "--", "--", "-display"}, 2},
+        {{"--file", "--"}, 2},
+        {{}, 0},
+    };
+    for (const auto& [arguments, end] : cases) {
+        EXPECT_EQ(LookwellArguments::optionsEnd(arguments), end)
+            << arguments.join(' ').toStdString();
+    }
 }
 
 TEST(LookwellArgumentsTest, OnlyInstallingAndHelpNeedNoDisplay) {
