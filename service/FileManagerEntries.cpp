@@ -32,6 +32,70 @@ enum class Format {
 constexpr const char* kProgramPlaceholder = "@LOOKWELL@";
 constexpr const char* kIconName = "com.fernwick.Lookwell.png";
 constexpr const char* kThunarAction = "thunar-action.xml";
+constexpr const char* kNautilusScript = "Quillet Info";
+
+// Nautilus runs its scripts with the selection in two variables, one item a line:
+// NAUTILUS_SCRIPT_SELECTED_FILE_PATHS, where a line break in a name is a line break
+// like the one between two names (a template named "decoy\nindex" would open index,
+// "evil\n/etc/passwd" a file elsewhere), and NAUTILUS_SCRIPT_SELECTED_URIS, where it
+// is %0A. So the script reads the URIs and decodes them itself, in plain sh (dash on
+// Debian): a byte at a time through printf's octal escapes.
+constexpr const char* kNautilusScriptText = R"(#!/bin/sh
+# Quillet Info: shows the settings of the selected templates, groups, snippets and
+# global variables in Lookwell. Nautilus runs it from its Scripts menu with the
+# selection in NAUTILUS_SCRIPT_SELECTED_URIS, one URI a line (a line break in a name
+# is %0A there; among the paths of NAUTILUS_SCRIPT_SELECTED_FILE_PATHS it would split
+# the name in two). Only local files have a path: other URIs are left out. Without
+# the variable, the arguments are the items.
+nl='
+'
+
+# The path of a file URI, in `path`; false for another URI or a broken escape.
+path_of_uri() {
+    case $1 in
+    file:///*) rest=${1#file://} ;;
+    file://localhost/*) rest=${1#file://localhost} ;;
+    *) return 1 ;;
+    esac
+    path=
+    while :; do
+        case $rest in
+        *%*) ;;
+        *)
+            path=$path$rest
+            return 0
+            ;;
+        esac
+        path=$path${rest%%\%*}
+        rest=${rest#*\%}
+        case $rest in
+        [0-9A-Fa-f][0-9A-Fa-f]*) ;;
+        *) return 1 ;;
+        esac
+        hex=${rest%"${rest#??}"}
+        rest=${rest#??}
+        [ "$hex" != 00 ] || return 1
+        # The x keeps a decoded line break from being cut off with the output's end.
+        byte=$(printf "\\$(printf %o "0x$hex")x")
+        path=$path${byte%x}
+    done
+}
+
+if [ -n "${NAUTILUS_SCRIPT_SELECTED_URIS:-}" ]; then
+    uris=$NAUTILUS_SCRIPT_SELECTED_URIS
+    set --
+    while [ -n "$uris" ]; do
+        uri=${uris%%"$nl"*}
+        uris=${uris#"$uri"}
+        uris=${uris#"$nl"}
+        if [ -n "$uri" ] && path_of_uri "$uri"; then
+            set -- "$@" "$path"
+        fi
+    done
+fi
+[ $# -gt 0 ] || exit 0
+exec @LOOKWELL@ -- "$@"
+)";
 
 // Thunar's flags: elements whose presence is their meaning.
 constexpr const char* kThunarFlags[] = {"startup-notify", "directories", "audio-files",
@@ -203,7 +267,7 @@ std::string FileManagerEntries::dolphinServiceMenuPath() const {
     return locations_.dataHome + "/kio/servicemenus/lookwell.desktop";
 }
 std::string FileManagerEntries::nautilusScriptPath() const {
-    return locations_.dataHome + "/nautilus/scripts/Quillet Info";
+    return locations_.dataHome + "/nautilus/scripts/" + kNautilusScript;
 }
 std::string FileManagerEntries::nemoActionPath() const {
     return locations_.dataHome + "/nemo/actions/lookwell.nemo_action";
@@ -216,12 +280,15 @@ std::string FileManagerEntries::iconPath() const {
 }
 
 std::optional<std::string> FileManagerEntries::installedText(const std::string& sourceName) const {
-    const std::optional<std::string> text = readWholeFile(entriesFolder_ + "/" + sourceName);
+    // The Nautilus script is code more than an entry: it lives here, with its tests.
+    const std::optional<std::string> text = sourceName == kNautilusScript
+                                                ? std::optional<std::string>(kNautilusScriptText)
+                                                : readWholeFile(entriesFolder_ + "/" + sourceName);
     if (!text) {
         return std::nullopt;
     }
     Format format = Format::DesktopEntry;
-    if (sourceName == "Quillet Info") {
+    if (sourceName == kNautilusScript) {
         format = Format::ShellScript;
     } else if (sourceName == kThunarAction) {
         format = Format::ThunarActions;
@@ -245,7 +312,7 @@ bool FileManagerEntries::install(std::string* error) {
         {"lookwell.desktop", &FileManagerEntries::desktopEntryPath, 0644, Format::DesktopEntry},
         {"dolphin-servicemenu.desktop", &FileManagerEntries::dolphinServiceMenuPath, 0755,
          Format::DesktopEntry},
-        {"Quillet Info", &FileManagerEntries::nautilusScriptPath, 0755, Format::ShellScript},
+        {kNautilusScript, &FileManagerEntries::nautilusScriptPath, 0755, Format::ShellScript},
         {"lookwell.nemo_action", &FileManagerEntries::nemoActionPath, 0644,
          Format::GLibCommandLine},
         {kThunarAction, &FileManagerEntries::thunarActionsPath, 0644, Format::ThunarActions},

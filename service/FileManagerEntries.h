@@ -3,9 +3,10 @@
 // Puts "Quillet Info" into the file managers' context menus: the desktop entry, the
 // Dolphin service menu, the Nautilus script, the Nemo action, the Thunar custom action
 // (merged into the user's uca.xml by its unique-id, the user's own actions kept) and
-// the icon they show. Each is copied from the resources when it is missing or differs
-// byte for byte, so a run that finds everything in place writes nothing; the
-// site manager runs it at each start.
+// the icon they show. Each is written when it is missing or differs byte for byte, so a
+// run that finds everything in place writes nothing; the site manager runs it at each
+// start. The entries come from the resources, the Nautilus script (which decodes the
+// selection's URIs) from here.
 //
 // The installed copies name the lookwell that installs them by its absolute path: the
 // file managers start programs with whatever PATH the session has, which need not hold
@@ -44,8 +45,9 @@ class FileManagerEntries {
     const std::vector<std::string>& written() const { return written_; }
 
     // One entry as it is installed: the resource's text with the program filled in,
-    // quoted for the file's own format and followed by "--" (the items come after it). None when the resource cannot be read or the
-    // path cannot be written into that format (a line break in it).
+    // quoted for the file's own format and followed by "--" (the items come after it). None when
+    // the resource cannot be read or the path cannot be written into that format (a line break in
+    // it).
     std::optional<std::string> installedText(const std::string& sourceName) const;
 
     // Where each entry goes.

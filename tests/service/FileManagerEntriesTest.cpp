@@ -53,8 +53,9 @@ class FileManagerEntriesTest : public ::testing::Test {
         // A program path that every format has to quote.
         ASSERT_TRUE(makeFolders(home_.path() + "/Quillet Apps"));
         program_ = home_.path() + "/Quillet Apps/lookwell's \"copy\" $1";
+        // It keeps its arguments NUL-separated: a line break may be part of one.
         ASSERT_TRUE(writeFileAtomically(program_,
-                                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; "
+                                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; "
                                         "done > \"$LOOKWELL_ARGUMENTS.tmp\"\n"
                                         "mv \"$LOOKWELL_ARGUMENTS.tmp\" \"$LOOKWELL_ARGUMENTS\"\n",
                                         0755));
@@ -77,9 +78,9 @@ class FileManagerEntriesTest : public ::testing::Test {
         EXPECT_TRUE(run && run->exitedWith(0)) << command.front();
         EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(arguments_); }));
         std::vector<std::string> received;
-        std::istringstream lines(readWholeFile(arguments_).value_or(""));
-        for (std::string line; std::getline(lines, line);) {
-            received.push_back(line);
+        std::istringstream recorded(readWholeFile(arguments_).value_or(""));
+        for (std::string argument; std::getline(recorded, argument, '\0');) {
+            received.push_back(argument);
         }
         return received;
     }
@@ -144,12 +145,15 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
         launcher, "[Desktop Entry]\nType=Application\nName=Test\nExec=" + *menuExec + "\n"));
     EXPECT_EQ(argumentsOfRun({"gio", "launch", launcher, selection[0], selection[1]}), asItems);
 
-    // The Nautilus script reads the selection from its variable, one path a line.
+    // The Nautilus script reads the selection from its variable, one URI a line; without
+    // it, from its arguments.
     const std::string script = dataHome() + "/nautilus/scripts/Quillet Info";
     EXPECT_EQ(modeOf(script), 0755u);
-    ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", "/v/site/index.php\n/v/a b's\n", 1);
-    EXPECT_EQ(argumentsOfRun({script, "index.php", "a b's"}), asItems);
-    ::unsetenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS");
+    EXPECT_EQ(argumentsOfRun({"env",
+                              "NAUTILUS_SCRIPT_SELECTED_URIS=file:///v/site/index.php\n"
+                              "file:///v/a%20b's\n",
+                              script, "index.php", "a b's"}),
+              asItems);
     EXPECT_EQ(argumentsOfRun({script, "-index.php"}),
               (std::vector<std::string>{"--", "-index.php"}));
 
@@ -174,6 +178,44 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
 
     EXPECT_EQ(readWholeFile(dataHome() + "/icons/hicolor/128x128/apps/com.fernwick.Lookwell.png"),
               readWholeFile(kShare + "/lookwell/images/lookwell.png"));
+}
+
+// Nautilus gives a script the selection twice, one item a line: as paths, where a line
+// break in a name splits it in two, and as URIs, where it is %0A. Each selected file
+// reaches lookwell as exactly its own path; what is no local file is left out.
+TEST_F(FileManagerEntriesTest, TheNautilusScriptPassesExactlyTheSelectedFiles) {
+    ASSERT_TRUE(entries().install());
+    const std::pair<std::string, std::optional<std::string>> selection[] = {
+        {"file:///v/site/decoy%0Aindex", "/v/site/decoy\nindex"},
+        {"file:///v/site/evil%0A/etc/passwd", "/v/site/evil\n/etc/passwd"},
+        {"file:///v/Snippets%20/a%20b's%20100%25.html", "/v/Snippets /a b's 100%.html"},
+        {"file:///v/site/back%5Cslash%09%22q%22$HOME*", "/v/site/back\\slash\t\"q\"$HOME*"},
+        {"file:///v/site/-platform", "/v/site/-platform"},
+        {"file:///v/site/%C3%BCber%E2%9C%93", "/v/site/\u00fcber\u2713"},
+        {"file:///v/site/trailing%0A", "/v/site/trailing\n"},
+        {"file://localhost/v/site/index.php", "/v/site/index.php"},
+        {"sftp://example.com/v/remote.php", std::nullopt},
+        {"trash:///deleted.php", std::nullopt},
+        {"file://example.com/v/elsewhere.php", std::nullopt},
+    };
+    std::string uris;
+    std::string paths;
+    std::vector<std::string> command = {"env"};
+    std::vector<std::string> names;
+    std::vector<std::string> expected = {"--"};
+    for (const auto& [uri, path] : selection) {
+        uris += uri + "\n";
+        if (path) {
+            paths += *path + "\n";
+            names.push_back(std::filesystem::path(*path).filename().string());
+            expected.push_back(*path);
+        }
+    }
+    command.push_back("NAUTILUS_SCRIPT_SELECTED_URIS=" + uris);
+    command.push_back("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=" + paths);
+    command.push_back(dataHome() + "/nautilus/scripts/Quillet Info");
+    command.insert(command.end(), names.begin(), names.end());
+    EXPECT_EQ(argumentsOfRun(command), expected);
 }
 
 TEST_F(FileManagerEntriesTest, OnlyWhatIsMissingOrDifferentIsWrittenAgain) {
