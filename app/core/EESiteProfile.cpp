@@ -8,6 +8,7 @@
 #include "MountTable.h"
 #include "SharedUtilities.h"
 #include "UserDefaults.h"
+#include "ValueTransformers.h"
 #include "WatchedProcess.h"
 
 #include <QBuffer>
@@ -76,6 +77,11 @@ QString EESiteProfile::cpURLText() const {
 void EESiteProfile::setCpURL(std::optional<QUrl> url) {
     if (url && (url->isEmpty() || !url->isValid())) {
         url.reset();
+    }
+    // A user name or password in the URL would reach the sites file, the log and the
+    // helper's arguments; callers that take URLs from outside refuse or move them first.
+    if (url && carriesCredentials(*url)) {
+        url->setUserInfo(QString());
     }
     if (url == cpURL_) {
         return;

@@ -2,6 +2,7 @@
 
 #include "EELog.h"
 #include "EESiteProfile.h"
+#include "ValueTransformers.h"
 #include "XDGFolders.h"
 
 #include <QBuffer>
@@ -184,9 +185,26 @@ void SitesFile::decodeInto(EESiteProfile& profile, const QJsonObject& object) {
     // The order of mutableKeys: the user name before the URL, so that the URL's
     // change handler finds the password in the keyring.
     profile.setName(text("name"));
-    profile.setUsername(text("username"));
+    std::optional<QString> username = text("username");
     const std::optional<QString> url = text("cp_url");
-    profile.setCpURL(url ? std::optional<QUrl>(QUrl(*url)) : std::nullopt);
+    std::optional<QUrl> cpURL = url ? std::optional<QUrl>(QUrl(*url)) : std::nullopt;
+    // Credentials written into the URL by an older list move to their own fields (the
+    // password to the keyring) and out of the URL.
+    std::optional<QString> password;
+    if (cpURL && carriesCredentials(*cpURL)) {
+        if (!username && !cpURL->userName().isEmpty()) {
+            username = cpURL->userName();
+        }
+        if (!cpURL->password().isEmpty()) {
+            password = cpURL->password();
+        }
+        cpURL->setUserInfo(QString());
+    }
+    profile.setUsername(username);
+    profile.setCpURL(cpURL);
+    if (password) {
+        profile.setPassword(password);
+    }
     ProfileIcon icon;
     if (const std::optional<QString> encoded = text("icon")) {
         QImage image;

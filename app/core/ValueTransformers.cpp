@@ -49,6 +49,11 @@ QVariant transformValue(const QString& transformerName, const QVariant& value) {
     return value;
 }
 
+bool carriesCredentials(const QUrl& url) {
+    return !url.userName().isEmpty() || !url.password().isEmpty() ||
+           url.authority().contains(QLatin1Char('@'));
+}
+
 std::optional<QUrl> urlFromTypedText(const QString& typed) {
     const QString text = typed.trimmed();
     if (text.isEmpty()) {

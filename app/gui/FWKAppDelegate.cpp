@@ -541,7 +541,9 @@ void FWKAppDelegate::addRemove(int segment) {
 }
 
 void FWKAppDelegate::save() {
-    window_->profileEditView()->commitFields();
+    if (!window_->profileEditView()->commitFields()) {
+        return; // the pane says what to mend
+    }
     editMode(false);
     if (EESiteProfile* profile = selectedProfile_) {
         profile->updateSiteLabel();

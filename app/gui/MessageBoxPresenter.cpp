@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,9 +22,14 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
         box->setIconPixmap(icon);
     }
     box->setWindowTitle(QStringLiteral("Quillet"));
+    // Alerts carry what sites, files and users wrote: text, never markup (a QMessageBox
+    // guesses the format of its informative text on its own).
+    box->setTextFormat(Qt::PlainText);
     box->setText(alert.title);
     box->setInformativeText(alert.text);
-    box->setTextFormat(Qt::PlainText);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
     QList<QPushButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         // The first button is the default; the others share one role so that Qt keeps

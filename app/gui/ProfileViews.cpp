@@ -332,6 +332,13 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
              QStringLiteral("http://www.example.com/system"));
     addField(QStringLiteral("&USERNAME"), username_, QStringLiteral("Control panel user name"));
     addField(QStringLiteral("&PASSWORD"), password_, QStringLiteral("Password"));
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("problem"));
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: #ffb4a8;"));
+    problem_->hide();
+    layout->addWidget(problem_);
     layout->addStretch(1);
     save_ = new AMDarkButton(QStringLiteral("Save"), this);
     save_->setDefault(true);
@@ -386,6 +393,7 @@ void ProfileEditView::setSite(EESiteProfile* site) {
         connect(site_, &EESiteProfile::passwordChanged, this, [this] { showValue(password_); });
     }
     url_->clear();
+    problem_->hide();
     refresh();
 }
 
@@ -416,26 +424,46 @@ void ProfileEditView::refresh() {
     showValue(password_);
 }
 
+bool ProfileEditView::acceptable(const std::optional<QUrl>& url) {
+    if (url && carriesCredentials(*url)) {
+        problem_->setText(QString::fromLatin1(kCredentialsInURLMessage));
+        problem_->show();
+        return false;
+    }
+    problem_->hide();
+    return true;
+}
+
 void ProfileEditView::commitCpURL() {
     if (!site_) {
         return;
     }
-    site_->setCpURL(urlFromTypedText(cpURL_->text()));
+    const std::optional<QUrl> url = urlFromTypedText(cpURL_->text());
+    if (!acceptable(url)) {
+        return; // the typed text stays, for the user to mend
+    }
+    site_->setCpURL(url);
     showValue(cpURL_); // the formatted URL
 }
 
-void ProfileEditView::commitFields() {
+bool ProfileEditView::commitFields() {
     if (!site_) {
-        return;
+        return true;
     }
     // Read every field before any change to the profile can rewrite one.
-    const QString url = cpURL_->text();
+    const std::optional<QUrl> url = urlFromTypedText(cpURL_->text());
     const QString user = username_->text();
     const QString secret = password_->text();
-    site_->setCpURL(urlFromTypedText(url));
+    const bool accepted = acceptable(url);
+    if (accepted) {
+        site_->setCpURL(url);
+    }
     site_->setUsername(user.isEmpty() ? std::nullopt : std::optional<QString>(user));
     site_->setPassword(secret.isEmpty() ? std::nullopt : std::optional<QString>(secret));
-    refresh();
+    if (accepted) {
+        refresh();
+    }
+    return accepted;
 }
 
 void ProfileEditView::urlWasEntered() {
@@ -443,7 +471,7 @@ void ProfileEditView::urlWasEntered() {
         return;
     }
     std::optional<QUrl> url = urlFromTypedText(url_->text());
-    if (!url) {
+    if (!url || !acceptable(url)) {
         return;
     }
     QString path = url->path();

@@ -103,14 +103,17 @@ class ProfileEditView : public ProfileViewBackground {
     void selectAdminText();
     // Focus on the control-panel URL field.
     void createNew();
-    // Writes what the fields hold into the profile.
-    void commitFields();
+    // Writes what the fields hold into the profile; false when the control-panel URL
+    // was refused (it carries a user name or password), which the pane then says.
+    bool commitFields();
 
     QLineEdit* urlField() const { return url_; }
     QLineEdit* cpURLField() const { return cpURL_; }
     QLineEdit* usernameField() const { return username_; }
     QLineEdit* passwordField() const { return password_; }
     QPushButton* saveButton() const { return save_; }
+    // Says why what was typed was refused; hidden while nothing was.
+    QLabel* problemLabel() const { return problem_; }
 
   signals:
     void saveRequested();
@@ -119,6 +122,8 @@ class ProfileEditView : public ProfileViewBackground {
     void refresh();
     void showValue(QLineEdit* field);
     void commitCpURL();
+    // False, and says so, for a URL that carries credentials.
+    bool acceptable(const std::optional<QUrl>& url);
 
     QPointer<EESiteProfile> site_;
     QLabel* heading_ = nullptr;
@@ -127,6 +132,7 @@ class ProfileEditView : public ProfileViewBackground {
     SSTextField* username_ = nullptr;
     FWKSecureTextField* password_ = nullptr;
     QPushButton* save_ = nullptr;
+    QLabel* problem_ = nullptr;
 };
 
 } // namespace quillet

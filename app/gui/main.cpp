@@ -21,6 +21,7 @@
 #include "StartupChecks.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
+#include "ValueTransformers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -106,6 +107,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("password-stdin"),
          QStringLiteral("Read the password for --add-site as one line of standard input.")});
     parser.process(application);
+    if (parser.isSet(QStringLiteral("add-site")) &&
+        carriesCredentials(QUrl(parser.value(QStringLiteral("add-site"))))) {
+        std::cerr << "quillet: --add-site: the URL must not hold a user name or password; give "
+                     "the user name with --username and the password with --password-stdin\n";
+        return 2;
+    }
     const QVariantMap site = siteToAdd(parser);
 
     QSocketNotifier terminationNotifier(signalFd, QSocketNotifier::Read);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -327,6 +328,75 @@ TEST_F(AppControllerTest, UrlOfTheWebSiteFillsTheControlPanelURL) {
     edit.urlWasEntered();
     EXPECT_EQ(app_->selectedProfile()->cpURLText(),
               QStringLiteral("http://www.example.com/admin.php"));
+}
+
+// A user name and password inside the control-panel URL would reach the sites file, the
+// log and the helper's argument list: the pane refuses such a URL and says why, and an
+// older list that holds one has them moved to their own fields.
+TEST_F(AppControllerTest, CredentialsInTheURLAreRefusedOrMovedToTheirFields) {
+    launchApp();
+    showWindow();
+    ProfileEditView& edit = *app_->window()->profileEditView();
+    for (const char* typed : {"http://jane:s3cret@blog.example/system",
+                              "jane:s3cret@blog.example/system", "http://jane@blog.example/"}) {
+        SCOPED_TRACE(typed);
+        edit.cpURLField()->setText(QString::fromLatin1(typed));
+        app_->save();
+        EXPECT_TRUE(app_->isEditing());
+        EXPECT_FALSE(edit.problemLabel()->isHidden());
+        EXPECT_TRUE(edit.problemLabel()->text().contains(QStringLiteral("user name and password")));
+        EXPECT_FALSE(app_->selectedProfile()->cpURL().has_value());
+        EXPECT_EQ(edit.cpURLField()->text(), QString::fromLatin1(typed)); // left to mend
+    }
+    edit.urlField()->setText(QStringLiteral("http://jane:s3cret@blog.example"));
+    edit.cpURLField()->clear();
+    edit.urlWasEntered();
+    EXPECT_FALSE(app_->selectedProfile()->cpURL().has_value());
+    edit.cpURLField()->setText(QStringLiteral("http://blog.example/system"));
+    app_->save();
+    EXPECT_FALSE(app_->isEditing());
+    EXPECT_TRUE(edit.problemLabel()->isHidden());
+    EXPECT_EQ(app_->selectedProfile()->cpURLText(), QStringLiteral("http://blog.example/system"));
+
+    app_->applicationWillTerminate();
+    app_.reset();
+    writeSites({QJsonObject{{"cp_url", "http://jane:s3cret@shop.example/system"}}});
+    launchApp();
+    EESiteProfile* shop = app_->sites().profileAt(0);
+    EXPECT_EQ(shop->cpURLText(), QStringLiteral("http://shop.example/system"));
+    EXPECT_EQ(shop->username(), QStringLiteral("jane"));
+    EXPECT_EQ(shop->password(), QStringLiteral("s3cret"));
+    ASSERT_TRUE(waitFor([&] {
+        return readWholeFile(folder_ + "/sites.json").value_or("").find("s3cret") ==
+               std::string::npos;
+    }));
+}
+
+// What a site, a file or the user wrote is shown as text: a site label of markup shows
+// its characters, and never loads what an <img> names.
+TEST_F(AppControllerTest, SiteTextIsShownAsTextNotMarkup) {
+    launchApp();
+    showWindow();
+    const QString markup = QStringLiteral("<font size=6 color=red>PASSWORD EXPIRED</font>"
+                                          "<img src=\"/dev/zero\">");
+    EESiteProfile* site = addProfile(QStringLiteral("http://blog.example/system"), markup,
+                                     QStringLiteral("pw"), markup);
+    app_->setSelectedProfile(site);
+    app_->editMode(false);
+    ProfileView& view = *app_->window()->profileView();
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() == markup) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(view.nameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.usernameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.urlLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.nameLabel()->text(), markup);
+    const QModelIndex row = list().indexForRow(app_->sites().indexOf(site) + 1);
+    site->setCpURL(QUrl(QStringLiteral("http://blog.example/<b>bold</b>")));
+    const QString tip = row.data(Qt::ToolTipRole).toString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("<b>bold"))) << tip.toStdString();
 }
 
 TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {

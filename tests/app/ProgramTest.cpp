@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,6 +101,69 @@ TEST_F(ProgramTest, OneInstanceTakesTheSiteAndSavesItWhenEnded) {
     EXPECT_EQ(readWholeFile(sitesPath).value_or("").find("secret"), std::string::npos);
 }
 
+// A second site manager on the same home folder but another session bus (or none)
+// may not write the list: it says so and ends, and the first one's sites stay.
+TEST_F(ProgramTest, ASecondInstanceOnAnotherBusLeavesTheListAlone) {
+    std::unique_ptr<Subprocess> first = startQuillet(
+        {"--add-site", "http://127.0.0.1:1/system", "--username", "first"}, std::nullopt,
+        "first.log");
+    ASSERT_TRUE(first);
+    const std::string sitesPath = home_ + "/data/Quillet/sites.json";
+    ASSERT_TRUE(waitFor(
+        [&] { return readWholeFile(sitesPath).value_or("").find("first") != std::string::npos; },
+        std::chrono::seconds(30)))
+        << readWholeFile(home_ + "/first.log").value_or("");
+
+    Subprocess::Options options;
+    options.arguments = {std::string(QUILLET_BIN_DIR) + "/quillet", "--add-site",
+                         "http://127.0.0.1:2/system", "--username", "second"};
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"HOME", home_},
+                           {"XDG_DATA_HOME", home_ + "/data"},
+                           {"XDG_CONFIG_HOME", home_ + "/config"},
+                           {"XDG_RUNTIME_DIR", home_ + "/runtime"},
+                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_ + "/no-bus"}};
+    options.standardOutput = Subprocess::Stream::Null;
+    options.standardError = Subprocess::Stream::File;
+    options.standardErrorFile = home_ + "/second.log";
+    options.parentDeathSignal = SIGTERM;
+    std::unique_ptr<Subprocess> second = Subprocess::start(options);
+    ASSERT_TRUE(second);
+    // It shows its alert; the session's end closes it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return readWholeFile(home_ + "/second.log").value_or("").find("already open") !=
+                       std::string::npos ||
+                   !second->running();
+        },
+        std::chrono::seconds(30)));
+    second->terminate();
+    const std::optional<int> status = second->waitFor(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+        << readWholeFile(home_ + "/second.log").value_or("");
+    EXPECT_NE(readWholeFile(home_ + "/second.log").value_or("").find("already open"),
+              std::string::npos);
+
+    first->terminate();
+    ASSERT_TRUE(first->waitFor(std::chrono::seconds(30)).has_value());
+    const std::string saved = readWholeFile(sitesPath).value_or("");
+    EXPECT_NE(saved.find("first"), std::string::npos);
+    EXPECT_EQ(saved.find("second"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AddSiteRefusesAURLThatHoldsAPassword) {
+    std::unique_ptr<Subprocess> quillet = startQuillet(
+        {"--add-site", "http://jane:s3cret@127.0.0.1:1/system"}, std::nullopt, "add.log");
+    ASSERT_TRUE(quillet);
+    const std::optional<int> status = quillet->waitFor(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
+    EXPECT_NE(readWholeFile(home_ + "/add.log").value_or("").find("--password-stdin"),
+              std::string::npos);
+    EXPECT_FALSE(readWholeFile(home_ + "/data/Quillet/sites.json").has_value());
+}
+
 // The real presenter: a sheet is window-modal and answers later, a dialog is
 // application-modal and answers before present() returns.
 TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
@@ -108,7 +172,7 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     MessageBoxPresenter presenter(&window);
     const Alert sheet{Alert::Kind::Sheet,
                       QStringLiteral("Login Problem"),
-                      QStringLiteral("Text"),
+                      QStringLiteral("<b>Text</b> from a site"),
                       {QStringLiteral("Remove It"), QStringLiteral("Keep It")},
                       {}};
     QString answer;
@@ -117,7 +181,13 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->text(), QStringLiteral("Login Problem"));
-    EXPECT_EQ(box->informativeText(), QStringLiteral("Text"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("<b>Text</b> from a site"));
+    // Shown as the characters it holds.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().contains(QLatin1Char('<'))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
     ASSERT_EQ(box->buttons().size(), 2);
     EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Remove It"));
     EXPECT_TRUE(answer.isEmpty());
