@@ -22,11 +22,11 @@ namespace {
 
 // How the program's path is written into an entry.
 enum class Format {
-    DesktopEntry,    // Exec of a desktop entry: its own quoting, then value escapes
-    ShellScript,     // a word of a sh script
-    GLibCommandLine, // Nemo's and Thunar's commands: a shell word, "%%" for "%"
-    ThunarActions,   // the same, inside XML
-    Copy,            // the file as it is (the icon)
+    DesktopEntry,  // the Exec of a desktop entry (Dolphin's service menu is one too)
+    ShellScript,   // a word of a sh script
+    NemoAction,    // a GLib command line, as the value of a key file
+    ThunarActions, // a GLib command line, as XML text
+    Copy,          // the file as it is (the icon)
 };
 
 constexpr const char* kProgramPlaceholder = "@LOOKWELL@";
@@ -128,10 +128,32 @@ std::string shellWord(const std::string& text) {
     return isPlainWord(text) ? text : "'" + replaced(text, "'", "'\\''") + "'";
 }
 
-// freedesktop.org desktop entries, "The Exec key": an argument with reserved characters is
-// double-quoted with ", `, $ and \ escaped; the value as a whole then escapes \ once
-// more, and a literal % is %%.
-std::string desktopExecWord(const std::string& text) {
+// A string value of a key file (desktop entries, Nemo's actions; GLib's GKeyFile): a
+// backslash starts an escape (\s \n \t \r \\), so each of the text's own is doubled.
+// Line breaks are refused before; the value begins with the program, never a space.
+std::string keyFileValue(const std::string& text) {
+    std::string value;
+    for (char c : text) {
+        if (c == '\\') {
+            value += "\\\\";
+        } else if (c == '\t') {
+            value += "\\t";
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+// A word of a GLib command line, which the file manager splits with g_shell_parse_argv
+// after putting in its field codes (Nemo and Thunar): a shell word, "%%" for "%".
+std::string glibCommandWord(const std::string& text) {
+    return replaced(shellWord(text), "%", "%%");
+}
+
+// An argument of a desktop entry's Exec ("The Exec key"): double-quoted when it holds a
+// reserved character, with ", `, $ and \ escaped inside; a literal % is %%.
+std::string desktopExecArgument(const std::string& text) {
     std::string word = text;
     if (!isPlainWord(text)) {
         word = "\"";
@@ -143,7 +165,19 @@ std::string desktopExecWord(const std::string& text) {
         }
         word += "\"";
     }
-    return replaced(replaced(word, "\\", "\\\\"), "%", "%%");
+    return replaced(word, "%", "%%");
+}
+
+// The command at the start of a desktop entry's Exec. GLib (g_desktop_app_info) and
+// KIO look for the Exec's program before they put in its field codes, so they never
+// find a program whose path has a "%" (written "%%") and refuse the whole entry: such
+// a path is handed to sh as an argument instead, where "%%" becomes "%" as it should.
+std::string desktopExecCommand(const std::string& program) {
+    if (program.find('%') == std::string::npos) {
+        return desktopExecArgument(program);
+    }
+    return "/bin/sh -c " + desktopExecArgument("exec \"$0\" \"$@\"") + " " +
+           desktopExecArgument(program);
 }
 
 std::string xmlEscaped(const std::string& text) {
@@ -156,13 +190,13 @@ std::optional<std::string> programWord(const std::string& program, Format format
     }
     switch (format) {
     case Format::DesktopEntry:
-        return desktopExecWord(program);
+        return keyFileValue(desktopExecCommand(program));
     case Format::ShellScript:
         return shellWord(program);
-    case Format::GLibCommandLine:
-        return replaced(shellWord(program), "%", "%%");
+    case Format::NemoAction:
+        return keyFileValue(glibCommandWord(program));
     case Format::ThunarActions:
-        return xmlEscaped(replaced(shellWord(program), "%", "%%"));
+        return xmlEscaped(glibCommandWord(program));
     case Format::Copy:
         return program;
     }
@@ -293,7 +327,7 @@ std::optional<std::string> FileManagerEntries::installedText(const std::string& 
     } else if (sourceName == kThunarAction) {
         format = Format::ThunarActions;
     } else if (sourceName.ends_with(".nemo_action")) {
-        format = Format::GLibCommandLine;
+        format = Format::NemoAction;
     }
     const std::optional<std::string> program = programWord(lookwell_, format);
     if (!program) {
@@ -313,8 +347,7 @@ bool FileManagerEntries::install(std::string* error) {
         {"dolphin-servicemenu.desktop", &FileManagerEntries::dolphinServiceMenuPath, 0755,
          Format::DesktopEntry},
         {kNautilusScript, &FileManagerEntries::nautilusScriptPath, 0755, Format::ShellScript},
-        {"lookwell.nemo_action", &FileManagerEntries::nemoActionPath, 0644,
-         Format::GLibCommandLine},
+        {"lookwell.nemo_action", &FileManagerEntries::nemoActionPath, 0644, Format::NemoAction},
         {kThunarAction, &FileManagerEntries::thunarActionsPath, 0644, Format::ThunarActions},
         {"lookwell.png", &FileManagerEntries::iconPath, 0644, Format::Copy},
     };

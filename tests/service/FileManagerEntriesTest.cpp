@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 
@@ -36,6 +37,40 @@ std::optional<std::string> desktopValue(const std::string& text, const std::stri
     return std::nullopt;
 }
 
+// A string value of a key file as GLib's GKeyFile reads it (Nemo reads its actions so):
+// through python3-gi where it is installed, else by the escapes of the format (\s \n
+// \t \r \\).
+std::optional<std::string> keyFileString(const std::string& path, const std::string& group,
+                                         const std::string& key) {
+    const std::optional<ProgramOutput> glib = runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, gi\ngi.require_version('GLib', '2.0')\nfrom gi.repository import GLib\n"
+         "k = GLib.KeyFile()\nk.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)\n"
+         "sys.stdout.write(k.get_string(sys.argv[2], sys.argv[3]))\n",
+         path, group, key},
+        std::chrono::seconds(30));
+    if (glib && glib->exitedWith(0)) {
+        return glib->output;
+    }
+    const std::optional<std::string> raw =
+        desktopValue(readWholeFile(path).value_or(""), group, key);
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::string value;
+    for (std::size_t i = 0; i < raw->size(); ++i) {
+        if ((*raw)[i] != '\\' || i + 1 == raw->size()) {
+            value += (*raw)[i];
+            continue;
+        }
+        const char escaped = (*raw)[++i];
+        const std::map<char, char> escapes = {
+            {'s', ' '}, {'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'\\', '\\'}};
+        value += escapes.contains(escaped) ? escapes.at(escaped) : escaped;
+    }
+    return value;
+}
+
 mode_t modeOf(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
@@ -50,9 +85,12 @@ class FileManagerEntriesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(home_.path().empty());
-        // A program path that every format has to quote.
-        ASSERT_TRUE(makeFolders(home_.path() + "/Quillet Apps"));
-        program_ = home_.path() + "/Quillet Apps/lookwell's \"copy\" $1";
+        // An install folder that every format has to quote, each by its own rules: a
+        // space, a backslash (a key file's escape), a "%" (a field code of an Exec line),
+        // quotes and what a shell would expand.
+        const std::string folder = home_.path() + "/Quillet Apps \\s 100% \"q\" $HOME `id`";
+        ASSERT_TRUE(makeFolders(folder));
+        program_ = folder + "/lookwell's \"copy\" $1";
         // It keeps its arguments NUL-separated: a line break may be part of one.
         ASSERT_TRUE(writeFileAtomically(program_,
                                         "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; "
@@ -75,7 +113,10 @@ class FileManagerEntriesTest : public ::testing::Test {
     std::vector<std::string> argumentsOfRun(const std::vector<std::string>& command) {
         ::unlink(arguments_.c_str());
         const std::optional<ProgramOutput> run = runProgram(command, std::chrono::seconds(30));
-        EXPECT_TRUE(run && run->exitedWith(0)) << command.front();
+        if (!run || !run->exitedWith(0)) {
+            ADD_FAILURE() << command.front() << " failed";
+            return {};
+        }
         EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(arguments_); }));
         std::vector<std::string> received;
         std::istringstream recorded(readWholeFile(arguments_).value_or(""));
@@ -143,6 +184,10 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     const std::string launcher = home_.path() + "/dolphin-action.desktop";
     ASSERT_TRUE(writeFileAtomically(
         launcher, "[Desktop Entry]\nType=Application\nName=Test\nExec=" + *menuExec + "\n"));
+    const std::optional<ProgramOutput> launcherValidation =
+        runProgram({"desktop-file-validate", launcher}, std::chrono::seconds(30));
+    EXPECT_TRUE(launcherValidation && launcherValidation->exitedWith(0))
+        << (launcherValidation ? launcherValidation->output : "");
     EXPECT_EQ(argumentsOfRun({"gio", "launch", launcher, selection[0], selection[1]}), asItems);
 
     // The Nautilus script reads the selection from its variable, one URI a line; without
@@ -162,7 +207,9 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     const std::string nemoText = *readWholeFile(nemoAction);
     EXPECT_EQ(desktopValue(nemoText, "Nemo Action", "Selection"), "notnone");
     EXPECT_EQ(desktopValue(nemoText, "Nemo Action", "Extensions"), "any;");
-    EXPECT_EQ(argumentsOfCommandLine(*desktopValue(nemoText, "Nemo Action", "Exec")), asItems);
+    const std::optional<std::string> nemoCommand = keyFileString(nemoAction, "Nemo Action", "Exec");
+    ASSERT_TRUE(nemoCommand);
+    EXPECT_EQ(argumentsOfCommandLine(*nemoCommand), asItems);
 
     const std::string actions = configHome() + "/Thunar/uca.xml";
     const std::string actionsText = *readWholeFile(actions);
