@@ -179,6 +179,11 @@ FWKAppDelegate::FWKAppDelegate(std::function<void(int)> quit, QObject* parent)
         quit_ = [](int status) { QCoreApplication::exit(status); };
     }
     desktop_ = std::make_unique<XdgDesktopOpener>();
+    // Taken out of the environment, so no program we start sees it.
+    if (const char* token = std::getenv(kNoticeTokenVariable); token != nullptr) {
+        noticeToken_ = token;
+        ::unsetenv(kNoticeTokenVariable);
+    }
     setNoticePoster(std::make_shared<DBusNoticePoster>());
     // Not owned: the slot is emptied again before this object goes.
     setSiteIdentityProvider(
@@ -195,6 +200,9 @@ FWKAppDelegate::~FWKAppDelegate() {
 
 SiteIdentity FWKAppDelegate::siteIdentity() const {
     SiteIdentity identity{{"source", kSource}};
+    if (!noticeToken_.empty()) {
+        identity[kNoticeTokenKey] = noticeToken_;
+    }
     if (auto url = hostDetails_.find("adminURL"); url != hostDetails_.end()) {
         identity["cp_url"] = url->second;
     }
@@ -393,6 +401,7 @@ void FWKAppDelegate::didMount(const QString& mountPath) {
     VolumeRecord record;
     record.helper = ::getpid();
     record.site = siteIdentity();
+    record.site.erase(kNoticeTokenKey); // the record speaks for itself: its file is ours
     record.mountPath = mountPath.toStdString();
     recordWritten_ = writeVolumeRecord(record);
 }

@@ -104,6 +104,7 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     std::unique_ptr<FuseFilesystem> filesystem_;
     bool quitting_ = false;
     bool recordWritten_ = false; // the volume record of this helper is on disk
+    std::string noticeToken_;    // given by the site manager that started us
 };
 
 } // namespace quillet

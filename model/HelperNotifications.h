@@ -53,6 +53,13 @@ inline constexpr const char* kNoticeRecoveredKey = "recovered";
 inline constexpr const char* kNoticeReasonKey = "reason";
 // FWKNotificationDidMount carries where the volume was mounted.
 inline constexpr const char* kNoticeMountPathKey = "mount_path";
+// Every notice of a helper started by a site manager carries the token that site manager
+// gave it in the environment variable kNoticeTokenVariable. Nobody else knows it before
+// the helper's first notice, so the bus connection that first shows it is the helper's:
+// how the site manager knows a helper that posted and ended before the bus could say
+// which process it was.
+inline constexpr const char* kNoticeTokenKey = "notice_token";
+inline constexpr const char* kNoticeTokenVariable = "QUILLET_NOTICE_TOKEN";
 
 using SiteIdentity = std::map<std::string, std::string>;
 

@@ -266,4 +266,9 @@ Alert AlertCatalogue::sitesFileLeftAlone(const QString& path, const QString& pro
                  {QStringLiteral("Ok")});
 }
 
+Alert AlertCatalogue::controlPanelLoginFailed(const QString& reason) {
+    return sheet(QStringLiteral("Could Not Log In to the Control Panel"), reason,
+                 {QStringLiteral("Ok")});
+}
+
 } // namespace quillet

@@ -47,6 +47,8 @@ class AlertCatalogue {
     static Alert quitWithMountedSites(long count);
     static Alert keyringUnavailable(const QString& reason);
     // The sites file could not be used: moved to `aside`, or left at `path`.
+    // Log In to Control Panel opened nothing.
+    static Alert controlPanelLoginFailed(const QString& reason);
     static Alert sitesFileSetAside(const QString& aside, const QString& problem);
     static Alert sitesFileLeftAlone(const QString& path, const QString& problem);
 

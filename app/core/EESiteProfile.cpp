@@ -16,6 +16,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QThreadPool>
+#include <algorithm>
+#include <random>
 
 namespace quillet {
 
@@ -27,6 +29,20 @@ QString fromUTF8(const std::string& text) {
 
 std::string urlEncoded(const std::optional<QString>& text) {
     return text ? urlEncodedString(text->toStdString()) : std::string();
+}
+
+// 128 random bits in hex, from the kernel's generator.
+std::string randomToken() {
+    std::random_device device;
+    std::string token;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const unsigned int word = device();
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            token.push_back(kDigits[(word >> shift) & 0xF]);
+        }
+    }
+    return token;
 }
 
 QImage resourceImage(const char* name) {
@@ -157,7 +173,11 @@ void EESiteProfile::setState(bool connecting, bool connected) {
     connected_ = connected;
     if (!connected_) {
         mountPath_.clear();
-        adoptedHelper_ = -1;
+        if (adoptedHelper_ > 0) {
+            setHelperRole(adoptedHelper_, HelperIdentity::Role::Ended);
+            forgetHelperLater(adoptedHelper_);
+            adoptedHelper_ = -1;
+        }
     }
     emit connectionChanged();
 }
@@ -166,19 +186,60 @@ pid_t EESiteProfile::helperPid() const {
     return fuseTask_ ? fuseTask_->pid() : adoptedHelper_;
 }
 
-EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid) const {
-    if (senderPid <= 0) {
-        return NoticeSource::Stranger;
-    }
-    if (senderPid == helperPid()) {
-        return NoticeSource::Helper;
-    }
-    for (const auto& stopping : stoppingHelpers_) {
-        if (senderPid == stopping->pid()) {
+EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid,
+                                                        const QString& connection,
+                                                        const SiteIdentity& userInfo) {
+    const auto token = userInfo.find(kNoticeTokenKey);
+    for (HelperIdentity& helper : helpers_) {
+        bool match = false;
+        if (senderPid > 0) {
+            match = senderPid == helper.pid;
+        } else if (!helper.token.empty() && token != userInfo.end() &&
+                   token->second == helper.token) {
+            // The bus no longer knew the sender: the token, from its own connection only.
+            match = helper.connection.isEmpty() || helper.connection == connection;
+        }
+        if (!match) {
+            continue;
+        }
+        if (helper.connection.isEmpty()) {
+            helper.connection = connection;
+        }
+        switch (helper.role) {
+        case HelperIdentity::Role::Running:
+            return NoticeSource::Helper;
+        case HelperIdentity::Role::Ended:
+            // Its last words count while no newer helper runs.
+            return fuseTask_ ? NoticeSource::EjectedHelper : NoticeSource::Helper;
+        case HelperIdentity::Role::Ejected:
             return NoticeSource::EjectedHelper;
         }
     }
     return NoticeSource::Stranger;
+}
+
+void EESiteProfile::setHelperRole(pid_t pid, HelperIdentity::Role role) {
+    for (HelperIdentity& helper : helpers_) {
+        if (helper.pid == pid) {
+            helper.role = role;
+        }
+    }
+}
+
+void EESiteProfile::forgetHelperLater(pid_t pid) {
+    auto forget = [guard = QPointer<EESiteProfile>(this), pid] {
+        if (guard) {
+            auto& helpers = guard->helpers_;
+            helpers.erase(std::remove_if(helpers.begin(), helpers.end(),
+                                         [pid](const HelperIdentity& h) { return h.pid == pid; }),
+                          helpers.end());
+        }
+    };
+    if (services_.afterPendingNotices) {
+        services_.afterPendingNotices(forget);
+    } else {
+        forget();
+    }
 }
 
 void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
@@ -188,6 +249,7 @@ void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
     EELog("Taking over the volume at " + mountPath.toStdString() + " (helper " +
           std::to_string(helper) + ")");
     adoptedHelper_ = helper;
+    helpers_.push_back({helper, {}, {}, HelperIdentity::Role::Running});
     setState(false, true);
     mountPath_ = mountPath;
     emit posted(QStringLiteral("ConnectStarted"));
@@ -227,8 +289,11 @@ void EESiteProfile::connect() {
     reportedProblem_ = false;
     lastHelperErrorLine_.clear();
     std::string error = "no helper program";
+    std::string token;
     if (services_.launcher != nullptr) {
-        fuseTask_ = services_.launcher->launch(arguments, urlEncoded(password_) + "\n", &error);
+        token = randomToken();
+        fuseTask_ =
+            services_.launcher->launch(arguments, urlEncoded(password_) + "\n", token, &error);
     }
     if (!fuseTask_) {
         EELog("Could not start the helper: " + error);
@@ -238,6 +303,7 @@ void EESiteProfile::connect() {
         return;
     }
     WatchedProcess* process = fuseTask_.get();
+    helpers_.push_back({process->pid(), token, {}, HelperIdentity::Role::Running});
     QObject::connect(process, &WatchedProcess::finished, this,
                      [this, process] { helperFinished(process); });
 }
@@ -247,10 +313,12 @@ void EESiteProfile::stopHelper() {
         return;
     }
     fuseTask_->terminate();
+    setHelperRole(fuseTask_->pid(), HelperIdentity::Role::Ejected);
     if (fuseTask_->running()) {
         stoppingHelpers_.push_back(std::move(fuseTask_));
     } else {
         WatchedProcess* ended = fuseTask_.release();
+        forgetHelperLater(ended->pid());
         ended->deleteLater();
     }
     fuseTask_.reset();
@@ -264,6 +332,8 @@ void EESiteProfile::eject() {
         if (!mountPath_.isEmpty() && !unmountQuilletVolume(mountPath_.toStdString(), false, &error)) {
             EELog("Ejecting the adopted volume: " + error);
         }
+        setHelperRole(adoptedHelper_, HelperIdentity::Role::Ejected);
+        forgetHelperLater(adoptedHelper_);
         adoptedHelper_ = -1;
     }
     setState(false, false);
@@ -274,6 +344,7 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
     // A helper that was ejected: only reaped.
     for (auto it = stoppingHelpers_.begin(); it != stoppingHelpers_.end(); ++it) {
         if (it->get() == process) {
+            forgetHelperLater(process->pid());
             it->release()->deleteLater();
             stoppingHelpers_.erase(it);
             return;
@@ -283,6 +354,8 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
         return;
     }
     lastHelperErrorLine_ = process->lastErrorLine();
+    setHelperRole(process->pid(), HelperIdentity::Role::Ended);
+    forgetHelperLater(process->pid());
     fuseTask_.release()->deleteLater();
     // Notices the helper posted just before it ended may still be on their way.
     auto judge = [guard = QPointer<EESiteProfile>(this)] {

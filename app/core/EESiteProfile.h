@@ -106,8 +106,12 @@ class EESiteProfile : public QObject {
 
     // Who sent a helper notice, as this profile sees it: its running (or adopted)
     // helper, a helper it ejected that is still ending, or anyone else.
+    // A sender is known by its process id, as the bus tells it; a sender the bus could
+    // no longer tell about (it posted and ended) by the token its notices carry, bound to
+    // the first connection that showed it.
     enum class NoticeSource { Helper, EjectedHelper, Stranger };
-    NoticeSource noticeSource(qint64 senderPid) const;
+    NoticeSource noticeSource(qint64 senderPid, const QString& connection = {},
+                              const SiteIdentity& userInfo = {});
 
     // The matching rule for helper notices.
     bool notificationIsAboutThisSite(const SiteIdentity& userInfo) const;
@@ -189,6 +193,18 @@ class EESiteProfile : public QObject {
     std::unique_ptr<WatchedProcess> fuseTask_;
     // Helpers ejected but not yet ended; kept so they are reaped.
     std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
+    // Who may speak for this site: the helpers started (or adopted) and not yet done
+    // with, each kept until the notices it posted before it ended have come in.
+    struct HelperIdentity {
+        enum class Role { Running, Ejected, Ended };
+        pid_t pid = -1;
+        std::string token;
+        QString connection; // bound at its first notice
+        Role role = Role::Running;
+    };
+    std::vector<HelperIdentity> helpers_;
+    void setHelperRole(pid_t pid, HelperIdentity::Role role);
+    void forgetHelperLater(pid_t pid);
     bool heardFromHelper_ = false;
     // An alert about this connection was asked for (no second one when its helper ends).
     bool reportedProblem_ = false;

@@ -1,5 +1,7 @@
 #include "HelperLauncher.h"
 
+#include "HelperNotifications.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -21,13 +23,16 @@ ProgramHelperLauncher::ProgramHelperLauncher()
 
 std::unique_ptr<WatchedProcess>
 ProgramHelperLauncher::launch(const std::vector<std::string>& arguments, const std::string& input,
-                              std::string* error) {
+                              const std::string& noticeToken, std::string* error) {
     Subprocess::Options options;
     options.arguments.push_back(program_);
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
         options.arguments.emplace_back("-mountRoot");
         options.arguments.emplace_back(root);
+    }
+    if (!noticeToken.empty()) {
+        options.environment.emplace_back(kNoticeTokenVariable, noticeToken);
     }
     options.standardInput = Subprocess::Stream::Pipe;
     options.standardError = Subprocess::Stream::Pipe;

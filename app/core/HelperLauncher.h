@@ -9,13 +9,15 @@
 namespace quillet {
 
 // Starts quillet-fuse-helper for a profile: the arguments after the program, and
-// `input` written to its standard input, which is then closed. Its standard error is
+// `input` written to its standard input, which is then closed; `noticeToken`, when not
+// empty, goes in its environment for its notices to carry. Its standard error is
 // piped (and passed on to ours), so the last line it wrote can be shown.
 class HelperLauncher {
   public:
     virtual ~HelperLauncher() = default;
     virtual std::unique_ptr<WatchedProcess> launch(const std::vector<std::string>& arguments,
                                                    const std::string& input,
+                                                   const std::string& noticeToken,
                                                    std::string* error) = 0;
 };
 
@@ -28,7 +30,9 @@ class ProgramHelperLauncher : public HelperLauncher {
     explicit ProgramHelperLauncher(std::string program) : program_(std::move(program)) {}
 
     std::unique_ptr<WatchedProcess> launch(const std::vector<std::string>& arguments,
-                                           const std::string& input, std::string* error) override;
+                                           const std::string& input,
+                                           const std::string& noticeToken,
+                                           std::string* error) override;
     const std::string& program() const { return program_; }
 
     // The folder that holds the running executable.

@@ -66,7 +66,7 @@ void HelperNoticeCenter::received(const QString& name, const SiteIdentity& userI
         found = senders_.find(connection);
     }
     if (found->second.resolved) {
-        emit notice(name, userInfo, found->second.pid);
+        emit notice(name, userInfo, found->second.pid, connection);
         return;
     }
     found->second.waiting.push_back({name, userInfo});
@@ -104,12 +104,8 @@ void HelperNoticeCenter::resolved(const QString& connection, qint64 pid) {
     found->second.resolved = true;
     found->second.pid = pid;
     std::vector<Queued> waiting = std::move(found->second.waiting);
-    if (pid == kUnknownSender && !waiting.empty()) {
-        EELog("Notices from " + connection.toStdString() +
-              " are ignored: the bus does not say which process sent them");
-    }
     for (const Queued& queued : waiting) {
-        emit notice(queued.name, queued.userInfo, pid);
+        emit notice(queued.name, queued.userInfo, pid, connection);
     }
 }
 

@@ -18,9 +18,10 @@ class DBusNoticeObserver;
 // answer for the sending connection (GetConnectionUnixProcessID), which no other
 // process can forge. Each profile then accepts only what its own helper sent.
 //
-// A connection's process is asked for as soon as the bus announces the connection, so
-// that a helper that posts and ends at once is still known; a notice whose sender is
-// not known yet waits for the answer, and notices keep their order.
+// A connection's process is asked for as soon as the bus announces the connection; a
+// notice whose sender is not known yet waits for the answer, and notices keep their
+// order. A sender that posted and ended before the bus could answer comes with an
+// unknown process; its notices then count only by the token they carry.
 class HelperNoticeCenter : public QObject {
     Q_OBJECT
   public:
@@ -37,7 +38,10 @@ class HelperNoticeCenter : public QObject {
     void afterPendingNotices(std::function<void()> then);
 
   signals:
-    void notice(const QString& name, const quillet::SiteIdentity& userInfo, qint64 senderPid);
+    // `senderPid` is kUnknownSender when the bus could not say (the sender had already
+    // gone); `connection` is the sender's unique bus name.
+    void notice(const QString& name, const quillet::SiteIdentity& userInfo, qint64 senderPid,
+                const QString& connection);
 
   private slots:
     void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);

@@ -8,6 +8,7 @@
 #include "XDGFolders.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -27,25 +29,66 @@ LoginPage::~LoginPage() {
     for (const QString& path : pending_) {
         cleanUpTemporaryFile(path);
     }
-    if (!privateFolder_.isEmpty()) {
-        ::rmdir(privateFolder_.toLocal8Bit().constData());
+}
+
+QString LoginPage::pagesFolder() {
+    if (std::optional<std::string> runtime = runtimeFolder()) {
+        return QString::fromStdString(*runtime + "/quillet/login-pages");
     }
+    return QString::fromStdString(applicationSupportFolder() + "/login-pages");
 }
 
 QString LoginPage::folder() {
-    if (!folder_.isEmpty()) {
-        return folder_;
+    const QString where = folder_.isEmpty() ? pagesFolder() : folder_;
+    if (!makeFolders(where.toStdString(), 0700)) {
+        EELog("The folder for login pages could not be made: " + where.toStdString());
+        return {};
     }
-    if (std::optional<std::string> runtime = runtimeFolder()) {
-        return QString::fromStdString(*runtime);
-    }
-    if (privateFolder_.isEmpty()) {
-        std::string pattern = "/tmp/quillet-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            privateFolder_ = QString::fromStdString(pattern);
+    return where;
+}
+
+namespace {
+
+bool isLoginPageName(const QString& name) {
+    return name.startsWith(QLatin1String("quillet_tempfile")) &&
+           name.endsWith(QLatin1String(".html"));
+}
+
+// Removes the login pages in `folder`; true when nothing else is left there.
+bool removePagesIn(const QString& folder) {
+    bool onlyPages = true;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                             QDir::Hidden | QDir::System)) {
+        if (isLoginPageName(name)) {
+            LoginPage::cleanUpTemporaryFile(dir.filePath(name));
+        } else {
+            onlyPages = false;
         }
     }
-    return privateFolder_;
+    return onlyPages;
+}
+
+} // namespace
+
+void LoginPage::removeLeftoverPages(const QString& folder) {
+    removePagesIn(folder);
+    // Older versions made a private folder "quillet-XXXXXX" under /tmp when there was no
+    // runtime folder; ours (owned by us, closed to others) that hold only pages go.
+    const QDir temporary(QStringLiteral("/tmp"));
+    for (const QString& name : temporary.entryList({QStringLiteral("quillet-??????")},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::NoSymLinks)) {
+        const QString path = temporary.filePath(name);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
+            info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
+            continue;
+        }
+        if (removePagesIn(path)) {
+            ::rmdir(QFile::encodeName(path).constData());
+        }
+    }
 }
 
 std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetails) {
@@ -179,11 +222,39 @@ void LoginPage::cleanUpTemporaryFile(const QString& path) {
     ::unlink(path.toLocal8Bit().constData());
 }
 
+void LoginPage::fail(const QString& reason, const std::function<void(const QString&)>& done) {
+    EELog("Log in to the control panel: " + reason.toStdString());
+    emit failed(reason);
+    if (done) {
+        done(QString());
+    }
+}
+
 void LoginPage::open(const HostDetails& hostDetails, const std::optional<QString>& username,
                      const std::optional<QString>& password,
                      std::function<void(const QString&)> done) {
+    const auto url = hostDetails.find("adminURL");
+    const QUrl cpURL(url == hostDetails.end() ? QString() : QString::fromStdString(url->second));
+    if (!cpURL.isValid() || cpURL.host().isEmpty() ||
+        (cpURL.scheme() != QLatin1String("http") && cpURL.scheme() != QLatin1String("https"))) {
+        fail(QStringLiteral("\u201c%1\u201d is not the address of a web site: a control panel URL "
+                            "starts with http:// or https://.")
+                 .arg(cpURL.toString()),
+             done);
+        return;
+    }
+    if (!password || password->isEmpty()) {
+        // Nothing to log in with: the control panel's own login page asks for it (a form
+        // posted with a made-up password would count toward the site's lockout).
+        if (!opener_.openURL(cpURL)) {
+            fail(QStringLiteral("No web browser could be opened."), done);
+        } else if (done) {
+            done(cpURL.toString());
+        }
+        return;
+    }
     QPointer<LoginPage> guard(this);
-    QThreadPool::globalInstance()->start([hostDetails, username, password, guard, done] {
+    QThreadPool::globalInstance()->start([hostDetails, cpURL, username, password, guard, done] {
         const std::optional<QUrl> address = browserLoginAddress(hostDetails);
         std::optional<FormTarget> target;
         if (!address) {
@@ -191,14 +262,15 @@ void LoginPage::open(const HostDetails& hostDetails, const std::optional<QString
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, address, target, username, password, done] {
+            [guard, cpURL, address, target, username, password, done] {
                 if (guard && address) {
-                    guard->opener_.openURL(*address);
-                    if (done) {
+                    if (!guard->opener_.openURL(*address)) {
+                        guard->fail(QStringLiteral("No web browser could be opened."), done);
+                    } else if (done) {
                         done(address->toString());
                     }
                 } else if (guard) {
-                    guard->made(target, username, password, done);
+                    guard->made(cpURL, target, username, password, done);
                 } else if (done) {
                     done(QString());
                 }
@@ -207,23 +279,23 @@ void LoginPage::open(const HostDetails& hostDetails, const std::optional<QString
     });
 }
 
-void LoginPage::made(const std::optional<FormTarget>& target,
+void LoginPage::made(const QUrl& cpURL, const std::optional<FormTarget>& target,
                      const std::optional<QString>& username, const std::optional<QString>& password,
                      const std::function<void(const QString&)>& done) {
-    auto finish = [&done](const QString& path) {
-        if (done) {
-            done(path);
-        }
-    };
     if (!target) {
-        finish(QString());
+        fail(QStringLiteral("Quillet could not reach the control panel at \u201c%1\u201d, or it "
+                            "showed no login form. Check the address and your connection, then "
+                            "try again.")
+                 .arg(cpURL.toString()),
+             done);
         return;
     }
     const QString resources = QString::fromStdString(resourcesDirectory());
     QFile file(QString::fromStdString(resourcePath("login_template_ee2.html")));
     if (!file.open(QIODevice::ReadOnly)) {
-        EELog("The login page template is missing: " + file.fileName().toStdString());
-        finish(QString());
+        fail(QStringLiteral("The login page that comes with Quillet is missing (%1).")
+                 .arg(file.fileName()),
+             done);
         return;
     }
     const QString page =
@@ -236,17 +308,23 @@ void LoginPage::made(const std::optional<FormTarget>& target,
     const std::optional<QString> path =
         where.isEmpty() ? std::nullopt : writeTemporaryPage(where, page);
     if (!path) {
-        finish(QString());
+        fail(QStringLiteral("Quillet could not write its login page to \u201c%1\u201d.").arg(where),
+             done);
         return;
     }
     pending_.append(*path);
-    opener_.openURL(QUrl::fromLocalFile(*path));
     // A precise timer: a coarse one may fire up to 5% early.
     QTimer::singleShot(removalDelay_, Qt::PreciseTimer, this, [this, removed = *path] {
         cleanUpTemporaryFile(removed);
         pending_.removeAll(removed);
     });
-    finish(*path);
+    if (!opener_.openURL(QUrl::fromLocalFile(*path))) {
+        fail(QStringLiteral("No web browser could be opened."), done);
+        return;
+    }
+    if (done) {
+        done(*path);
+    }
 }
 
 } // namespace quillet

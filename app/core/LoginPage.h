@@ -20,7 +20,9 @@ class DesktopOpener;
 // came with the form, so no page of the desktop's own can post it there). Otherwise it
 // opens a page: the resource "login_template_ee2.html" with the login form's action,
 // its XID token, the user name and the password filled in, written to a private file
-// that is removed 8 seconds after the browser was asked to open it.
+// that is removed 8 seconds after the browser was asked to open it, or at the next
+// start when the program was ended before. Without a password it opens the control
+// panel's own login page. When nothing could be opened, `failed` says why.
 class LoginPage : public QObject {
     Q_OBJECT
   public:
@@ -29,8 +31,7 @@ class LoginPage : public QObject {
         QString xid;
     };
 
-    // `folder`: where pages are written; the default is $XDG_RUNTIME_DIR, or a private
-    // folder made with mkdtemp when that is unset.
+    // Pages are written to pagesFolder() unless setFolder() names another.
     explicit LoginPage(DesktopOpener& opener, QObject* parent = nullptr);
     ~LoginPage() override; // removes every page still there
 
@@ -42,7 +43,16 @@ class LoginPage : public QObject {
 
     void setRemovalDelay(int milliseconds) { removalDelay_ = milliseconds; }
     void setFolder(const QString& folder) { folder_ = folder; }
+    // The folder pages go to, made owner-only when missing; empty when it cannot be.
     QString folder();
+    // $XDG_RUNTIME_DIR/quillet/login-pages (gone at logout), else "login-pages" in the
+    // application-support folder: never a shared folder, and known, so that what a
+    // crash left is found again.
+    static QString pagesFolder();
+    // Removes the pages a program that was ended before its time left in `folder`,
+    // and those of older versions in private folders under /tmp. Only one site
+    // manager uses a home folder, so none of them is in use.
+    static void removeLeftoverPages(const QString& folder = pagesFolder());
 
     // --- the steps, each on its own ---
     // Logs in and asks the module for a one-time address that logs a browser in as the
@@ -61,16 +71,20 @@ class LoginPage : public QObject {
     // Removes a file, ignoring errors.
     static void cleanUpTemporaryFile(const QString& path);
 
+  signals:
+    // Nothing was opened: the reason, in a sentence for the user.
+    void failed(const QString& reason);
+
   private:
-    void made(const std::optional<FormTarget>& target, const std::optional<QString>& username,
+    void fail(const QString& reason, const std::function<void(const QString&)>& done);
+    void made(const QUrl& cpURL, const std::optional<FormTarget>& target, const std::optional<QString>& username,
               const std::optional<QString>& password,
               const std::function<void(const QString&)>& done);
 
     DesktopOpener& opener_;
     int removalDelay_ = 8000;
     QString folder_;
-    QString privateFolder_; // made with mkdtemp; removed with this object
-    QStringList pending_;   // pages not yet removed
+    QStringList pending_; // pages not yet removed
 };
 
 } // namespace quillet

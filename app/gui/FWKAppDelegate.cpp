@@ -42,6 +42,9 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     services_.defaults->registerSiteManagerDefaults(services_.deployment.fuseMinimumVersion);
 
     loginPage_ = std::make_unique<LoginPage>(*services_.opener);
+    connect(loginPage_.get(), &LoginPage::failed, this, [this](const QString& reason) {
+        present(AlertCatalogue::controlPanelLoginFailed(reason), [](const QString&) {});
+    });
     window_ = std::make_unique<MainWindow>(*loginPage_);
     messageBoxes_ = std::make_unique<MessageBoxPresenter>(window_.get());
     siteListController_ =
@@ -80,7 +83,8 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
 
     if (services_.notices != nullptr) {
         connect(services_.notices, &HelperNoticeCenter::notice, this,
-                [this](const QString& name, const SiteIdentity& userInfo, qint64 senderPid) {
+                [this](const QString& name, const SiteIdentity& userInfo, qint64 senderPid,
+                       const QString& connection) {
                     // Copied first: a handler may change the list.
                     std::vector<QPointer<EESiteProfile>> profiles;
                     for (const auto& profile : sites_->sites()) {
@@ -88,8 +92,9 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
                     }
                     for (const auto& profile : profiles) {
                         if (profile) {
-                            profile->helperNotice(name, userInfo,
-                                                  profile->noticeSource(senderPid));
+                            profile->helperNotice(
+                                name, userInfo,
+                                profile->noticeSource(senderPid, connection, userInfo));
                         }
                     }
                 });
@@ -227,6 +232,8 @@ void FWKAppDelegate::adoptLiveVolumes() {
 }
 
 void FWKAppDelegate::mainWindowDidLoad() {
+    // Pages with a password that a run ended before its time left behind.
+    LoginPage::removeLeftoverPages();
     readSites();
     adoptLiveVolumes();
     const QByteArray frame =

@@ -5,7 +5,9 @@
 #include "LoginPage.h"
 #include "ValueTransformers.h"
 
+#include <QFocusEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -112,7 +114,51 @@ void SSTextField::paintEvent(QPaintEvent* event) {
 }
 
 FWKSecureTextField::FWKSecureTextField(QWidget* parent) : SSTextField(parent) {
-    setEchoMode(QLineEdit::Password);
+    showMask();
+}
+
+QString FWKSecureTextField::secret() const {
+    return editing_ && !text().isEmpty() ? text() : secret_;
+}
+
+void FWKSecureTextField::setSecret(const QString& secret) {
+    secret_ = secret;
+    if (!editing_) {
+        showMask();
+    }
+}
+
+void FWKSecureTextField::showMask() {
+    setEchoMode(QLineEdit::Normal);
+    setText(secret_.isEmpty() ? QString() : QString::fromUtf8(EESiteProfile::kHiddenPassword));
+}
+
+void FWKSecureTextField::startEditing() {
+    if (!editing_) {
+        editing_ = true;
+        setEchoMode(QLineEdit::Password);
+        clear();
+    }
+}
+
+void FWKSecureTextField::focusInEvent(QFocusEvent* event) {
+    startEditing();
+    SSTextField::focusInEvent(event);
+}
+
+void FWKSecureTextField::keyPressEvent(QKeyEvent* event) {
+    startEditing(); // typed into without focus (an input method, a test)
+    SSTextField::keyPressEvent(event);
+}
+
+void FWKSecureTextField::focusOutEvent(QFocusEvent* event) {
+    // A window losing focus (a dialog, another program) does not end the editing.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        secret_ = secret();
+        editing_ = false;
+        showMask();
+    }
+    SSTextField::focusOutEvent(event);
 }
 
 AMDarkButton::AMDarkButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
@@ -354,7 +400,7 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     });
     connect(password_, &QLineEdit::editingFinished, this, [this] {
         if (site_) {
-            const QString text = password_->text();
+            const QString text = password_->secret();
             site_->setPassword(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
         }
     });
@@ -405,7 +451,8 @@ void ProfileEditView::showValue(QLineEdit* field) {
         } else if (field == username_) {
             text = site_->username().value_or(QString());
         } else if (field == password_) {
-            text = site_->password().value_or(QString());
+            password_->setSecret(site_->password().value_or(QString()));
+            return;
         }
     }
     if (field->text() != text) {
@@ -453,7 +500,7 @@ bool ProfileEditView::commitFields() {
     // Read every field before any change to the profile can rewrite one.
     const std::optional<QUrl> url = urlFromTypedText(cpURL_->text());
     const QString user = username_->text();
-    const QString secret = password_->text();
+    const QString secret = password_->secret();
     const bool accepted = acceptable(url);
     if (accepted) {
         site_->setCpURL(url);

@@ -37,11 +37,28 @@ class SSTextField : public QLineEdit {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The password field: while it is not being edited it shows one "•" per character.
+// The password field. While it is not being edited it shows the same nine "•" for any
+// password, so its length shows nowhere; editing starts empty, and what is typed then
+// replaces the password (leaving it empty keeps the old one).
 class FWKSecureTextField : public SSTextField {
     Q_OBJECT
   public:
     explicit FWKSecureTextField(QWidget* parent = nullptr);
+    // The password the field holds: what is being typed, else the one it was given.
+    QString secret() const;
+    void setSecret(const QString& secret);
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void showMask();
+    void startEditing();
+
+    QString secret_;
+    bool editing_ = false;
 };
 
 // A button for dark backgrounds: rounded bezel, light outline, grey gradient, white

@@ -780,6 +780,13 @@ TEST_F(AppControllerTest, NoticesCountOnlyFromTheSitesOwnHelper) {
                           "FWKNotificationDidMount:mount_path=/etc "
                           "'FWKNotificationSaveFailed:path=/a.php:recovered=/etc/passwd:"
                           "reason=<img src=\"/dev/zero\">'"));
+    // What anyone on the bus sees of the helper's notices, its token too.
+    std::string seenToken;
+    DBusNoticeObserver eavesdropper([&](const QString&, const SiteIdentity& info) {
+        if (auto token = info.find(kNoticeTokenKey); token != info.end()) {
+            seenToken = token->second;
+        }
+    });
     launchApp();
     EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
                                      QStringLiteral("s"), QStringLiteral("pw"));
@@ -808,8 +815,11 @@ TEST_F(AppControllerTest, NoticesCountOnlyFromTheSitesOwnHelper) {
     SiteIdentity mount = about(*site);
     mount[kNoticeMountPathKey] = "/etc";
     forge(FWKNotificationDidMount, mount);
+    ASSERT_FALSE(seenToken.empty());
+    SiteIdentity withToken = about(*site);
+    withToken[kNoticeTokenKey] = seenToken;
     for (int i = 0; i < 50; ++i) {
-        forge(EENotificationLoginFailed, about(*site));
+        forge(EENotificationLoginFailed, i % 2 == 0 ? about(*site) : withToken);
     }
     SiteIdentity refused = about(*site);
     refused[kNoticePathKey] = "/b.php";

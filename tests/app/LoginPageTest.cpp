@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace quillet::test {
@@ -81,14 +82,73 @@ TEST(LoginPageTest, NoLoginFormNoPage) {
     LoginPage page(opener);
     bool done = false;
     QString path = QStringLiteral("?");
-    page.open({{"adminURL", site.cpURL()}, {"username", "admin"}, {"password", "secret"}}, {}, {},
-              [&](const QString& made) {
+    QStringList reasons;
+    QObject::connect(&page, &LoginPage::failed, [&](const QString& why) { reasons << why; });
+    page.open({{"adminURL", site.cpURL()}, {"username", "admin"}, {"password", "secret"}},
+              QStringLiteral("admin"), QStringLiteral("secret"), [&](const QString& made) {
                   path = made;
                   done = true;
               });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_TRUE(path.isEmpty());
     EXPECT_TRUE(opener.opened.empty());
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(QStringLiteral("no login form")));
+}
+
+// Nothing opened is always said: a URL that is no web address, a site that cannot be
+// reached. Without a password the control panel's own login page opens, and no form is
+// posted with a made-up one.
+TEST(LoginPageTest, SaysWhyNothingOpenedAndNeverPostsAMissingPassword) {
+    RecordingOpener opener;
+    LoginPage page(opener);
+    QStringList reasons;
+    QObject::connect(&page, &LoginPage::failed, [&](const QString& why) { reasons << why; });
+    auto open = [&](const std::string& url, const std::optional<QString>& password) {
+        QString made = QStringLiteral("?");
+        bool done = false;
+        page.open({{"adminURL", url}, {"username", "admin"}, {"password", "secret"}},
+                  QStringLiteral("admin"), password, [&](const QString& result) {
+                      made = result;
+                      done = true;
+                  });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return made;
+    };
+    EXPECT_TRUE(open("ftp://example.com/system", QStringLiteral("pw")).isEmpty());
+    EXPECT_TRUE(open("file:///etc/passwd", QStringLiteral("pw")).isEmpty());
+    ASSERT_EQ(reasons.size(), 2);
+    EXPECT_TRUE(reasons[0].contains(QStringLiteral("http://")));
+    EXPECT_TRUE(open("http://127.0.0.1:1/system", QStringLiteral("pw")).isEmpty());
+    ASSERT_EQ(reasons.size(), 3);
+    EXPECT_TRUE(reasons[2].contains(QStringLiteral("could not reach")));
+    EXPECT_TRUE(opener.opened.empty());
+
+    EXPECT_EQ(open("http://127.0.0.1:1/system", std::nullopt),
+              QStringLiteral("http://127.0.0.1:1/system"));
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+    EXPECT_EQ(reasons.size(), 3);
+}
+
+// A page a crashed run left, password and all, is gone at the next start; pages go to a
+// private folder of our own, never straight into a shared one.
+TEST(LoginPageTest, PagesACrashLeftAreRemovedAtTheNextStart) {
+    RecordingOpener opener;
+    LoginPage page(opener);
+    const QString folder = page.folder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(folder, LoginPage::pagesFolder());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const std::optional<QString> left = LoginPage::writeTemporaryPage(folder, QStringLiteral("pw"));
+    ASSERT_TRUE(left.has_value());
+    const QString other = folder + QStringLiteral("/notes.txt");
+    std::ofstream(other.toStdString()) << "kept";
+    LoginPage::removeLeftoverPages();
+    EXPECT_FALSE(QFileInfo::exists(*left));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST(LoginPageTest, ChromiumLogsInWithAwkwardDetailsAndThePageIsGoneAfterEightSeconds) {

@@ -280,38 +280,48 @@ TEST(SiteProfileTest, HelperThatCannotStartIsReportedAtOnce) {
 }
 
 // A helper that said something about the site and then ended (file sync on, not an
-// administrator) ends the connection without a second alert.
+// administrator) ends the connection without a second alert; also one that ends before
+// the bus can tell which process sent its notice (they count by their token).
 TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
-    const std::string folder = makeTestFolder("noticed-helper");
-    // The stand-in posts the file-sync notice over the bus as the real helper would.
-    ProgramHelperLauncher launcher(writeFakeHelper(
-        folder, "exec '" + std::string(QUILLET_BIN_DIR) +
-                    "/post_notices' 'http://127.0.0.1:1/system' admin "
-                    "FWKNotificationFileSyncDetected"));
-    HelperNoticeCenter notices;
-    ASSERT_TRUE(notices.isConnected());
-    ProfileServices services{nullptr, &launcher, nullptr, {}, false};
-    services.afterPendingNotices = [&notices](std::function<void()> then) {
-        notices.afterPendingNotices(std::move(then));
-    };
-    EESiteProfile profile(services);
-    QObject::connect(&notices, &HelperNoticeCenter::notice, &profile,
-                     [&profile](const QString& name, const SiteIdentity& info, qint64 sender) {
-                         profile.helperNotice(name, info, profile.noticeSource(sender));
-                     });
-    profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
-    profile.setUsername(QStringLiteral("admin"));
-    profile.setPassword(QStringLiteral("pw"));
-    Posted posted(profile);
-    profile.connect();
-    ASSERT_TRUE(
-        waitFor([&] { return posted.names.contains(QStringLiteral("FileSyncIsActive")); }));
-    ::kill(profile.helperPid(), SIGTERM);
-    ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
-    // The exit is judged only after the notices on their way.
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperEnded")));
-    EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperStopped")));
+    for (const bool exitAtOnce : {false, true}) {
+        SCOPED_TRACE(exitAtOnce ? "ends at once" : "ends when told");
+        const std::string folder = makeTestFolder("noticed-helper");
+        // The stand-in posts the file-sync notice over the bus as the real helper would.
+        ProgramHelperLauncher launcher(writeFakeHelper(
+            folder, "exec '" + std::string(QUILLET_BIN_DIR) + "/post_notices' " +
+                        (exitAtOnce ? "--exit " : "") +
+                        "'http://127.0.0.1:1/system' admin FWKNotificationFileSyncDetected"));
+        HelperNoticeCenter notices;
+        ASSERT_TRUE(notices.isConnected());
+        ProfileServices services{nullptr, &launcher, nullptr, {}, false};
+        services.afterPendingNotices = [&notices](std::function<void()> then) {
+            notices.afterPendingNotices(std::move(then));
+        };
+        EESiteProfile profile(services);
+        QObject::connect(&notices, &HelperNoticeCenter::notice, &profile,
+                         [&profile](const QString& name, const SiteIdentity& info, qint64 sender,
+                                    const QString& connection) {
+                             profile.helperNotice(name, info,
+                                                  profile.noticeSource(sender, connection, info));
+                         });
+        profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+        profile.setUsername(QStringLiteral("admin"));
+        profile.setPassword(QStringLiteral("pw"));
+        Posted posted(profile);
+        profile.connect();
+        ASSERT_TRUE(
+            waitFor([&] { return posted.names.contains(QStringLiteral("FileSyncIsActive")); }));
+        if (!exitAtOnce) {
+            ::kill(profile.helperPid(), SIGTERM);
+        }
+        ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
+        bool settled = false;
+        notices.afterPendingNotices([&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperEnded")));
+        EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperStopped")));
+    }
 }
 
 TEST(SiteProfileTest, CancellingAConnectionStopsTheHelper) {

@@ -1,26 +1,35 @@
 // Stands in for a helper that talks: posts each notice named on its command line from
-// its own session-bus connection, as the helper does, then stays until it is ended.
+// its own session-bus connection, as the helper does (with the token the site manager
+// gave it), then stays until it is ended, or with --exit ends at once.
 //
-//   post_notices CP_URL USERNAME NOTICE[:key=value]... ...
+//   post_notices [--exit] CP_URL USERNAME NOTICE[:key=value]... ...
 #include "DBusNoticePoster.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: post_notices CP_URL USERNAME NOTICE[:key=value] ...\n");
+    const bool exitAtOnce = argc > 1 && std::string(argv[1]) == "--exit";
+    const int first = exitAtOnce ? 2 : 1;
+    if (argc < first + 3) {
+        std::fprintf(stderr,
+                     "usage: post_notices [--exit] CP_URL USERNAME NOTICE[:key=value] ...\n");
         return 2;
     }
     QCoreApplication application(argc, argv);
-    const quillet::SiteIdentity site = {
-        {"cp_url", argv[1]}, {"username", argv[2]}, {"source", quillet::kNotificationSender}};
+    quillet::SiteIdentity site = {{"cp_url", argv[first]},
+                                  {"username", argv[first + 1]},
+                                  {"source", quillet::kNotificationSender}};
+    if (const char* token = std::getenv(quillet::kNoticeTokenVariable); token != nullptr) {
+        site[quillet::kNoticeTokenKey] = token;
+    }
     quillet::DBusNoticePoster poster;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = first + 2; i < argc; ++i) {
         const std::string notice = argv[i];
         quillet::SiteIdentity info = site;
         std::size_t colon = notice.find(':');
@@ -41,6 +50,8 @@ int main(int argc, char** argv) {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
     std::fputs("post_notices: posted\n", stderr);
-    ::pause();
+    if (!exitAtOnce) {
+        ::pause();
+    }
     return 0;
 }
