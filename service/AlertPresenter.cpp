@@ -1,5 +1,6 @@
 #include "AlertPresenter.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
@@ -20,8 +21,13 @@ int MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
         box.setIcon(QMessageBox::Critical);
         break;
     }
+    // Alerts name items and repeat what the site said: text, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
     std::vector<QPushButton*> buttons;
     for (const QString& title : alert.buttons) {
         // The first button accepts, the others reject; the answer is the index of the

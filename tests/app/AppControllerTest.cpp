@@ -399,6 +399,37 @@ TEST_F(AppControllerTest, SiteTextIsShownAsTextNotMarkup) {
     EXPECT_FALSE(tip.contains(QStringLiteral("<b>bold"))) << tip.toStdString();
 }
 
+// The password field shows the same mask for any password, so its length shows
+// nowhere; typing replaces the password, and leaving the field untouched keeps it.
+TEST_F(AppControllerTest, ThePasswordFieldNeverShowsTheLengthOfThePassword) {
+    launchApp();
+    showWindow();
+    EESiteProfile* site = addProfile(QStringLiteral("http://blog.example/system"),
+                                     QStringLiteral("b"), QStringLiteral("pw"));
+    app_->setSelectedProfile(site);
+    app_->editMode(true);
+    QLineEdit* field = app_->window()->profileEditView()->passwordField();
+    const QString mask = QString::fromUtf8(EESiteProfile::kHiddenPassword);
+    EXPECT_EQ(field->displayText(), mask);
+    site->setPassword(QStringLiteral("a much, much longer password"));
+    EXPECT_EQ(field->displayText(), mask);
+
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    EXPECT_TRUE(field->text().isEmpty());
+    QTest::keyClicks(field, QStringLiteral("new"));
+    EXPECT_EQ(field->displayText().size(), 3); // only what is being typed
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(site->password(), QStringLiteral("new"));
+    EXPECT_EQ(field->displayText(), mask);
+
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(site->password(), QStringLiteral("new"));
+    EXPECT_EQ(field->displayText(), mask);
+}
+
 TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {
     const std::string helperFolder = makeTestFolder("eject-icon");
     launcher_ =

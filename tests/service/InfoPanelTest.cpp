@@ -2,16 +2,21 @@
 // they show is what the site holds, and what they change reaches the site.
 #include "LookwellTestSupport.h"
 
+#include "AlertPresenter.h"
 #include "GroupInfoView.h"
 #include "InfoPanel.h"
 #include "InfoPanelRules.h"
 #include "ItemFileSystem.h"
 #include "TemplateInfoView.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTimer>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -318,6 +323,31 @@ TEST_F(InfoPanelTest, VariablePanelShowsTheNameATemplateUses) {
         EXPECT_EQ(panel.infoView()->iconName(), image);
         EXPECT_EQ(panel.windowTitle(), title);
     }
+}
+
+// The real message box names items and repeats what the site said: as text, so a
+// template named like markup shows its characters.
+TEST(LookwellAlertTest, TheMessageBoxShowsTextAsText) {
+    MessageBoxAlertPresenter presenter;
+    std::vector<Qt::TextFormat> formats;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().contains(QLatin1Char('<'))) {
+                formats.push_back(label->textFormat());
+            }
+        }
+        box->buttons().front()->click();
+    });
+    Alert alert;
+    alert.message = QStringLiteral("<b>index</b> could not be renamed");
+    alert.informativeText = QStringLiteral("<img src=\"/dev/zero\">");
+    alert.buttons = {QStringLiteral("OK")};
+    EXPECT_EQ(presenter.runModal(nullptr, alert), 0);
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(formats[0], Qt::PlainText);
+    EXPECT_EQ(formats[1], Qt::PlainText);
 }
 
 } // namespace
