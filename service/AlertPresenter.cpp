@@ -22,12 +22,15 @@ int MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
         break;
     }
     // Alerts name items and repeat what the site said: text, never markup.
+    // The informative label is made by its first text, in a format it guesses (an
+    // <img> it would load at once): made with a blank first, then made plain.
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
+    box.setInformativeText(QStringLiteral(" "));
     for (QLabel* label : box.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
     }
+    box.setInformativeText(alert.informativeText);
     std::vector<QPushButton*> buttons;
     for (const QString& title : alert.buttons) {
         // The first button accepts, the others reject; the answer is the index of the

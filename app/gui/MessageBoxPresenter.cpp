@@ -24,12 +24,15 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
     box->setWindowTitle(QStringLiteral("Quillet"));
     // Alerts carry what sites, files and users wrote: text, never markup (a QMessageBox
     // guesses the format of its informative text on its own).
+    // The informative label is made by its first text, in a format it guesses (an
+    // <img> it would load at once): made with a blank first, then made plain.
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.title);
-    box->setInformativeText(alert.text);
+    box->setInformativeText(QStringLiteral(" "));
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
     }
+    box->setInformativeText(alert.text);
     QList<QPushButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         // The first button is the default; the others share one role so that Qt keeps

@@ -172,7 +172,7 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     MessageBoxPresenter presenter(&window);
     const Alert sheet{Alert::Kind::Sheet,
                       QStringLiteral("Login Problem"),
-                      QStringLiteral("<b>Text</b> from a site"),
+                      QStringLiteral("<b>Text</b> from a site<img src=\"/dev/zero\">"),
                       {QStringLiteral("Remove It"), QStringLiteral("Keep It")},
                       {}};
     QString answer;
@@ -181,7 +181,8 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->text(), QStringLiteral("Login Problem"));
-    EXPECT_EQ(box->informativeText(), QStringLiteral("<b>Text</b> from a site"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("<b>Text</b> from a site<img src=\"/dev/zero\">"));
     // Shown as the characters it holds.
     for (QLabel* label : box->findChildren<QLabel*>()) {
         if (label->text().contains(QLatin1Char('<'))) {

@@ -69,7 +69,7 @@ TEST_F(HostileSiteTest, ADeepRefusalFailsOnlyTheSaveItAnswers) {
     fail({{"command", "update_template"}, {"mode", "deep_json"}, {"depth", 100'000}});
     EXPECT_EQ(writeFile(at("site/about.html"), "kept\n"), EIO);
     EXPECT_TRUE(helper.running());
-    EXPECT_EQ(filesBelow(data_.path()).size(), 1u); // the text was kept
+    EXPECT_EQ(filesBelow(data_.path() + "/Quillet/Recovered").size(), 1u); // the text was kept
     EXPECT_EQ(writeFile(at("site/about.html"), "saved\n"), 0);
     EXPECT_EQ(siteText(*site_, "site", "about"), "saved\n");
     EXPECT_NE(helper.log().find("error deserialising: the answer nests deeper than 64 levels"),
