@@ -460,6 +460,51 @@ bool DevsiteSite::groupHasTemplateNamed(const DevsiteGroup& group, const std::st
     return false;
 }
 
+std::optional<std::string> DevsiteSite::editText(const json& edit, bool apply) {
+    if (!edit.is_object() || !edit.contains("text") || !edit["text"].is_string()) {
+        return "\"edit\" must be an object with a \"text\"";
+    }
+    const std::string text = edit["text"].get<std::string>();
+    if (edit.contains("template") && edit["template"].is_string()) {
+        const std::string path = edit["template"].get<std::string>();
+        const std::size_t slash = path.find('/');
+        if (slash != std::string::npos) {
+            for (auto& [id, group] : groups_) {
+                if (group.name != path.substr(0, slash)) {
+                    continue;
+                }
+                for (const long long templateID : group.templateIDs) {
+                    DevsiteTemplate& tmpl = templates_.at(templateID);
+                    if (tmpl.name == path.substr(slash + 1)) {
+                        if (apply) {
+                            tmpl.data = text;
+                            touch(tmpl);
+                        }
+                        return std::nullopt;
+                    }
+                }
+            }
+        }
+        return "no template \"" + path + "\" (group/name)";
+    }
+    for (const char* kind : {"snippet", "variable"}) {
+        if (!edit.contains(kind) || !edit[kind].is_string()) {
+            continue;
+        }
+        auto& items = std::string_view(kind) == "snippet" ? snippets_ : variables_;
+        for (auto& [id, item] : items) {
+            if (item.name == edit[kind].get<std::string>()) {
+                if (apply) {
+                    item.data = text;
+                }
+                return std::nullopt;
+            }
+        }
+        return std::string("no ") + kind + " \"" + edit[kind].get<std::string>() + "\"";
+    }
+    return "\"edit\" names a \"template\", \"snippet\" or \"variable\"";
+}
+
 void DevsiteSite::touch(DevsiteTemplate& tmpl) {
     tmpl.lastModified = now();
     tmpl.base64.reset();

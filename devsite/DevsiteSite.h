@@ -78,6 +78,10 @@ class DevsiteSite {
 
     // The whole content with plain-text data, for the steering endpoint.
     nlohmann::json state() const;
+    // A change made in the control panel by someone else: {"template": "group/name" |
+    // "snippet": name | "variable": name, "text": …} replaces that item's text (and its
+    // date). The problem, or none; with `apply` false nothing changes.
+    std::optional<std::string> editText(const nlohmann::json& edit, bool apply);
 
     int eeVersion() const { return eeVersion_; }
     // Changing the generation also resets the module version to the one that

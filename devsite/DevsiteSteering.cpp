@@ -89,6 +89,7 @@ json DevsiteServer::applyControl(const json& control, int& status) {
     std::optional<std::string> moduleVersion;
     std::optional<bool> filesync;
     bool expireSessions = false;
+    std::vector<json> edits;
 
     auto refuse = [&](const std::string& error) {
         status = 400;
@@ -268,6 +269,16 @@ json DevsiteServer::applyControl(const json& control, int& status) {
                 return refuse("\"icon_link\" must be true or false");
             }
             steering.iconLink = value.get<bool>();
+        } else if (key == "edit") {
+            // One change or a list of them, as colleagues make in the control panel.
+            const std::vector<json> asked =
+                value.is_array() ? value.get<std::vector<json>>() : std::vector<json>{value};
+            for (const json& one : asked) {
+                if (const std::optional<std::string> problem = site_.editText(one, false)) {
+                    return refuse(*problem);
+                }
+                edits.push_back(one);
+            }
         } else if (key == "browser_login") {
             if (!value.is_boolean()) {
                 return refuse("\"browser_login\" must be true or false");
@@ -291,6 +302,9 @@ json DevsiteServer::applyControl(const json& control, int& status) {
     }
     if (expireSessions) {
         sessions_.clear();
+    }
+    for (const json& one : edits) {
+        site_.editText(one, true);
     }
     return json{{"success", true}, {"settings", settingsJSON()}};
 }

@@ -60,15 +60,19 @@ void flushNotices() {
 
 const char* const kHelperUsage =
     "usage: quillet-fuse-helper -admin_url URL -username NAME [-dontCacheData 0|1]\n"
-    "           [-openFinderWindowOnConnect 0|1] [-mountRoot FOLDER] < password-line\n"
+    "           [-openFinderWindowOnConnect 0|1] [-checkBeforeSave 1|0]\n"
+    "           [-mountRoot FOLDER] < password-line\n"
     "\n"
     "Mounts the ExpressionEngine site whose control panel is at URL as a volume, until\n"
     "the volume is unmounted (fusermount3 -u, or SIGTERM, SIGINT, SIGHUP).\n"
-    "NAME and the password (the first line of standard input) are percent-encoded.\n";
+    "NAME and the password (the first line of standard input) are percent-encoded.\n"
+    "-checkBeforeSave 0 sends saves without first making sure that nobody changed the\n"
+    "item on the site since it was loaded (one reading request less per save).\n";
 
 namespace {
-// "-dontCacheData" and "-openFinderWindowOnConnect" take 0 or 1 (any number is read,
-// as the site manager's defaults are); a value without one is named as wrong.
+// "-dontCacheData", "-openFinderWindowOnConnect" and "-checkBeforeSave" take 0 or 1 (any
+// number is read, as the site manager's defaults are); a value without one is named as
+// wrong.
 bool readsAsNumber(const std::string& text) {
     const std::string_view trimmed = trimmedText(text, " \t\r\n\v\f");
     std::size_t start = !trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
@@ -111,6 +115,11 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
                 parameters.problems.push_back(name + " must be 0 or 1");
             }
             parameters.openFinderWindowOnConnect = integerParameter(value);
+        } else if (name == "-checkBeforeSave") {
+            if (!readsAsNumber(value)) {
+                parameters.problems.push_back(name + " must be 0 or 1");
+            }
+            parameters.checkBeforeSave = integerParameter(value);
         } else if (name == "-dontCacheData") {
             if (!readsAsNumber(value)) {
                 parameters.problems.push_back(name + " must be 0 or 1");
@@ -346,6 +355,10 @@ void FWKAppDelegate::connectFileSystem() {
         return;
     }
     FWKExpressionEngineFilesystemDelegate& operations = *expressionEngineFilesystemDelegate_;
+    operations.setCheckBeforeSave(parameters_.checkBeforeSave != 0);
+    if (parameters_.checkBeforeSave == 0) {
+        EELog("Saves are sent without checking the site for changes first");
+    }
     const std::shared_ptr<EESite>& site = operations.ee();
     const std::string volumeName = volumeNameFor(*parameters_.adminURL, site->siteShortName());
     operations.recoveredTexts().setVolumeName(volumeName);

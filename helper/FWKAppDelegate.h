@@ -27,6 +27,9 @@ struct FWKHelperParameters {
     std::optional<std::string> password;
     long long openFinderWindowOnConnect = 0;
     long long dontCacheData = 0;
+    // A save first makes sure the site still holds what this volume loaded (1, the
+    // default) or just sends (0).
+    long long checkBeforeSave = 1;
     std::optional<std::string> mountRoot;
     bool helpRequested = false; // "--help" or "-h" anywhere
     // What is wrong with the parameters, one line each ("-admin_url is missing", …);

@@ -168,6 +168,9 @@ int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncod
         reportLostSave(path, raw, std::nullopt);
         return -EIO;
     }
+    if (const int checked = checkSiteBeforeSaving(item, path, raw); checked != 0) {
+        return checked;
+    }
     const std::uint64_t before = noticesPosted();
     if (!item->setData(*text)) {
         EELog("save failed for " + path + ": the site did not take the text");
@@ -175,6 +178,42 @@ int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncod
         return -EIO;
     }
     return 0;
+}
+
+int FWKExpressionEngineFilesystemDelegate::checkSiteBeforeSaving(
+    const std::shared_ptr<EEFileProtocol>& item, const std::string& path, const Bytes& raw) {
+    if (!checkBeforeSave_) {
+        return 0;
+    }
+    const std::uint64_t before = noticesPosted();
+    EEFileProtocol::SiteTextCheck check = item->checkSiteText();
+    switch (check.result) {
+    case EEFileProtocol::SiteTextCheck::Result::Same:
+    case EEFileProtocol::SiteTextCheck::Result::NothingHeld:
+        return 0;
+    case EEFileProtocol::SiteTextCheck::Result::Failed:
+        EELog("save failed for " + path +
+              ": the site's text could not be read to make sure nobody changed it");
+        reportLostSave(path, raw, before);
+        return -EIO;
+    case EEFileProtocol::SiteTextCheck::Result::Changed:
+        break;
+    }
+    // Someone changed it on the site since this volume loaded it: their text stays, the
+    // writer's is kept, and from now on the volume shows theirs.
+    const std::optional<std::string> kept = recovered_.keepConflict(path, raw);
+    EELog("not saved: " + path + " was changed on the site since it was loaded here; " +
+          (kept ? "the text written here was kept in " + *kept
+                : std::string("the text written here could not be kept anywhere on this "
+                              "computer")));
+    item->holdSiteText(std::move(check.siteText));
+    invalidate(path, FWKKernelCache::Attributes);
+    postHelperNotification(FWKNotificationSaveConflict,
+                           {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
+    if (!kept) {
+        postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
+    }
+    return -EIO;
 }
 
 int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {

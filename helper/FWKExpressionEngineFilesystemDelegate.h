@@ -83,6 +83,10 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
 
     const std::shared_ptr<EESite>& ee() const { return ee_; }
     RecoveredTexts& recoveredTexts() { return recovered_; }
+    // Whether a save first makes sure the site still holds the text this volume last
+    // loaded or saved (on unless the helper is told "-checkBeforeSave 0").
+    void setCheckBeforeSave(bool on) { checkBeforeSave_ = on; }
+    bool checkBeforeSave() const { return checkBeforeSave_; }
 
     // The site logs out and gives up its process-wide slot.
     bool logout();
@@ -162,6 +166,14 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
                   const std::shared_ptr<EEFileProtocol>& item, const std::string& path);
     void reportLostSave(const std::string& path, const Bytes& raw,
                         std::optional<std::uint64_t> noticesBefore);
+    // Before `raw` (the writer's bytes for `path`) replaces the item's text on the site:
+    // 0 when the site still holds what this volume last loaded or saved. Otherwise
+    // nothing is sent and -EIO is answered: the site's text could not be read (the save
+    // is lost as any failed save), or someone changed it there (a conflict: the
+    // writer's text is kept as a conflict copy, FWKNotificationSaveConflict goes out,
+    // and the volume shows the site's text from now on).
+    int checkSiteBeforeSaving(const std::shared_ptr<EEFileProtocol>& item,
+                              const std::string& path, const Bytes& raw);
 
     // Removes the item on the site now; false (logged, posted, shown again) if refused.
     bool carryOutRemoval(const std::string& path, const FWKPendingRemovals::Removal& removal);
@@ -202,6 +214,7 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     FWKUnsettledChanges unsettled_;
     std::unique_ptr<FWKRenamer> renamer_;
     RecoveredTexts recovered_;
+    bool checkBeforeSave_ = true;
     Invalidator invalidator_;
 };
 

@@ -172,9 +172,13 @@ int FWKRenamer::renameBuffered(const std::string& from, const std::string& to, b
 
 int FWKRenamer::replaceItem(const std::shared_ptr<EEFileProtocol>& source,
                             const std::shared_ptr<EEFolderProtocol>& sourceFolder,
-                            const std::shared_ptr<EEFileProtocol>& destination) {
+                            const std::shared_ptr<EEFileProtocol>& destination,
+                            const std::string& to) {
     std::optional<Bytes> content = source->data();
     if (!content) {
+        return -EIO;
+    }
+    if (volume_.checkSiteBeforeSaving(destination, to, *content) != 0) {
         return -EIO;
     }
     if (!destination->setData(*content)) {
@@ -197,7 +201,7 @@ int FWKRenamer::renameWithinFolder(const Resolved& source, const Resolved& desti
     if (destination.item) {
         // Replacing an item keeps the destination's identity and settings, and takes
         // the source's text.
-        const int result = replaceItem(source.item, source.folder, destination.item);
+        const int result = replaceItem(source.item, source.folder, destination.item, to);
         volume_.invalidate(to, FWKKernelCache::Attributes);
         if (result != 0) {
             volume_.invalidate(from, FWKKernelCache::Entry);
@@ -221,7 +225,7 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
         return source.folder->moveFileToFolder(source.item, destination.folder) ? 0 : -EIO;
     }
     if (destination.item) {
-        const int result = replaceItem(source.item, source.folder, destination.item);
+        const int result = replaceItem(source.item, source.folder, destination.item, to);
         volume_.invalidate(to, FWKKernelCache::Attributes);
         return result;
     }
@@ -237,7 +241,7 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
         if (!created) {
             return -EIO;
         }
-        return replaceItem(source.item, source.folder, created);
+        return replaceItem(source.item, source.folder, created, to);
     }
     if (!source.folder->moveFileToFolder(source.item, destination.folder)) {
         return -EIO;

@@ -36,10 +36,11 @@ class FWKRenamer {
                            const std::string& from, const std::string& to);
     int moveBetweenGroups(const Resolved& source, const Resolved& destination,
                           const std::string& from, const std::string& to);
-    // The destination takes the source's text, then the source goes.
+    // The destination (at `to`) takes the source's text, then the source goes; nothing
+    // happens when the destination was changed on the site since it was loaded here.
     int replaceItem(const std::shared_ptr<EEFileProtocol>& source,
                     const std::shared_ptr<EEFolderProtocol>& sourceFolder,
-                    const std::shared_ptr<EEFileProtocol>& destination);
+                    const std::shared_ptr<EEFileProtocol>& destination, const std::string& to);
 
     FWKExpressionEngineFilesystemDelegate& volume_;
 };

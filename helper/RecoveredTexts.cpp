@@ -92,6 +92,18 @@ std::string RecoveredTexts::copyName(const std::string& file, const std::string&
 
 std::optional<std::string> RecoveredTexts::keep(const std::string& volumePath, const Bytes& bytes,
                                                 std::chrono::system_clock::time_point when) const {
+    return keepStamped(volumePath, bytes, timeStamp(when));
+}
+
+std::optional<std::string>
+RecoveredTexts::keepConflict(const std::string& volumePath, const Bytes& bytes,
+                             std::chrono::system_clock::time_point when) const {
+    return keepStamped(volumePath, bytes, "conflict " + timeStamp(when));
+}
+
+std::optional<std::string> RecoveredTexts::keepStamped(const std::string& volumePath,
+                                                       const Bytes& bytes,
+                                                       const std::string& stamp) const {
     // "/folder/file" as the volume shows it; deeper paths keep their last name.
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -105,7 +117,6 @@ std::optional<std::string> RecoveredTexts::keep(const std::string& volumePath, c
     }
     const std::string file = safeComponent(parts.empty() ? std::string() : parts.back());
     const std::string folder = safeComponent(parts.size() >= 2 ? parts[parts.size() - 2] : "");
-    const std::string stamp = timeStamp(when);
     if (auto kept = keepUnder(root_, folder, file, bytes, stamp, false)) {
         return kept;
     }

@@ -36,12 +36,19 @@ class RecoveredTexts {
     std::optional<std::string>
     keep(const std::string& volumePath, const Bytes& bytes,
          std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
+    // The same for the text of a save that was not sent because the item had changed
+    // on the site: "conflict" goes before the time stamp in the copy's name.
+    std::optional<std::string> keepConflict(
+        const std::string& volumePath, const Bytes& bytes,
+        std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
 
     // The file name of a copy: the name with the stamp before its extension, cut (on a
     // character boundary, the extension kept) to at most 255 bytes.
     static std::string copyName(const std::string& fileName, const std::string& stamp);
 
   private:
+    std::optional<std::string> keepStamped(const std::string& volumePath, const Bytes& bytes,
+                                           const std::string& stamp) const;
     std::optional<std::string> keepUnder(const std::string& root, const std::string& folder,
                                          const std::string& file, const Bytes& bytes,
                                          const std::string& stamp, bool sharedPlace) const;

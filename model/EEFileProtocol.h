@@ -31,6 +31,24 @@ class EEFileProtocol {
     // held bytes themselves (never changed in place; a save replaces them). Null when
     // a fetch failed.
     virtual std::shared_ptr<const Bytes> sharedData() = 0;
+
+    // Before a save replaces the text on the site: does the site still hold the text
+    // this volume last loaded or saved for the item? One reading request; bytes are
+    // compared, not dates (two edits within one second share a date).
+    struct SiteTextCheck {
+        enum class Result {
+            Same,        // the save may go
+            Changed,     // someone changed it on the site: `siteText` is theirs
+            NothingHeld, // no text was ever loaded here: there is nothing to compare
+            Failed,      // the site could not be asked (no answer, a refusal)
+        };
+        Result result = Result::Failed;
+        Bytes siteText;
+    };
+    virtual SiteTextCheck checkSiteText() = 0;
+    // Holds `bytes` as the item's text without sending them (the site's own text, once
+    // a save found it changed there).
+    virtual void holdSiteText(Bytes bytes) = 0;
     // The name on the site, without the extension the volume adds.
     virtual std::string name() const = 0;
     // Renames to a file name as the volume shows it. The module is asked first and the

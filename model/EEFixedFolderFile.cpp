@@ -77,6 +77,27 @@ std::shared_ptr<const Bytes> EEFixedFolderFile::sharedData() {
     return data_;
 }
 
+EEFileProtocol::SiteTextCheck EEFixedFolderFile::checkSiteText() {
+    SiteTextCheck check;
+    if (!data_) {
+        check.result = SiteTextCheck::Result::NothingHeld;
+        return check;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    bool ok = false;
+    if (client) {
+        check.siteText = fetchData(*client, &ok);
+    }
+    check.result = !ok                          ? SiteTextCheck::Result::Failed
+                   : check.siteText == *data_ ? SiteTextCheck::Result::Same
+                                              : SiteTextCheck::Result::Changed;
+    return check;
+}
+
+void EEFixedFolderFile::holdSiteText(Bytes bytes) {
+    data_ = std::make_shared<const Bytes>(std::move(bytes));
+}
+
 bool EEFixedFolderFile::setData(const Bytes& bytes) {
     if (data_ && &bytes == data_.get()) {
         return true;

@@ -27,6 +27,8 @@ class EEFixedFolderFile : public EEFileProtocol {
     // The moment the last record was applied in this process.
     std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
     std::size_t size() const override { return data_ ? data_->size() : 0; }
+    SiteTextCheck checkSiteText() override;
+    void holdSiteText(Bytes bytes) override;
     const char* className() const override { return kind_.className; }
     // "<class> Named: <file name>"
     std::string description() const override;

@@ -127,6 +127,27 @@ std::shared_ptr<const Bytes> EETemplate::sharedData() {
     return data_;
 }
 
+EEFileProtocol::SiteTextCheck EETemplate::checkSiteText() {
+    SiteTextCheck check;
+    if (!data_) {
+        check.result = SiteTextCheck::Result::NothingHeld;
+        return check;
+    }
+    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    bool ok = false;
+    if (client) {
+        check.siteText = client->dataForTemplate(*this, &ok);
+    }
+    check.result = !ok                          ? SiteTextCheck::Result::Failed
+                   : check.siteText == *data_ ? SiteTextCheck::Result::Same
+                                              : SiteTextCheck::Result::Changed;
+    return check;
+}
+
+void EETemplate::holdSiteText(Bytes bytes) {
+    data_ = std::make_shared<const Bytes>(std::move(bytes));
+}
+
 bool EETemplate::setData(const Bytes& bytes) {
     if (data_ && &bytes == data_.get()) {
         return true;

@@ -41,6 +41,8 @@ class EETemplate : public EEFileProtocol {
     static std::uint64_t fileNameGeneration();
     std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
     std::size_t size() const override { return data_ ? data_->size() : 0; }
+    SiteTextCheck checkSiteText() override;
+    void holdSiteText(Bytes bytes) override;
     const char* className() const override { return "EETemplate"; }
     // "EETemplate Named: %@"
     std::string description() const override;

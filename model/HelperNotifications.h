@@ -43,6 +43,10 @@ inline constexpr const char* FWKNotificationSaveFailed = "FWKNotificationSaveFai
 inline constexpr const char* FWKNotificationDeleteFailed = "FWKNotificationDeleteFailed";
 inline constexpr const char* FWKNotificationRecoveryCopyFailed =
     "FWKNotificationRecoveryCopyFailed";
+//   SaveConflict: a save was not sent because the item had changed on the site since
+//     this volume loaded it; the writer's close()/fsync() failed, its text was kept
+//     ("recovered", a "conflict" copy), and the volume now shows the site's text.
+inline constexpr const char* FWKNotificationSaveConflict = "FWKNotificationSaveConflict";
 // The site could not be reached (no connection, a time-out, a refused redirect); posted
 // once when a request fails so, and again only after a request has got through. It
 // carries "reason".
