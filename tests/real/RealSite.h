@@ -7,6 +7,7 @@
 
 #include "Base64.h"
 #include "SharedUtilities.h"
+#include "Subprocess.h"
 #include "XDGFolders.h"
 
 #include <cstdlib>
@@ -174,6 +175,37 @@ class CPSession {
         auto result = client_.Post(path, headers(), body, "application/x-www-form-urlencoded");
         keepCookies(result);
         return result;
+    }
+
+    // Changes a template's text in ExpressionEngine's own template editor, as a colleague
+    // would: its form as the page has it, the text replaced, saved.
+    bool editInTemplateEditor(long long id, const std::string& text) {
+        const std::string page = "/admin.php?/cp/design/template/edit/" + std::to_string(id);
+        auto form = get(page);
+        if (!form || form->status != 200) {
+            return false;
+        }
+        Subprocess::Options options;
+        options.arguments = {"php",
+                             std::string(QUILLET_SOURCE_DIR) + "/scripts/real-site/form.php",
+                             "body",
+                             "design/template/edit/" + std::to_string(id),
+                             "template_data=" + text,
+                             "submit=finish"};
+        options.standardInput = Subprocess::Stream::Pipe;
+        options.standardOutput = Subprocess::Stream::Pipe;
+        std::unique_ptr<Subprocess> php = Subprocess::start(options);
+        if (!php) {
+            return false;
+        }
+        php->writeToStandardInput(form->body);
+        php->closeStandardInput();
+        const std::string body = php->readStandardOutput(std::chrono::seconds(30));
+        if (php->wait() != 0 || body.empty()) {
+            return false;
+        }
+        auto saved = post(page, body);
+        return saved && (saved->status == 302 || saved->status == 200);
     }
 
     static std::string moduleURL(const std::string& command) {

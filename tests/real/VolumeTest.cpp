@@ -208,6 +208,41 @@ TEST_F(RealVolumeTest, SavesAreOneUpdateOfTheSameTemplateInTheFileAndOnTheFrontE
     }
 }
 
+// A colleague's edit in ExpressionEngine's own template editor, made after the volume
+// loaded the template, is never saved over: the save fails, the site keeps the edit, the
+// text written here is kept as a conflict copy, and the volume shows the edit.
+TEST_F(RealVolumeTest, AnEditInTheTemplateEditorIsNeverSavedOver) {
+    ASSERT_TRUE(admin_->change("create_group", {{"group_name", "quillet_conflict"}})
+                    .value("success", false));
+    ASSERT_TRUE(admin_
+                    ->change("create_template", {{"group_id", admin_->groupID("quillet_conflict")},
+                                                 {"name", "page"},
+                                                 {"type", "webpage"}})
+                    .value("success", false));
+    const long long id = admin_->templateRecord("quillet_conflict", "page").at("id");
+    mount(site_.adminUser, site_.adminPassword);
+    const std::string file = at("quillet_conflict/page.php");
+    fileText(file); // the writer opens it
+
+    const std::string theirs = "<p>their edit in the control panel</p>";
+    ASSERT_TRUE(admin_->editInTemplateEditor(id, theirs));
+    ASSERT_EQ(decodedData(admin_->templateRecord("quillet_conflict", "page")), theirs);
+
+    EXPECT_EQ(writeFile(file, "<p>mine</p>\n"), EIO);
+    EXPECT_EQ(decodedData(admin_->templateRecord("quillet_conflict", "page")), theirs);
+    bool kept = false;
+    for (const auto& [path, text] : filesBelow(data_.path() + "/Quillet/Recovered")) {
+        kept = kept || (path.find("conflict") != std::string::npos && text == "<p>mine</p>\n");
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(fileText(file), theirs);
+
+    // Saved again now that the volume holds their text: it goes through.
+    EXPECT_EQ(writeFile(file, "<p>mine, after theirs</p>\n"), 0);
+    EXPECT_EQ(decodedData(admin_->templateRecord("quillet_conflict", "page")),
+              "<p>mine, after theirs</p>\n");
+}
+
 TEST_F(RealVolumeTest, NamespaceChangesAreTheSitesOwn) {
     HelperProcess& helper = mount(site_.adminUser, site_.adminPassword);
     // Groups and templates.
