@@ -12,12 +12,26 @@ XdgDesktopOpener::XdgDesktopOpener(QObject* parent) : QObject(parent) {}
 XdgDesktopOpener::~XdgDesktopOpener() = default;
 
 bool XdgDesktopOpener::openURL(const QUrl& url) {
+    return startProgram({"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()});
+}
+
+std::optional<std::string> findDiffViewer() {
+    for (const char* viewer : {"meld", "kompare", "kdiff3"}) {
+        if (std::optional<std::string> found = findExecutable(viewer)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+bool XdgDesktopOpener::startProgram(const std::vector<std::string>& command) {
     Subprocess::Options options;
-    options.arguments = {"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()};
+    options.arguments = command;
     std::string error;
     std::unique_ptr<WatchedProcess> process = WatchedProcess::start(options, &error);
     if (!process) {
-        EELog("Cannot open " + url.toDisplayString().toStdString() + ": " + error);
+        EELog("Cannot start " + (command.empty() ? std::string() : command.front()) + ": " +
+              error);
         return false;
     }
     WatchedProcess* started = process.get();

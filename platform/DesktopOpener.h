@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QUrl>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quillet {
@@ -25,9 +27,15 @@ class XdgDesktopOpener : public QObject, public DesktopOpener {
     explicit XdgDesktopOpener(QObject* parent = nullptr);
     ~XdgDesktopOpener() override;
     bool openURL(const QUrl& url) override;
+    // Starts any program of the desktop's the same way (kept until it ends); false,
+    // logged, when it cannot start.
+    bool startProgram(const std::vector<std::string>& command);
 
   private:
     std::vector<std::unique_ptr<WatchedProcess>> running_;
 };
+
+// The first of meld, kompare and kdiff3 on the PATH, for showing two texts side by side.
+std::optional<std::string> findDiffViewer();
 
 } // namespace quillet

@@ -271,7 +271,8 @@ void EESiteProfile::connect() {
     auto flag = [this](const char* key) {
         const bool value = services_.defaults != nullptr
                                ? services_.defaults->boolForKey(QLatin1String(key))
-                               : std::string_view(key) == UserDefaults::kOpenFinderWindowOnConnect;
+                               : std::string_view(key) == UserDefaults::kOpenFinderWindowOnConnect ||
+                                     std::string_view(key) == UserDefaults::kCheckBeforeSave;
         return std::to_string(static_cast<int>(value));
     };
     const std::vector<std::string> arguments = {
@@ -284,6 +285,8 @@ void EESiteProfile::connect() {
         flag(UserDefaults::kOpenFinderWindowOnConnect),
         "-dontCacheData",
         flag(UserDefaults::kDontCacheData),
+        "-checkBeforeSave",
+        flag(UserDefaults::kCheckBeforeSave),
     };
     heardFromHelper_ = false;
     reportedProblem_ = false;
@@ -419,6 +422,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     }
     const std::string notice = name.toStdString();
     const bool aboutAFile = notice == FWKNotificationSaveFailed ||
+                            notice == FWKNotificationSaveConflict ||
                             notice == FWKNotificationDeleteFailed ||
                             notice == FWKNotificationRecoveryCopyFailed;
     // An ejected helper still ending may tell about a file, and what went wrong while no

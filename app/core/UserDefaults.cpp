@@ -19,6 +19,7 @@ void UserDefaults::registerSiteManagerDefaults(const QString& fuseVersion) {
         {kWarnWhenNoDefaultGroupSet, true},
         {kOpenFinderWindowOnConnect, true},
         {kDontCacheData, false},
+        {kCheckBeforeSave, true},
         {dontAskToUpgradeKey(fuseVersion), false},
         {kFirstLaunch, true},
     });

@@ -19,6 +19,7 @@ class UserDefaults {
     static constexpr const char* kWarnWhenNoDefaultGroupSet = "warnWhenNoDefaultGroupSet";
     static constexpr const char* kOpenFinderWindowOnConnect = "openFinderWindowOnConnect";
     static constexpr const char* kDontCacheData = "dontCacheData";
+    static constexpr const char* kCheckBeforeSave = "checkBeforeSave";
     static constexpr const char* kDontAskToUpgradePrefix = "DontAskToUpgrade";
     static constexpr const char* kFirstLaunch = "firstLaunch2.5";
     static constexpr const char* kAdminURL = "adminURL";

@@ -722,6 +722,41 @@ void FWKAppDelegate::keyringUnavailable(const QString& reason) {
     present(AlertCatalogue::keyringUnavailable(reason), [](const QString&) {});
 }
 
+namespace {
+
+// The canonical folder of `file` when it lies in one of Quillet's own Recovered
+// folders; empty otherwise, whatever a notice said.
+QString ownRecoveredFolderOf(const QString& file) {
+    if (file.isEmpty()) {
+        return {};
+    }
+    const QString folder = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    for (const std::string& root : recoveredFolders()) {
+        const QString canonicalRoot = QFileInfo(QString::fromStdString(root)).canonicalFilePath();
+        if (!folder.isEmpty() && !canonicalRoot.isEmpty() &&
+            (folder == canonicalRoot || folder.startsWith(canonicalRoot + QLatin1Char('/')))) {
+            return folder;
+        }
+    }
+    return {};
+}
+
+// A volume path as notices carry it ("/folder/file"), safe to put below a mount path.
+bool isPlainVolumePath(const QString& path) {
+    if (!path.startsWith(QLatin1Char('/'))) {
+        return false;
+    }
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
                                 const SiteIdentity& userInfo) {
     if (services_.notifications == nullptr) {
@@ -737,7 +772,25 @@ void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
     const QString reason = value(kNoticeReasonKey);
     DesktopNotifications::Notice notice;
     const std::string kind = name.toStdString();
-    if (kind == FWKNotificationSaveFailed) {
+    QString openLabel = QStringLiteral("Open Recovered Folder");
+    QStringList differences; // the viewer, the site's text, the kept copy
+    if (kind == FWKNotificationSaveConflict) {
+        const QString file = path.section(QLatin1Char('/'), -1);
+        const QString folder = path.section(QLatin1Char('/'), -2, -2);
+        notice.summary = QStringLiteral("%1: “%2” changed on the site").arg(site, path);
+        notice.body = QStringLiteral("%1 in %2 was changed on the site since you opened it; your "
+                                     "version is in Recovered.")
+                          .arg(file, folder.trimmed().isEmpty() ? site : folder.trimmed());
+        openLabel = QStringLiteral("Open Recovered");
+        const QString volume = profile->mountPath();
+        const std::optional<std::string> viewer =
+            services_.diffViewer ? services_.diffViewer() : std::nullopt;
+        if (viewer && !ownRecoveredFolderOf(recovered).isEmpty() && !volume.isEmpty() &&
+            isPlainVolumePath(path) && isQuilletVolume(volume.toStdString())) {
+            differences = {QString::fromStdString(*viewer), volume + path,
+                           QFileInfo(recovered).absoluteFilePath()};
+        }
+    } else if (kind == FWKNotificationSaveFailed) {
         notice.summary = QStringLiteral("%1: “%2” was not saved").arg(site, path);
         notice.body = QStringLiteral("The site refused the save%1. Your text is kept in the "
                                      "Recovered folder.")
@@ -761,38 +814,35 @@ void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
     }
     // The folder where the text was kept: beside the recovered file, else the
     // volume's own folder, else all of them.
-    QString folder;
+    QString folder = ownRecoveredFolderOf(recovered);
     const QString recoveredRoot = QString::fromStdString(recoveredFolders().front());
-    // Only a folder inside one of Quillet's own Recovered folders is offered, whatever a
-    // notice said.
-    const QString recoveredFolder =
-        recovered.isEmpty()
-            ? QString()
-            : QFileInfo(QFileInfo(recovered).absolutePath()).canonicalFilePath();
-    bool ours = false;
-    for (const std::string& root : recoveredFolders()) {
-        const QString canonicalRoot = QFileInfo(QString::fromStdString(root)).canonicalFilePath();
-        ours = ours || (!recoveredFolder.isEmpty() && !canonicalRoot.isEmpty() &&
-                        (recoveredFolder == canonicalRoot ||
-                         recoveredFolder.startsWith(canonicalRoot + QLatin1Char('/'))));
-    }
-    if (ours) {
-        folder = recoveredFolder;
-    } else if (!profile->mountPath().isEmpty() &&
-               QFileInfo(recoveredRoot + QLatin1Char('/') +
-                         QFileInfo(profile->mountPath()).fileName())
-                   .isDir()) {
+    if (folder.isEmpty() && !profile->mountPath().isEmpty() &&
+        QFileInfo(recoveredRoot + QLatin1Char('/') + QFileInfo(profile->mountPath()).fileName())
+            .isDir()) {
         folder = recoveredRoot + QLatin1Char('/') + QFileInfo(profile->mountPath()).fileName();
-    } else if (QFileInfo(recoveredRoot).isDir()) {
+    } else if (folder.isEmpty() && QFileInfo(recoveredRoot).isDir()) {
         folder = recoveredRoot;
     }
     if (!folder.isEmpty()) {
-        notice.actions.append(
-            {QStringLiteral("open-recovered"), QStringLiteral("Open Recovered Folder")});
+        notice.actions.append({QStringLiteral("open-recovered"), openLabel});
+    }
+    if (!differences.isEmpty()) {
+        notice.actions.append({QStringLiteral("show-differences"), QStringLiteral("Show Differences")});
+    }
+    if (!notice.actions.isEmpty()) {
         QPointer<FWKAppDelegate> guard(this);
-        notice.onAction = [guard, folder](const QString& action) {
-            if (guard && action == QLatin1String("open-recovered")) {
+        notice.onAction = [guard, folder, differences](const QString& action) {
+            if (!guard) {
+                return;
+            }
+            if (action == QLatin1String("open-recovered")) {
                 guard->services_.opener->openURL(QUrl::fromLocalFile(folder));
+            } else if (action == QLatin1String("show-differences") && guard->services_.startProgram) {
+                std::vector<std::string> command;
+                for (const QString& part : differences) {
+                    command.push_back(part.toStdString());
+                }
+                guard->services_.startProgram(command);
             }
         };
     }

@@ -47,6 +47,11 @@ struct AppServices {
     HelperNoticeCenter* notices = nullptr; // none: no helper notices arrive
     SitesFile sitesFile;
     Deployment deployment;
+    // The diff viewer installed (meld, kompare or kdiff3), for "Show Differences"; none:
+    // the action is not offered.
+    std::function<std::optional<std::string>()> diffViewer;
+    // Starts a program of the desktop's (the diff viewer) and leaves it running.
+    std::function<bool(const std::vector<std::string>& command)> startProgram;
     bool fetchFavicons = true;
     bool watchMounts = true;
     // Ends the program at the next turn of the event loop; the default quits the

@@ -39,6 +39,8 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
         new QCheckBox(QStringLiteral("&Open the site's folder when it connects"), this);
     cacheDataCheckbox_ =
         new QCheckBox(QStringLiteral("&Live mode: don't keep templates in memory"), this);
+    checkBeforeSaveCheckbox_ =
+        new QCheckBox(QStringLiteral("&Check the site for changes before saving"), this);
 
     layout->addWidget(defaultGroupAlertCheckbox_);
     layout->addWidget(explanation(
@@ -53,6 +55,14 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
         QStringLiteral("Every read asks the site again, for sites that others edit at the same "
                        "time. Takes effect at the next connection."),
         this));
+    layout->addSpacing(8);
+    layout->addWidget(checkBeforeSaveCheckbox_);
+    layout->addWidget(explanation(
+        QStringLiteral("A save first reads the item from the site (one more request), so a "
+                       "change a colleague made since you opened it is never saved over. Turn "
+                       "it off only if nobody else edits your site. Takes effect at the next "
+                       "connection."),
+        this));
     layout->addSpacing(10);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
@@ -63,6 +73,8 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
     connect(openFinderOnConnectCheckbox_, &QCheckBox::clicked, this,
             &PreferenceController::changeOpenFinderOnConnect);
     connect(cacheDataCheckbox_, &QCheckBox::clicked, this, &PreferenceController::changeCacheData);
+    connect(checkBeforeSaveCheckbox_, &QCheckBox::clicked, this,
+            &PreferenceController::changeCheckBeforeSave);
     windowDidLoad();
     setFixedWidth(sizeHint().width() + 20);
 }
@@ -79,6 +91,8 @@ void PreferenceController::windowDidLoad() {
         defaults_.boolForKey(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect)));
     cacheDataCheckbox_->setChecked(
         defaults_.boolForKey(QLatin1String(UserDefaults::kDontCacheData)));
+    checkBeforeSaveCheckbox_->setChecked(
+        defaults_.boolForKey(QLatin1String(UserDefaults::kCheckBeforeSave)));
 }
 
 void PreferenceController::changeDefaultGroupAlert() {
@@ -89,6 +103,11 @@ void PreferenceController::changeDefaultGroupAlert() {
 void PreferenceController::changeOpenFinderOnConnect() {
     defaults_.setBool(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect),
                       openFinderOnConnectCheckbox_->isChecked());
+}
+
+void PreferenceController::changeCheckBeforeSave() {
+    defaults_.setBool(QLatin1String(UserDefaults::kCheckBeforeSave),
+                      checkBeforeSaveCheckbox_->isChecked());
 }
 
 void PreferenceController::changeCacheData() {

@@ -8,7 +8,7 @@ namespace quillet {
 
 class UserDefaults;
 
-// The preferences window: three check boxes, each stored the moment it is clicked.
+// The preferences window: four check boxes, each stored the moment it is clicked.
 class PreferenceController : public QDialog {
     Q_OBJECT
   public:
@@ -19,10 +19,12 @@ class PreferenceController : public QDialog {
     void changeDefaultGroupAlert();
     void changeOpenFinderOnConnect();
     void changeCacheData();
+    void changeCheckBeforeSave();
 
     QCheckBox* defaultGroupAlertCheckbox() const { return defaultGroupAlertCheckbox_; }
     QCheckBox* openFinderOnConnectCheckbox() const { return openFinderOnConnectCheckbox_; }
     QCheckBox* cacheDataCheckbox() const { return cacheDataCheckbox_; }
+    QCheckBox* checkBeforeSaveCheckbox() const { return checkBeforeSaveCheckbox_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -32,6 +34,7 @@ class PreferenceController : public QDialog {
     QCheckBox* defaultGroupAlertCheckbox_ = nullptr;
     QCheckBox* openFinderOnConnectCheckbox_ = nullptr;
     QCheckBox* cacheDataCheckbox_ = nullptr;
+    QCheckBox* checkBeforeSaveCheckbox_ = nullptr;
 };
 
 } // namespace quillet

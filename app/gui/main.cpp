@@ -184,6 +184,10 @@ int main(int argc, char** argv) {
     services.statistics = statistics.get();
     services.notifications = &notifications;
     services.notices = &notices;
+    services.diffViewer = [] { return findDiffViewer(); };
+    services.startProgram = [&opener](const std::vector<std::string>& command) {
+        return opener.startProgram(command);
+    };
     services.deployment = deployment;
     FWKAppDelegate delegate(std::move(services));
 

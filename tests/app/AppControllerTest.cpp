@@ -622,9 +622,12 @@ TEST_F(AppControllerTest, PreferencesAreStoredWhenClickedAndUsedAtTheNextConnect
     EXPECT_TRUE(preferences->defaultGroupAlertCheckbox()->isChecked());
     EXPECT_TRUE(preferences->openFinderOnConnectCheckbox()->isChecked());
     EXPECT_FALSE(preferences->cacheDataCheckbox()->isChecked());
+    EXPECT_TRUE(preferences->checkBeforeSaveCheckbox()->isChecked());
 
     QTest::mouseClick(preferences->openFinderOnConnectCheckbox(), Qt::LeftButton);
     QTest::mouseClick(preferences->cacheDataCheckbox(), Qt::LeftButton);
+    QTest::mouseClick(preferences->checkBeforeSaveCheckbox(), Qt::LeftButton);
+    EXPECT_FALSE(UserDefaults(defaults_->path()).boolForKey(QStringLiteral("checkBeforeSave")));
     EXPECT_FALSE(
         UserDefaults(defaults_->path()).boolForKey(QStringLiteral("openFinderWindowOnConnect")));
     EXPECT_TRUE(UserDefaults(defaults_->path()).boolForKey(QStringLiteral("dontCacheData")));
@@ -635,7 +638,7 @@ TEST_F(AppControllerTest, PreferencesAreStoredWhenClickedAndUsedAtTheNextConnect
     ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1; }));
     EXPECT_NE(readWholeFile(helperFolder + "/args")
                   .value_or("")
-                  .find("-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n"),
+                  .find("-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n0\n"),
               std::string::npos);
 
     // The same window each time.

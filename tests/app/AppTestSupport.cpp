@@ -69,6 +69,11 @@ void AppFixture::makeApp() {
     services.statistics = withStatistics_ ? &statistics_ : nullptr;
     services.notices = notices_.get();
     services.notifications = notifications_;
+    services.diffViewer = [this] { return diffViewer_; };
+    services.startProgram = [this](const std::vector<std::string>& command) {
+        startedPrograms_.push_back(command);
+        return true;
+    };
     services.sitesFile = SitesFile(QString::fromStdString(folder_ + "/sites.json"));
     services.fetchFavicons = fetchFavicons_;
     services.quit = [this] { ++quits_; };

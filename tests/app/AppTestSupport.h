@@ -208,6 +208,8 @@ class AppFixture : public ::testing::Test {
     bool fetchFavicons_ = false;
     std::unique_ptr<HelperNoticeCenter> notices_;
     DesktopNotifications* notifications_ = nullptr; // none unless a test sets one
+    std::optional<std::string> diffViewer_;          // the desktop's diff viewer, if any
+    std::vector<std::vector<std::string>> startedPrograms_;
     std::unique_ptr<FWKAppDelegate> app_;
     int quits_ = 0;
 };

@@ -2,6 +2,7 @@
 // demo site, the notices over the private session bus, the real keyring.
 #include "AppTestSupport.h"
 #include "DevsiteProcess.h"
+#include "FakeNotificationServer.h"
 #include "FWKSourceList.h"
 #include "MainWindow.h"
 #include "MountTable.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/wait.h>
 
@@ -268,6 +270,87 @@ TEST_F(ScenarioTest, ALaterSiteManagerTakesOverTheVolumesOfTheLastOne) {
     ASSERT_TRUE(ended.has_value());
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
     EXPECT_FALSE(isMountPoint(volume));
+}
+
+// A save over a change a colleague made on the site since: the save fails, and the
+// desktop notification names the site and the file, opens the Recovered folder, and
+// shows both texts side by side in the diff viewer when there is one.
+TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.registered());
+    DesktopNotifications notifications(QStringLiteral("Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"));
+    notifications_ = &notifications;
+    diffViewer_ = "/usr/bin/meld";
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectNewSite(site);
+    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                        std::chrono::seconds(30)));
+    remember(profile);
+    const std::string file = profile->mountPath().toStdString() + "/site/about.html";
+    auto save = [](const std::string& path, const std::string& text) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        const bool written =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const int closed = fd >= 0 ? ::close(fd) : -1;
+        return written && closed == 0 ? 0 : errno;
+    };
+
+    for (const bool withViewer : {true, false}) {
+        SCOPED_TRACE(withViewer ? "with a diff viewer" : "without one");
+        if (!withViewer) {
+            diffViewer_.reset();
+        }
+        const std::string theirs = withViewer ? "theirs\n" : "theirs again\n";
+        readWholeFile(file);
+        site.control({{"edit", {{"template", "site/about"}, {"text", theirs}}}});
+        EXPECT_EQ(save(file, "mine\n"), EIO);
+        const qsizetype expected = withViewer ? 1 : 2;
+        ASSERT_TRUE(waitFor([&] { return server.calls.size() == expected; }));
+        const FakeNotificationServer::Call& call = server.calls.back();
+        EXPECT_TRUE(call.summary.contains(profile->displayName())) << call.summary.toStdString();
+        EXPECT_TRUE(call.summary.contains(QStringLiteral("/site/about.html")));
+        EXPECT_EQ(call.body, QStringLiteral("about.html in site was changed on the site since you "
+                                            "opened it; your version is in Recovered."));
+        QStringList actions = {"open-recovered", "Open Recovered"};
+        if (withViewer) {
+            actions << "show-differences" << "Show Differences";
+        }
+        EXPECT_EQ(call.actions, actions);
+        EXPECT_EQ(readWholeFile(file).value_or(""), theirs);
+    }
+
+    const uint first = 1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            server.invokeAction(first, QStringLiteral("show-differences"));
+            QCoreApplication::processEvents();
+            return !startedPrograms_.empty();
+        },
+        std::chrono::seconds(5)));
+    const std::vector<std::string> viewer = startedPrograms_.front();
+    ASSERT_EQ(viewer.size(), 3u);
+    EXPECT_EQ(viewer[0], "/usr/bin/meld");
+    EXPECT_EQ(viewer[1], file);
+    EXPECT_NE(viewer[2].find("conflict"), std::string::npos) << viewer[2];
+    EXPECT_EQ(readWholeFile(viewer[2]).value_or(""), "mine\n");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            server.invokeAction(first, QStringLiteral("open-recovered"));
+            QCoreApplication::processEvents();
+            return !opener_.opened.empty();
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(opener_.opened.back().toLocalFile().toStdString(),
+              viewer[2].substr(0, viewer[2].rfind('/')));
+
+    // Ended here, while the notifier it was given still exists.
+    app_->applicationWillTerminate();
+    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }));
+    app_.reset();
+    notifications_ = nullptr;
 }
 
 TEST_F(ScenarioTest, ASlowConnectionCanBeCancelled) {

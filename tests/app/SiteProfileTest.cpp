@@ -224,17 +224,18 @@ TEST(SiteProfileTest, ConnectPassesArgumentsInOrderAndThePasswordOnStandardInput
     ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
     const std::string args = readWholeFile(folder + "/args").value_or("");
     EXPECT_EQ(args, "--args\n-admin_url\nhttp://127.0.0.1:1/system\n-username\nJane%20Doe\n"
-                    "-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n");
+                    "-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n1\n");
     EXPECT_EQ(readWholeFile(folder + "/stdin").value_or("?"), "\n");
 
     profile.setPassword(QStringLiteral("p&ss wörd"));
     defaults.setBool(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect), true);
     defaults.setBool(QLatin1String(UserDefaults::kDontCacheData), false);
+    defaults.setBool(QLatin1String(UserDefaults::kCheckBeforeSave), false);
     profile.connect();
     ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
     EXPECT_NE(readWholeFile(folder + "/args")
                   .value_or("")
-                  .find("-openFinderWindowOnConnect\n1\n-dontCacheData\n0\n"),
+                  .find("-openFinderWindowOnConnect\n1\n-dontCacheData\n0\n-checkBeforeSave\n0\n"),
               std::string::npos);
     EXPECT_EQ(readWholeFile(folder + "/stdin").value_or(""), "p%26ss%20w%C3%B6rd\n");
     // The password never appears among the arguments.
