@@ -103,6 +103,8 @@ HELPER_PASSWORD=${HELPER_PASSWORD:-bench}
 # Starts the helper; ELAPSED is the milliseconds until its volume answered. A helper
 # that ends before that has its log printed and ends the run, or with --may-fail makes
 # this return 1. (Not run in a command substitution: HELPER_PID must reach this shell.)
+# HELPER_ARGS: more parameters for the helper (-checkBeforeSave 0).
+HELPER_ARGS=()
 mount_helper() {
   local start end
   if mountpoint -q "$VOLUME" 2>/dev/null; then
@@ -111,7 +113,7 @@ mount_helper() {
   fi
   start=$(now_us)
   printf '%s\n' "$HELPER_PASSWORD" | "$HELPER" -admin_url "$CP_URL" -username "$HELPER_USER" \
-    -mountRoot "$MOUNT_ROOT" >>"$WORK/helper.log" 2>&1 &
+    -mountRoot "$MOUNT_ROOT" "${HELPER_ARGS[@]}" >>"$WORK/helper.log" 2>&1 &
   HELPER_PID=$!
   until [ -e "$VOLUME/$FIRST_GROUP" ]; do
     if ((($(now_us) - start) / 1000000 >= MOUNT_LIMIT_S)); then

@@ -13,7 +13,9 @@
 #   ls -lR cold/warm    the whole tree, right after a mount, then again (median of 5)
 #   stat cold/warm      stat(1) of every file by name after a fresh mount, then again
 #   read cold/warm      cat(1) of every file, first time, then again (median of 5)
-#   100 saves           printf > file, 100 times, one template
+#   100 saves           printf > file, 100 times, one template; each save first reads the
+#                       template to make sure nobody changed it on the site, and the
+#                       row under it mounts with that check off (-checkBeforeSave 0)
 #   open+close (floor)  open(2) and close(2) of every file, nothing read, after the reads
 #                       (bench/tools/open_files): the volume answers every open (so
 #                       that a failed save can fail close()), so this is the floor of a
@@ -24,7 +26,8 @@
 # another processor, and this row shows the helper's own share.
 # "Cold" on the local folder is its page cache as the copy left it: the local folder
 # is the limit, not a cold disk. The checks at the end read the devsite's command log:
-# after the mount, listing and reading send no module request, and each save sends one.
+# after the mount, listing and reading send no module request, and each save sends two
+# (one reading, one update), or one with the check off.
 #
 # Environment: BENCH_GROUPS, BENCH_TEMPLATES, BENCH_BYTES change the site's size;
 # BENCH_RUNS the runs of each warm figure (5).
@@ -124,8 +127,19 @@ fi
 site_log_clear
 R[quillet,saves]=$(ms save_100 "$VOLUME")
 CHECK_SAVE_UPDATES=$(site_log_count update_template)
+CHECK_SAVE_READS=$(site_log_count read_template_data)
 CHECK_SAVE_ALL=$(site_log_count)
 unmount_helper
+
+# Mount 3: the saves again, without the check before each.
+HELPER_ARGS=(-checkBeforeSave 0)
+mount_helper
+site_log_clear
+R[quillet,saves_unchecked]=$(ms save_100 "$VOLUME")
+CHECK_UNCHECKED_ALL=$(site_log_count)
+CHECK_UNCHECKED_UPDATES=$(site_log_count update_template)
+unmount_helper
+HELPER_ARGS=()
 
 # --- sshfs from a loopback sshd ----------------------------------------------------------
 
@@ -170,7 +184,8 @@ for row in "start to mounted:start" "ls -lR cold:ls_cold" "ls -lR warm:ls_warm" 
   "stat every file cold:stat_cold" "stat every file warm:stat_warm" \
   "read every file cold:read_cold" "read every file warm:read_warm" \
   "  ... on one CPU:read_cpu0" "open+close (floor):open_floor" \
-  "read warm by open_files:open_read" "100 saves by >:saves"; do
+  "read warm by open_files:open_read" "100 saves by >:saves" \
+  "  ... no check first:saves_unchecked"; do
   label=${row%%:*} key=${row##*:}
   q=${R[quillet,$key]} s=${R[sshfs,$key]:-} l=${R[local,$key]:-}
   printf '%-24s %10s %10s %10s %14s %14s\n' "$label" "$q" "${s:--}" "${l:--}" \
@@ -182,4 +197,7 @@ FLOOR=$(awk -v l="${R[local,open_read]}" -v o="${R[quillet,open_floor]}" -v lo="
 echo "warm reads against their floor on the volume (local reads + the volume's opens beyond" \
   "local ones): $(ratio "${R[quillet,open_read]}" "$FLOOR") (${R[quillet,open_read]} ms against $FLOOR ms)"
 echo "module requests while listing, stating and reading after the mount: $CHECK_READ_REQUESTS (target 0)"
-echo "module requests for 100 saves: $CHECK_SAVE_ALL, of which update_template: $CHECK_SAVE_UPDATES (target 100 and 100)"
+echo "module requests for 100 saves: $CHECK_SAVE_ALL, of which read_template_data:" \
+  "$CHECK_SAVE_READS and update_template: $CHECK_SAVE_UPDATES (target 200, 100 and 100: 2 per save)"
+echo "module requests for 100 saves with -checkBeforeSave 0: $CHECK_UNCHECKED_ALL, of which" \
+  "update_template: $CHECK_UNCHECKED_UPDATES (target 100 and 100: 1 per save)"
