@@ -188,6 +188,19 @@ TEST_F(SaveCheckTest, ACheckThatCannotBeMadeFailsTheSave) {
     EXPECT_FALSE(sawNotice(FWKNotificationSaveConflict));
 }
 
+// Live mode checks too: what the volume last read of the template is what it compares.
+TEST_F(SaveCheckTest, LiveModeChecksToo) {
+    mount({"-dontCacheData", "1"});
+    EXPECT_FALSE(readFile(at("site/about.html")).empty());
+    site_->control({{"edit", {{"template", "site/about"}, {"text", "theirs\n"}}}});
+    site_->clearCommandLog();
+    EXPECT_EQ(writeFile(at("site/about.html"), "mine\n"), EIO);
+    EXPECT_EQ(siteText(*site_, "site", "about"), "theirs\n");
+    EXPECT_TRUE(commandsNamed(*site_, "update_template").empty());
+    EXPECT_TRUE(waitUntil([&] { return sawNotice(FWKNotificationSaveConflict); }));
+    EXPECT_EQ(readFile(at("site/about.html")), "theirs\n");
+}
+
 // A site owner who works alone turns the check off: a save is one update, no reading.
 TEST_F(SaveCheckTest, WithTheCheckOffASaveIsOneUpdate) {
     HelperProcess& helper = mount({"-checkBeforeSave", "0"});
