@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -49,6 +50,26 @@ class EEFileProtocol {
     // Holds `bytes` as the item's text without sending them (the site's own text, once
     // a save found it changed there).
     virtual void holdSiteText(Bytes bytes) = 0;
+
+  protected:
+    // The check of a kind that holds `held` (none: nothing loaded yet) and reads the
+    // site's text with `read`.
+    static SiteTextCheck compareWithSite(const Bytes* held,
+                                         const std::function<Bytes(bool* ok)>& read) {
+        SiteTextCheck check;
+        if (held == nullptr) {
+            check.result = SiteTextCheck::Result::NothingHeld;
+            return check;
+        }
+        bool ok = false;
+        check.siteText = read(&ok);
+        check.result = !ok                          ? SiteTextCheck::Result::Failed
+                       : check.siteText == *held ? SiteTextCheck::Result::Same
+                                                 : SiteTextCheck::Result::Changed;
+        return check;
+    }
+
+  public:
     // The name on the site, without the extension the volume adds.
     virtual std::string name() const = 0;
     // Renames to a file name as the volume shows it. The module is asked first and the

@@ -78,20 +78,10 @@ std::shared_ptr<const Bytes> EEFixedFolderFile::sharedData() {
 }
 
 EEFileProtocol::SiteTextCheck EEFixedFolderFile::checkSiteText() {
-    SiteTextCheck check;
-    if (!data_) {
-        check.result = SiteTextCheck::Result::NothingHeld;
-        return check;
-    }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    bool ok = false;
-    if (client) {
-        check.siteText = fetchData(*client, &ok);
-    }
-    check.result = !ok                          ? SiteTextCheck::Result::Failed
-                   : check.siteText == *data_ ? SiteTextCheck::Result::Same
-                                              : SiteTextCheck::Result::Changed;
-    return check;
+    return compareWithSite(data_.get(), [this](bool* ok) {
+        const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+        return client ? fetchData(*client, ok) : Bytes();
+    });
 }
 
 void EEFixedFolderFile::holdSiteText(Bytes bytes) {

@@ -128,20 +128,10 @@ std::shared_ptr<const Bytes> EETemplate::sharedData() {
 }
 
 EEFileProtocol::SiteTextCheck EETemplate::checkSiteText() {
-    SiteTextCheck check;
-    if (!data_) {
-        check.result = SiteTextCheck::Result::NothingHeld;
-        return check;
-    }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    bool ok = false;
-    if (client) {
-        check.siteText = client->dataForTemplate(*this, &ok);
-    }
-    check.result = !ok                          ? SiteTextCheck::Result::Failed
-                   : check.siteText == *data_ ? SiteTextCheck::Result::Same
-                                              : SiteTextCheck::Result::Changed;
-    return check;
+    return compareWithSite(data_.get(), [this](bool* ok) {
+        const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+        return client ? client->dataForTemplate(*this, ok) : Bytes();
+    });
 }
 
 void EETemplate::holdSiteText(Bytes bytes) {

@@ -736,27 +736,9 @@ TEST_F(AppControllerTest, UsageCountersOnlyWithAnAccount) {
 // A save the site refused becomes a desktop notification whose action opens the
 // folder where the text was kept.
 TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
-    FakeNotificationServer server;
-    ASSERT_TRUE(server.registered());
-    DesktopNotifications notifications(QStringLiteral("Quillet"),
-                                       QStringLiteral("com.fernwick.Quillet"),
-                                       QStringLiteral("com.fernwick.Quillet"));
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
     makeApp();
-    // The fixture's services have no notifier: build one that has.
-    app_.reset();
-    AppServices services;
-    services.defaults = defaults_.get();
-    services.launcher = launcher_.get();
-    services.presenter = &presenter_;
-    services.opener = &opener_;
-    services.probe = &probe_;
-    services.privileged = &privileged_;
-    services.notifications = &notifications;
-    services.notices = notices_.get();
-    services.sitesFile = SitesFile(QString::fromStdString(folder_ + "/sites.json"));
-    services.fetchFavicons = false;
-    services.quit = [this] { ++quits_; };
-    app_ = std::make_unique<FWKAppDelegate>(std::move(services));
     app_->mainWindowDidLoad();
     EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
                                      QStringLiteral("s"), {}, QStringLiteral("Fernwick Gardens"));
@@ -800,12 +782,8 @@ TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
 // on the bus posts in the site's name changes nothing and shows nothing; what the
 // helper itself says is heard, but it cannot point the user's file manager anywhere.
 TEST_F(AppControllerTest, NoticesCountOnlyFromTheSitesOwnHelper) {
-    FakeNotificationServer server;
-    ASSERT_TRUE(server.registered());
-    DesktopNotifications notifications(QStringLiteral("Quillet"),
-                                       QStringLiteral("com.fernwick.Quillet"),
-                                       QStringLiteral("com.fernwick.Quillet"));
-    notifications_ = &notifications;
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
     const std::string helperFolder = makeTestFolder("own-helper");
     launcher_ = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(
         helperFolder, "exec '" + std::string(QUILLET_BIN_DIR) +
@@ -872,11 +850,6 @@ TEST_F(AppControllerTest, NoticesCountOnlyFromTheSitesOwnHelper) {
     for (const QUrl& opened : opener_.opened) {
         EXPECT_FALSE(opened.toLocalFile().startsWith(QStringLiteral("/etc"))) << opened.toString().toStdString();
     }
-    // Ended here, while the notifier it was given still exists.
-    app_->applicationWillTerminate();
-    ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1; }));
-    app_.reset();
-    notifications_ = nullptr;
 }
 
 } // namespace

@@ -52,6 +52,14 @@ void AppFixture::TearDown() {
     ::unsetenv("QUILLET_MOUNT_ROOT");
 }
 
+void AppFixture::useNotifications() {
+    notificationServer_ = std::make_unique<FakeNotificationServer>();
+    ASSERT_TRUE(notificationServer_->registered());
+    notifications_ = std::make_unique<DesktopNotifications>(
+        QStringLiteral("Quillet"), QStringLiteral("com.fernwick.Quillet"),
+        QStringLiteral("com.fernwick.Quillet"));
+}
+
 void AppFixture::makeApp() {
     if (useRealKeyring_) {
         realKeyring_ = std::make_unique<SecretServiceKeyring>();
@@ -68,7 +76,7 @@ void AppFixture::makeApp() {
     services.installer = &installer_;
     services.statistics = withStatistics_ ? &statistics_ : nullptr;
     services.notices = notices_.get();
-    services.notifications = notifications_;
+    services.notifications = notifications_.get();
     services.diffViewer = [this] { return diffViewer_; };
     services.startProgram = [this](const std::vector<std::string>& command) {
         startedPrograms_.push_back(command);

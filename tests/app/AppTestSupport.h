@@ -8,6 +8,7 @@
 #include "Alert.h"
 #include "DesktopNotifications.h"
 #include "DesktopOpener.h"
+#include "FakeNotificationServer.h"
 #include "EESiteProfile.h"
 #include "FWKAppDelegate.h"
 #include "HelperLauncher.h"
@@ -207,7 +208,11 @@ class AppFixture : public ::testing::Test {
     bool withStatistics_ = false;
     bool fetchFavicons_ = false;
     std::unique_ptr<HelperNoticeCenter> notices_;
-    DesktopNotifications* notifications_ = nullptr; // none unless a test sets one
+    // A desktop-notification server on the test's bus and a notifier for the controller;
+    // none unless a test asks for them before it builds the controller.
+    void useNotifications();
+    std::unique_ptr<FakeNotificationServer> notificationServer_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     std::optional<std::string> diffViewer_;          // the desktop's diff viewer, if any
     std::vector<std::vector<std::string>> startedPrograms_;
     std::unique_ptr<FWKAppDelegate> app_;

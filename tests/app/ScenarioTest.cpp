@@ -2,7 +2,6 @@
 // demo site, the notices over the private session bus, the real keyring.
 #include "AppTestSupport.h"
 #include "DevsiteProcess.h"
-#include "FakeNotificationServer.h"
 #include "FWKSourceList.h"
 #include "MainWindow.h"
 #include "MountTable.h"
@@ -78,6 +77,16 @@ class ScenarioTest : public AppFixture {
         enterSite(site.cpURL(), QString::fromUtf8(kUser), password);
         EESiteProfile* profile = app_->selectedProfile();
         connectSelected();
+        return profile;
+    }
+    // Connects a new site and waits until its volume is mounted; null when it was not.
+    EESiteProfile* connectAndMount(DevsiteProcess& site) {
+        EESiteProfile* profile = connectNewSite(site);
+        if (!waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                     std::chrono::seconds(30))) {
+            return nullptr;
+        }
+        remember(profile);
         return profile;
     }
     void remember(EESiteProfile* profile) {
@@ -174,10 +183,8 @@ TEST_F(ScenarioTest, VolumeUnmountedFromOutsideShowsIdleAtOnce) {
 TEST_F(ScenarioTest, AKilledHelperIsToldAndItsDeadVolumeCleared) {
     DevsiteProcess site({"--username", kUser, "--password", kPassword});
     ASSERT_TRUE(site.running());
-    EESiteProfile* profile = connectNewSite(site);
-    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
-                        std::chrono::seconds(30)));
-    remember(profile);
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
     const std::string mountPath = profile->mountPath().toStdString();
     ASSERT_EQ(::kill(profile->helperPid(), SIGKILL), 0);
     ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("Connection Ended")); }));
@@ -276,19 +283,13 @@ TEST_F(ScenarioTest, ALaterSiteManagerTakesOverTheVolumesOfTheLastOne) {
 // desktop notification names the site and the file, opens the Recovered folder, and
 // shows both texts side by side in the diff viewer when there is one.
 TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
-    FakeNotificationServer server;
-    ASSERT_TRUE(server.registered());
-    DesktopNotifications notifications(QStringLiteral("Quillet"),
-                                       QStringLiteral("com.fernwick.Quillet"),
-                                       QStringLiteral("com.fernwick.Quillet"));
-    notifications_ = &notifications;
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
     diffViewer_ = "/usr/bin/meld";
     DevsiteProcess site({"--username", kUser, "--password", kPassword});
     ASSERT_TRUE(site.running());
-    EESiteProfile* profile = connectNewSite(site);
-    ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
-                        std::chrono::seconds(30)));
-    remember(profile);
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
     const std::string file = profile->mountPath().toStdString() + "/site/about.html";
     auto save = [](const std::string& path, const std::string& text) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
@@ -345,12 +346,6 @@ TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
         std::chrono::seconds(5)));
     EXPECT_EQ(opener_.opened.back().toLocalFile().toStdString(),
               viewer[2].substr(0, viewer[2].rfind('/')));
-
-    // Ended here, while the notifier it was given still exists.
-    app_->applicationWillTerminate();
-    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }));
-    app_.reset();
-    notifications_ = nullptr;
 }
 
 TEST_F(ScenarioTest, ASlowConnectionCanBeCancelled) {

@@ -245,6 +245,9 @@ TEST_P(EditorSaveTest, SendsOneUpdateOfTheSameTemplate) {
         << ::testing::PrintToString(namespaceCommands(*site_));
     const auto updates = commandsNamed(*site_, "update_template");
     EXPECT_EQ(updates.size(), c.updates) << site_->commandLog().dump(1);
+    // Each after one reading that makes sure nobody changed the template meanwhile.
+    EXPECT_EQ(commandsNamed(*site_, "read_template_data").size(), c.updates)
+        << site_->commandLog().dump(1);
     for (const auto& update : updates) {
         EXPECT_EQ(idOf(update["data"].value("id", nlohmann::json())), id);
         EXPECT_EQ(update.value("status", 0), 200);
