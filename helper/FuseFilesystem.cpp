@@ -94,6 +94,8 @@ namespace quillet {
 
 namespace {
 // libfuse reports its errors through this; the last one explains a failed mount.
+// gFuseLogMutex guards gLastFuseMessage. Taken by any thread libfuse logs on and by the
+// main thread (mountAtPath); a leaf (EELog is called after it is let go).
 std::mutex gFuseLogMutex;
 std::string gLastFuseMessage;
 

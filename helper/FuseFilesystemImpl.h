@@ -3,6 +3,24 @@
 // The FUSE glue's own state, shared by FuseFilesystem.cpp (mounting, the request loop,
 // its threads) and FuseOperations.cpp (the callbacks that libfuse calls). Nothing else
 // includes it.
+//
+// Threads, besides the main thread (the Qt event loop: mount, unmount, and finish(),
+// which joins the others and then has the operations object to itself):
+// - loop (serveRequests): reads the kernel's requests, answers those of the memory lane
+//   itself and queues the others on `changes`.
+// - changes (changesLoop): carries out the queued requests and due removals in order.
+// - removals (removalLoop): sleeps until the next removal falls due, then queues it.
+// - invalidator (invalidateLoop): tells the kernel what to drop from its caches.
+// Locks, in the order they may be taken (never the other way round):
+//   libfuse's node locks (a callback runs with its path's nodes locked)
+//   -> serving (loop and changes: one call at a time reaches the operations object)
+//   -> ServingGate::network_ (whoever sends a request to the site)
+//   -> one of changesMutex, removalMutex, queueMutex, gFuseLogMutex (leaves: nothing
+//      is taken while one is held, and no thread waits for another while holding one).
+// The changes thread lets go of `serving` while the site answers (ServingGate), so the
+// loop can answer from memory meanwhile. The invalidator takes none of the first
+// three: its stat(2) and notices on the mount wait for the loop, which may be waiting
+// for `serving`.
 
 #ifndef FUSE_USE_VERSION
 #define FUSE_USE_VERSION 31
@@ -57,13 +75,21 @@ struct FuseFilesystem::Impl {
     bool detachRequested = false;
     bool finished = false;
 
-    // Held by every request (and every removal): one call at a time reaches the
-    // operations object.
+    // Guards the operations object and listedWithAttributes: one call at a time reaches
+    // them. Taken by the loop (a memory-lane request, and the check of a writer's
+    // release) and by the changes thread (a queued request, due removals), each time
+    // with no lock of ours held; lent to the gate by the changes thread while the site
+    // answers. The main thread calls the operations object without it only in finish(),
+    // once both threads are joined. While it is held, only network_ and the leaf locks
+    // may be taken.
     std::mutex serving;
     std::shared_ptr<EERequestGate> gate;
 
     // The changes lane: copies of the requests that may change something, and the
     // removals that fell due, carried out in order by one thread.
+    // changesMutex guards changes, changesThreadSleeps and stopChanges. Taken by the loop
+    // and the removals thread (enqueueChange), the changes thread (changesLoop) and the
+    // main thread (stopChangesThread), each with no other lock held; a leaf.
     std::mutex changesMutex;
     std::condition_variable changesWaiting;
     std::deque<std::function<void()>> changes;
@@ -85,12 +111,20 @@ struct FuseFilesystem::Impl {
     // takes the folder out. Held under `serving`.
     std::unordered_set<std::string> listedWithAttributes;
 
+    // Guards removalDue and stopRemovals. Taken by the removals thread, by the
+    // operations object's removal scheduler (loop or changes thread, under `serving`),
+    // by the changes thread after a removal (no lock held) and by the main thread
+    // (stopRemovalThread); a leaf: the removals thread lets go of it before it queues.
     std::mutex removalMutex;
     std::condition_variable removalChanged;
     std::optional<EEClock::time_point> removalDue;
     bool stopRemovals = false;
     std::thread removals;
 
+    // Guards queue and stopInvalidating. Taken by the invalidator, by the operations
+    // object's invalidator (loop or changes thread, under `serving`) and by the main
+    // thread (finish); a leaf: the invalidator lets go of it before it tells the kernel
+    // anything.
     std::mutex queueMutex;
     std::condition_variable queueChanged;
     std::deque<std::pair<std::string, FWKKernelCache>> queue;
@@ -374,6 +408,11 @@ class ServingGate : public EERequestGate {
 
   private:
     std::mutex& serving_;
+    // Held around each request to the site (the outermost one, on the thread that sends
+    // it): requests go one at a time. Taken by the loop (under `serving`), by the
+    // changes thread (having let go of `serving`) and by the main thread before the
+    // mount or in finish() (alone). Only the leaf locks may be taken while it is held;
+    // `serving` never is.
     std::mutex network_;
 };
 
