@@ -306,7 +306,7 @@ FuseFilesystem::~FuseFilesystem() {
     }
     impl_->delegate.setInvalidator({});
     if (impl_->gate) {
-        impl_->delegate.setRequestGate(nullptr); // it names our mutex
+        impl_->delegate.setRequestGate(nullptr); // its work ends with the volume
     }
 }
 
@@ -390,7 +390,7 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
     self.mounted = true;
     self.invalidator = std::thread([&self] { self.invalidateLoop(); });
     self.removals = std::thread([&self] { self.removalLoop(); });
-    self.gate = std::make_shared<ServingGate>(self.serving);
+    self.gate = std::make_shared<ServingGate>();
     self.delegate.setRequestGate(self.gate);
     self.changesThread = std::thread([&self] { self.changesLoop(); });
     self.loop = std::thread([&self] {

@@ -50,12 +50,76 @@
 
 namespace quillet {
 
-// The request served on this thread holds `serving`; the changes thread may let go of
-// it while the site answers (ServingGate).
-inline thread_local bool tHoldsServing = false;
-inline thread_local bool tServesChanges = false;
-inline thread_local int tRequestDepth = 0;
-inline thread_local bool tLetGoOfServing = false;
+// Brackets the helper's requests to the site, which go one at a time whoever sends
+// them. A thread that holds `serving` may lend its lock to the gate (Lend) for one call
+// of the operations object; the gate lets go of it while each request that thread sends
+// waits for the site, and takes it back before the model goes on. The changes thread
+// does so, so that what memory can answer is answered meanwhile: the changes lane is one
+// thread, so no other change starts in between, and the model's code around the request
+// finds the tree as it left it. The model calls the gate without knowing of FUSE, so the
+// gate tells the lender's calls (and a login or repeat inside a request) from others by
+// the calling thread's id.
+class ServingGate : public EERequestGate {
+  public:
+    // Lends `turn`, a held lock of `serving`, for this object's life.
+    class Lend {
+      public:
+        Lend(ServingGate& gate, std::unique_lock<std::mutex>& turn) : gate_(gate) {
+            gate_.lent_ = &turn;
+            gate_.lender_ = std::this_thread::get_id();
+        }
+        ~Lend() {
+            gate_.lender_ = std::thread::id();
+            gate_.lent_ = nullptr;
+        }
+        Lend(const Lend&) = delete;
+        Lend& operator=(const Lend&) = delete;
+
+      private:
+        ServingGate& gate_;
+    };
+
+    void willSendRequest() override {
+        const std::thread::id caller = std::this_thread::get_id();
+        if (sender_.load() == caller) {
+            ++depth_; // a login or repeat inside a request
+            return;
+        }
+        if (lender_.load() == caller && lent_->owns_lock()) {
+            lent_->unlock();
+        }
+        network_.lock();
+        sender_ = caller;
+        depth_ = 1;
+    }
+
+    void didSendRequest() override {
+        if (--depth_ > 0) {
+            return;
+        }
+        sender_ = std::thread::id();
+        network_.unlock();
+        if (lender_.load() == std::this_thread::get_id() && !lent_->owns_lock()) {
+            lent_->lock();
+        }
+    }
+
+  private:
+    // Held around each request to the site (the outermost one, on the thread that sends
+    // it): requests go one at a time. Taken by the loop (under `serving`), by the
+    // changes thread (having let go of `serving`) and by the main thread once the others
+    // are joined (finish() and after). Only the leaf locks may be taken while it is held;
+    // `serving` never is.
+    std::mutex network_;
+    // The thread that holds network_, and how many requests deep it is (touched only by
+    // that thread).
+    std::atomic<std::thread::id> sender_{};
+    int depth_ = 0;
+    // The thread that lent its lock of `serving`, and that lock (used only on that
+    // thread).
+    std::atomic<std::thread::id> lender_{};
+    std::unique_lock<std::mutex>* lent_ = nullptr;
+};
 
 struct FuseFilesystem::Impl {
     FuseFilesystem* owner = nullptr;
@@ -83,7 +147,7 @@ struct FuseFilesystem::Impl {
     // once both threads are joined. While it is held, only network_ and the leaf locks
     // may be taken.
     std::mutex serving;
-    std::shared_ptr<EERequestGate> gate;
+    std::shared_ptr<ServingGate> gate;
 
     // The changes lane: copies of the requests that may change something, and the
     // removals that fell due, carried out in order by one thread.
@@ -177,11 +241,10 @@ struct FuseFilesystem::Impl {
             enqueueChange([this] {
                 std::optional<EEClock::time_point> next;
                 {
-                    std::lock_guard turn(serving);
-                    tHoldsServing = true;
+                    std::unique_lock turn(serving);
+                    const ServingGate::Lend lent(*gate, turn);
                     delegate.carryOutDueRemovals();
                     next = delegate.nextRemovalDue();
-                    tHoldsServing = false;
                 }
                 if (next) {
                     scheduleRemoval(*next);
@@ -212,7 +275,6 @@ struct FuseFilesystem::Impl {
     // Carries out the changes in order; once told to stop, finishes what is queued (a
     // release queued just before the unmount still sends its text).
     void changesLoop() {
-        tServesChanges = true;
         while (true) {
             const auto spinUntil = std::chrono::steady_clock::now() + kChangesSpin;
             while (changesQueued.load() == 0 && std::chrono::steady_clock::now() < spinUntil) {
@@ -360,11 +422,15 @@ struct fuse_operations makeOperations();
 using Impl = FuseFilesystem::Impl;
 
 // A request's turn at the operations object, held until the end of the full expression
-// (or the scope) it is made in.
+// (or the scope) it is made in. On the changes thread it is lent to the gate, which lets
+// go of it while the site answers.
 class Turn {
   public:
-    Turn() : self_(Impl::current()), lock_(self_.serving) { tHoldsServing = true; }
-    ~Turn() { tHoldsServing = false; }
+    Turn() : self_(Impl::current()), lock_(self_.serving) {
+        if (std::this_thread::get_id() == self_.changesThread.get_id()) {
+            lent_.emplace(*self_.gate, lock_);
+        }
+    }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
     Impl& self() { return self_; }
@@ -372,48 +438,8 @@ class Turn {
 
   private:
     Impl& self_;
-    std::lock_guard<std::mutex> lock_;
-};
-
-// Brackets the helper's requests to the site. On the changes thread the request's turn
-// is lent out while the site answers, so that what memory can answer is answered
-// meanwhile; the changes lane is one thread, so no other change starts in between, and
-// the model's code around the request finds the tree as it left it. Requests to the
-// site go one at a time whoever sends them.
-class ServingGate : public EERequestGate {
-  public:
-    explicit ServingGate(std::mutex& serving) : serving_(serving) {}
-
-    void willSendRequest() override {
-        if (tRequestDepth++ > 0) {
-            return; // a login or repeat inside a request
-        }
-        if (tServesChanges && tHoldsServing) {
-            serving_.unlock();
-            tLetGoOfServing = true;
-        }
-        network_.lock();
-    }
-
-    void didSendRequest() override {
-        if (--tRequestDepth > 0) {
-            return;
-        }
-        network_.unlock();
-        if (tLetGoOfServing) {
-            tLetGoOfServing = false;
-            serving_.lock();
-        }
-    }
-
-  private:
-    std::mutex& serving_;
-    // Held around each request to the site (the outermost one, on the thread that sends
-    // it): requests go one at a time. Taken by the loop (under `serving`), by the
-    // changes thread (having let go of `serving`) and by the main thread before the
-    // mount or in finish() (alone). Only the leaf locks may be taken while it is held;
-    // `serving` never is.
-    std::mutex network_;
+    std::unique_lock<std::mutex> lock_;
+    std::optional<ServingGate::Lend> lent_; // given back before lock_ unlocks
 };
 
 } // namespace quillet
