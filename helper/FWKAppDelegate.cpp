@@ -74,7 +74,7 @@ namespace {
 // number is read, as the site manager's defaults are); a value without one is named as
 // wrong.
 bool readsAsNumber(const std::string& text) {
-    const std::string_view trimmed = trimmedText(text, " \t\r\n\v\f");
+    const std::string_view trimmed = trimmedText(text, kWhiteSpace);
     std::size_t start = !trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
     return start < trimmed.size() && std::isdigit(static_cast<unsigned char>(trimmed[start]));
 }
@@ -221,44 +221,6 @@ SiteIdentity FWKAppDelegate::siteIdentity() const {
     return identity;
 }
 
-bool FWKAppDelegate::systemAllowsOtherUsers(const std::string& fuseConfig) {
-    if (::geteuid() == 0) {
-        return true;
-    }
-    const std::optional<std::string> text = readWholeFile(fuseConfig);
-    return text && fuseConfigAllowsOtherUsers(*text);
-}
-
-bool FWKAppDelegate::fuseConfigAllowsOtherUsers(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(start, end - start);
-        line = line.substr(0, line.find('#'));
-        if (trimmedText(line, " \t\r") == "user_allow_other") {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
-bool FWKAppDelegate::checkFusePermissions() {
-    const struct passwd* user = ::getpwuid(::getuid());
-    const struct group* admin = ::getgrnam("admin");
-    if (user == nullptr || admin == nullptr) {
-        return false;
-    }
-    for (char** member = admin->gr_mem; *member != nullptr; ++member) {
-        if (std::strcmp(*member, user->pw_name) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string FWKAppDelegate::volumeNameFor(const std::string& adminURL,
                                           const std::optional<std::string>& siteShortName) {
@@ -314,7 +276,6 @@ void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string
                     {"password", *parameters_.password},
                     {"adminURL", *parameters_.adminURL}};
     parameters_.wipePassword();
-    runKernelModuleLoader();
     connectFileSystem();
     // The module client keeps the one copy it needs to log in again when the session
     // lapses; none stays here.
@@ -322,29 +283,6 @@ void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string
         wipeSecret(password->second);
         hostDetails_.erase(password);
     }
-}
-
-void FWKAppDelegate::runKernelModuleLoader() {
-    // Linux needs no loader for /dev/fuse; a deployment may still name one.
-    const std::string loader =
-        EESettings::sharedSettings().stringSetting("FWKFuseKernelModuleLoader");
-    if (loader.empty()) {
-        return;
-    }
-    Subprocess::Options options;
-    options.arguments = {loader};
-    std::unique_ptr<Subprocess> process = Subprocess::start(options);
-    if (!process) {
-        return; // a missing loader shows up as a failed mount
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (process->waitFor(std::chrono::milliseconds(100)) ||
-            HTTPClient::cancellationRequested()) {
-            return;
-        }
-    }
-    EELog("Waited 5 seconds for FUSE (" + loader + ") to load, stop waiting.");
 }
 
 void FWKAppDelegate::connectFileSystem() {
@@ -368,16 +306,10 @@ void FWKAppDelegate::connectFileSystem() {
     connect(filesystem_.get(), &FuseFilesystem::didMount, this, &FWKAppDelegate::didMount);
     connect(filesystem_.get(), &FuseFilesystem::didUnmount, this, &FWKAppDelegate::didUnmount);
 
-    std::vector<std::string> options = {"fsname=quillet:" + volumeName, "subtype=quillet",
-                                        "default_permissions"};
-    if (checkFusePermissions()) {
-        if (systemAllowsOtherUsers()) {
-            options.emplace_back("allow_other");
-        } else {
-            EELog("Mounting for this user only: /etc/fuse.conf does not allow other users "
-                  "(user_allow_other)");
-        }
-    }
+    // The volume is this user's alone: no "allow_other", and the kernel checks each
+    // access against the modes the volume reports.
+    const std::vector<std::string> options = {"fsname=quillet:" + volumeName, "subtype=quillet",
+                                              "default_permissions"};
     const std::string root = parameters_.mountRoot.value_or(defaultMountRoot());
     if (!makeFolders(root)) {
         EELog("Could not make the mount root " + root + ": " + std::strerror(errno));

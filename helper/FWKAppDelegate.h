@@ -68,15 +68,6 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     void applicationDidFinishLaunching(const std::vector<std::string>& arguments,
                                        std::istream& standardInput);
 
-    // True when the real user's login name is a listed member of the group "admin".
-    static bool checkFusePermissions();
-    // True when the system lets this user mount with "allow_other": root, or
-    // "user_allow_other" in `fuseConfig` (/etc/fuse.conf); fusermount3 refuses it
-    // otherwise, and the whole mount fails.
-    static bool systemAllowsOtherUsers(const std::string& fuseConfig = "/etc/fuse.conf");
-    // Whether the text of a fuse.conf has the line "user_allow_other" (comments and
-    // surrounding blanks aside).
-    static bool fuseConfigAllowsOtherUsers(std::string_view text);
     // The host of the control-panel URL, and " <short name>" unless that is exactly
     // "default_site".
     static std::string volumeNameFor(const std::string& adminURL,
@@ -96,7 +87,6 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
 
   private:
     void connectFileSystem();
-    void runKernelModuleLoader();
     void quitAfter(int milliseconds, int status);
 
     std::function<void(int)> quit_;

@@ -19,9 +19,6 @@ namespace quillet {
 namespace {
 constexpr const char* kTextEncodingAttribute = "com.apple.TextEncoding";
 
-bool isFolderOnly(const std::optional<EEPath>& path) {
-    return path && path->folder() && !path->file() && !path->isRoot();
-}
 
 std::size_t depthOf(const std::string& path) {
     return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
@@ -512,7 +509,7 @@ int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
         return 0;
     }
     const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
-    if (!isFolderOnly(eePath)) {
+    if (!(eePath && eePath->isFolderOnly())) {
         return -kRefused; // no folders below the groups
     }
     const std::vector<std::string>& fixed = ee_->nonGroupFolders();
@@ -548,7 +545,7 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
     settleUncertainChanges();
     const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
     std::shared_ptr<EEFolderProtocol> folder =
-        isFolderOnly(eePath) ? ee_->folderAtPath(path) : nullptr;
+        (eePath && eePath->isFolderOnly()) ? ee_->folderAtPath(path) : nullptr;
     if (folder) {
         if (!folder->canSetName()) {
             return -kRefused; // the fixed folders stay

@@ -7,12 +7,6 @@
 
 namespace quillet {
 
-namespace {
-bool isFolderOnly(const std::optional<EEPath>& path) {
-    return path && path->folder() && !path->file() && !path->isRoot();
-}
-} // namespace
-
 int FWKRenamer::rename(const std::string& from, const std::string& to) {
     const FWKExpressionEngineFilesystemDelegate::ChangeScope change(volume_, {from, to});
     if (from == to) {
@@ -69,7 +63,7 @@ int FWKRenamer::renameItem(const std::string& from, const std::string& to, bool 
 int FWKRenamer::renameSiteItem(const std::string& from, const std::string& to) {
     const std::optional<EEPath> source = EEPath::EEPathWithPath(from);
     const std::optional<EEPath> destination = EEPath::EEPathWithPath(to);
-    if (isFolderOnly(source) && isFolderOnly(destination)) {
+    if (source && source->isFolderOnly() && destination && destination->isFolderOnly()) {
         return renameFolder(from, to);
     }
     if (source && !source->file() && destination && destination->file()) {

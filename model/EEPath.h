@@ -20,11 +20,11 @@ class EEPath {
     static std::optional<EEPath> EEPathWithPath(std::string_view path);
 
     const std::optional<std::string>& folder() const { return folder_; }
-    void setFolder(std::optional<std::string> folder) { folder_ = std::move(folder); }
     const std::optional<std::string>& file() const { return file_; }
-    void setFile(std::optional<std::string> file) { file_ = std::move(file); }
 
     bool isRoot() const { return folder_ && folder_->empty(); }
+    // A folder below the root, with no file part: a group or a fixed folder.
+    bool isFolderOnly() const { return folder_ && !file_ && !isRoot(); }
     // "EE Folder: %@ and File: %@", "(null)" standing for a missing part.
     std::string description() const;
 

@@ -15,7 +15,6 @@ namespace quillet {
 using webinterface::kLoginPagePattern;
 using webinterface::kModulesPageTitle;
 using webinterface::replaceAll;
-using webinterface::trimmed;
 
 namespace {
 
@@ -142,10 +141,6 @@ void EEWebInterface::setHostDetails(const HostDetails& details) {
     hostDetails_ = details;
     auto adminURL = hostDetails_.find("adminURL");
     cpURL_ = adminURL == hostDetails_.end() ? std::string() : adminURL->second;
-}
-
-void EEWebInterface::setEeSessionID(std::optional<std::string> sessionID) {
-    eeSessionID_ = std::move(sessionID);
 }
 
 // ---------------------------------------------------------------------------
@@ -352,7 +347,8 @@ EEWebInterface::Answered EEWebInterface::judgeAs(int type, const std::optional<E
     bool read = readAnswer(response.body);
     if (!read && !text().empty() && text().front() != '{') {
         logResponseText(response.status, text(), ResponseLogForm::Short, {});
-        HTTPBody trimmedBody(trimmed(text()));
+        // The module's answers may end in any white space.
+        HTTPBody trimmedBody(std::string(trimmedText(text(), kWhiteSpace)));
         read = readAnswer(trimmedBody);
     } else if (!read && !response.body.empty() && response.body.view().front() == '{') {
         // One template name of bytes that are not UTF-8 must not cost the whole answer:
@@ -458,11 +454,6 @@ void EEWebInterface::noteConnectionLost(const std::string& reason) {
 
 // Shared with the login and the commands (EEWebInterfaceText.h).
 namespace webinterface {
-
-// The module's answers and libxml2's messages may end in any white space.
-std::string trimmed(std::string_view text) {
-    return std::string(trimmedText(text, " \t\r\n\v\f"));
-}
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
     std::size_t at = 0;

@@ -49,7 +49,6 @@ class EEWebInterface : public EEInterfaceProtocol {
     unsigned EE_VERSION() const override { return eeVersion_; }
     const std::optional<std::string>& xidString() const { return xidString_; }
     const std::optional<std::string>& eeSessionID() const { return eeSessionID_; }
-    void setEeSessionID(std::optional<std::string> sessionID);
     const std::string& cpURL() const { return cpURL_; }
     void setCpURL(std::string url) { cpURL_ = std::move(url); }
     const std::string& loginURL() const { return loginURL_; }

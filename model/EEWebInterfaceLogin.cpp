@@ -16,7 +16,6 @@
 namespace quillet {
 
 using webinterface::replaceAll;
-using webinterface::trimmed;
 
 namespace {
 
@@ -82,7 +81,7 @@ LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& u
     if (!doc) {
         const xmlError* error = xmlGetLastError();
         form.parseError = error != nullptr && error->message != nullptr
-                              ? trimmed(error->message)
+                              ? std::string(trimmedText(error->message, kWhiteSpace))
                               : std::string("the page is empty");
         return form;
     }

@@ -13,8 +13,6 @@ inline constexpr const char* kLoginPagePattern =
     "type=('|\")password('|\")(.*)name=('|\")password('|\")";
 inline constexpr const char* kModulesPageTitle = "<title>Modules | ExpressionEngine</title>";
 
-// The text without white space (blanks, line breaks, tabs, \v, \f) at either end.
-std::string trimmed(std::string_view text);
 // Every occurrence of `from`, left to right, replaced by `to`.
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 

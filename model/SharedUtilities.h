@@ -53,6 +53,9 @@ std::string queryString(const nlohmann::ordered_json& dictionary);
 // The text without any of `characters` at either end (by default blanks and line
 // breaks).
 std::string_view trimmedText(std::string_view text, std::string_view characters = " \t\r\n");
+// Every white-space character of the C locale, for texts that may end in any of them
+// (module answers, libxml2's messages).
+inline constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 // Equal when compared letter by letter without regard to ASCII case.
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 
@@ -75,14 +78,6 @@ std::string urlDecodedString(std::string_view text);
 
 // --- The URL up to, not including, the "?" of its query; unchanged without one ---
 std::string URLByStrippingQueryString(const std::string& url);
-
-// --- POSIX error values handed to the filesystem layer ---
-struct POSIXError {
-    int code = 0;
-};
-inline POSIXError errorWithPOSIXCode(int code) {
-    return POSIXError{code};
-}
 
 // --- Operating-system version; on Linux the kernel release. Null pointers are skipped.
 void systemVersionMajorMinorBugFix(int* major, int* minor, int* bugFix);

@@ -314,7 +314,7 @@ void LoginPage::made(const QUrl& cpURL, const std::optional<FormTarget>& target,
     }
     pending_.append(*path);
     // A precise timer: a coarse one may fire up to 5% early.
-    QTimer::singleShot(removalDelay_, Qt::PreciseTimer, this, [this, removed = *path] {
+    QTimer::singleShot(kRemovalDelayMs, Qt::PreciseTimer, this, [this, removed = *path] {
         cleanUpTemporaryFile(removed);
         pending_.removeAll(removed);
     });

@@ -41,7 +41,6 @@ class LoginPage : public QObject {
     void open(const HostDetails& hostDetails, const std::optional<QString>& username,
               const std::optional<QString>& password, std::function<void(const QString&)> done);
 
-    void setRemovalDelay(int milliseconds) { removalDelay_ = milliseconds; }
     void setFolder(const QString& folder) { folder_ = folder; }
     // The folder pages go to, made owner-only when missing; empty when it cannot be.
     QString folder();
@@ -82,7 +81,7 @@ class LoginPage : public QObject {
               const std::function<void(const QString&)>& done);
 
     DesktopOpener& opener_;
-    int removalDelay_ = 8000;
+    static constexpr int kRemovalDelayMs = 8000;
     QString folder_;
     QStringList pending_; // pages not yet removed
 };

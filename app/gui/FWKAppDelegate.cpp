@@ -573,13 +573,6 @@ void FWKAppDelegate::connectEject() {
     updateCommands();
 }
 
-void FWKAppDelegate::tableCellDoubleClick() {
-    EESiteProfile* profile = selectedProfile_;
-    if (profile != nullptr && profile->idle()) {
-        connectEject();
-    }
-}
-
 void FWKAppDelegate::revealInFinder() {
     EESiteProfile* profile = selectedProfile_;
     if (profile == nullptr || !profile->connected()) {

@@ -87,7 +87,6 @@ class FWKAppDelegate : public QObject {
     void toggleEdit();
     void save();
     void connectEject();
-    void tableCellDoubleClick();
     void revealInFinder();
     void displayWindow();
     void showPreferencesPanel();

@@ -190,19 +190,4 @@ TEST_F(HostileSiteTest, SiteTextCannotForgeLogLines) {
     }
 }
 
-TEST(FuseConfigTest, OtherUsersOnlyWhereTheSystemAllowsThem) {
-    const std::pair<const char*, bool> cases[] = {
-        {"", false},
-        {"# user_allow_other\n", false},
-        {"#user_allow_other\nmount_max = 1000\n", false},
-        {"user_allow_other\n", true},
-        {"  user_allow_other  \r\n", true},
-        {"mount_max = 1000\nuser_allow_other # for Quillet\n", true},
-        {"user_allow_others\n", false},
-    };
-    for (const auto& [text, allowed] : cases) {
-        EXPECT_EQ(FWKAppDelegate::fuseConfigAllowsOtherUsers(text), allowed) << text;
-    }
-}
-
 } // namespace

@@ -49,12 +49,11 @@ TEST(EEPathTest, DescriptionNamesBothParts) {
     EXPECT_EQ(EEPath::EEPathWithPath("/news")->description(), "EE Folder: news and File: (null)");
 }
 
-TEST(EEPathTest, SettersReplaceParts) {
-    EEPath path = *EEPath::EEPathWithPath("/news/index.php");
-    path.setFolder("");
-    path.setFile(std::nullopt);
-    EXPECT_TRUE(path.isRoot());
-    EXPECT_EQ(path, *EEPath::EEPathWithPath("/"));
+TEST(EEPathTest, OnlyAFolderBelowTheRootIsFolderOnly) {
+    EXPECT_TRUE(EEPath::EEPathWithPath("/news")->isFolderOnly());
+    EXPECT_FALSE(EEPath::EEPathWithPath("/")->isFolderOnly());
+    EXPECT_FALSE(EEPath::EEPathWithPath("/news/index.php")->isFolderOnly());
+    EXPECT_FALSE(EEPath::EEPathWithPath("/news/")->isFolderOnly()); // an empty file part
 }
 
 } // namespace

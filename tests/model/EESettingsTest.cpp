@@ -98,7 +98,7 @@ TEST(EESettingsShipped, TheShippedFileHoldsTheModuleVersionsAndDeploymentKeys) {
     EXPECT_FLOAT_EQ((*settings)["FWKMinQuilletAPIVersionEE1"].get<float>(), 1.1f);
     EXPECT_FLOAT_EQ((*settings)["FWKMinQuilletAPIVersionEE2"].get<float>(), 1.3f);
     for (const char* key : {"FWKWebsiteBaseURL", "FWKSupportEmail", "FWKUsageStatisticsEndpoint",
-                            "FWKUsageStatisticsKey", "FWKFuseKernelModuleLoader"}) {
+                            "FWKUsageStatisticsKey"}) {
         ASSERT_TRUE(settings->contains(key)) << key;
         EXPECT_EQ((*settings)[key], "") << key;
     }
