@@ -73,6 +73,7 @@
 //   the volume instead of sending two requests per file.
 
 #include "FuseFilesystemImpl.h"
+#include "FuseLane.h"
 
 #include "EELog.h"
 #include "EEPath.h"
@@ -146,72 +147,35 @@ std::string escapeOption(const std::string& option) {
     return escaped;
 }
 
-// Which lane a request from the kernel takes. Requests that may change something or
-// wait for the site go to the changes thread, in order; reads, writes and everything
-// about names and attributes are answered from memory at once. A change that never
-// reaches the site (an open that truncates, a truncation of an open file) is answered
-// at once too when no change is queued or under way, since nothing can then be
-// overtaken; it saves a save most of its hand-overs. So is a writer's release once every
-// written text has been sent (by the flush before it), as it has nothing left to send.
-enum class Lane { Memory, Changes, MemoryWhenIdle, MemoryWhenIdleAndSent };
-
+// The lane of a request as the kernel sent it. One whose bytes are still in a pipe
+// (splice) or shorter than its header cannot be read here: the loop serves it itself.
 Lane laneOf(const struct fuse_buf& buffer) {
     if ((buffer.flags & FUSE_BUF_IS_FD) != 0 || buffer.size < sizeof(fuse_in_header)) {
         return Lane::Memory;
     }
     const auto* header = static_cast<const fuse_in_header*>(buffer.mem);
     const std::size_t body = buffer.size - sizeof(fuse_in_header);
+    LaneFields fields{.opcode = header->opcode};
     switch (header->opcode) {
-    case FUSE_SETATTR: {
-        if (body < sizeof(fuse_setattr_in)) {
-            return Lane::Changes;
+    case FUSE_SETATTR:
+        if (body >= sizeof(fuse_setattr_in)) {
+            fields.setattrValid = reinterpret_cast<const fuse_setattr_in*>(header + 1)->valid;
         }
-        const auto* setattr = reinterpret_cast<const fuse_setattr_in*>(header + 1);
-        if ((setattr->valid & FATTR_SIZE) == 0) {
-            return Lane::Memory; // modes, owners and times change nothing here
+        break;
+    case FUSE_RELEASE:
+        if (body >= sizeof(fuse_release_in)) {
+            fields.releaseHandle = reinterpret_cast<const fuse_release_in*>(header + 1)->fh;
         }
-        // A truncation by name is sent at once; one through an open file waits for
-        // the close.
-        return (setattr->valid & FATTR_FH) != 0 ? Lane::MemoryWhenIdle : Lane::Changes;
-    }
-    case FUSE_SYMLINK:
-    case FUSE_MKNOD:
-    case FUSE_MKDIR:
-    case FUSE_UNLINK:
-    case FUSE_RMDIR:
-    case FUSE_RENAME:
-    case FUSE_RENAME2:
-    case FUSE_LINK:
-    case FUSE_CREATE:
-    case FUSE_FLUSH:
-    case FUSE_FSYNC:
-    case FUSE_SETXATTR:
-    case FUSE_REMOVEXATTR:
-    case FUSE_FALLOCATE:
-    case FUSE_COPY_FILE_RANGE:
-        return Lane::Changes;
-    case FUSE_RELEASE: {
-        // A reader's release has nothing to send (its handle is what open set: 0).
-        if (body < sizeof(fuse_release_in)) {
-            return Lane::Changes;
+        break;
+    case FUSE_OPEN:
+        if (body >= sizeof(fuse_open_in)) {
+            fields.openFlags = reinterpret_cast<const fuse_open_in*>(header + 1)->flags;
         }
-        return reinterpret_cast<const fuse_release_in*>(header + 1)->fh != 0
-                   ? Lane::MemoryWhenIdleAndSent
-                   : Lane::Memory;
-    }
-    case FUSE_OPEN: {
-        // A reader's open is answered at once; a writer's may truncate (which waits in
-        // the buffer), and must not overtake a release still queued for the file.
-        if (body < sizeof(fuse_open_in)) {
-            return Lane::Changes;
-        }
-        const auto* open = reinterpret_cast<const fuse_open_in*>(header + 1);
-        const bool writes = (open->flags & O_ACCMODE) != O_RDONLY || (open->flags & O_TRUNC) != 0;
-        return writes ? Lane::MemoryWhenIdle : Lane::Memory;
-    }
+        break;
     default:
-        return Lane::Memory;
+        break;
     }
+    return laneOf(fields);
 }
 
 // Whether the loop answers a request of this lane itself rather than queueing it.
