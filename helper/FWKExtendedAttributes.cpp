@@ -6,6 +6,7 @@
 #include "EELog.h"
 #include "EESite.h"
 #include "SharedUtilities.h"
+#include "VolumeAttributes.h"
 
 #include <cerrno>
 #include <optional>
@@ -13,9 +14,6 @@
 namespace quillet {
 
 namespace {
-constexpr const char* kSiteDefaultAttribute = "com.fernwick.sitedefault";
-constexpr const char* kQuilletAttribute = "com.fernwick.quillet";
-constexpr const char* kNamespace = "com.fernwick.";
 
 bool unsupportedNamespace(const std::string& name) {
     return name.starts_with("security.") || name.starts_with("system.");
@@ -55,7 +53,7 @@ FWKExtendedAttributes::list(const std::string& path,
     if (item) {
         std::vector<std::string> names = {kClassAttribute};
         for (const std::string& key : item->settingKeys()) {
-            names.push_back(kNamespace + key);
+            names.push_back(kAttributeNamespace + key);
         }
         return names;
     }

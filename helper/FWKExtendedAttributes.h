@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VolumeAttributes.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -32,7 +34,7 @@ class FWKExtendedAttributes {
             const std::shared_ptr<EEFileProtocol>& item, const std::string& name, const char* value,
             std::size_t size);
 
-    static constexpr const char* kClassAttribute = "com.fernwick.class";
+    static constexpr const char* kClassAttribute = quillet::kClassAttribute;
 
   private:
     EESite& site_;

@@ -1,9 +1,11 @@
 #include "EEGlobalVariable.h"
 
+#include "VolumeAttributes.h"
+
 namespace quillet {
 
 namespace {
-const EEFixedFolderFile::Kind kGlobalVariableKind{"EEGlobalVariable",
+const EEFixedFolderFile::Kind kGlobalVariableKind{kKindGlobalVariable,
                                                   /*fetchesEveryReadInLiveMode=*/true};
 }
 

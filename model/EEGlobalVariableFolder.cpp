@@ -1,12 +1,14 @@
 #include "EEGlobalVariableFolder.h"
 
+#include "VolumeAttributes.h"
+
 namespace quillet {
 
 namespace {
 const EEFixedFolder::Kind kGlobalVariableFolderKind{
     kGlobalVariableFolderName,
-    "EEGlobalVariableFolder",
-    "EEGlobalVariable",
+    kKindGlobalVariableFolder,
+    kKindGlobalVariable,
     EEListVariablesRequest,
     "variables",
     "expiring cache for EEGlobalVariableFolder",

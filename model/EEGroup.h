@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VolumeAttributes.h"
+
 #include "EECacheExpiry.h"
 #include "EEFileNameRules.h"
 #include "EEFolderProtocol.h"
@@ -33,7 +35,7 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     long long eeID() const { return eeID_; }
     std::optional<long long> optionalEEID() const override { return eeID_; }
     std::string name() const override { return name_; }
-    const char* className() const override { return "EEGroup"; }
+    const char* className() const override { return kKindGroup; }
 
     // The templates in list order; in live mode a stale group reloads first.
     std::vector<std::shared_ptr<EETemplate>> files();

@@ -1,9 +1,11 @@
 #include "EESnippet.h"
 
+#include "VolumeAttributes.h"
+
 namespace quillet {
 
 namespace {
-const EEFixedFolderFile::Kind kSnippetKind{"EESnippet", /*fetchesEveryReadInLiveMode=*/false};
+const EEFixedFolderFile::Kind kSnippetKind{kKindSnippet, /*fetchesEveryReadInLiveMode=*/false};
 }
 
 EESnippet::EESnippet() : EEFixedFolderFile(kSnippetKind) {}

@@ -1,12 +1,14 @@
 #include "EESnippetFolder.h"
 
+#include "VolumeAttributes.h"
+
 namespace quillet {
 
 namespace {
 const EEFixedFolder::Kind kSnippetFolderKind{
     kSnippetFolderName,
-    "EESnippetFolder",
-    "EESnippet",
+    kKindSnippetFolder,
+    kKindSnippet,
     EEListSnippetsRequest,
     "snippets",
     "expiring cache for EESnippetFolder",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VolumeAttributes.h"
+
 #include "EEFileProtocol.h"
 #include "EERecordReading.h"
 
@@ -43,7 +45,7 @@ class EETemplate : public EEFileProtocol {
     std::size_t size() const override { return data_ ? data_->size() : 0; }
     SiteTextCheck checkSiteText() override;
     void holdSiteText(Bytes bytes) override;
-    const char* className() const override { return "EETemplate"; }
+    const char* className() const override { return kKindTemplate; }
     // "EETemplate Named: %@"
     std::string description() const override;
 

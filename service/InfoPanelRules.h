@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VolumeAttributes.h"
+
 // What the info panels show and do, as plain functions of what they read: the size
 // and refresh-time texts, the tags of the two pop-up menus, the images, the panel an
 // item gets, and the path a type change renames a template to.
@@ -20,21 +22,6 @@ class TimeZone;
 U_NAMESPACE_END
 
 namespace quillet {
-
-// Kind names as the volume answers them in "com.fernwick.class".
-inline constexpr const char* kClassAttribute = "com.fernwick.class";
-inline constexpr const char* kPHPAttribute = "com.fernwick.php";
-inline constexpr const char* kCachingAttribute = "com.fernwick.caching";
-inline constexpr const char* kHitsAttribute = "com.fernwick.hits";
-inline constexpr const char* kSiteDefaultAttribute = "com.fernwick.sitedefault";
-// The volume's own folder: "1". It has no kind.
-inline constexpr const char* kQuilletAttribute = "com.fernwick.quillet";
-
-inline constexpr const char* kKindTemplate = "EETemplate";
-inline constexpr const char* kKindSnippet = "EESnippet";
-inline constexpr const char* kKindGlobalVariable = "EEGlobalVariable";
-inline constexpr const char* kKindSnippetFolder = "EESnippetFolder";
-inline constexpr const char* kKindGlobalVariableFolder = "EEGlobalVariableFolder";
 
 // "%i bytes" up to 1022 bytes; above, KB, MB or GB with one decimal, worked out in
 // single precision. The steps are at 1022 bytes and 1023.0 units, not 1024: 1023 bytes

@@ -1,5 +1,7 @@
 #include "ItemInfo.h"
 
+#include "VolumeAttributes.h"
+
 #include "SharedUtilities.h"
 
 #include <climits>
@@ -44,7 +46,7 @@ std::optional<std::string> ItemInfo::attribute(const std::string& name) const {
 }
 
 std::optional<std::string> ItemInfo::kind() const {
-    return attribute("com.fernwick.class");
+    return attribute(kClassAttribute);
 }
 
 long long ItemInfo::integerAttribute(const std::string& name) const {
