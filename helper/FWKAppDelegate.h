@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EEInterfaceProtocol.h"
+#include "FWKHelperParameters.h"
 #include "HelperNotifications.h"
 
 #include <QObject>
@@ -17,38 +18,6 @@ namespace quillet {
 class XdgDesktopOpener;
 class FWKExpressionEngineFilesystemDelegate;
 class FuseFilesystem;
-
-// The helper's parameters: pairs "-name value" on the command line (an "--args"
-// ahead of them is skipped; unknown names are ignored) and the password, percent-
-// encoded, as the first line of standard input.
-struct FWKHelperParameters {
-    std::optional<std::string> adminURL;
-    std::optional<std::string> username;
-    std::optional<std::string> password;
-    long long openFinderWindowOnConnect = 0;
-    long long dontCacheData = 0;
-    // A save first makes sure the site still holds what this volume loaded (1, the
-    // default) or just sends (0).
-    long long checkBeforeSave = 1;
-    std::optional<std::string> mountRoot;
-    bool helpRequested = false; // "--help" or "-h" anywhere
-    // What is wrong with the parameters, one line each ("-admin_url is missing", …);
-    // empty when they can be used.
-    std::vector<std::string> problems;
-
-    // A password line longer than this is refused: nobody types one, and reading on
-    // would let whatever feeds standard input fill the memory.
-    static constexpr std::size_t kLongestPasswordLine = 64 * 1024;
-
-    static FWKHelperParameters parse(const std::vector<std::string>& arguments,
-                                     std::istream& standardInput);
-    bool complete() const { return problems.empty(); }
-    // Forgets the password, overwriting its bytes.
-    void wipePassword();
-};
-
-// The helper's usage text, for --help and for parameter errors.
-extern const char* const kHelperUsage;
 
 // Start-up, mount lifecycle and notices of quillet-fuse-helper.
 class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {

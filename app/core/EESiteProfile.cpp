@@ -4,6 +4,7 @@
 #include "EELog.h"
 #include "EESettings.h"
 #include "EEWebInterface.h"
+#include "FWKHelperParameters.h"
 #include "HelperLauncher.h"
 #include "MountTable.h"
 #include "SharedUtilities.h"
@@ -16,6 +17,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QThreadPool>
+#include <cstdlib>
 #include <algorithm>
 #include <random>
 
@@ -268,26 +270,22 @@ void EESiteProfile::connect() {
     setState(true, connected_);
     emit posted(QStringLiteral("ConnectStarted"));
 
-    auto flag = [this](const char* key) {
-        const bool value = services_.defaults != nullptr
-                               ? services_.defaults->boolForKey(QLatin1String(key))
-                               : std::string_view(key) == UserDefaults::kOpenFinderWindowOnConnect ||
-                                     std::string_view(key) == UserDefaults::kCheckBeforeSave;
-        return std::to_string(static_cast<int>(value));
+    auto flag = [this](const char* key) -> long long {
+        return services_.defaults != nullptr
+                   ? services_.defaults->boolForKey(QLatin1String(key))
+                   : std::string_view(key) == UserDefaults::kOpenFinderWindowOnConnect ||
+                         std::string_view(key) == UserDefaults::kCheckBeforeSave;
     };
-    const std::vector<std::string> arguments = {
-        "--args",
-        "-admin_url",
-        cpURLText().toStdString(),
-        "-username",
-        urlEncoded(username_),
-        "-openFinderWindowOnConnect",
-        flag(UserDefaults::kOpenFinderWindowOnConnect),
-        "-dontCacheData",
-        flag(UserDefaults::kDontCacheData),
-        "-checkBeforeSave",
-        flag(UserDefaults::kCheckBeforeSave),
-    };
+    FWKHelperParameters parameters;
+    parameters.adminURL = cpURLText().toStdString();
+    parameters.username = urlEncoded(username_);
+    parameters.openFinderWindowOnConnect = flag(UserDefaults::kOpenFinderWindowOnConnect);
+    parameters.dontCacheData = flag(UserDefaults::kDontCacheData);
+    parameters.checkBeforeSave = flag(UserDefaults::kCheckBeforeSave);
+    if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
+        parameters.mountRoot = root;
+    }
+    const std::vector<std::string> arguments = parameters.arguments();
     heardFromHelper_ = false;
     reportedProblem_ = false;
     lastHelperErrorLine_.clear();

@@ -27,10 +27,6 @@ ProgramHelperLauncher::launch(const std::vector<std::string>& arguments, const s
     Subprocess::Options options;
     options.arguments.push_back(program_);
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
-        options.arguments.emplace_back("-mountRoot");
-        options.arguments.emplace_back(root);
-    }
     if (!noticeToken.empty()) {
         options.environment.emplace_back(kNoticeTokenVariable, noticeToken);
     }

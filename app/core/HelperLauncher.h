@@ -22,7 +22,6 @@ class HelperLauncher {
 };
 
 // The helper program beside our own executable (or another program, for tests).
-// QUILLET_MOUNT_ROOT, when set, is passed on as "-mountRoot".
 class ProgramHelperLauncher : public HelperLauncher {
   public:
     // The default: "quillet-fuse-helper" in the folder of the running executable.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// The helper's parameters: pairs "-name value" on the command line (an "--args"
+// ahead of them is skipped; unknown names are ignored) and the password, percent-
+// encoded, as the first line of standard input.
+struct FWKHelperParameters {
+    std::optional<std::string> adminURL;
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+    long long openFinderWindowOnConnect = 0;
+    long long dontCacheData = 0;
+    // A save first makes sure the site still holds what this volume loaded (1, the
+    // default) or just sends (0).
+    long long checkBeforeSave = 1;
+    std::optional<std::string> mountRoot;
+    bool helpRequested = false; // "--help" or "-h" anywhere
+    // What is wrong with the parameters, one line each ("-admin_url is missing", …);
+    // empty when they can be used.
+    std::vector<std::string> problems;
+
+    // A password line longer than this is refused: nobody types one, and reading on
+    // would let whatever feeds standard input fill the memory.
+    static constexpr std::size_t kLongestPasswordLine = 64 * 1024;
+
+    // The one parser: the whole command line (arguments[0] is the program) and the
+    // standard input.
+    static FWKHelperParameters parse(const std::vector<std::string>& arguments,
+                                     std::istream& standardInput);
+    // The one builder: the arguments after the program that parse() reads back into
+    // these parameters (the password goes on standard input, never here).
+    std::vector<std::string> arguments() const;
+    bool complete() const { return problems.empty(); }
+    // Forgets the password, overwriting its bytes.
+    void wipePassword();
+};
+
+// The helper's usage text, for --help and for parameter errors.
+extern const char* const kHelperUsage;
+
+} // namespace quillet

@@ -1,0 +1,47 @@
+// The helper's command line has one builder and one parser: what the site manager
+// builds, the helper reads back as it was meant.
+#include "FWKHelperParameters.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace quillet;
+
+namespace {
+
+TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
+    struct Case {
+        long long openFinder, dontCache, checkBeforeSave;
+        std::optional<std::string> mountRoot;
+    };
+    const Case cases[] = {{0, 0, 1, std::nullopt}, {1, 1, 0, "/tmp/Volumes with space"}};
+    for (const Case& c : cases) {
+        FWKHelperParameters built;
+        built.adminURL = "http://127.0.0.1:8080/admin.php";
+        built.username = "Jane%20Doe";
+        built.openFinderWindowOnConnect = c.openFinder;
+        built.dontCacheData = c.dontCache;
+        built.checkBeforeSave = c.checkBeforeSave;
+        built.mountRoot = c.mountRoot;
+        std::vector<std::string> commandLine = {"quillet-fuse-helper"};
+        const std::vector<std::string> arguments = built.arguments();
+        commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+        std::istringstream input("p%26ss\n");
+
+        FWKHelperParameters read = FWKHelperParameters::parse(commandLine, input);
+        EXPECT_TRUE(read.complete()) << read.problems.front();
+        EXPECT_EQ(read.adminURL, built.adminURL);
+        EXPECT_EQ(read.username, built.username);
+        EXPECT_EQ(read.openFinderWindowOnConnect, c.openFinder);
+        EXPECT_EQ(read.dontCacheData, c.dontCache);
+        EXPECT_EQ(read.checkBeforeSave, c.checkBeforeSave);
+        EXPECT_EQ(read.mountRoot, c.mountRoot);
+        EXPECT_EQ(read.password, "p%26ss");
+        // The password is never among the arguments.
+        for (const std::string& argument : arguments) {
+            EXPECT_EQ(argument.find("p%26ss"), std::string::npos);
+        }
+    }
+}
+
+} // namespace
