@@ -15,6 +15,7 @@
 #include "SiteListController.h"
 #include "SiteListModel.h"
 #include "StartupChecks.h"
+#include "StartupController.h"
 #include "UserDefaults.h"
 #include "VolumeRecords.h"
 #include "XDGFolders.h"
@@ -49,6 +50,18 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     messageBoxes_ = std::make_unique<MessageBoxPresenter>(window_.get());
     siteListController_ =
         std::make_unique<SiteListController>(*this, *sites_, *window_->sourceList());
+    StartupController::Parts startup;
+    startup.defaults = services_.defaults;
+    startup.probe = services_.probe;
+    startup.privileged = services_.privileged;
+    startup.catalogue = &catalogue_;
+    startup.window = window_.get();
+    startup.present = [this](const Alert& alert, AlertPresenter::Answer answer) {
+        present(alert, std::move(answer));
+    };
+    startup.quit = [this] { quitSoon(); };
+    startup.answered = [this] { siteListController_->reload(); };
+    startup_ = std::make_unique<StartupController>(std::move(startup));
 
     MainWindow& w = *window_;
     connect(w.addButton(), &QToolButton::clicked, this, [this] { addRemove(0); });
@@ -245,8 +258,8 @@ void FWKAppDelegate::mainWindowDidLoad() {
 
 void FWKAppDelegate::applicationDidFinishLaunching() {
     reportSitesFile();
-    checkKernel();
-    checkFuse();
+    startup_->checkKernel();
+    startup_->checkFuse();
     if (services_.installer != nullptr) {
         services_.installer->install([](bool ok) {
             EELog(ok ? "Lookwell's file-manager entries are in place"
@@ -260,105 +273,6 @@ void FWKAppDelegate::applicationDidFinishLaunching() {
             services_.statistics->postCounter(QStringLiteral("First Launch"), 1);
             services_.defaults->setBool(QLatin1String(UserDefaults::kFirstLaunch), false);
         }
-    }
-}
-
-void FWKAppDelegate::checkKernel() {
-    const std::array<int, 3> version = services_.probe->kernelVersion();
-    const QString running =
-        QStringLiteral("%1.%2.%3").arg(version[0]).arg(version[1]).arg(version[2]);
-    if (compareVersions(running, services_.deployment.minimumKernelVersion) >= 0) {
-        return;
-    }
-    EELog("Linux " + running.toStdString() + " is older than " +
-          services_.deployment.minimumKernelVersion.toStdString());
-    present(catalogue_.kernelTooOld(version[0], version[1], version[2]), [](const QString&) {});
-    quitSoon();
-}
-
-void FWKAppDelegate::checkFuse() {
-    const FuseComponent fuse = detectFuse(*services_.probe);
-    fuseInstalled_ = fuse.installed;
-    if (fuse.installed) {
-        EELog("FUSE version " + fuse.version.toStdString());
-        if (compareVersions(fuse.version, services_.deployment.fuseMinimumVersion) < 0) {
-            askToUpgrade();
-        }
-        return;
-    }
-    EELog("FUSE 3 is not installed (fusermount3 and /dev/fuse)");
-    const Alert alert = catalogue_.fuseMissing();
-    present(alert, [this, context = alert.context](const QString& button) {
-        installAnswer(context, button);
-    });
-}
-
-void FWKAppDelegate::askToUpgrade() {
-    const QString key = UserDefaults::dontAskToUpgradeKey(services_.deployment.fuseMinimumVersion);
-    if (services_.defaults->boolForKey(key)) {
-        return;
-    }
-    const Alert alert = catalogue_.fuseOutdated();
-    present(alert, [this, context = alert.context](const QString& button) {
-        installAnswer(context, button);
-    });
-}
-
-void FWKAppDelegate::installAnswer(const QString& context, const QString& button) {
-    const bool upgrade = context == QLatin1String("UPGRADE");
-    const QString key = UserDefaults::dontAskToUpgradeKey(services_.deployment.fuseMinimumVersion);
-    if (button == QLatin1String("Don't Ask Again") || button == QLatin1String("Quit")) {
-        EELog("The user declined to install FUSE 3");
-        if (upgrade) {
-            services_.defaults->setBool(key, true);
-        } else {
-            quitSoon();
-        }
-    } else if (button == QLatin1String("Later")) {
-        services_.defaults->setBool(key, false);
-        EELog("FUSE 3 upgrade postponed");
-    } else if (button == QLatin1String("Install Now") || button == QLatin1String("Upgrade Now")) {
-        install(context);
-    }
-    siteListController_->reload();
-}
-
-void FWKAppDelegate::install(const QString& context) {
-    progressSheet_ = new QProgressDialog(
-        QStringLiteral("Installing %1…").arg(QLatin1String(AlertCatalogue::kFuseComponentName)),
-        QString(), 0, 0, window_.get());
-    progressSheet_->setWindowModality(Qt::WindowModal);
-    progressSheet_->setAttribute(Qt::WA_DeleteOnClose);
-    progressSheet_->setMinimumDuration(0);
-    progressSheet_->setCancelButton(nullptr);
-    progressSheet_->show();
-    const QStringList command =
-        services_.deployment.fuseInstallCommand.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    std::vector<std::string> arguments;
-    for (const QString& part : command) {
-        arguments.push_back(part.toStdString());
-    }
-    EELog((context == QLatin1String("UPGRADE") ? "Upgrading FUSE 3 with: "
-                                               : "Installing FUSE 3 with: ") +
-          services_.deployment.fuseInstallCommand.toStdString());
-    QPointer<QProgressDialog> sheet = progressSheet_;
-    std::string error;
-    const bool started = services_.privileged->run(
-        arguments,
-        [this, sheet](int) {
-            if (sheet) {
-                sheet->close();
-            }
-            EELog("FUSE 3 installation complete");
-            fuseInstalled_ = detectFuse(*services_.probe).installed;
-        },
-        &error);
-    if (!started) {
-        if (sheet) {
-            sheet->close();
-        }
-        EELog("The installer could not be started: " + error);
-        present(catalogue_.installFailed(QString::fromStdString(error)), [](const QString&) {});
     }
 }
 

@@ -27,6 +27,7 @@ class MountWatcher;
 class PrivilegedRunner;
 class SiteListController;
 class SiteListModel;
+class StartupController;
 class SystemProbe;
 class UsageStatistics;
 class UserDefaults;
@@ -129,11 +130,6 @@ class FWKAppDelegate : public QObject {
     void keyringUnavailable(const QString& reason);
     void scheduleSave();
     void updateCommands();
-    void checkKernel();
-    void checkFuse();
-    void askToUpgrade();
-    void installAnswer(const QString& context, const QString& button);
-    void install(const QString& context);
     void present(const Alert& alert, AlertPresenter::Answer answer);
     void quitSoon();
 
@@ -145,14 +141,13 @@ class FWKAppDelegate : public QObject {
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SiteListController> siteListController_;
     std::unique_ptr<MountWatcher> mountWatcher_;
+    std::unique_ptr<StartupController> startup_;
     QPointer<PreferenceController> preferenceController_;
-    QPointer<QProgressDialog> progressSheet_;
     QPointer<EESiteProfile> selectedProfile_;
     SitesFile::Contents::State sitesFileContents_ = SitesFile::Contents::State::Missing;
     QString sitesFileProblem_;
     QString sitesFileAside_;
     bool editing_ = false;
-    bool fuseInstalled_ = false;
     bool keyringAlertShown_ = false;
     bool savePending_ = false;
     bool quitting_ = false;
