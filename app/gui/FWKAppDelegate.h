@@ -16,6 +16,7 @@ namespace quillet {
 
 class DesktopNotifications;
 class DesktopOpener;
+class FileNotifications;
 class HelperLauncher;
 class HelperNoticeCenter;
 class InfoServiceInstaller;
@@ -142,6 +143,7 @@ class FWKAppDelegate : public QObject {
     std::unique_ptr<SiteListController> siteListController_;
     std::unique_ptr<MountWatcher> mountWatcher_;
     std::unique_ptr<StartupController> startup_;
+    std::unique_ptr<FileNotifications> fileNotifications_;
     QPointer<PreferenceController> preferenceController_;
     QPointer<EESiteProfile> selectedProfile_;
     SitesFile::Contents::State sitesFileContents_ = SitesFile::Contents::State::Missing;
