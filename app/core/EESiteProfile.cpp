@@ -1,6 +1,5 @@
 #include "EESiteProfile.h"
 
-#include "AMURLLoader.h"
 #include "EELog.h"
 #include "EESettings.h"
 #include "EEWebInterface.h"
@@ -12,10 +11,7 @@
 #include "ValueTransformers.h"
 #include "WatchedProcess.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
-#include <QPainter>
 #include <QThreadPool>
 #include <cstdlib>
 #include <algorithm>
@@ -47,16 +43,11 @@ std::string randomToken() {
     return token;
 }
 
-QImage resourceImage(const char* name) {
-    QImage image(QString::fromStdString(resourcePath(name)));
-    return image;
-}
-
 } // namespace
 
 EESiteProfile::EESiteProfile(ProfileServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), name_(QString::fromLatin1(kNewSiteName)),
-      icon_(defaultIcon()) {}
+      icon_(SiteFavicon::defaultIcon()) {}
 
 EESiteProfile::~EESiteProfile() = default;
 
@@ -551,105 +542,20 @@ void EESiteProfile::applySiteLabel(const std::optional<QString>& label) {
 
 // --- favicon ---
 
-ProfileIcon EESiteProfile::defaultIcon() {
-    ProfileIcon icon;
-    for (const char* name : {"48px-Favicon-Background.png", "16px-Sidebar-Icon.png"}) {
-        QImage image = resourceImage(name);
-        if (!image.isNull()) {
-            icon.push_back(std::move(image));
-        }
-    }
-    return icon;
-}
-
-QImage EESiteProfile::faviconBackground() {
-    return resourceImage("48px-Favicon-Background.png");
-}
-
-QUrl EESiteProfile::faviconURL(const QString& rootPage, const QUrl& cpURL) {
-    const std::string page = rootPage.toStdString();
-    if (std::optional<std::string> reference =
-            firstMatch(page, "<link(.*)rel=\".*icon.*\"(.*)href=\"(.*)\"", 3)) {
-        QUrl url(fromUTF8(*reference));
-        return url.scheme().isEmpty() ? cpURL.resolved(url) : url;
-    }
-    // Browsers ask the site's root, where web sites keep it (ExpressionEngine ships one
-    // there); below the control panel's script it would reach the control panel, which
-    // answers with its login page.
-    return cpURL.resolved(QUrl(QStringLiteral("/favicon.ico")));
-}
-
-std::optional<ProfileIcon> EESiteProfile::iconFromFaviconData(const QByteArray& data,
-                                                              bool* composited) {
-    if (composited != nullptr) {
-        *composited = false;
-    }
-    if (data.isEmpty()) {
-        return std::nullopt;
-    }
-    // An .ico holds several images: the last one counts.
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage last;
-    do {
-        QImage image = reader.read();
-        if (image.isNull()) {
-            break;
-        }
-        last = std::move(image);
-    } while (reader.jumpToNextImage());
-    if (last.isNull()) {
-        return std::nullopt;
-    }
-    if (last.width() == last.height() && last.height() >= 48) {
-        return ProfileIcon{last};
-    }
-    QImage background = faviconBackground();
-    if (background.isNull()) {
-        return ProfileIcon{last};
-    }
-    QImage canvas = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&canvas);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        // 16 by 16 at (2, 17) from the bottom-left corner of the 48-point image.
-        painter.drawImage(QRect(2, canvas.height() - 17 - 16, 16, 16), last);
-    }
-    if (composited != nullptr) {
-        *composited = true;
-    }
-    return ProfileIcon{canvas, last};
-}
-
 void EESiteProfile::fetchFavicon() {
     if (!services_.fetchFavicons || !cpURL_) {
         return;
     }
-    const QUrl cpURL = *cpURL_;
-    const int generation = ++faviconGeneration_;
-    AMURLLoader::load(cpURL.resolved(QUrl(QStringLiteral("/"))), this,
-                      [this, cpURL, generation](const AMURLLoader::Result& page) {
-                          if (generation != faviconGeneration_ || page.status == 0) {
-                              return; // replaced, or the request failed
-                          }
-                          const QUrl iconURL = faviconURL(page.text, cpURL);
-                          AMURLLoader::load(
-                              iconURL, this, [this, generation](const AMURLLoader::Result& icon) {
-                                  if (generation != faviconGeneration_ || !icon.data) {
-                                      return;
-                                  }
-                                  bool composited = false;
-                                  if (auto made = iconFromFaviconData(*icon.data, &composited)) {
-                                      setIcon(std::move(*made));
-                                      if (composited) {
-                                          emit posted(QStringLiteral("SiteIconWasUpdated"));
-                                      }
-                                  }
-                              });
-                      });
+    QPointer<EESiteProfile> guard(this);
+    favicon_.fetch(*cpURL_, [guard](ProfileIcon icon, bool composited) {
+        if (!guard) {
+            return;
+        }
+        guard->setIcon(std::move(icon));
+        if (composited) {
+            emit guard->posted(QStringLiteral("SiteIconWasUpdated"));
+        }
+    });
 }
 
 // --- keyring ---

@@ -3,6 +3,7 @@
 #include "EEInterfaceProtocol.h"
 #include "HelperNotifications.h"
 #include "Keyring.h"
+#include "SiteFavicon.h"
 #include "WatchedProcess.h"
 
 #include <QImage>
@@ -21,9 +22,6 @@ namespace quillet {
 class HelperLauncher;
 class UserDefaults;
 
-// An image with one or more representations, largest first as they were added; the
-// list draws the one that fits its size best.
-using ProfileIcon = std::vector<QImage>;
 
 // What every profile shares, handed in by the application controller.
 struct ProfileServices {
@@ -137,16 +135,6 @@ class EESiteProfile : public QObject {
     // The attributes of the keyring entry this profile holds, if any.
     std::optional<KeyringAttributes> heldKeyringEntry() const;
 
-    // The icon a new profile has; the favicon background (48 by 48).
-    static ProfileIcon defaultIcon();
-    static QImage faviconBackground();
-    // The icon made from downloaded image data, or nullopt when it does not decode.
-    // `composited` tells whether the favicon was drawn onto the background.
-    static std::optional<ProfileIcon> iconFromFaviconData(const QByteArray& data,
-                                                          bool* composited = nullptr);
-    // The favicon's address: from the root page's icon link, else "/favicon.ico" at the
-    // site's root.
-    static QUrl faviconURL(const QString& rootPage, const QUrl& cpURL);
 
   signals:
     // An in-process notice; the profile is the sender.
@@ -222,7 +210,7 @@ class EESiteProfile : public QObject {
     bool keyringLookupAgain_ = false;
     bool applyingKeyringPassword_ = false;
     bool pendingPasswordWrite_ = false;
-    int faviconGeneration_ = 0;
+    SiteFavicon favicon_;
 };
 
 } // namespace quillet

@@ -365,7 +365,7 @@ QImage solid(int width, int height, QColor colour) {
 TEST(FaviconTest, LargeSquareIconsAreUsedAsTheyAre) {
     bool composited = true;
     const std::optional<ProfileIcon> icon =
-        EESiteProfile::iconFromFaviconData(png(solid(64, 64, Qt::red)), &composited);
+        SiteFavicon::iconFromFaviconData(png(solid(64, 64, Qt::red)), &composited);
     ASSERT_TRUE(icon.has_value());
     EXPECT_FALSE(composited);
     ASSERT_EQ(icon->size(), 1u);
@@ -375,7 +375,7 @@ TEST(FaviconTest, LargeSquareIconsAreUsedAsTheyAre) {
 TEST(FaviconTest, SmallOrOblongIconsAreDrawnOntoTheBackground) {
     for (const QSize size : {QSize(16, 16), QSize(48, 32)}) {
         bool composited = false;
-        const std::optional<ProfileIcon> icon = EESiteProfile::iconFromFaviconData(
+        const std::optional<ProfileIcon> icon = SiteFavicon::iconFromFaviconData(
             png(solid(size.width(), size.height(), Qt::red)), &composited);
         ASSERT_TRUE(icon.has_value());
         EXPECT_TRUE(composited);
@@ -389,21 +389,21 @@ TEST(FaviconTest, SmallOrOblongIconsAreDrawnOntoTheBackground) {
 }
 
 TEST(FaviconTest, DataThatIsNoImageChangesNothing) {
-    EXPECT_FALSE(EESiteProfile::iconFromFaviconData(QByteArray()).has_value());
-    EXPECT_FALSE(EESiteProfile::iconFromFaviconData(QByteArray("<html>404</html>")).has_value());
+    EXPECT_FALSE(SiteFavicon::iconFromFaviconData(QByteArray()).has_value());
+    EXPECT_FALSE(SiteFavicon::iconFromFaviconData(QByteArray("<html>404</html>")).has_value());
 }
 
 TEST(FaviconTest, IconAddress) {
     const QUrl cp(QStringLiteral("http://example.com/cms/admin.php"));
-    EXPECT_EQ(EESiteProfile::faviconURL(
+    EXPECT_EQ(SiteFavicon::faviconURL(
                   QStringLiteral("<head><link rel=\"shortcut icon\" href=\"fav.png\"></head>"), cp)
                   .toString(),
               QStringLiteral("http://example.com/cms/fav.png"));
-    EXPECT_EQ(EESiteProfile::faviconURL(
+    EXPECT_EQ(SiteFavicon::faviconURL(
                   QStringLiteral("<link rel=\"icon\" href=\"https://cdn.example.net/i.ico\">"), cp)
                   .toString(),
               QStringLiteral("https://cdn.example.net/i.ico"));
-    EXPECT_EQ(EESiteProfile::faviconURL(QStringLiteral("<html>no icon</html>"), cp).toString(),
+    EXPECT_EQ(SiteFavicon::faviconURL(QStringLiteral("<html>no icon</html>"), cp).toString(),
               QStringLiteral("http://example.com/favicon.ico"));
 }
 

@@ -187,7 +187,7 @@ TEST_F(RealSiteManagerTest, TheSitesIconIsTheFaviconAtItsRoot) {
     client.set_read_timeout(30);
     const httplib::Result favicon = client.Get("/favicon.ico");
     ASSERT_TRUE(favicon && favicon->status == 200) << "the site has no /favicon.ico";
-    const std::optional<ProfileIcon> expected = EESiteProfile::iconFromFaviconData(
+    const std::optional<ProfileIcon> expected = SiteFavicon::iconFromFaviconData(
         QByteArray(favicon->body.data(), static_cast<qsizetype>(favicon->body.size())));
     ASSERT_TRUE(expected.has_value()) << "the site's /favicon.ico does not decode";
 
@@ -198,14 +198,14 @@ TEST_F(RealSiteManagerTest, TheSitesIconIsTheFaviconAtItsRoot) {
     if (!shown) {
         // Where the app looks: the icon link of the root page, else beside the URL.
         const httplib::Result root = client.Get("/");
-        const QUrl asked = EESiteProfile::faviconURL(
+        const QUrl asked = SiteFavicon::faviconURL(
             root ? QString::fromStdString(root->body) : QString(), *profile->cpURL());
         ADD_FAILURE()
             << "the icon is not the site's favicon (" << site_.url << "/favicon.ico: "
             << answerTo(QUrl(QString::fromStdString(site_.url) + QStringLiteral("/favicon.ico")))
             << "); the app asked " << asked.toString().toStdString() << ": " << answerTo(asked)
             << "; the icon is "
-            << (profile->icon() == EESiteProfile::defaultIcon() ? "still the default" : "another");
+            << (profile->icon() == SiteFavicon::defaultIcon() ? "still the default" : "another");
     }
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+// An image with one or more representations, largest first as they were added; the
+// list draws the one that fits its size best.
+using ProfileIcon = std::vector<QImage>;
+
+// A site's icon from its favicon: the front page is read for its icon link (else the
+// site root's "/favicon.ico" is asked), the image is fetched, and one smaller than 48
+// points is drawn onto the favicon background. A newer fetch replaces an older one.
+class SiteFavicon : public QObject {
+    Q_OBJECT
+  public:
+    using Done = std::function<void(ProfileIcon icon, bool composited)>;
+    using QObject::QObject;
+
+    // Starts the fetch for the control panel at `cpURL`; `done` runs here when an icon
+    // came (never when a step failed or a newer fetch replaced this one).
+    void fetch(const QUrl& cpURL, Done done);
+
+    // The icon a new profile has; the favicon background (48 by 48).
+    static ProfileIcon defaultIcon();
+    static QImage faviconBackground();
+    // The icon made from downloaded image data, or nullopt when it does not decode.
+    // `composited` tells whether the favicon was drawn onto the background.
+    static std::optional<ProfileIcon> iconFromFaviconData(const QByteArray& data,
+                                                          bool* composited = nullptr);
+    // The favicon's address: from the root page's icon link, else "/favicon.ico" at the
+    // site's root.
+    static QUrl faviconURL(const QString& rootPage, const QUrl& cpURL);
+
+  private:
+    int generation_ = 0;
+};
+
+} // namespace quillet
