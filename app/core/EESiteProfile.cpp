@@ -5,6 +5,7 @@
 #include "EEWebInterface.h"
 #include "FWKHelperParameters.h"
 #include "HelperLauncher.h"
+#include "ProfileKeyring.h"
 #include "MountTable.h"
 #include "SharedUtilities.h"
 #include "UserDefaults.h"
@@ -47,7 +48,19 @@ std::string randomToken() {
 
 EESiteProfile::EESiteProfile(ProfileServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), name_(QString::fromLatin1(kNewSiteName)),
-      icon_(SiteFavicon::defaultIcon()) {}
+      icon_(SiteFavicon::defaultIcon()) {
+    ProfileKeyring::Owner owner;
+    owner.attributes = [this] { return keyringAttributes(); };
+    owner.password = [this] { return password_; };
+    owner.label = [this] { return displayName(); };
+    owner.passwordFound = [this](const QString& password) {
+        applyingKeyringPassword_ = true;
+        setPassword(password);
+        applyingKeyringPassword_ = false;
+    };
+    owner.unavailable = [this](const std::string& error) { reportKeyring(error); };
+    keyring_ = new ProfileKeyring(services_.keyring, std::move(owner), this);
+}
 
 EESiteProfile::~EESiteProfile() = default;
 
@@ -103,7 +116,7 @@ void EESiteProfile::setCpURL(std::optional<QUrl> url) {
         return;
     }
     fetchFavicon();
-    keyringFieldChanged(KeyringChange::Attributes);
+    keyring_->changed(ProfileKeyring::Change::Attributes);
 }
 
 void EESiteProfile::setUsername(std::optional<QString> username) {
@@ -113,7 +126,7 @@ void EESiteProfile::setUsername(std::optional<QString> username) {
     username_ = std::move(username);
     emit usernameChanged();
     emit archivedFieldChanged();
-    keyringFieldChanged(KeyringChange::Account);
+    keyring_->changed(ProfileKeyring::Change::Account);
 }
 
 void EESiteProfile::setPassword(std::optional<QString> password) {
@@ -123,7 +136,7 @@ void EESiteProfile::setPassword(std::optional<QString> password) {
     password_ = std::move(password);
     emit passwordChanged();
     if (!applyingKeyringPassword_) {
-        keyringFieldChanged(KeyringChange::Password);
+        keyring_->changed(ProfileKeyring::Change::Password);
     }
 }
 
@@ -525,9 +538,7 @@ void EESiteProfile::updateSiteLabel(std::function<void()> done) {
 void EESiteProfile::applySiteLabel(const std::optional<QString>& label) {
     if (label) {
         setName(*label);
-        if (keychainItem_) {
-            updateHeldEntry(keychainItem_->attributes, *label);
-        }
+        keyring_->relabel(*label);
         emit posted(QStringLiteral("SiteLabelWasUpdated"));
     }
     if (name_ == QString::fromLatin1(kNewSiteName) && cpURL_ && !cpURL_->host().isEmpty()) {
@@ -574,125 +585,12 @@ std::optional<KeyringAttributes> EESiteProfile::keyringAttributes() const {
 }
 
 std::optional<KeyringAttributes> EESiteProfile::heldKeyringEntry() const {
-    return keychainItem_ ? std::optional<KeyringAttributes>(keychainItem_->attributes)
-                         : std::nullopt;
+    return keyring_->heldEntry();
 }
 
 void EESiteProfile::reportKeyring(const std::string& error) {
     EELog("Keyring unavailable: " + error);
     emit keyringUnavailable(fromUTF8(error));
-}
-
-void EESiteProfile::updateHeldEntry(const KeyringAttributes& attributes, const QString& label) {
-    if (services_.keyring == nullptr || !keychainItem_) {
-        return;
-    }
-    const KeyringAttributes old = keychainItem_->attributes;
-    keychainItem_->attributes = attributes;
-    keychainItem_->label = label;
-    QPointer<EESiteProfile> guard(this);
-    services_.keyring->storePassword(
-        attributes, label.toStdString(), password_.value_or(QString()).toStdString(),
-        [guard, old, attributes, keyring = services_.keyring](bool ok, const std::string& error) {
-            if (!ok) {
-                if (guard) {
-                    guard->reportKeyring(error);
-                }
-                return;
-            }
-            // The entry moved: the one under the old attributes goes.
-            if (!(old == attributes)) {
-                keyring->removePassword(old, [](bool, const std::string&) {});
-            }
-        });
-}
-
-void EESiteProfile::keyringFieldChanged(KeyringChange change) {
-    if (services_.keyring == nullptr) {
-        return;
-    }
-    const std::optional<KeyringAttributes> attributes = keyringAttributes();
-    if (keychainItem_) {
-        if (change == KeyringChange::Password) {
-            updateHeldEntry(keychainItem_->attributes, keychainItem_->label);
-        } else if (attributes && !(*attributes == keychainItem_->attributes)) {
-            updateHeldEntry(*attributes, keychainItem_->label);
-        }
-        return;
-    }
-    if (!attributes) {
-        return; // no host or user name yet: the next change tries again
-    }
-    if (keyringLookupRunning_) {
-        keyringLookupAgain_ = true;
-        if (change == KeyringChange::Password) {
-            pendingPasswordWrite_ = true;
-        }
-        return;
-    }
-    if (change == KeyringChange::Password) {
-        pendingPasswordWrite_ = true;
-    }
-    keyringLookupRunning_ = true;
-    QPointer<EESiteProfile> guard(this);
-    const KeyringAttributes asked = *attributes;
-    services_.keyring->findPassword(asked, [guard, asked](const KeyringLookup& lookup) {
-        if (!guard) {
-            return;
-        }
-        EESiteProfile& self = *guard;
-        self.keyringLookupRunning_ = false;
-        const bool again = std::exchange(self.keyringLookupAgain_, false);
-        const std::optional<KeyringAttributes> now = self.keyringAttributes();
-        if (lookup.status == KeyringLookup::Status::Unavailable) {
-            self.pendingPasswordWrite_ = false;
-            self.reportKeyring(lookup.error);
-            return;
-        }
-        if (!now || !(*now == asked)) {
-            // The URL or user name changed while we asked: ask again for the new ones.
-            if (again || now) {
-                self.keyringFieldChanged(KeyringChange::Attributes);
-            }
-            return;
-        }
-        if (lookup.status == KeyringLookup::Status::Found) {
-            self.keychainItem_ = KeychainEntry{asked, self.displayName()};
-            if (std::exchange(self.pendingPasswordWrite_, false)) {
-                // The password the user just typed wins over the stored one.
-                self.updateHeldEntry(asked, self.displayName());
-            } else {
-                self.applyingKeyringPassword_ = true;
-                self.setPassword(fromUTF8(lookup.password));
-                self.applyingKeyringPassword_ = false;
-            }
-            return;
-        }
-        self.pendingPasswordWrite_ = false;
-        if (!self.password_) {
-            return; // nothing to keep yet
-        }
-        self.keychainItem_ = KeychainEntry{asked, self.displayName()};
-        self.keyringLookupRunning_ = true;
-        self.services_.keyring->storePassword(
-            asked, self.displayName().toStdString(), self.password_->toStdString(),
-            [guard](bool ok, const std::string& error) {
-                if (!guard) {
-                    return;
-                }
-                guard->keyringLookupRunning_ = false;
-                if (!ok) {
-                    guard->keychainItem_.reset();
-                    guard->reportKeyring(error);
-                    return;
-                }
-                // Changes made while the entry was being added.
-                if (std::exchange(guard->keyringLookupAgain_, false) ||
-                    std::exchange(guard->pendingPasswordWrite_, false)) {
-                    guard->keyringFieldChanged(KeyringChange::Password);
-                }
-            });
-    });
 }
 
 } // namespace quillet

@@ -20,6 +20,7 @@
 namespace quillet {
 
 class HelperLauncher;
+class ProfileKeyring;
 class UserDefaults;
 
 
@@ -161,11 +162,6 @@ class EESiteProfile : public QObject {
     void stopHelper();
     void applySiteLabel(const std::optional<QString>& label);
 
-    // Keyring handling. The entry is found or made on first need; `change` then
-    // brings it up to date.
-    enum class KeyringChange { Attributes, Account, Password };
-    void keyringFieldChanged(KeyringChange change);
-    void updateHeldEntry(const KeyringAttributes& attributes, const QString& label);
     void reportKeyring(const std::string& error);
 
     ProfileServices services_;
@@ -201,15 +197,8 @@ class EESiteProfile : public QObject {
     QString lastHelperErrorLine_;
     QString mountPath_;
 
-    struct KeychainEntry {
-        KeyringAttributes attributes;
-        QString label;
-    };
-    std::optional<KeychainEntry> keychainItem_;
-    bool keyringLookupRunning_ = false;
-    bool keyringLookupAgain_ = false;
+    ProfileKeyring* keyring_ = nullptr; // a child of this profile
     bool applyingKeyringPassword_ = false;
-    bool pendingPasswordWrite_ = false;
     SiteFavicon favicon_;
 };
 
