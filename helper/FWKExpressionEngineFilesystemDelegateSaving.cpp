@@ -1,0 +1,116 @@
+// The saving of FWKExpressionEngineFilesystemDelegate: a buffer's text sent to its item,
+// after the check that nobody changed the item on the site meanwhile; a save that does
+// not reach the site is kept on this computer and told to the site manager.
+#include "FWKExpressionEngineFilesystemDelegate.h"
+
+#include "EEFileProtocol.h"
+#include "EELog.h"
+#include "HelperNotifications.h"
+#include "SharedUtilities.h"
+
+namespace quillet {
+
+void FWKExpressionEngineFilesystemDelegate::reportLostSave(
+    const std::string& path, const Bytes& raw, std::optional<std::uint64_t> noticesBefore) {
+    const std::optional<std::string> kept = recovered_.keep(path, raw);
+    if (kept) {
+        EELog("The unsaved text of " + path + " was kept in " + *kept);
+    } else {
+        EELog("The unsaved text of " + path +
+              " could not be kept anywhere on this computer; it is lost unless the writer "
+              "still has it");
+    }
+    // The module client posts its own notice for most failures; one that it did not
+    // report (an answer that is no JSON, a text that cannot be converted) is posted
+    // here, so the site manager hears of every lost save.
+    if (!noticesBefore || noticesPosted() == *noticesBefore) {
+        postHelperNotification(FWKNotificationRequestFailed);
+    }
+    postHelperNotification(FWKNotificationSaveFailed,
+                           {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
+    if (!kept) {
+        postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
+    }
+}
+
+int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncoding encoding,
+                                                     const std::shared_ptr<EEFileProtocol>& item,
+                                                     const std::string& path) {
+    if (!item) {
+        EELog("save failed for " + path + ": no such item on the site");
+        reportLostSave(path, raw, std::nullopt);
+        return -EIO;
+    }
+    std::optional<Bytes> text = raw;
+    if (encoding != kTextEncodingUTF8) {
+        text = reencodeTextFromTo(raw, encoding, kTextEncodingUTF8);
+    }
+    if (!text) {
+        EELog("save failed for " + path + ": the text is not valid in its recorded encoding " +
+              icuConverterNameForEncoding(encoding));
+        reportLostSave(path, raw, std::nullopt);
+        return -EIO;
+    }
+    if (const int checked = checkSiteBeforeSaving(item, path, raw); checked != 0) {
+        return checked;
+    }
+    const std::uint64_t before = noticesPosted();
+    if (!item->setData(*text)) {
+        EELog("save failed for " + path + ": the site did not take the text");
+        reportLostSave(path, raw, before);
+        return -EIO;
+    }
+    return 0;
+}
+
+int FWKExpressionEngineFilesystemDelegate::checkSiteBeforeSaving(
+    const std::shared_ptr<EEFileProtocol>& item, const std::string& path, const Bytes& raw) {
+    if (!checkBeforeSave_) {
+        return 0;
+    }
+    const std::uint64_t before = noticesPosted();
+    EEFileProtocol::SiteTextCheck check = item->checkSiteText();
+    switch (check.result) {
+    case EEFileProtocol::SiteTextCheck::Result::Same:
+    case EEFileProtocol::SiteTextCheck::Result::NothingHeld:
+        return 0;
+    case EEFileProtocol::SiteTextCheck::Result::Failed:
+        EELog("save failed for " + path +
+              ": the site's text could not be read to make sure nobody changed it");
+        reportLostSave(path, raw, before);
+        return -EIO;
+    case EEFileProtocol::SiteTextCheck::Result::Changed:
+        break;
+    }
+    // Someone changed it on the site since this volume loaded it: their text stays, the
+    // writer's is kept, and from now on the volume shows theirs.
+    const std::optional<std::string> kept = recovered_.keepConflict(path, raw);
+    EELog("not saved: " + path + " was changed on the site since it was loaded here; " +
+          (kept ? "the text written here was kept in " + *kept
+                : std::string("the text written here could not be kept anywhere on this "
+                              "computer")));
+    item->holdSiteText(std::move(check.siteText));
+    invalidate(path, FWKKernelCache::Attributes);
+    postHelperNotification(FWKNotificationSaveConflict,
+                           {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
+    if (!kept) {
+        postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
+    }
+    return -EIO;
+}
+
+int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
+    settleUncertainChanges();
+    const Resolved resolved = resolve(path);
+    const std::uint64_t changesSent = buffers_.changes(path);
+    const int result =
+        saveBytes(buffers_.bytes(path), buffers_.encoding(path), resolved.item, path);
+    // A failed text is in the recovery folder and the writer has been told; sending it
+    // again later would fight the writer's own recovery (vim restores its backup).
+    // Writes that came while the site answered are not in what was sent.
+    buffers_.markSent(path, changesSent);
+    invalidate(path, FWKKernelCache::Attributes);
+    return result;
+}
+
+} // namespace quillet
