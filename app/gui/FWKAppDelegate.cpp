@@ -18,7 +18,7 @@
 #include "StartupChecks.h"
 #include "StartupController.h"
 #include "UserDefaults.h"
-#include "VolumeRecords.h"
+#include "VolumeAdoption.h"
 #include "XDGFolders.h"
 
 #include <QAction>
@@ -94,7 +94,7 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     for (QAction* link : w.linkActions) {
         link->setVisible(catalogue_.deployment().hasWebsite());
         connect(link, &QAction::triggered, this,
-                [this, link] { menuBarLinks(link->data().toInt()); });
+                [this, link] { menuBarLinks(link->data().toString()); });
     }
     connect(&w, &MainWindow::windowWillClose, this, [this] {
         services_.defaults->setValue(QLatin1String(UserDefaults::kWindowFrame),
@@ -225,37 +225,11 @@ void FWKAppDelegate::reportSitesFile() {
     }
 }
 
-void FWKAppDelegate::adoptLiveVolumes() {
-    for (const VolumeRecord& record : readVolumeRecords()) {
-        const std::string& path = record.mountPath;
-        if (!isRunningHelper(record.helper)) {
-            // Its helper was killed: a volume it left is dead, and unmounted here.
-            if (isInsideVolumeRoot(path) && isDeadMount(path) && isQuilletVolume(path)) {
-                std::string error;
-                if (!unmountQuilletVolume(path, true, &error)) {
-                    EELog("The dead volume could not be unmounted: " + error);
-                }
-            }
-            removeVolumeRecord(record.helper);
-            continue;
-        }
-        if (!isInsideVolumeRoot(path) || !isQuilletVolume(path) || isDeadMount(path)) {
-            continue;
-        }
-        for (const auto& profile : sites_->sites()) {
-            if (profile->idle() && profile->notificationIsAboutThisSite(record.site)) {
-                profile->adoptVolume(record.helper, QString::fromStdString(path));
-                break;
-            }
-        }
-    }
-}
-
 void FWKAppDelegate::mainWindowDidLoad() {
     // Pages with a password that a run ended before its time left behind.
     LoginPage::removeLeftoverPages();
     readSites();
-    adoptLiveVolumes();
+    adoptLiveVolumes(*sites_);
     const QByteArray frame =
         services_.defaults->dataForKey(QLatin1String(UserDefaults::kWindowFrame));
     if (!frame.isEmpty()) {
@@ -530,22 +504,7 @@ void FWKAppDelegate::showPreferencesPanel() {
     preferenceController_->activateWindow();
 }
 
-void FWKAppDelegate::menuBarLinks(int tag) {
-    EELog("sender: " + std::to_string(tag));
-    QString path;
-    switch (tag) {
-    case 25000:
-        path = QStringLiteral("/faq/");
-        break;
-    case 25001:
-        path = QStringLiteral("/support/");
-        break;
-    case 25002:
-        path = QStringLiteral("/docs/changelog/");
-        break;
-    default:
-        return;
-    }
+void FWKAppDelegate::menuBarLinks(const QString& path) {
     const QString page = catalogue_.makerPage(path);
     if (!page.isEmpty()) {
         services_.opener->openURL(QUrl(page));

@@ -92,7 +92,8 @@ class FWKAppDelegate : public QObject {
     void revealInFinder();
     void displayWindow();
     void showPreferencesPanel();
-    void menuBarLinks(int tag);
+    // Opens a page of the maker's site (a path below its base address).
+    void menuBarLinks(const QString& path);
     void loginToCP();
     // Adds a site (or updates the one with this URL and user name) and selects it;
     // the password, when given, is kept like a typed one.
@@ -121,9 +122,6 @@ class FWKAppDelegate : public QObject {
 
   private:
     void readSites();
-    // Shows connected the saved sites whose volumes a helper of an earlier run still
-    // serves, and unmounts the volumes whose helpers were killed.
-    void adoptLiveVolumes();
     // The alert about a sites file that could not be used, if there was one.
     void reportSitesFile();
     void profileNotice(EESiteProfile* profile, const QString& name);

@@ -180,14 +180,14 @@ void MainWindow::buildMenus() {
     showWindowAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    const std::pair<int, const char*> links[] = {
-        {25000, "&Frequently Asked Questions"},
-        {25001, "&Support"},
-        {25002, "&Release Notes"},
+    const std::pair<const char*, const char*> links[] = {
+        {"/faq/", "&Frequently Asked Questions"},
+        {"/support/", "&Support"},
+        {"/docs/changelog/", "&Release Notes"},
     };
-    for (const auto& [tag, title] : links) {
+    for (const auto& [page, title] : links) {
         QAction* link = help->addAction(QString::fromUtf8(title));
-        link->setData(tag);
+        link->setData(QString::fromLatin1(page));
         linkActions.append(link);
     }
     help->addSeparator();

@@ -51,7 +51,7 @@ class MainWindow : public QMainWindow {
     QAction* quitAction = nullptr;
     QAction* showWindowAction = nullptr;
     QAction* aboutAction = nullptr;
-    QList<QAction*> linkActions; // tags 25000, 25001, 25002 in their data
+    QList<QAction*> linkActions; // each with the path of its page on the maker's site in its data
 
   signals:
     // The window is about to close (its close button or Ctrl+W); it hides.
