@@ -25,12 +25,12 @@ int MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
     // The informative label is made by its first text, in a format it guesses (an
     // <img> it would load at once): made with a blank first, then made plain.
     box.setTextFormat(Qt::PlainText);
-    box.setText(alert.message);
+    box.setText(alert.title);
     box.setInformativeText(QStringLiteral(" "));
     for (QLabel* label : box.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
     }
-    box.setInformativeText(alert.informativeText);
+    box.setInformativeText(alert.text);
     std::vector<QPushButton*> buttons;
     for (const QString& title : alert.buttons) {
         // The first button accepts, the others reject; the answer is the index of the

@@ -3,31 +3,24 @@
 // Puts a question to the user and waits for the answer. The panels ask through this
 // one seam, so tests answer without a dialog on screen.
 
-#include <QString>
-#include <QStringList>
+#include "Alert.h"
 
 class QWidget;
 
 namespace quillet {
 
-struct Alert {
-    enum class Style { Informational, Warning, Critical };
-    Style style = Style::Informational;
-    QString message;
-    QString informativeText;
-    QStringList buttons; // the first is the default one
-};
-
-class AlertPresenter {
+// A panel's question: the Alert's title, text, style and buttons (its kind is always a
+// sheet on the panel).
+class PanelAlertPresenter {
   public:
-    virtual ~AlertPresenter() = default;
+    virtual ~PanelAlertPresenter() = default;
     // Shows the alert modally over `window` and returns the index of the button the
     // user chose; the last button when the alert is dismissed (Escape).
     virtual int runModal(QWidget* window, const Alert& alert) = 0;
 };
 
 // A QMessageBox, modal to the panel it belongs to.
-class MessageBoxAlertPresenter final : public AlertPresenter {
+class MessageBoxAlertPresenter final : public PanelAlertPresenter {
   public:
     int runModal(QWidget* window, const Alert& alert) override;
 };

@@ -10,7 +10,8 @@
 
 namespace quillet {
 
-GroupInfoView::GroupInfoView(ItemFileSystem& fileSystem, AlertPresenter& alerts, QWidget* parent)
+GroupInfoView::GroupInfoView(ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
+                             QWidget* parent)
     : InfoView(fileSystem, parent), alerts_(alerts) {
     groupName_ = addTitleLabel("groupName");
     QFont titleFont = groupName_->font();
@@ -66,8 +67,8 @@ void GroupInfoView::makeDefault() {
     clearRefusal();
     Alert alert;
     alert.style = Alert::Style::Critical;
-    alert.message = tr("Are you sure you wish to make this the default group?");
-    alert.informativeText =
+    alert.title = tr("Are you sure you wish to make this the default group?");
+    alert.text =
         tr("Expression Engine uses the index template in the default group as the site's home "
            "page.");
     alert.buttons = {tr("Make Default"), tr("Don't Make Default")};

@@ -14,7 +14,8 @@ namespace quillet {
 class GroupInfoView : public InfoView {
     Q_OBJECT
   public:
-    GroupInfoView(ItemFileSystem& fileSystem, AlertPresenter& alerts, QWidget* parent = nullptr);
+    GroupInfoView(ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
+                  QWidget* parent = nullptr);
 
     void setFilePath(const QString& path) override;
     // The button's action: asks, then writes "com.fernwick.sitedefault" = "1".
@@ -26,7 +27,7 @@ class GroupInfoView : public InfoView {
     void siteDefaultGroupWasChanged(GroupInfoView* view);
 
   private:
-    AlertPresenter& alerts_;
+    PanelAlertPresenter& alerts_;
     QLabel* groupName_ = nullptr;
     QLabel* makeDefaultLabel_ = nullptr;
     QPushButton* defaultButton_ = nullptr;

@@ -9,7 +9,7 @@
 
 namespace quillet {
 
-InfoPanel::InfoPanel(InfoPanelKind kind, ItemFileSystem& fileSystem, AlertPresenter& alerts,
+InfoPanel::InfoPanel(InfoPanelKind kind, ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
                      QWidget* parent)
     : QWidget(parent, Qt::Window), kind_(kind) {
     setObjectName(windowNameForPanel(kind));

@@ -10,14 +10,14 @@
 
 namespace quillet {
 
-class AlertPresenter;
+class PanelAlertPresenter;
 class ItemFileSystem;
 
 class InfoPanel : public QWidget {
     Q_OBJECT
   public:
     // The window's object name is the panel's name ("LookwellPanel", …).
-    InfoPanel(InfoPanelKind kind, ItemFileSystem& fileSystem, AlertPresenter& alerts,
+    InfoPanel(InfoPanelKind kind, ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
               QWidget* parent = nullptr);
 
     InfoPanelKind kind() const { return kind_; }

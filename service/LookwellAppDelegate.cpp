@@ -23,7 +23,7 @@ QString pathOfItem(const QString& item) {
 
 } // namespace
 
-LookwellAppDelegate::LookwellAppDelegate(ItemFileSystem& fileSystem, AlertPresenter& alerts,
+LookwellAppDelegate::LookwellAppDelegate(ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
                                          QuitHandler quit, QObject* parent)
     : QObject(parent), fileSystem_(fileSystem), alerts_(alerts), quit_(std::move(quit)) {}
 

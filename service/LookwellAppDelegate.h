@@ -17,7 +17,7 @@
 
 namespace quillet {
 
-class AlertPresenter;
+class PanelAlertPresenter;
 class ItemFileSystem;
 
 class LookwellAppDelegate : public QObject {
@@ -27,7 +27,7 @@ class LookwellAppDelegate : public QObject {
     // the one that decided to quit. 0 once a panel was shown, 1 when none ever was.
     using QuitHandler = std::function<void(int exitStatus)>;
 
-    LookwellAppDelegate(ItemFileSystem& fileSystem, AlertPresenter& alerts, QuitHandler quit,
+    LookwellAppDelegate(ItemFileSystem& fileSystem, PanelAlertPresenter& alerts, QuitHandler quit,
                         QObject* parent = nullptr);
     ~LookwellAppDelegate() override;
 
@@ -56,7 +56,7 @@ class LookwellAppDelegate : public QObject {
     void quitAtNextTurn(bool whenIdle);
 
     ItemFileSystem& fileSystem_;
-    AlertPresenter& alerts_;
+    PanelAlertPresenter& alerts_;
     QuitHandler quit_;
     std::vector<std::unique_ptr<InfoPanel>> infoWindows_;
     bool shownAny_ = false;

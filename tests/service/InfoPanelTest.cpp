@@ -263,8 +263,8 @@ TEST_F(InfoPanelTest, GroupPanelMakesAGroupTheDefaultAfterAsking) {
     ASSERT_EQ(alerts_.alerts().size(), 1u);
     const Alert& asked = alerts_.alerts().front();
     EXPECT_EQ(asked.style, Alert::Style::Critical);
-    EXPECT_EQ(asked.message, "Are you sure you wish to make this the default group?");
-    EXPECT_EQ(asked.informativeText, "Expression Engine uses the index template in the default "
+    EXPECT_EQ(asked.title, "Are you sure you wish to make this the default group?");
+    EXPECT_EQ(asked.text, "Expression Engine uses the index template in the default "
                                      "group as the site's home page.");
     EXPECT_EQ(asked.buttons, (QStringList{"Make Default", "Don't Make Default"}));
     EXPECT_TRUE(commandsNamed(volume_.site(), "set_site_default").empty());
@@ -341,8 +341,8 @@ TEST(LookwellAlertTest, TheMessageBoxShowsTextAsText) {
         box->buttons().front()->click();
     });
     Alert alert;
-    alert.message = QStringLiteral("<b>index</b> could not be renamed");
-    alert.informativeText = QStringLiteral("<img src=\"/dev/zero\">");
+    alert.title = QStringLiteral("<b>index</b> could not be renamed");
+    alert.text = QStringLiteral("<img src=\"/dev/zero\">");
     alert.buttons = {QStringLiteral("OK")};
     EXPECT_EQ(presenter.runModal(nullptr, alert), 0);
     ASSERT_EQ(formats.size(), 2u);

@@ -78,7 +78,7 @@ class MountedVolume {
 };
 
 // Answers every alert with the answer it was told, and keeps the alerts.
-class ScriptedAlertPresenter : public AlertPresenter {
+class ScriptedAlertPresenter : public PanelAlertPresenter {
   public:
     void setNextAnswer(int answer) { answer_ = answer; }
     int runModal(QWidget*, const Alert& alert) override {
