@@ -101,8 +101,8 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
     if (name == QLatin1String("MountFailed")) {
         return dialog(QStringLiteral("Mount Failed"),
                       QStringLiteral("Check that you don't have another volume mounted with the "
-                                     "same name.  If you do, eject it through the Finder and try "
-                                     "again!"),
+                                     "same name.  If you do, eject it from your file manager and "
+                                     "try again!"),
                       {QStringLiteral("Ok")});
     }
     if (name == QLatin1String("LoginError")) {

@@ -64,10 +64,22 @@ std::optional<QString> SystemProbe::fusermountVersion() const {
     if (!output) {
         return std::nullopt;
     }
-    // "fusermount3 version: 3.14.0"
-    static const QRegularExpression version(QStringLiteral("(\\d+(?:\\.\\d+)*)"));
-    const QRegularExpressionMatch match = version.match(QString::fromStdString(output->output));
-    return match.hasMatch() ? std::optional<QString>(match.captured(1)) : std::nullopt;
+    return fuseVersionFromOutput(QString::fromStdString(output->output));
+}
+
+std::optional<QString> fuseVersionFromOutput(const QString& output) {
+    // "fusermount3 version: 3.14.0": the number after "version", never the digit in the
+    // program's name.
+    static const QRegularExpression afterWord(QStringLiteral("version:?\\s*(\\d+(?:\\.\\d+)*)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dotted(QStringLiteral("(?<![\\w.])(\\d+\\.\\d+(?:\\.\\d+)*)"));
+    for (const QRegularExpression* pattern : {&afterWord, &dotted}) {
+        const QRegularExpressionMatch match = pattern->match(output);
+        if (match.hasMatch()) {
+            return match.captured(1);
+        }
+    }
+    return std::nullopt;
 }
 
 FuseComponent detectFuse(const SystemProbe& probe) {

@@ -29,6 +29,10 @@ class SystemProbe {
     virtual std::optional<QString> fusermountVersion() const;
 };
 
+// The version fusermount3 --version prints ("fusermount3 version: 3.14.0" gives
+// "3.14.0"); none when it prints none.
+std::optional<QString> fuseVersionFromOutput(const QString& output);
+
 struct FuseComponent {
     bool installed = false;
     QString version; // when installed and readable

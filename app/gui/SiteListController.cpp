@@ -108,7 +108,7 @@ void SiteListController::fillMenuForRow(int row, QMenu* menu) {
             }
         });
         menu->addSeparator();
-        QAction* reveal = menu->addAction(QStringLiteral("Reveal in Finder"));
+        QAction* reveal = menu->addAction(QStringLiteral("Show in File Manager"));
         connect(reveal, &QAction::triggered, this, [this, guard] {
             if (guard) {
                 appDelegate_.setSelectedProfile(guard);

@@ -19,11 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
 #include <fstream>
+#include <functional>
 
 namespace quillet::test {
 namespace {
@@ -236,7 +238,7 @@ TEST_F(AppControllerTest, ContextMenuFollowsTheConnection) {
     makeConnecting(*blog);
     EXPECT_EQ(menuFor(2), (QStringList{"Cancel Connecting", "-", "Rename"}));
     makeConnected(*blog);
-    EXPECT_EQ(menuFor(2), (QStringList{"Eject 'Blog'", "-", "Reveal in Finder", "-", "Rename"}));
+    EXPECT_EQ(menuFor(2), (QStringList{"Eject 'Blog'", "-", "Show in File Manager", "-", "Rename"}));
 }
 
 TEST_F(AppControllerTest, ContextMenuOpensOnRightOrControlClickOnly) {
@@ -428,6 +430,50 @@ TEST_F(AppControllerTest, ThePasswordFieldNeverShowsTheLengthOfThePassword) {
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_EQ(site->password(), QStringLiteral("new"));
     EXPECT_EQ(field->displayText(), mask);
+}
+
+// What users read speaks of their Linux desktop: no Finder, Keychain, Dock, Services
+// menu or Cmd key in any menu, row menu or alert.
+TEST_F(AppControllerTest, NoMacWordsReachTheUser) {
+    const std::string helperFolder = makeTestFolder("words");
+    launcher_ =
+        std::make_unique<ProgramHelperLauncher>(writeFakeHelper(helperFolder, "exec sleep 300"));
+    launchApp();
+    EESiteProfile* site = addProfile(QStringLiteral("http://blog.example/system"),
+                                     QStringLiteral("b"), QStringLiteral("pw"),
+                                     QStringLiteral("Blog"));
+    QStringList texts;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            texts << action->text() << action->toolTip();
+            if (action->menu() != nullptr) {
+                collect(action->menu());
+            }
+        }
+    };
+    for (QAction* top : app_->window()->menuBar()->actions()) {
+        if (top->menu() != nullptr) {
+            collect(top->menu());
+        }
+    }
+    texts << menuFor(2);
+    makeConnected(*site);
+    texts << menuFor(2);
+    site->eject();
+    for (const char* notice :
+         {"ConnectFailedInvalidDetails", "LoginDetailsWrong", "LoginError", "NoResponseFromModule",
+          "RequestError", "APIVersionMismatch", "NotAnAdmin", "Recieved403", "NoSiteDefault",
+          "FileSyncIsActive", "MountFailed", "HelperEnded", "HelperStopped"}) {
+        if (std::optional<Alert> alert =
+                app_->catalogue().alertForNotice(QString::fromLatin1(notice), *site)) {
+            texts << alert->title << alert->text << alert->buttons;
+        }
+    }
+    for (const QString& text : texts) {
+        for (const char* word : {"Finder", "Keychain", "Dock", "Services menu", "Cmd", "\u2318"}) {
+            EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {

@@ -71,6 +71,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"example.com:8080/admin.php", "http://example.com:8080/admin.php"},
                       FormatCase{"", ""}, FormatCase{"   ", ""}));
 
+// fusermount3 names itself with a digit: the version is the number after "version".
+TEST(FuseVersionTest, IsTheNumberAfterVersionNotTheDigitInTheName) {
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"fusermount3 version: 3.14.0\n", QStringLiteral("3.14.0")},
+        {"fusermount3 version: 3.10.5", QStringLiteral("3.10.5")},
+        {"fusermount version: 2.9.9\n", QStringLiteral("2.9.9")},
+        {"fusermount3 3.16.2", QStringLiteral("3.16.2")},
+        {"fusermount3: unknown option -- 'version'\n", std::nullopt},
+    };
+    for (const auto& [output, version] : cases) {
+        EXPECT_EQ(fuseVersionFromOutput(QString::fromLatin1(output)), version) << output;
+    }
+    // The program installed here, as the site manager asks it at every start.
+    const SystemProbe probe;
+    if (!probe.fusermountPath()) {
+        GTEST_SKIP() << "fusermount3 is not installed";
+    }
+    const std::optional<QString> installed = probe.fusermountVersion();
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_TRUE(installed->contains(QLatin1Char('.'))) << installed->toStdString();
+    EXPECT_GE(compareVersions(*installed, QStringLiteral("3.10")), 0) << installed->toStdString();
+}
+
 TEST(VersionComparisonTest, ComparesRunsOfDigitsAsNumbers) {
     EXPECT_LT(compareVersions(QStringLiteral("3.9"), QStringLiteral("3.10")), 0);
     EXPECT_GT(compareVersions(QStringLiteral("2.10"), QStringLiteral("2.9")), 0);
@@ -161,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Alert::Kind::Dialog,
                   "Mount Failed",
                   "Check that you don't have another volume mounted with the same name.  If you "
-                  "do, eject it through the Finder and try again!",
+                  "do, eject it from your file manager and try again!",
                   {"Ok"},
                   true},
         AlertCase{"LoginError",
