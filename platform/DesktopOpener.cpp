@@ -4,6 +4,7 @@
 #include "WatchedProcess.h"
 
 #include <algorithm>
+#include <sys/wait.h>
 
 namespace quillet {
 
@@ -12,7 +13,15 @@ XdgDesktopOpener::XdgDesktopOpener(QObject* parent) : QObject(parent) {}
 XdgDesktopOpener::~XdgDesktopOpener() = default;
 
 bool XdgDesktopOpener::openURL(const QUrl& url) {
-    return startProgram({"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()});
+    return startProgram({"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()},
+                        [this, url](int status) {
+                            // 3: no program to open it with; 4: the program failed.
+                            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                                EELog("xdg-open could not open " +
+                                      url.toDisplayString().toStdString());
+                                openingFailed(url);
+                            }
+                        });
 }
 
 std::optional<std::string> findDiffViewer() {
@@ -24,7 +33,8 @@ std::optional<std::string> findDiffViewer() {
     return std::nullopt;
 }
 
-bool XdgDesktopOpener::startProgram(const std::vector<std::string>& command) {
+bool XdgDesktopOpener::startProgram(const std::vector<std::string>& command,
+                                    std::function<void(int waitStatus)> ended) {
     Subprocess::Options options;
     options.arguments = command;
     std::string error;
@@ -35,7 +45,10 @@ bool XdgDesktopOpener::startProgram(const std::vector<std::string>& command) {
         return false;
     }
     WatchedProcess* started = process.get();
-    connect(started, &WatchedProcess::finished, this, [this, started] {
+    connect(started, &WatchedProcess::finished, this, [this, started, ended](int status) {
+        if (ended) {
+            ended(status);
+        }
         // Dropped at the next turn: the process object is still sending this signal.
         QMetaObject::invokeMethod(
             this,

@@ -271,4 +271,21 @@ Alert AlertCatalogue::controlPanelLoginFailed(const QString& reason) {
                  {QStringLiteral("Ok")});
 }
 
+Alert AlertCatalogue::nothingToOpenWith(const QUrl& url) {
+    if (url.isLocalFile()) {
+        return sheet(QStringLiteral("No File Manager Opened"),
+                     QStringLiteral("Your desktop has no file manager to open \u201c%1\u201d with. "
+                                    "The volume is there: open it from a terminal or any program's "
+                                    "Open dialog, or install a file manager (for example "
+                                    "nautilus, dolphin, thunar or pcmanfm).")
+                         .arg(url.toLocalFile()),
+                     {QStringLiteral("Ok")});
+    }
+    return sheet(QStringLiteral("No Web Browser Opened"),
+                 QStringLiteral("Your desktop has no web browser to open %1 with. Open it in a "
+                                "browser yourself, or set a default browser.")
+                     .arg(url.toString()),
+                 {QStringLiteral("Ok")});
+}
+
 } // namespace quillet

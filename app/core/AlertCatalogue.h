@@ -3,6 +3,7 @@
 #include "Alert.h"
 
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace quillet {
@@ -47,6 +48,8 @@ class AlertCatalogue {
     static Alert quitWithMountedSites(long count);
     static Alert keyringUnavailable(const QString& reason);
     // The sites file could not be used: moved to `aside`, or left at `path`.
+    // The desktop had nothing to open `url` with: where it is, to open it some other way.
+    static Alert nothingToOpenWith(const QUrl& url);
     // Log In to Control Panel opened nothing.
     static Alert controlPanelLoginFailed(const QString& reason);
     static Alert sitesFileSetAside(const QString& aside, const QString& problem);

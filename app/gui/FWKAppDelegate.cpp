@@ -44,6 +44,13 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     services_.defaults->registerSiteManagerDefaults(services_.deployment.fuseMinimumVersion);
 
     loginPage_ = std::make_unique<LoginPage>(*services_.opener);
+    // Nothing to open a volume or a page with (no file manager, no browser): where it is.
+    QPointer<FWKAppDelegate> guard(this);
+    services_.opener->setFailureHandler([guard](const QUrl& url) {
+        if (guard) {
+            guard->present(AlertCatalogue::nothingToOpenWith(url), [](const QString&) {});
+        }
+    });
     connect(loginPage_.get(), &LoginPage::failed, this, [this](const QString& reason) {
         present(AlertCatalogue::controlPanelLoginFailed(reason), [](const QString&) {});
     });

@@ -476,6 +476,19 @@ TEST_F(AppControllerTest, NoMacWordsReachTheUser) {
     }
 }
 
+// A desktop with nothing to open a page with: the user is told, not left waiting.
+TEST_F(AppControllerTest, NothingToOpenWithIsSaid) {
+    launchApp();
+    EESiteProfile* site =
+        addProfile(QStringLiteral("http://127.0.0.1:1/system"), QStringLiteral("b"));
+    app_->setSelectedProfile(site);
+    opener_.nothingToOpenWith = true;
+    app_->loginToCP(); // no password: the control panel's own login page
+    ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("No Web Browser Opened")); }));
+    EXPECT_TRUE(presenter_.withTitle(QStringLiteral("No Web Browser Opened"))
+                    ->text.contains(QStringLiteral("http://127.0.0.1:1/system")));
+}
+
 TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {
     const std::string helperFolder = makeTestFolder("eject-icon");
     launcher_ =

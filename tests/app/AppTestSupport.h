@@ -97,8 +97,12 @@ class RecordingOpener : public DesktopOpener {
         if (onOpen) {
             onOpen(url);
         }
+        if (nothingToOpenWith) {
+            openingFailed(url); // as xdg-open ending without a handler
+        }
         return true;
     }
+    bool nothingToOpenWith = false; // the desktop has no file manager or browser
     std::vector<QUrl> opened;
     std::function<void(const QUrl&)> onOpen;
 };

@@ -348,6 +348,19 @@ TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
               viewer[2].substr(0, viewer[2].rfind('/')));
 }
 
+// No file manager installed: Show in File Manager says where the volume is.
+TEST_F(ScenarioTest, WithoutAFileManagerTheUserIsToldWhereTheVolumeIs) {
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
+    opener_.nothingToOpenWith = true;
+    app_->revealInFinder();
+    const Alert* alert = presenter_.withTitle(QStringLiteral("No File Manager Opened"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->text.contains(profile->mountPath())) << alert->text.toStdString();
+}
+
 TEST_F(ScenarioTest, ASlowConnectionCanBeCancelled) {
     DevsiteProcess site({"--username", kUser, "--password", kPassword});
     ASSERT_TRUE(site.running());
