@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
+#include <csignal>
 #include <fstream>
 #include <functional>
 
@@ -487,6 +488,36 @@ TEST_F(AppControllerTest, NothingToOpenWithIsSaid) {
     ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("No Web Browser Opened")); }));
     EXPECT_TRUE(presenter_.withTitle(QStringLiteral("No Web Browser Opened"))
                     ->text.contains(QStringLiteral("http://127.0.0.1:1/system")));
+}
+
+// Eject, then connect again at once: the old helper's late unmount notice is not taken
+// for the new connection's, which stays connected and can be ejected.
+TEST_F(AppControllerTest, AnEjectedHelpersLateNoticeLeavesTheNewConnectionAlone) {
+    const std::string helperFolder = makeTestFolder("reconnect");
+    const std::string hold = helperFolder + "/second-connected";
+    launcher_ = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(
+        helperFolder, "POST_NOTICES_HOLD='" + hold + "' exec '" + std::string(QUILLET_BIN_DIR) +
+                          "/post_notices' --on-term FWKNotificationDidUnmount "
+                          "http://site.example/system s FWKNotificationLoginSuccessful"));
+    launchApp();
+    EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
+                                     QStringLiteral("s"), QStringLiteral("pw"));
+    site->connect();
+    ASSERT_TRUE(waitFor([&] { return site->connected(); }));
+    const pid_t first = site->helperPid();
+    site->eject(); // the first helper posts its unmount as it ends, late
+    site->connect();
+    const pid_t second = site->helperPid();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(waitFor([&] { return site->connected(); }));
+    std::ofstream(hold) << "go";
+    ASSERT_TRUE(waitFor([&] { return ::kill(first, 0) != 0; }));
+    bool settled = false;
+    notices_->afterPendingNotices([&] { settled = true; });
+    ASSERT_TRUE(waitFor([&] { return settled; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(site->connected());
+    EXPECT_EQ(site->helperPid(), second);
 }
 
 TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {

@@ -1,13 +1,16 @@
 // Stands in for a helper that talks: posts each notice named on its command line from
 // its own session-bus connection, as the helper does (with the token the site manager
-// gave it), then stays until it is ended, or with --exit ends at once.
+// gave it), then stays until it is ended, or with --exit ends at once; with
+// --on-term NOTICE it posts that notice when SIGTERM ends it, as a helper that unmounts
+// (once the file $POST_NOTICES_HOLD names exists, when that is set: a late notice).
 //
-//   post_notices [--exit] CP_URL USERNAME NOTICE[:key=value]... ...
+//   post_notices [--exit | --on-term NOTICE] CP_URL USERNAME NOTICE[:key=value]... ...
 #include "DBusNoticePoster.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,7 +18,14 @@
 
 int main(int argc, char** argv) {
     const bool exitAtOnce = argc > 1 && std::string(argv[1]) == "--exit";
-    const int first = exitAtOnce ? 2 : 1;
+    const bool onTerm = argc > 2 && std::string(argv[1]) == "--on-term";
+    const int first = exitAtOnce ? 2 : onTerm ? 3 : 1;
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    if (onTerm) {
+        pthread_sigmask(SIG_BLOCK, &term, nullptr);
+    }
     if (argc < first + 3) {
         std::fprintf(stderr,
                      "usage: post_notices [--exit] CP_URL USERNAME NOTICE[:key=value] ...\n");
@@ -50,7 +60,19 @@ int main(int argc, char** argv) {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
     std::fputs("post_notices: posted\n", stderr);
-    if (!exitAtOnce) {
+    if (onTerm) {
+        int signal = 0;
+        sigwait(&term, &signal);
+        if (const char* hold = std::getenv("POST_NOTICES_HOLD"); hold != nullptr) {
+            for (int i = 0; i < 2000 && ::access(hold, F_OK) != 0; ++i) {
+                ::usleep(10000);
+            }
+        }
+        poster.post(argv[2], quillet::kNotificationSender, site, quillet::NoticeDelivery::Immediate);
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    } else if (!exitAtOnce) {
         ::pause();
     }
     return 0;
