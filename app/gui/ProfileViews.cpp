@@ -308,11 +308,9 @@ void ProfileView::refresh() {
                        site_->cpURL() ? QVariant(site_->cpURLText()) : QVariant());
     url_->setText(shortened.isValid() ? shortened.toString() : QStringLiteral("—"));
     username_->setText(site_->username().value_or(QStringLiteral("—")));
-    const QVariant hidden =
-        transformValue(QLatin1String(HiddenPasswordValueTransformer::kName),
-                       site_->password() ? QVariant(*site_->password()) : QVariant());
-    password_->setText(hidden.isValid() && !hidden.toString().isEmpty() ? hidden.toString()
-                                                                        : QStringLiteral("—"));
+    // The same mask for any password, as the edit pane shows it: its length shows nowhere.
+    const QString hidden = site_->hiddenPasswordString();
+    password_->setText(hidden.isEmpty() ? QStringLiteral("—") : hidden);
     state_->setText(site_->connected()    ? QStringLiteral("Connected")
                     : site_->connecting() ? QStringLiteral("Connecting…")
                                           : QStringLiteral("Not connected"));

@@ -416,6 +416,7 @@ TEST_F(AppControllerTest, ThePasswordFieldNeverShowsTheLengthOfThePassword) {
     EXPECT_EQ(field->displayText(), mask);
     site->setPassword(QStringLiteral("a much, much longer password"));
     EXPECT_EQ(field->displayText(), mask);
+    EXPECT_EQ(app_->window()->profileView()->passwordLabel()->text(), mask); // the read-only pane
 
     field->setFocus();
     ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
