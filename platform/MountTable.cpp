@@ -4,6 +4,7 @@
 #include "XDGFolders.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -34,20 +35,6 @@ std::string unescapeMountField(const std::string& field) {
 }
 } // namespace
 
-bool isMountPoint(const std::string& path) {
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        if (unescapeMountField(mountPoint) == path) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<MountEntry> mountTable() {
     std::vector<MountEntry> entries;
     std::ifstream mounts("/proc/self/mountinfo");
@@ -66,6 +53,12 @@ std::vector<MountEntry> mountTable() {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+bool isMountPoint(const std::string& path) {
+    const std::vector<MountEntry> entries = mountTable();
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const MountEntry& entry) { return entry.mountPoint == path; });
 }
 
 bool isQuilletVolume(const std::string& path) {
