@@ -8,6 +8,7 @@
 #include "EEWebInterface.h"
 #include "FWKRenamer.h"
 #include "HelperNotifications.h"
+#include "SiteFailure.h"
 #include "SharedUtilities.h"
 
 #include <algorithm>
@@ -55,12 +56,15 @@ FWKExpressionEngineFilesystemDelegate::initWithArgs(const HostDetails& hostDetai
 FWKExpressionEngineFilesystemDelegate::FWKExpressionEngineFilesystemDelegate(
     std::shared_ptr<EESite> ee)
     : ee_(std::move(ee)), removals_(modelClock()), attributes_(*ee_), unsettled_(*ee_),
-      renamer_(std::make_unique<FWKRenamer>(*this)) {}
+      renamer_(std::make_unique<FWKRenamer>(*this)) {
+    // A list reloaded in live mode that did not come is told like any failed request.
+    ee_->setBackgroundFailureHandler([](const Failure& failure) { postFailureNotice(failure); });
+}
 
 FWKExpressionEngineFilesystemDelegate::~FWKExpressionEngineFilesystemDelegate() = default;
 
 bool FWKExpressionEngineFilesystemDelegate::logout() {
-    return ee_ ? ee_->logout() : false;
+    return ee_ && ee_->logout().ok();
 }
 
 void FWKExpressionEngineFilesystemDelegate::setRequestGate(std::shared_ptr<EERequestGate> gate) {
@@ -237,12 +241,11 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
         return 0;
     }
     // The held text itself, not a copy: a large template is read in many small pieces.
-    const std::shared_ptr<const Bytes> content = resolved.item->sharedData();
+    const Outcome<std::shared_ptr<const Bytes>> content = resolved.item->sharedData();
     if (!content) {
-        EELog("could not fetch the text of " + path);
-        return -EIO;
+        return siteFailure(content.failure(), "could not fetch the text of " + path);
     }
-    return copyRange(*content, buffer, size, offset);
+    return copyRange(**content, buffer, size, offset);
 }
 
 long FWKExpressionEngineFilesystemDelegate::write(const std::string& path, const char* bytes,
@@ -253,12 +256,13 @@ long FWKExpressionEngineFilesystemDelegate::write(const std::string& path, const
         Bytes base;
         if (!buffers_.has(path)) {
             if (const Resolved resolved = resolve(path); resolved.item) {
-                const std::shared_ptr<const Bytes> content = resolved.item->sharedData();
+                const Outcome<std::shared_ptr<const Bytes>> content =
+                    resolved.item->sharedData();
                 if (!content) {
-                    EELog("could not fetch the text of " + path + " to write into it");
-                    return -EIO;
+                    return siteFailure(content.failure(),
+                                       "could not fetch the text of " + path + " to write into it");
                 }
-                base = *content;
+                base = **content;
             }
         }
         if (!buffers_.start(path, base)) {
@@ -288,14 +292,14 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
         // never serves an emptied template in between.
         Bytes base;
         if (size > 0) {
-            const std::shared_ptr<const Bytes> content = resolved.item->sharedData();
+            const Outcome<std::shared_ptr<const Bytes>> content = resolved.item->sharedData();
             if (!content) {
-                EELog("could not fetch the text of " + path + " to truncate it");
-                return -EIO;
+                return siteFailure(content.failure(),
+                                   "could not fetch the text of " + path + " to truncate it");
             }
-            base.assign(content->begin(),
-                        content->begin() + static_cast<std::ptrdiff_t>(
-                                               std::min<std::uint64_t>(size, content->size())));
+            const Bytes& text = **content;
+            base.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min<std::uint64_t>(size, text.size())));
         }
         if (!buffers_.start(path, base) || buffers_.truncate(path, size) != 0) {
             buffers_.drop(path);
@@ -388,8 +392,8 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
         return -EEXIST;
     }
     const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
-    if (!resolved.folder->createFileNamed(*eePath->file())) {
-        return -EIO;
+    if (Done created = resolved.folder->createFileNamed(*eePath->file()); !created) {
+        return siteFailure(created.failure(), "could not create " + path);
     }
     // A buffer left from an earlier item of this name is not this file's.
     buffers_.drop(path);
@@ -411,7 +415,10 @@ int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
         return -EEXIST;
     }
     settleUncertainChanges();
-    return ee_->addFolder(*eePath->folder()) ? 0 : -EIO;
+    if (Done added = ee_->addFolder(*eePath->folder()); !added) {
+        return siteFailure(added.failure(), "could not create the group " + path);
+    }
+    return 0;
 }
 
 int FWKExpressionEngineFilesystemDelegate::rename(const std::string& from, const std::string& to) {
@@ -454,8 +461,8 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
         if (!folder->fileNames().empty() || !buffers_.localNamesIn(path).empty()) {
             return -ENOTEMPTY;
         }
-        if (!ee_->removeFolder(folder)) {
-            return -EIO;
+        if (Done removed = ee_->removeFolder(folder); !removed) {
+            return siteFailure(removed.failure(), "could not remove the group " + path);
         }
         listings_.forget(path);
         return 0;
@@ -490,14 +497,12 @@ bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(
                   ", which stays on this computer; its text was kept in " + *kept);
         }
     }
-    const std::uint64_t before = noticesPosted();
-    if (resolved.folder->removeFile(resolved.item)) {
+    const Done removed = resolved.folder->removeFile(resolved.item);
+    if (removed) {
         return true;
     }
-    EELog("could not remove " + path + " from the site; it shows on the volume again");
-    if (noticesPosted() == before) {
-        postHelperNotification(FWKNotificationRequestFailed);
-    }
+    siteFailure(removed.failure(),
+                "could not remove " + path + " from the site; it shows on the volume again");
     postHelperNotification(FWKNotificationDeleteFailed, {{kNoticePathKey, path}});
     invalidate(path, FWKKernelCache::Entry);
     invalidate(parentOfVolumePath(path), FWKKernelCache::Attributes);

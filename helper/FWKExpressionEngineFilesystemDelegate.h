@@ -164,8 +164,9 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // Sends bytes recorded in `encoding` to `item` (null: nowhere to send them).
     int saveBytes(const Bytes& raw, TextEncoding encoding,
                   const std::shared_ptr<EEFileProtocol>& item, const std::string& path);
-    void reportLostSave(const std::string& path, const Bytes& raw,
-                        std::optional<std::uint64_t> noticesBefore);
+    // Keeps the text of a save that did not reach the site and tells the site manager
+    // why; answers the errno for the writer's close() or fsync().
+    int reportLostSave(const std::string& path, const Bytes& raw, const Failure& why);
     // Before `raw` (the writer's bytes for `path`) replaces the item's text on the site:
     // 0 when the site still holds what this volume last loaded or saved. Otherwise
     // nothing is sent and -EIO is answered: the site's text could not be read (the save
@@ -202,9 +203,6 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // In live mode a listing may have been reloaded from the site: names that went
     // away and items whose size or time changed are dropped from the kernel's caches.
     void noticeListing(const std::string& path, const std::vector<std::string>& names);
-    // A failure the module client did not report itself is posted here, so that none
-    // goes unseen: comparing counts tells which.
-    static std::uint64_t noticesPosted() { return postedHelperNotificationCount(); }
 
     std::shared_ptr<EESite> ee_;
     FWKSaveBuffers buffers_;

@@ -7,11 +7,13 @@
 #include "EELog.h"
 #include "HelperNotifications.h"
 #include "SharedUtilities.h"
+#include "SiteFailure.h"
 
 namespace quillet {
 
-void FWKExpressionEngineFilesystemDelegate::reportLostSave(
-    const std::string& path, const Bytes& raw, std::optional<std::uint64_t> noticesBefore) {
+int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& path, const Bytes& raw,
+                                                          const Failure& why) {
+    const int answer = siteFailure(why, "save failed for " + path);
     const std::optional<std::string> kept = recovered_.keep(path, raw);
     if (kept) {
         EELog("The unsaved text of " + path + " was kept in " + *kept);
@@ -20,45 +22,36 @@ void FWKExpressionEngineFilesystemDelegate::reportLostSave(
               " could not be kept anywhere on this computer; it is lost unless the writer "
               "still has it");
     }
-    // The module client posts its own notice for most failures; one that it did not
-    // report (an answer that is no JSON, a text that cannot be converted) is posted
-    // here, so the site manager hears of every lost save.
-    if (!noticesBefore || noticesPosted() == *noticesBefore) {
-        postHelperNotification(FWKNotificationRequestFailed);
-    }
     postHelperNotification(FWKNotificationSaveFailed,
                            {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
     if (!kept) {
         postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }
+    return answer;
 }
 
 int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncoding encoding,
                                                      const std::shared_ptr<EEFileProtocol>& item,
                                                      const std::string& path) {
     if (!item) {
-        EELog("save failed for " + path + ": no such item on the site");
-        reportLostSave(path, raw, std::nullopt);
-        return -EIO;
+        return reportLostSave(path, raw, {FailureKind::Refused, "no such item on the site"});
     }
     std::optional<Bytes> text = raw;
     if (encoding != kTextEncodingUTF8) {
         text = reencodeTextFromTo(raw, encoding, kTextEncodingUTF8);
     }
     if (!text) {
-        EELog("save failed for " + path + ": the text is not valid in its recorded encoding " +
-              icuConverterNameForEncoding(encoding));
-        reportLostSave(path, raw, std::nullopt);
-        return -EIO;
+        return reportLostSave(path, raw,
+                              {FailureKind::Refused,
+                               std::string("not sent: the text is not valid in its recorded "
+                                           "encoding ") +
+                                   icuConverterNameForEncoding(encoding)});
     }
     if (const int checked = checkSiteBeforeSaving(item, path, raw); checked != 0) {
         return checked;
     }
-    const std::uint64_t before = noticesPosted();
-    if (!item->setData(*text)) {
-        EELog("save failed for " + path + ": the site did not take the text");
-        reportLostSave(path, raw, before);
-        return -EIO;
+    if (Done saved = item->setData(*text); !saved) {
+        return reportLostSave(path, raw, saved.failure());
     }
     return 0;
 }
@@ -68,17 +61,17 @@ int FWKExpressionEngineFilesystemDelegate::checkSiteBeforeSaving(
     if (!checkBeforeSave_) {
         return 0;
     }
-    const std::uint64_t before = noticesPosted();
     EEFileProtocol::SiteTextCheck check = item->checkSiteText();
     switch (check.result) {
     case EEFileProtocol::SiteTextCheck::Result::Same:
     case EEFileProtocol::SiteTextCheck::Result::NothingHeld:
         return 0;
-    case EEFileProtocol::SiteTextCheck::Result::Failed:
-        EELog("save failed for " + path +
-              ": the site's text could not be read to make sure nobody changed it");
-        reportLostSave(path, raw, before);
-        return -EIO;
+    case EEFileProtocol::SiteTextCheck::Result::Failed: {
+        Failure why = check.failure.value_or(Failure{FailureKind::BadAnswer, {}});
+        why.detail = "the site's text could not be read to make sure nobody changed it: " +
+                     why.detail;
+        return reportLostSave(path, raw, why);
+    }
     case EEFileProtocol::SiteTextCheck::Result::Changed:
         break;
     }
@@ -96,7 +89,7 @@ int FWKExpressionEngineFilesystemDelegate::checkSiteBeforeSaving(
     if (!kept) {
         postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }
-    return -EIO;
+    return -errnoForFailure(FailureKind::Conflict);
 }
 
 int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "EELog.h"
 #include "EESite.h"
 #include "SharedUtilities.h"
+#include "SiteFailure.h"
 #include "VolumeAttributes.h"
 
 #include <cerrno>
@@ -121,11 +122,16 @@ int FWKExtendedAttributes::set(const std::string& path,
             EELog("not making " + path + " the site default: it is no template group");
             return -EINVAL;
         }
-        return site_.setSiteDefaultToGroupAtPath(path) ? 0 : -EIO;
+        if (Done set = site_.setSiteDefaultToGroupAtPath(path); !set) {
+            return siteFailure(
+                set.failure(), "could not make " + path + " the site default");
+        }
+        return 0;
     }
     if (item) {
-        if (const std::optional<bool> taken = item->changeSetting(*key, text)) {
-            return *taken ? 0 : -EIO;
+        if (const std::optional<Done> taken = item->changeSetting(*key, text); taken && !*taken) {
+            return siteFailure(
+                taken->failure(), "could not change " + *key + " of " + path);
         }
     }
     return 0;

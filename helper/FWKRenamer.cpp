@@ -4,8 +4,11 @@
 #include "EEFolderProtocol.h"
 #include "EELog.h"
 #include "EEPath.h"
+#include "SiteFailure.h"
 
 namespace quillet {
+
+
 
 int FWKRenamer::rename(const std::string& from, const std::string& to) {
     const FWKExpressionEngineFilesystemDelegate::ChangeScope change(volume_, {from, to});
@@ -92,11 +95,11 @@ int FWKRenamer::parkItem(const Resolved& source, const std::string& from, const 
     Bytes text;
     if (volume_.buffers_.has(from)) {
         text = volume_.buffers_.bytes(from);
-    } else if (std::optional<Bytes> held = source.item->data()) {
+    } else if (Outcome<Bytes> held = source.item->data()) {
         text = std::move(*held);
     } else {
-        EELog("could not fetch the text of " + from + " to move it to " + to);
-        return -EIO;
+        return siteFailure(held.failure(),
+                           "could not fetch the text of " + from + " to move it to " + to);
     }
     volume_.buffers_.drop(from);
     volume_.buffers_.addLocalFile(to, text);
@@ -110,8 +113,8 @@ int FWKRenamer::renameFolder(const std::string& from, const std::string& to) {
         return -FWKExpressionEngineFilesystemDelegate::kRefused; // fixed folders keep their names
     }
     const std::string name = *EEPath::EEPathWithPath(to)->folder();
-    if (!folder->setName(name)) {
-        return -EIO;
+    if (Done renamed = folder->setName(name); !renamed) {
+        return siteFailure(renamed.failure(), "could not rename the group " + from);
     }
     // Open files follow the rename (libfuse renames its paths), so their buffers must,
     // and so must the removals that wait.
@@ -141,7 +144,10 @@ int FWKRenamer::renameBuffered(const std::string& from, const std::string& to, b
     int saved = 0;
     std::optional<Bytes> held;
     if (revived && encoding == kTextEncodingUTF8 && destination.item) {
-        held = destination.item->data();
+        // Unread, the text is simply sent again.
+        if (Outcome<Bytes> text = destination.item->data()) {
+            held = std::move(*text);
+        }
     }
     if (held && *held == bytes) {
         // A backup renamed back over its item (vim after a failed write): the site
@@ -156,10 +162,12 @@ int FWKRenamer::renameBuffered(const std::string& from, const std::string& to, b
     volume_.buffers_.drop(from);
     // The name moved to the destination, so the source item goes (an item renamed
     // over another while it had unsent writes).
-    if (source.item && !fromLocal && !source.folder->removeFile(source.item)) {
-        EELog("could not remove " + from + " after its text went to " + to);
-        volume_.invalidate(from, FWKKernelCache::Entry);
-        return -EIO;
+    if (source.item && !fromLocal) {
+        if (Done removed = source.folder->removeFile(source.item); !removed) {
+            volume_.invalidate(from, FWKKernelCache::Entry);
+            return siteFailure(removed.failure(),
+                               "could not remove " + from + " after its text went to " + to);
+        }
     }
     return 0;
 }
@@ -168,17 +176,21 @@ int FWKRenamer::replaceItem(const std::shared_ptr<EEFileProtocol>& source,
                             const std::shared_ptr<EEFolderProtocol>& sourceFolder,
                             const std::shared_ptr<EEFileProtocol>& destination,
                             const std::string& to) {
-    std::optional<Bytes> content = source->data();
+    Outcome<Bytes> content = source->data();
     if (!content) {
-        return -EIO;
+        return siteFailure(content.failure(), "could not fetch the text that replaces " + to);
     }
-    if (volume_.checkSiteBeforeSaving(destination, to, *content) != 0) {
-        return -EIO;
+    if (const int checked = volume_.checkSiteBeforeSaving(destination, to, *content);
+        checked != 0) {
+        return checked;
     }
-    if (!destination->setData(*content)) {
-        return -EIO;
+    if (Done saved = destination->setData(*content); !saved) {
+        return siteFailure(saved.failure(), "could not replace the text of " + to);
     }
-    return sourceFolder->removeFile(source) ? 0 : -EIO;
+    if (Done removed = sourceFolder->removeFile(source); !removed) {
+        return siteFailure(removed.failure(), "replaced " + to + " but could not remove its source");
+    }
+    return 0;
 }
 
 int FWKRenamer::renameWithinFolder(const Resolved& source, const Resolved& destination,
@@ -203,7 +215,10 @@ int FWKRenamer::renameWithinFolder(const Resolved& source, const Resolved& desti
         return result;
     }
     const std::string name = *EEPath::EEPathWithPath(to)->file();
-    return source.item->setName(name) ? 0 : -EIO;
+    if (Done renamed = source.item->setName(name); !renamed) {
+        return siteFailure(renamed.failure(), "could not rename " + from + " to " + to);
+    }
+    return 0;
 }
 
 int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destination,
@@ -216,7 +231,10 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
     if (newName == oldName) {
         // The model deletes an item of that name in the destination once the move is
         // accepted, as replacing the name asks.
-        return source.folder->moveFileToFolder(source.item, destination.folder) ? 0 : -EIO;
+        if (Done moved = source.folder->moveFileToFolder(source.item, destination.folder); !moved) {
+            return siteFailure(moved.failure(), "could not move " + from + " to " + to);
+        }
+        return 0;
     }
     if (destination.item) {
         const int result = replaceItem(source.item, source.folder, destination.item, to);
@@ -227,8 +245,8 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
     if (destination.folder->fileAtEEPath(EEPath(destinationFolder, oldName))) {
         // Moving under the old name would delete the destination's item of that name:
         // make the new name there and take the text across instead.
-        if (!destination.folder->createFileNamed(newName)) {
-            return -EIO;
+        if (Done created = destination.folder->createFileNamed(newName); !created) {
+            return siteFailure(created.failure(), "could not create " + to);
         }
         std::shared_ptr<EEFileProtocol> created =
             destination.folder->fileAtEEPath(EEPath(destinationFolder, newName));
@@ -237,16 +255,16 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
         }
         return replaceItem(source.item, source.folder, created, to);
     }
-    if (!source.folder->moveFileToFolder(source.item, destination.folder)) {
-        return -EIO;
+    if (Done moved = source.folder->moveFileToFolder(source.item, destination.folder); !moved) {
+        return siteFailure(moved.failure(), "could not move " + from + " to " + to);
     }
-    if (!source.item->setName(newName)) {
-        EELog("moved " + from + " but could not rename it to " + newName);
+    if (Done renamed = source.item->setName(newName); !renamed) {
         // The kernel believes nothing happened; the item now sits under its old name
         // in the destination.
         volume_.invalidate(from, FWKKernelCache::Entry);
         volume_.invalidate("/" + destinationFolder + "/" + oldName, FWKKernelCache::Entry);
-        return -EIO;
+        return siteFailure(renamed.failure(),
+                           "moved " + from + " but could not rename it to " + newName);
     }
     return 0;
 }

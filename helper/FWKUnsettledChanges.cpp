@@ -58,7 +58,7 @@ void FWKUnsettledChanges::settle(const FWKFilesystemOperations::Invalidator& inv
             continue;
         }
         forgetNames(folderPath); // the names as they stood
-        if (!folder->reloadFromSite()) {
+        if (Done reloaded = folder->reloadFromSite(); !reloaded) {
             ++it; // the site still does not answer: try again before the next change
             continue;
         }

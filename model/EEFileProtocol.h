@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "ModuleResult.h"
 
 #include <chrono>
 #include <cstddef>
@@ -22,16 +23,15 @@ class EEFileProtocol {
   public:
     virtual ~EEFileProtocol() = default;
 
-    // Saves the bytes on the site; on success they become the held text. False when
-    // the module refused or could not be reached; the old text stays held then.
-    virtual bool setData(const Bytes& bytes) = 0;
-    // The text, fetched when the rules of the kind say so. None when a fetch failed:
-    // nothing from the failed fetch is held, so the next call asks again.
-    virtual std::optional<Bytes> data() = 0;
+    // Saves the bytes on the site; on success they become the held text. On a failure
+    // (the module refused, the site could not be reached) the old text stays held.
+    virtual Done setData(const Bytes& bytes) = 0;
+    // The text, fetched when the rules of the kind say so. On a failed fetch nothing
+    // from it is held, so the next call asks again.
+    virtual Outcome<Bytes> data() = 0;
     // The same text without a copy of it: a reader of a large template is handed the
-    // held bytes themselves (never changed in place; a save replaces them). Null when
-    // a fetch failed.
-    virtual std::shared_ptr<const Bytes> sharedData() = 0;
+    // held bytes themselves (never changed in place; a save replaces them); never null.
+    virtual Outcome<std::shared_ptr<const Bytes>> sharedData() = 0;
 
     // Before a save replaces the text on the site: does the site still hold the text
     // this volume last loaded or saved for the item? One reading request; bytes are
@@ -45,6 +45,7 @@ class EEFileProtocol {
         };
         Result result = Result::Failed;
         Bytes siteText;
+        std::optional<Failure> failure; // why, when Failed
     };
     virtual SiteTextCheck checkSiteText() = 0;
     // Holds `bytes` as the item's text without sending them (the site's own text, once
@@ -55,17 +56,20 @@ class EEFileProtocol {
     // The check of a kind that holds `held` (none: nothing loaded yet) and reads the
     // site's text with `read`.
     static SiteTextCheck compareWithSite(const Bytes* held,
-                                         const std::function<Bytes(bool* ok)>& read) {
+                                         const std::function<Outcome<Bytes>()>& read) {
         SiteTextCheck check;
         if (held == nullptr) {
             check.result = SiteTextCheck::Result::NothingHeld;
             return check;
         }
-        bool ok = false;
-        check.siteText = read(&ok);
-        check.result = !ok                          ? SiteTextCheck::Result::Failed
-                       : check.siteText == *held ? SiteTextCheck::Result::Same
-                                                 : SiteTextCheck::Result::Changed;
+        Outcome<Bytes> siteText = read();
+        if (!siteText) {
+            check.failure = siteText.failure();
+            return check;
+        }
+        check.siteText = std::move(*siteText);
+        check.result = check.siteText == *held ? SiteTextCheck::Result::Same
+                                               : SiteTextCheck::Result::Changed;
         return check;
     }
 
@@ -73,8 +77,8 @@ class EEFileProtocol {
     // The name on the site, without the extension the volume adds.
     virtual std::string name() const = 0;
     // Renames to a file name as the volume shows it. The module is asked first and the
-    // new name is applied only when it accepts; false when it refused.
-    virtual bool setName(const std::string& fileName) = 0;
+    // new name is applied only when it accepts.
+    virtual Done setName(const std::string& fileName) = 0;
     // The file name on the volume.
     virtual std::string nameWithExtension() const = 0;
     virtual std::chrono::system_clock::time_point lastModified() const = 0;
@@ -100,7 +104,7 @@ class EEFileProtocol {
     // Changes a setting on the site from the attribute's text (JSON null when it was not
     // text). None: the file has no such setting, or the value is none it takes (both
     // ignored, as a value for another tool would be). Else whether the site took it.
-    virtual std::optional<bool> changeSetting(const std::string& /*key*/,
+    virtual std::optional<Done> changeSetting(const std::string& /*key*/,
                                               const nlohmann::json& /*value*/) {
         return std::nullopt;
     }
@@ -108,7 +112,9 @@ class EEFileProtocol {
     // --- optional: the template type ---
     virtual bool hasEEType() const { return false; }
     virtual std::optional<std::string> eeType() const { return std::nullopt; }
-    virtual bool setEEType(const std::string& /*type*/) { return false; }
+    virtual Done setEEType(const std::string& /*type*/) {
+        return Failure{FailureKind::Refused, "this kind of file has no type"};
+    }
 };
 
 } // namespace quillet

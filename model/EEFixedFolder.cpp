@@ -59,26 +59,28 @@ const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
         return items_;
     }
     // A failed request keeps the list it had; the next reload waits for the next tick.
-    reloadItems();
+    if (Done reloaded = reloadItems(); !reloaded) {
+        reportBackgroundFailure(reloaded.failure());
+    }
     expiry_.markReloaded();
     return items_;
 }
 
-bool EEFixedFolder::reloadItems() {
+Done EEFixedFolder::reloadItems() {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return false;
+        return notConnectedFailure();
     }
-    std::optional<EEAnswer> answer = client->request(kind_.listRequestType);
+    const Outcome<EEAnswer> answer = client->request(kind_.listRequestType);
     if (!answer) {
-        return false;
+        return answer.failure();
     }
     items_.clear();
     const auto records = answer->find(kind_.listKey);
     if (records != answer->end()) {
         populate(&*records);
     }
-    return true;
+    return {};
 }
 
 std::vector<std::string> EEFixedFolder::fileNames() {
@@ -109,21 +111,22 @@ EEFixedFolder::ownFile(const std::shared_ptr<EEFileProtocol>& file) const {
     return std::static_pointer_cast<EEFixedFolderFile>(file);
 }
 
-bool EEFixedFolder::createFileNamed(const std::string& fileName) {
+Done EEFixedFolder::createFileNamed(const std::string& fileName) {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return false;
+        return notConnectedFailure();
     }
-    std::shared_ptr<EEFixedFolderFile> created =
+    Outcome<std::shared_ptr<EEFixedFolderFile>> sent =
         sendCreate(*client, stringByDeletingPHPExtention(fileName));
-    if (!created) {
-        return false;
+    if (!sent) {
+        return sent.failure();
     }
+    const std::shared_ptr<EEFixedFolderFile>& created = *sent;
     // Shown exactly as the user named it: bare unless the name ended in ".php". A
     // ".php" name also clears a bare showing left behind by an earlier item of that name.
     created->setWithholdExtension(pathExtension(fileName) != "php");
     addFile(created);
-    return true;
+    return {};
 }
 
 void EEFixedFolder::addFile(const std::shared_ptr<EEFileProtocol>& file) {
@@ -138,11 +141,17 @@ void EEFixedFolder::addFile(const std::shared_ptr<EEFileProtocol>& file) {
     }
 }
 
-bool EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
+Done EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     std::shared_ptr<EEFixedFolderFile> item = ownFile(file);
+    if (!item) {
+        return Failure{FailureKind::Refused, "not a file of this folder"};
+    }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!item || !client || !sendRemove(*client, *item)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done removed = sendRemove(*client, *item); !removed) {
+        return removed;
     }
     // A later item of the same name starts with ".php" again.
     item->setWithholdExtension(false);
@@ -151,7 +160,7 @@ bool EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     } else {
         setCacheIsDirty();
     }
-    return true;
+    return {};
 }
 
 std::optional<Bytes> EEFixedFolder::icon() {

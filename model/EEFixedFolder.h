@@ -35,9 +35,9 @@ class EEFixedFolder : public EEFolderProtocol {
     std::shared_ptr<EEFileProtocol> fileAtEEPath(const std::optional<EEPath>& path) override;
     // The site name is the file name with one ".php" removed; a file name that does not
     // end in ".php" is shown exactly as given (the name is withheld).
-    bool createFileNamed(const std::string& fileName) override;
+    Done createFileNamed(const std::string& fileName) override;
     void addFile(const std::shared_ptr<EEFileProtocol>& file) override;
-    bool removeFile(const std::shared_ptr<EEFileProtocol>& file) override;
+    Done removeFile(const std::shared_ptr<EEFileProtocol>& file) override;
     // The "Quillet Folder Icon" resource, read once for both folders.
     std::optional<Bytes> icon() override;
 
@@ -47,8 +47,8 @@ class EEFixedFolder : public EEFolderProtocol {
 
     // Asks the site for the folder's items and takes them, whatever the mode; false,
     // the list kept as it was, when the request failed.
-    bool reloadItems();
-    bool reloadFromSite() override { return reloadItems(); }
+    Done reloadItems();
+    Done reloadFromSite() override { return reloadItems(); }
     void expireCache() { expiry_.markStale(true); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
     void setCacheIsDirty() { expiry_.markStale(); }
@@ -64,9 +64,9 @@ class EEFixedFolder : public EEFolderProtocol {
 
     virtual std::shared_ptr<EEFixedFolderFile>
     fileWithDictionary(const nlohmann::json& record) const = 0;
-    virtual std::shared_ptr<EEFixedFolderFile> sendCreate(EEInterfaceProtocol& client,
-                                                          const std::string& name) const = 0;
-    virtual bool sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const = 0;
+    virtual Outcome<std::shared_ptr<EEFixedFolderFile>>
+    sendCreate(EEInterfaceProtocol& client, const std::string& name) const = 0;
+    virtual Done sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const = 0;
 
   private:
     std::shared_ptr<EEFixedFolderFile> ownFile(const std::shared_ptr<EEFileProtocol>& file) const;

@@ -54,33 +54,38 @@ void EEFixedFolderFile::setWithholdExtension(bool withhold) {
     }
 }
 
-std::optional<Bytes> EEFixedFolderFile::data() {
-    std::shared_ptr<const Bytes> held = sharedData();
-    return held ? std::optional<Bytes>(*held) : std::nullopt;
+Outcome<Bytes> EEFixedFolderFile::data() {
+    Outcome<std::shared_ptr<const Bytes>> held = sharedData();
+    if (!held) {
+        return held.failure();
+    }
+    return Bytes(**held);
 }
 
-std::shared_ptr<const Bytes> EEFixedFolderFile::sharedData() {
+Outcome<std::shared_ptr<const Bytes>> EEFixedFolderFile::sharedData() {
     const bool refetch = kind_.fetchesEveryReadInLiveMode && !currentSiteIsCaching();
     if (data_ && !refetch) {
         return data_;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return nullptr;
+        return notConnectedFailure();
     }
-    bool ok = false;
-    Bytes fetched = fetchData(*client, &ok);
-    if (!ok) {
-        return nullptr;
+    Outcome<Bytes> fetched = fetchData(*client);
+    if (!fetched) {
+        return fetched.failure();
     }
-    data_ = std::make_shared<const Bytes>(std::move(fetched));
+    data_ = std::make_shared<const Bytes>(std::move(*fetched));
     return data_;
 }
 
 EEFileProtocol::SiteTextCheck EEFixedFolderFile::checkSiteText() {
-    return compareWithSite(data_.get(), [this](bool* ok) {
+    return compareWithSite(data_.get(), [this]() -> Outcome<Bytes> {
         const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-        return client ? fetchData(*client, ok) : Bytes();
+        if (!client) {
+            return notConnectedFailure();
+        }
+        return fetchData(*client);
     });
 }
 
@@ -88,28 +93,40 @@ void EEFixedFolderFile::holdSiteText(Bytes bytes) {
     data_ = std::make_shared<const Bytes>(std::move(bytes));
 }
 
-bool EEFixedFolderFile::setData(const Bytes& bytes) {
+Done EEFixedFolderFile::setData(const Bytes& bytes) {
     if (data_ && &bytes == data_.get()) {
-        return true;
+        return {};
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !sendData(*client, bytes)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    Outcome<nlohmann::json> record = sendData(*client, bytes);
+    if (!record) {
+        return record.failure();
+    }
+    // The answer's record may carry a text of its own; the bytes that were saved are
+    // what is held afterwards.
+    if (record->is_object()) {
+        updateWithDictionary(*record);
     }
     data_ = std::make_shared<const Bytes>(bytes);
-    return true;
+    return {};
 }
 
-bool EEFixedFolderFile::setName(const std::string& fileName) {
+Done EEFixedFolderFile::setName(const std::string& fileName) {
     const std::string newName = stringByDeletingPHPExtention(fileName);
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !sendName(*client, newName)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done renamed = sendName(*client, newName); !renamed) {
+        return renamed;
     }
     withheldNames().erase(name_);
     name_ = newName;
     setWithholdExtension(pathExtension(fileName) != "php");
-    return true;
+    return {};
 }
 
 } // namespace quillet

@@ -39,16 +39,16 @@ class EEFixedFolderFile : public EEFileProtocol {
 
     // Fetches when no text is held (variables in live mode: on every call). None when
     // the fetch failed; what was held before stays held.
-    std::optional<Bytes> data() override;
-    std::shared_ptr<const Bytes> sharedData() override;
+    Outcome<Bytes> data() override;
+    Outcome<std::shared_ptr<const Bytes>> sharedData() override;
     // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
-    bool setData(const Bytes& bytes) override;
+    Done setData(const Bytes& bytes) override;
     const Bytes* heldData() const { return data_.get(); }
 
     // One ".php" comes off the file name to give the site name. Sent first; on success
     // the name is applied and the withheld set updated: the old name leaves it, the
     // new one enters it unless the file name ends in ".php".
-    bool setName(const std::string& fileName) override;
+    Done setName(const std::string& fileName) override;
 
     // True when the file name shows the bare name (the name is in the kind's set).
     bool withholdExtension() const;
@@ -64,9 +64,10 @@ class EEFixedFolderFile : public EEFileProtocol {
 
     // The kind's process-wide set of names shown without ".php".
     virtual std::set<std::string>& withheldNames() const = 0;
-    virtual Bytes fetchData(EEInterfaceProtocol& client, bool* ok) = 0;
-    virtual bool sendData(EEInterfaceProtocol& client, const Bytes& bytes) = 0;
-    virtual bool sendName(EEInterfaceProtocol& client, const std::string& name) = 0;
+    virtual Outcome<Bytes> fetchData(EEInterfaceProtocol& client) = 0;
+    // Yields the answer's record of the item (null when none came).
+    virtual Outcome<nlohmann::json> sendData(EEInterfaceProtocol& client, const Bytes& bytes) = 0;
+    virtual Done sendName(EEInterfaceProtocol& client, const std::string& name) = 0;
 
   private:
     template <typename Record>

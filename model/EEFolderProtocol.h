@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "EEPath.h"
+#include "ModuleResult.h"
 
 #include <memory>
 #include <optional>
@@ -31,11 +32,11 @@ class EEFolderProtocol {
     // The first file whose file name equals the path's file part, or null.
     virtual std::shared_ptr<EEFileProtocol> fileAtEEPath(const std::optional<EEPath>& path) = 0;
     // Creates a file on the site from a file name as the volume shows it.
-    virtual bool createFileNamed(const std::string& fileName) = 0;
+    virtual Done createFileNamed(const std::string& fileName) = 0;
     // Takes a file object of this folder's kind into the list (others are ignored).
     virtual void addFile(const std::shared_ptr<EEFileProtocol>& file) = 0;
-    // Deletes the file on the site; false when refused or not of this folder's kind.
-    virtual bool removeFile(const std::shared_ptr<EEFileProtocol>& file) = 0;
+    // Deletes the file on the site (a file not of this folder's kind is refused).
+    virtual Done removeFile(const std::shared_ptr<EEFileProtocol>& file) = 0;
     // Bytes of the folder's custom icon (a PNG), or none.
     virtual std::optional<Bytes> icon() = 0;
 
@@ -45,16 +46,18 @@ class EEFolderProtocol {
     // --- optional operations ---
     virtual bool canSetName() const { return false; }
     // Renames on the site first; the new name is applied only when the module accepts.
-    virtual bool setName(const std::string& /*name*/) { return false; }
+    virtual Done setName(const std::string& /*name*/) {
+        return Failure{FailureKind::Refused, "this folder cannot be renamed"};
+    }
     virtual bool canMoveFiles() const { return false; }
-    virtual bool moveFileToFolder(const std::shared_ptr<EEFileProtocol>& /*file*/,
+    virtual Done moveFileToFolder(const std::shared_ptr<EEFileProtocol>& /*file*/,
                                   const std::shared_ptr<EEFolderProtocol>& /*folder*/) {
-        return false;
+        return Failure{FailureKind::Refused, "files cannot be moved out of this folder"};
     }
     virtual std::optional<long long> optionalEEID() const = 0;
-    // Asks the site for the folder's list and takes it, whatever the mode; false, the
-    // list kept as it was, when the request failed.
-    virtual bool reloadFromSite() = 0;
+    // Asks the site for the folder's list and takes it, whatever the mode; the list is
+    // kept as it was when the request failed.
+    virtual Done reloadFromSite() = 0;
     // Whether the folder can be the site's default group (template groups only).
     virtual bool canBeSiteDefault() const { return false; }
 };

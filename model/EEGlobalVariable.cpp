@@ -31,15 +31,15 @@ std::set<std::string>& EEGlobalVariable::withheldExtensionFilesArray() {
     return names;
 }
 
-Bytes EEGlobalVariable::fetchData(EEInterfaceProtocol& client, bool* ok) {
-    return client.dataForGlobalVariable(*this, ok);
+Outcome<Bytes> EEGlobalVariable::fetchData(EEInterfaceProtocol& client) {
+    return client.dataForGlobalVariable(*this);
 }
 
-bool EEGlobalVariable::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
+Outcome<nlohmann::json> EEGlobalVariable::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
     return client.setDataForGlobalVariable(bytes, *this);
 }
 
-bool EEGlobalVariable::sendName(EEInterfaceProtocol& client, const std::string& name) {
+Done EEGlobalVariable::sendName(EEInterfaceProtocol& client, const std::string& name) {
     return client.setNameForGlobalVariable(name, *this);
 }
 

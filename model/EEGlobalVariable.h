@@ -24,9 +24,9 @@ class EEGlobalVariable final : public EEFixedFolderFile {
 
   protected:
     std::set<std::string>& withheldNames() const override { return withheldExtensionFilesArray(); }
-    Bytes fetchData(EEInterfaceProtocol& client, bool* ok) override;
-    bool sendData(EEInterfaceProtocol& client, const Bytes& bytes) override;
-    bool sendName(EEInterfaceProtocol& client, const std::string& name) override;
+    Outcome<Bytes> fetchData(EEInterfaceProtocol& client) override;
+    Outcome<nlohmann::json> sendData(EEInterfaceProtocol& client, const Bytes& bytes) override;
+    Done sendName(EEInterfaceProtocol& client, const std::string& name) override;
 };
 
 } // namespace quillet

@@ -46,12 +46,16 @@ EEGlobalVariableFolder::fileWithDictionary(const nlohmann::json& record) const {
     return EEGlobalVariable::globalVariableWithDictionary(record);
 }
 
-std::shared_ptr<EEFixedFolderFile>
+Outcome<std::shared_ptr<EEFixedFolderFile>>
 EEGlobalVariableFolder::sendCreate(EEInterfaceProtocol& client, const std::string& name) const {
-    return client.createGlobalVariableNamed(name);
+    auto created = client.createGlobalVariableNamed(name);
+    if (!created) {
+        return created.failure();
+    }
+    return std::shared_ptr<EEFixedFolderFile>(std::move(*created));
 }
 
-bool EEGlobalVariableFolder::sendRemove(EEInterfaceProtocol& client,
+Done EEGlobalVariableFolder::sendRemove(EEInterfaceProtocol& client,
                                         const EEFixedFolderFile& file) const {
     return client.removeGlobalVariable(static_cast<const EEGlobalVariable&>(file));
 }

@@ -50,19 +50,21 @@ void EEGroup::reloadIfStale() {
     }
     // A failed request keeps the list it had: a passing network fault must not make the
     // group look empty. Either way the next reload waits for the next tick.
-    reloadTemplates();
+    if (Done reloaded = reloadTemplates(); !reloaded) {
+        reportBackgroundFailure(reloaded.failure());
+    }
     expiry_.markReloaded();
 }
 
-bool EEGroup::reloadTemplates() {
+Done EEGroup::reloadTemplates() {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return false;
+        return notConnectedFailure();
     }
-    std::optional<EEAnswer> answer =
+    const Outcome<EEAnswer> answer =
         client->request(EEListTemplatesForGroupRequest, EERequestData{{"group_id", eeID_}});
     if (!answer) {
-        return false;
+        return answer.failure();
     }
     files_.clear();
     indexed_ = false;
@@ -70,7 +72,7 @@ bool EEGroup::reloadTemplates() {
     if (templates != answer->end()) {
         appendTemplates(*templates);
     }
-    return true;
+    return {};
 }
 
 std::vector<std::shared_ptr<EETemplate>> EEGroup::files() {
@@ -127,18 +129,18 @@ std::shared_ptr<EEFileProtocol> EEGroup::fileAtEEPath(const std::optional<EEPath
     return templateAtEEPath(path);
 }
 
-bool EEGroup::createFileNamed(const std::string& fileName) {
+Done EEGroup::createFileNamed(const std::string& fileName) {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return false;
+        return notConnectedFailure();
     }
-    std::shared_ptr<EETemplate> created = client->createTemplateWithNameOfTypeInGroup(
+    Outcome<std::shared_ptr<EETemplate>> created = client->createTemplateWithNameOfTypeInGroup(
         stringByDeletingEEPathExtention(fileName), EETypeName(fileName), *this);
     if (!created) {
-        return false;
+        return created.failure();
     }
-    addFile(created);
-    return true;
+    addFile(*created);
+    return {};
 }
 
 void EEGroup::addFile(const std::shared_ptr<EEFileProtocol>& file) {
@@ -163,46 +165,61 @@ void EEGroup::dropTemplate(const EETemplate* tmpl) {
     }
 }
 
-bool EEGroup::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
+Done EEGroup::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     auto tmpl = std::dynamic_pointer_cast<EETemplate>(file);
+    if (!tmpl) {
+        return Failure{FailureKind::Refused, "not a template"};
+    }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!tmpl || !client || !client->removeTemplate(*tmpl)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done removed = client->removeTemplate(*tmpl); !removed) {
+        return removed;
     }
     dropTemplate(tmpl.get());
-    return true;
+    return {};
 }
 
-bool EEGroup::setName(const std::string& name) {
+Done EEGroup::setName(const std::string& name) {
     if (name == name_) {
-        return true;
+        return {};
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setNameForGroup(name, *this)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done renamed = client->setNameForGroup(name, *this); !renamed) {
+        return renamed;
     }
     name_ = name;
     renames_.fetch_add(1, std::memory_order_relaxed);
-    return true;
+    return {};
 }
 
-bool EEGroup::moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
+Done EEGroup::moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
                                const std::shared_ptr<EEFolderProtocol>& folder) {
     auto tmpl = std::dynamic_pointer_cast<EETemplate>(file);
     auto destination = std::dynamic_pointer_cast<EEGroup>(folder);
+    if (!tmpl || !destination) {
+        return Failure{FailureKind::Refused, "only a template moves, and only into a group"};
+    }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!tmpl || !destination || !client) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
     }
     // Looked up before the move, while the destination still shows only its own files.
     std::shared_ptr<EETemplate> displaced =
         destination->templateAtEEPath(EEPath(destination->name(), tmpl->nameWithExtension()));
-    if (!client->moveTemplateToGroup(*tmpl, *destination)) {
-        return false;
+    if (Done moved = client->moveTemplateToGroup(*tmpl, *destination); !moved) {
+        return moved;
     }
-    // A move within one group finds the template itself; it must not be deleted.
+    // A move within one group finds the template itself; it must not be deleted. The
+    // site replaced it already: a failure to delete it is the site's to tell.
     if (displaced && displaced != tmpl) {
-        destination->removeFile(displaced);
+        if (Done removed = destination->removeFile(displaced); !removed) {
+            reportBackgroundFailure(removed.failure());
+        }
     }
     if (currentSiteIsCaching()) {
         if (destination.get() != this) {
@@ -213,7 +230,7 @@ bool EEGroup::moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
         destination->setCacheIsDirty();
         setCacheIsDirty();
     }
-    return true;
+    return {};
 }
 
 } // namespace quillet

@@ -45,26 +45,26 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
 
     // Name and type come from the file name (index.php: the webpage index; notes.txt:
     // the unset notes.txt).
-    bool createFileNamed(const std::string& fileName) override;
+    Done createFileNamed(const std::string& fileName) override;
     void addFile(const std::shared_ptr<EEFileProtocol>& file) override;
-    bool removeFile(const std::shared_ptr<EEFileProtocol>& file) override;
+    Done removeFile(const std::shared_ptr<EEFileProtocol>& file) override;
     // Groups have no custom icon.
     std::optional<Bytes> icon() override { return std::nullopt; }
 
     bool canSetName() const override { return true; }
     // Sent only when the name differs; applied only when the module accepts.
-    bool setName(const std::string& name) override;
+    Done setName(const std::string& name) override;
     bool canMoveFiles() const override { return true; }
     bool canBeSiteDefault() const override { return true; }
     // Moves a template of this group into another group. A template of the same file
     // name in the destination is deleted on the site once the module accepted the move.
-    bool moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
+    Done moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
                           const std::shared_ptr<EEFolderProtocol>& folder) override;
 
     // Asks the site for the group's templates and takes them, whatever the mode; false,
     // the list kept as it was, when the request failed.
-    bool reloadTemplates();
-    bool reloadFromSite() override { return reloadTemplates(); }
+    Done reloadTemplates();
+    Done reloadFromSite() override { return reloadTemplates(); }
     // Takes the name the site holds (a reload found it), without asking the site.
     void takeName(std::string name) {
         name_ = std::move(name);

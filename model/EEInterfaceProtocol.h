@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "EEAnswerText.h"
+#include "ModuleResult.h"
 
 #include <map>
 #include <memory>
@@ -71,25 +72,32 @@ using HostDetails = std::map<std::string, std::string>;
 using EEAnswer = nlohmann::json;
 using EERequestData = nlohmann::ordered_json;
 
-// What the site model needs of the module client. Operations that change the site
-// yield the module's "success" (false when the call failed); the read operations
-// yield empty bytes when the call failed or the answer lacks the text.
+// What the site model needs of the module client. Every command yields its value or
+// why there is none (`Outcome`); the client posts no notice of a failed command: its
+// caller, which decides what the user sees, does. A record the site sends back after a
+// change is handed to the caller, which applies it (JSON null when the answer had none).
 class EEInterfaceProtocol {
   public:
     virtual ~EEInterfaceProtocol() = default;
 
     virtual unsigned EE_VERSION() const = 0;
     virtual bool login() = 0;
-    virtual bool logout() = 0;
-    virtual std::optional<EEAnswer> request(int type,
-                                            const std::optional<EERequestData>& data = {}) = 0;
+    virtual Done logout() = 0;
+    virtual Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) = 0;
     // The same command, its answer kept as text for a reader that takes from it only
     // what it needs ("list_all": a whole site in one answer). A client without a way of
     // its own writes the answer of `request` out as text.
-    virtual std::optional<EEAnswerText>
-    requestAnswerText(int type, const std::optional<EERequestData>& data = {}) {
-        std::optional<EEAnswer> answer = request(type, data);
-        return answer ? EEAnswerText::fromAnswer(*answer) : std::nullopt;
+    virtual Outcome<EEAnswerText> requestAnswerText(int type,
+                                                    const std::optional<EERequestData>& data = {}) {
+        Outcome<EEAnswer> answer = request(type, data);
+        if (!answer) {
+            return answer.failure();
+        }
+        std::optional<EEAnswerText> text = EEAnswerText::fromAnswer(*answer);
+        if (!text) {
+            return Failure{FailureKind::BadAnswer, "the answer could not be written as text"};
+        }
+        return std::move(*text);
     }
     // A changing command went out and got no answer (a time-out, a dropped connection)
     // since this was last asked: what it changed on the site is unknown until read
@@ -98,42 +106,50 @@ class EEInterfaceProtocol {
     // Brackets every request from now on (none: nothing brackets them).
     virtual void setRequestGate(std::shared_ptr<EERequestGate> /*gate*/) {}
 
-    virtual std::shared_ptr<EEGroup> createGroupWithName(const std::string& name) = 0;
-    virtual bool removeGroup(const EEGroup& group) = 0;
-    virtual bool setNameForGroup(const std::string& name, const EEGroup& group) = 0;
+    virtual Outcome<std::shared_ptr<EEGroup>> createGroupWithName(const std::string& name) = 0;
+    virtual Done removeGroup(const EEGroup& group) = 0;
+    virtual Done setNameForGroup(const std::string& name, const EEGroup& group) = 0;
 
-    virtual std::shared_ptr<EETemplate>
+    virtual Outcome<std::shared_ptr<EETemplate>>
     createTemplateWithNameOfTypeInGroup(const std::string& name, const std::string& type,
                                         const EEGroup& group) = 0;
-    virtual bool removeTemplate(const EETemplate& tmpl) = 0;
-    virtual bool setNameAndTypeForTemplate(const std::string& name, const std::string& type,
+    virtual Done removeTemplate(const EETemplate& tmpl) = 0;
+    virtual Done setNameAndTypeForTemplate(const std::string& name, const std::string& type,
                                            const EETemplate& tmpl) = 0;
-    virtual bool moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) = 0;
-    // A failed call is told apart from an empty text by `ok` (empty bytes either way).
-    virtual Bytes dataForTemplate(const EETemplate& tmpl, bool* ok = nullptr) = 0;
-    // On success the template takes the fields of the answer's "template" record.
-    virtual bool setDataForTemplate(const std::optional<Bytes>& bytes, EETemplate& tmpl) = 0;
-    virtual bool setCachingToForTemplate(long long value, const EETemplate& tmpl) = 0;
+    virtual Done moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) = 0;
+    virtual Outcome<Bytes> dataForTemplate(const EETemplate& tmpl) = 0;
+    // Yields the answer's "template" record.
+    virtual Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
+                                                       const EETemplate& tmpl) = 0;
+    virtual Done setCachingToForTemplate(long long value, const EETemplate& tmpl) = 0;
     // A folder without an id (a fixed folder, or none) sends no "group_id".
-    virtual bool setSiteDefaultTo(std::optional<long long> groupID) = 0;
-    virtual bool setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) = 0;
-    virtual bool setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) = 0;
-    virtual bool setHitsToForTemplate(long long value, const EETemplate& tmpl) = 0;
+    virtual Done setSiteDefaultTo(std::optional<long long> groupID) = 0;
+    virtual Done setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) = 0;
+    virtual Done setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) = 0;
+    virtual Done setHitsToForTemplate(long long value, const EETemplate& tmpl) = 0;
 
-    virtual std::shared_ptr<EESnippet> createSnippetNamed(const std::string& name) = 0;
-    virtual bool setNameForSnippet(const std::string& name, const EESnippet& snippet) = 0;
-    virtual bool removeSnippet(const EESnippet& snippet) = 0;
-    virtual Bytes dataForSnippet(const EESnippet& snippet, bool* ok = nullptr) = 0;
-    virtual bool setDataForSnippet(const std::optional<Bytes>& bytes, EESnippet& snippet) = 0;
+    virtual Outcome<std::shared_ptr<EESnippet>> createSnippetNamed(const std::string& name) = 0;
+    virtual Done setNameForSnippet(const std::string& name, const EESnippet& snippet) = 0;
+    virtual Done removeSnippet(const EESnippet& snippet) = 0;
+    virtual Outcome<Bytes> dataForSnippet(const EESnippet& snippet) = 0;
+    // Yields the answer's "snippet" record.
+    virtual Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
+                                                      const EESnippet& snippet) = 0;
 
-    virtual std::shared_ptr<EEGlobalVariable>
+    virtual Outcome<std::shared_ptr<EEGlobalVariable>>
     createGlobalVariableNamed(const std::string& name) = 0;
-    virtual bool setNameForGlobalVariable(const std::string& name,
+    virtual Done setNameForGlobalVariable(const std::string& name,
                                           const EEGlobalVariable& variable) = 0;
-    virtual bool removeGlobalVariable(const EEGlobalVariable& variable) = 0;
-    virtual Bytes dataForGlobalVariable(const EEGlobalVariable& variable, bool* ok = nullptr) = 0;
-    virtual bool setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                          EEGlobalVariable& variable) = 0;
+    virtual Done removeGlobalVariable(const EEGlobalVariable& variable) = 0;
+    virtual Outcome<Bytes> dataForGlobalVariable(const EEGlobalVariable& variable) = 0;
+    // Yields the answer's "variable" record.
+    virtual Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                                             const EEGlobalVariable& variable) = 0;
 };
+
+// The failure of a model operation made while no site is connected.
+inline Failure notConnectedFailure() {
+    return {FailureKind::Unreachable, "not connected to the site"};
+}
 
 } // namespace quillet

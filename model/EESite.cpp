@@ -42,6 +42,15 @@ std::shared_ptr<EEInterfaceProtocol> currentEEInterface() {
     return site ? site->EEInterface() : nullptr;
 }
 
+void reportBackgroundFailure(const Failure& failure) {
+    EELog(std::string("A request no one waited for failed (") + failureKindName(failure.kind) +
+          "): " + failure.detail);
+    std::shared_ptr<EESite> site = EESite::sharedEESite();
+    if (site && site->backgroundFailureHandler_) {
+        site->backgroundFailureHandler_(failure);
+    }
+}
+
 bool currentSiteIsCaching() {
     std::shared_ptr<EESite> site = EESite::sharedEESite();
     return site ? site->caching() : true;
@@ -83,31 +92,30 @@ EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
         return nullptr;
     }
     // A site whose tree did not come is not mounted empty: a volume without its groups
-    // would look to a one-way sync like a site whose templates were all deleted.
-    const std::uint64_t noticesBefore = postedHelperNotificationCount();
-    auto refuse = [&](std::string_view problem) {
-        EELog("The site's templates could not be loaded: " + std::string(problem));
-        if (postedHelperNotificationCount() == noticesBefore) {
-            postHelperNotification(FWKNotificationRequestFailed); // the client told nobody
-        }
-        client->logout();
+    // would look to a one-way sync like a site whose templates were all deleted. The
+    // load is what the mount waits for, so its failure is told from here.
+    auto refuse = [&](const Failure& failure) {
+        EELog("The site's templates could not be loaded: " + failure.detail);
+        postFailureNotice(failure);
+        (void)client->logout();
     };
     // The answer stays text: the tree is read out of it in one pass (a site of
     // 100 MB of templates comes as one answer of about 140 MB).
-    std::optional<EEAnswerText> all = client->requestAnswerText(EEListAllRequest);
-    const std::string_view problem =
-        listAllProblem(all ? std::optional<EEAnswer>(all->summary()) : std::nullopt);
-    if (!problem.empty()) {
-        refuse(problem);
+    Outcome<EEAnswerText> all = client->requestAnswerText(EEListAllRequest);
+    if (!all) {
+        refuse(all.failure());
+        return nullptr;
+    }
+    if (const std::string_view problem = listAllProblem(all->summary()); !problem.empty()) {
+        refuse({FailureKind::BadAnswer, std::string(problem)});
         return nullptr;
     }
     auto site = std::make_shared<EESite>(client);
     site->setCaching(caching);
     if (!site->applyListAllAnswer(*all)) {
-        refuse("its text could not be read to the end");
+        refuse({FailureKind::BadAnswer, "its text could not be read to the end"});
         return nullptr;
     }
-    all.reset();
     site->expiry_.markStale();
     std::lock_guard lock(slotMutex());
     siteSlot() = site;
@@ -167,15 +175,20 @@ void EESite::reloadIfStale() {
     // A failed request keeps the folders it had; the next reload waits for the next
     // tick. Groups the site still has keep their objects and lists, so a listing never
     // shows a group emptied by the reload itself; each reloads on its own tick.
-    reloadGroups();
+    if (Done reloaded = reloadGroups(); !reloaded) {
+        reportBackgroundFailure(reloaded.failure());
+    }
     expiry_.markReloaded();
 }
 
-bool EESite::reloadGroups() {
-    std::optional<EEAnswer> answer = interface_->request(EEListGroupsRequest);
-    const nlohmann::json* groups = answer ? record::member(*answer, "groups") : nullptr;
+Done EESite::reloadGroups() {
+    const Outcome<EEAnswer> answer = interface_->request(EEListGroupsRequest);
+    if (!answer) {
+        return answer.failure();
+    }
+    const nlohmann::json* groups = record::member(*answer, "groups");
     if (groups == nullptr || !groups->is_array()) {
-        return false;
+        return Failure{FailureKind::BadAnswer, "the answer holds no list of template groups"};
     }
     // Groups the tree knows keep their objects (and templates); new ones bring theirs.
     std::vector<std::shared_ptr<EEFolderProtocol>> fixed;
@@ -201,7 +214,10 @@ bool EESite::reloadGroups() {
         } else {
             group = EEGroup::groupWithNameAndIDAndTemplates(name, id, nullptr);
             if (caching()) {
-                group->reloadTemplates(); // in live mode its first listing fetches them
+                // In live mode its first listing fetches them.
+                if (Done templates = group->reloadTemplates(); !templates) {
+                    reportBackgroundFailure(templates.failure());
+                }
             }
         }
         reloaded.push_back(std::move(group));
@@ -214,7 +230,7 @@ bool EESite::reloadGroups() {
         siteDefault_.reset();
         siteDefaultID_.reset();
     }
-    return true;
+    return {};
 }
 
 std::vector<std::shared_ptr<EEFolderProtocol>> EESite::folders() {
@@ -273,28 +289,31 @@ bool EESite::isNonGroupFolder(std::string_view path) const {
            nonGroupFolders_.end();
 }
 
-bool EESite::addFolder(const std::string& name) {
+Done EESite::addFolder(const std::string& name) {
     if (std::find(nonGroupFolders_.begin(), nonGroupFolders_.end(), name) !=
         nonGroupFolders_.end()) {
-        return false;
+        return Failure{FailureKind::Refused, "a fixed folder has that name"};
     }
-    std::shared_ptr<EEGroup> group = interface_->createGroupWithName(name);
+    Outcome<std::shared_ptr<EEGroup>> group = interface_->createGroupWithName(name);
     if (!group) {
-        return false;
+        return group.failure();
     }
     if (caching()) {
-        folders_.push_back(std::move(group));
+        folders_.push_back(std::move(*group));
         forgetFolderIndex();
     } else {
         expiry_.markStale();
     }
-    return true;
+    return {};
 }
 
-bool EESite::removeFolder(const std::shared_ptr<EEFolderProtocol>& folder) {
+Done EESite::removeFolder(const std::shared_ptr<EEFolderProtocol>& folder) {
     auto group = std::dynamic_pointer_cast<EEGroup>(folder);
-    if (!group || !interface_->removeGroup(*group)) {
-        return false;
+    if (!group) {
+        return Failure{FailureKind::Refused, "only a template group can be removed"};
+    }
+    if (Done removed = interface_->removeGroup(*group); !removed) {
+        return removed;
     }
     if (caching()) {
         std::erase(folders_, folder);
@@ -302,7 +321,7 @@ bool EESite::removeFolder(const std::shared_ptr<EEFolderProtocol>& folder) {
     } else {
         expiry_.markStale();
     }
-    return true;
+    return {};
 }
 
 bool EESite::isSiteDefault(const EEFolderProtocol& folder) const {
@@ -314,22 +333,22 @@ bool EESite::isSiteDefault(const EEFolderProtocol& folder) const {
     return group != nullptr && siteDefaultID_ && group->eeID() == *siteDefaultID_;
 }
 
-bool EESite::setSiteDefaultToGroupAtPath(std::string_view path) {
+Done EESite::setSiteDefaultToGroupAtPath(std::string_view path) {
     std::shared_ptr<EEFolderProtocol> folder = folderAtPath(path);
     if (folder == siteDefault_ || (folder && isSiteDefault(*folder))) {
-        return true;
+        return {};
     }
     const std::optional<long long> folderID = folder ? folder->optionalEEID() : std::nullopt;
-    if (!interface_->setSiteDefaultTo(folderID)) {
-        return false;
+    if (Done set = interface_->setSiteDefaultTo(folderID); !set) {
+        return set;
     }
     siteDefault_ = std::move(folder);
     siteDefaultID_ = folderID;
-    return true;
+    return {};
 }
 
-bool EESite::logout() {
-    const bool loggedOut = interface_->logout();
+Done EESite::logout() {
+    Done loggedOut = interface_->logout();
     std::lock_guard lock(slotMutex());
     if (siteSlot().get() == this) {
         siteSlot().reset();

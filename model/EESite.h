@@ -78,30 +78,37 @@ class EESite {
     bool isNonGroupFolder(std::string_view path) const;
 
     // Creates a group; a fixed folder's name is refused without a request.
-    bool addFolder(const std::string& name);
+    Done addFolder(const std::string& name);
     // Deletes a group on the site; any other folder is refused without a request.
-    bool removeFolder(const std::shared_ptr<EEFolderProtocol>& folder);
+    Done removeFolder(const std::shared_ptr<EEFolderProtocol>& folder);
 
     std::shared_ptr<EEFolderProtocol> siteDefault() const { return siteDefault_; }
     // Compared by id, so a group made by a reload still counts.
     bool isSiteDefault(const EEFolderProtocol& folder) const;
     // The folder of the path (a template's path names its group) becomes the default;
-    // nothing is sent when it already is. False when the module refused.
-    bool setSiteDefaultToGroupAtPath(std::string_view path);
+    // nothing is sent when it already is.
+    Done setSiteDefaultToGroupAtPath(std::string_view path);
     const std::optional<std::string>& siteShortName() const { return siteShortName_; }
 
     // Asks the site for its template groups and takes them, whatever the mode: groups
     // the tree knows keep their objects (and what they show), new ones fetch their
     // templates (in live mode at their first listing), the fixed folders stay. False,
     // the list kept as it was, when the request failed.
-    bool reloadGroups();
+    Done reloadGroups();
 
     // An expiry tick from outside: marks the folder list stale.
     void expireCache() { expiry_.markStale(); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
 
     // Logs out of the site and empties the process's slot; the module's answer.
-    bool logout();
+    Done logout();
+
+    // Who hears of the failures of requests that no caller waits for: the reloads of a
+    // list in live mode, the removal of a template that a move replaced. None: they are
+    // only logged.
+    void setBackgroundFailureHandler(std::function<void(const Failure&)> handler) {
+        backgroundFailureHandler_ = std::move(handler);
+    }
 
     explicit EESite(std::shared_ptr<EEInterfaceProtocol> interface);
 
@@ -126,10 +133,15 @@ class EESite {
     std::atomic<bool> caching_{true};
     EEShownNames shownNames_;
     EECacheExpiry expiry_;
+    std::function<void(const Failure&)> backgroundFailureHandler_;
+
+    friend void reportBackgroundFailure(const Failure& failure);
 };
 
 // Reaches the process's module client and mode, as every model object does.
 std::shared_ptr<EEInterfaceProtocol> currentEEInterface();
 bool currentSiteIsCaching();
+// Hands a failure that no caller waits for to the process's site's handler.
+void reportBackgroundFailure(const Failure& failure);
 
 } // namespace quillet

@@ -28,15 +28,15 @@ std::set<std::string>& EESnippet::withheldExtensionFilesArray() {
     return names;
 }
 
-Bytes EESnippet::fetchData(EEInterfaceProtocol& client, bool* ok) {
-    return client.dataForSnippet(*this, ok);
+Outcome<Bytes> EESnippet::fetchData(EEInterfaceProtocol& client) {
+    return client.dataForSnippet(*this);
 }
 
-bool EESnippet::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
+Outcome<nlohmann::json> EESnippet::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
     return client.setDataForSnippet(bytes, *this);
 }
 
-bool EESnippet::sendName(EEInterfaceProtocol& client, const std::string& name) {
+Done EESnippet::sendName(EEInterfaceProtocol& client, const std::string& name) {
     return client.setNameForSnippet(name, *this);
 }
 

@@ -23,9 +23,9 @@ class EESnippet final : public EEFixedFolderFile {
 
   protected:
     std::set<std::string>& withheldNames() const override { return withheldExtensionFilesArray(); }
-    Bytes fetchData(EEInterfaceProtocol& client, bool* ok) override;
-    bool sendData(EEInterfaceProtocol& client, const Bytes& bytes) override;
-    bool sendName(EEInterfaceProtocol& client, const std::string& name) override;
+    Outcome<Bytes> fetchData(EEInterfaceProtocol& client) override;
+    Outcome<nlohmann::json> sendData(EEInterfaceProtocol& client, const Bytes& bytes) override;
+    Done sendName(EEInterfaceProtocol& client, const std::string& name) override;
 };
 
 } // namespace quillet

@@ -45,12 +45,16 @@ EESnippetFolder::fileWithDictionary(const nlohmann::json& record) const {
     return EESnippet::snippetWithDictionary(record);
 }
 
-std::shared_ptr<EEFixedFolderFile> EESnippetFolder::sendCreate(EEInterfaceProtocol& client,
-                                                               const std::string& name) const {
-    return client.createSnippetNamed(name);
+Outcome<std::shared_ptr<EEFixedFolderFile>>
+EESnippetFolder::sendCreate(EEInterfaceProtocol& client, const std::string& name) const {
+    auto created = client.createSnippetNamed(name);
+    if (!created) {
+        return created.failure();
+    }
+    return std::shared_ptr<EEFixedFolderFile>(std::move(*created));
 }
 
-bool EESnippetFolder::sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const {
+Done EESnippetFolder::sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const {
     return client.removeSnippet(static_cast<const EESnippet&>(file));
 }
 

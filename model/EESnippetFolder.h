@@ -26,9 +26,9 @@ class EESnippetFolder final : public EEFixedFolder {
   protected:
     std::shared_ptr<EEFixedFolderFile>
     fileWithDictionary(const nlohmann::json& record) const override;
-    std::shared_ptr<EEFixedFolderFile> sendCreate(EEInterfaceProtocol& client,
-                                                  const std::string& name) const override;
-    bool sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const override;
+    Outcome<std::shared_ptr<EEFixedFolderFile>> sendCreate(EEInterfaceProtocol& client,
+                                                           const std::string& name) const override;
+    Done sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const override;
 };
 
 } // namespace quillet

@@ -105,32 +105,37 @@ std::string EETemplate::description() const {
     return "EETemplate Named: " + name();
 }
 
-std::optional<Bytes> EETemplate::data() {
-    std::shared_ptr<const Bytes> held = sharedData();
-    return held ? std::optional<Bytes>(*held) : std::nullopt;
+Outcome<Bytes> EETemplate::data() {
+    Outcome<std::shared_ptr<const Bytes>> held = sharedData();
+    if (!held) {
+        return held.failure();
+    }
+    return Bytes(**held);
 }
 
-std::shared_ptr<const Bytes> EETemplate::sharedData() {
+Outcome<std::shared_ptr<const Bytes>> EETemplate::sharedData() {
     if (data_ && currentSiteIsCaching()) {
         return data_;
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
     if (!client) {
-        return nullptr;
+        return notConnectedFailure();
     }
-    bool ok = false;
-    Bytes fetched = client->dataForTemplate(*this, &ok);
-    if (!ok) {
-        return nullptr;
+    Outcome<Bytes> fetched = client->dataForTemplate(*this);
+    if (!fetched) {
+        return fetched.failure();
     }
-    data_ = std::make_shared<const Bytes>(std::move(fetched));
+    data_ = std::make_shared<const Bytes>(std::move(*fetched));
     return data_;
 }
 
 EEFileProtocol::SiteTextCheck EETemplate::checkSiteText() {
-    return compareWithSite(data_.get(), [this](bool* ok) {
+    return compareWithSite(data_.get(), [this]() -> Outcome<Bytes> {
         const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-        return client ? client->dataForTemplate(*this, ok) : Bytes();
+        if (!client) {
+            return notConnectedFailure();
+        }
+        return client->dataForTemplate(*this);
     });
 }
 
@@ -138,62 +143,81 @@ void EETemplate::holdSiteText(Bytes bytes) {
     data_ = std::make_shared<const Bytes>(std::move(bytes));
 }
 
-bool EETemplate::setData(const Bytes& bytes) {
+Done EETemplate::setData(const Bytes& bytes) {
     if (data_ && &bytes == data_.get()) {
-        return true;
+        return {};
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    // The client applies the answer's record, which may carry a text of its own; the
-    // bytes that were saved are what is held afterwards.
-    if (!client || !client->setDataForTemplate(bytes, *this)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    Outcome<nlohmann::json> record = client->setDataForTemplate(bytes, *this);
+    if (!record) {
+        return record.failure();
+    }
+    // The answer's record may carry a text of its own; the bytes that were saved are
+    // what is held afterwards.
+    if (record->is_object()) {
+        updateWithDictionary(*record);
     }
     data_ = std::make_shared<const Bytes>(bytes);
-    return true;
+    return {};
 }
 
-bool EETemplate::setName(const std::string& fileName) {
+Done EETemplate::setName(const std::string& fileName) {
     const std::string type = EETypeName(fileName);
     const std::string newName = stringByDeletingEEPathExtention(fileName);
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setNameAndTypeForTemplate(newName, type, *this)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done sent = client->setNameAndTypeForTemplate(newName, type, *this); !sent) {
+        return sent;
     }
     hold(name_, kName, std::optional<std::string>(newName));
     hold(eeType_, kEEType, std::optional<std::string>(type));
     fileNamesChanged();
-    return true;
+    return {};
 }
 
-bool EETemplate::setEEType(const std::string& type) {
+Done EETemplate::setEEType(const std::string& type) {
     if (eeType() == type) {
-        return true;
+        return {};
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setFileTypeToForTemplate(type, *this)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done sent = client->setFileTypeToForTemplate(type, *this); !sent) {
+        return sent;
     }
     hold(eeType_, kEEType, std::optional<std::string>(type));
     fileNamesChanged();
-    return true;
+    return {};
 }
 
-bool EETemplate::setHits(long long hits) {
+Done EETemplate::setHits(long long hits) {
     if (this->hits() == hits) {
-        return true;
+        return {};
     }
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setHitsToForTemplate(hits, *this)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done sent = client->setHitsToForTemplate(hits, *this); !sent) {
+        return sent;
     }
     hold(hits_, kHits, std::optional<long long>(hits));
-    return true;
+    return {};
 }
 
-bool EETemplate::setCaching(long long refresh) {
+Done EETemplate::setCaching(long long refresh) {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setCachingToForTemplate(refresh, *this)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done sent = client->setCachingToForTemplate(refresh, *this); !sent) {
+        return sent;
     }
     if (refresh != 0) {
         shouldCache_ = true;
@@ -201,13 +225,16 @@ bool EETemplate::setCaching(long long refresh) {
     } else {
         shouldCache_ = false;
     }
-    return true;
+    return {};
 }
 
-bool EETemplate::setPHP(const std::string& word) {
+Done EETemplate::setPHP(const std::string& word) {
     const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
-    if (!client || !client->setPHPToForTemplate(word, *this)) {
-        return false;
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done sent = client->setPHPToForTemplate(word, *this); !sent) {
+        return sent;
     }
     if (word == "off") {
         allowPHP_ = false;
@@ -215,7 +242,7 @@ bool EETemplate::setPHP(const std::string& word) {
         allowPHP_ = true;
         phpOnOutput_ = word == "output";
     }
-    return true;
+    return {};
 }
 
 std::string EETemplate::phpWord() const {
@@ -246,7 +273,7 @@ std::optional<std::string> EETemplate::setting(const std::string& key) const {
     return std::nullopt;
 }
 
-std::optional<bool> EETemplate::changeSetting(const std::string& key, const nlohmann::json& value) {
+std::optional<Done> EETemplate::changeSetting(const std::string& key, const nlohmann::json& value) {
     if (key == "php") {
         if (value.is_string() && (value == "off" || value == "input" || value == "output")) {
             return setPHP(value.get<std::string>());

@@ -51,39 +51,39 @@ class EETemplate : public EEFileProtocol {
 
     // Fetches when no text is held, and on every call in live mode. None when the
     // fetch failed; what was held before stays held.
-    std::optional<Bytes> data() override;
-    std::shared_ptr<const Bytes> sharedData() override;
+    Outcome<Bytes> data() override;
+    Outcome<std::shared_ptr<const Bytes>> sharedData() override;
     // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
-    bool setData(const Bytes& bytes) override;
+    Done setData(const Bytes& bytes) override;
     // The held text without fetching, or null.
     const Bytes* heldData() const { return data_.get(); }
 
     // The new name and type come from the file name (about.html -> about.css turns the
     // static about into the css about; to "about" makes it unset). Sent first; both are
     // applied only when the module accepts.
-    bool setName(const std::string& fileName) override;
+    Done setName(const std::string& fileName) override;
 
     bool hasEEType() const override { return true; }
     std::optional<std::string> eeType() const override { return held(eeType_, kEEType); }
     // Sent unless it is the held type; held on success.
-    bool setEEType(const std::string& type) override;
+    Done setEEType(const std::string& type) override;
 
     std::optional<long long> hits() const { return held(hits_, kHits); }
     // Sent unless it is the held number; held on success.
-    bool setHits(long long hits);
+    Done setHits(long long hits);
 
     std::optional<long long> cacheRefresh() const { return held(cacheRefresh_, kCacheRefresh); }
     bool shouldCache() const { return shouldCache_; }
     // Always sent. On success a non-zero value turns caching on and becomes the
     // refresh interval; zero turns it off and keeps the interval.
-    bool setCaching(long long refresh);
+    Done setCaching(long long refresh);
 
     bool allowPHP() const { return allowPHP_; }
     bool phpOnOutput() const { return phpOnOutput_; }
     // "off", "input" or "output". Always sent. On success "off" clears allowPHP (and
     // keeps phpOnOutput); any other word sets allowPHP, and phpOnOutput exactly for
     // "output".
-    bool setPHP(const std::string& word);
+    Done setPHP(const std::string& word);
     // The PHP setting as one word: "off", "output" or "input".
     std::string phpWord() const;
 
@@ -92,7 +92,7 @@ class EETemplate : public EEFileProtocol {
     std::optional<std::string> setting(const std::string& key) const override;
     // "php" takes "off", "input" or "output" (anything else is ignored); "caching" and
     // "hits" read the text as a number.
-    std::optional<bool> changeSetting(const std::string& key, const nlohmann::json& value) override;
+    std::optional<Done> changeSetting(const std::string& key, const nlohmann::json& value) override;
 
   private:
     static void fileNamesChanged();

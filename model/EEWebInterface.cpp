@@ -220,22 +220,29 @@ HTTPRequest EEWebInterface::buildPOSTRequest(int type, const std::optional<EEReq
     return formRequest(moduleURL(), "XID=" + xidString_.value_or("") + "&data=" + json);
 }
 
-std::optional<EEAnswer> EEWebInterface::request(int type,
-                                                const std::optional<EERequestData>& data) {
+Outcome<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data) {
     return request(type, data, false);
 }
 
-std::optional<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data,
-                                                bool isRetry) {
-    return exchange(type, data, isRetry, AnswerForm::Whole).whole;
+Outcome<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data,
+                                          bool isRetry) {
+    Outcome<Answered> answered = exchange(type, data, isRetry, AnswerForm::Whole);
+    if (!answered) {
+        return answered.failure();
+    }
+    return std::move(*answered->whole);
 }
 
-std::optional<EEAnswerText>
-EEWebInterface::requestAnswerText(int type, const std::optional<EERequestData>& data) {
-    return exchange(type, data, false, AnswerForm::Text).text;
+Outcome<EEAnswerText> EEWebInterface::requestAnswerText(int type,
+                                                        const std::optional<EERequestData>& data) {
+    Outcome<Answered> answered = exchange(type, data, false, AnswerForm::Text);
+    if (!answered) {
+        return answered.failure();
+    }
+    return std::move(*answered->text);
 }
 
-EEWebInterface::Answered EEWebInterface::exchange(int type,
+Outcome<EEWebInterface::Answered> EEWebInterface::exchange(int type,
                                                   const std::optional<EERequestData>& data,
                                                   bool isRetry, AnswerForm form) {
     const EERequestGateScope gate(gate_.get());
@@ -262,52 +269,87 @@ EEWebInterface::Answered EEWebInterface::exchange(int type,
 void EEWebInterface::refreshXID() {
     needsFreshXID_ = false;
     const std::optional<std::string> before = xidString_;
-    std::optional<EEAnswer> answer = request(EECreateXIDRequest);
+    const Outcome<EEAnswer> answer = request(EECreateXIDRequest);
     if (!answer || xidString_ == before) {
         EELog("No fresh XID after an unanswered request; logging in again");
         login();
     }
 }
 
-std::optional<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERequestData>& data,
-                                              bool isRetry, const HTTPResult& result) {
+Outcome<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERequestData>& data,
+                                        bool isRetry, const HTTPResult& result) {
     HTTPResult own = result;
-    return judgeAs(type, data, isRetry, own, AnswerForm::Whole).whole;
+    Outcome<Answered> answered = judgeAs(type, data, isRetry, own, AnswerForm::Whole);
+    if (!answered) {
+        return answered.failure();
+    }
+    return std::move(*answered->whole);
 }
 
-EEWebInterface::Answered EEWebInterface::judgeAs(int type, const std::optional<EERequestData>& data,
-                                                 bool isRetry, HTTPResult& result,
-                                                 AnswerForm form) {
+namespace {
+// The kind of a failure that left no answer to read.
+Failure transportFailure(const HTTPResult& result) {
+    switch (result.failure) {
+    case HTTPFailure::Cancelled:
+        return {FailureKind::Cancelled, result.errorDescription};
+    case HTTPFailure::TooLarge:
+        return {FailureKind::BadAnswer, result.errorDescription};
+    case HTTPFailure::Transport:
+        // Gone out and never answered: the site may have acted on it.
+        return {result.requestSent ? FailureKind::TimedOut : FailureKind::Unreachable,
+                result.errorDescription};
+    default:
+        return {FailureKind::Unreachable, result.errorDescription};
+    }
+}
+
+// The kind of a failure whose answer came and was not the module's.
+Failure answerFailure(const HTTPResponse& response, bool showsModulesPage) {
+    const std::string status = "HTTP status " + std::to_string(response.status);
+    if (showsModulesPage) {
+        return {FailureKind::ModuleMissing, "the control panel showed its modules page"};
+    }
+    if (response.status == 403) {
+        return {FailureKind::Forbidden, status};
+    }
+    if (response.status >= 500 && response.status <= 599) {
+        return {FailureKind::ServerError, status};
+    }
+    return {FailureKind::BadAnswer, response.status == 200 ? "not the module's answer" : status};
+}
+} // namespace
+
+Outcome<EEWebInterface::Answered>
+EEWebInterface::judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
+                        HTTPResult& result, AnswerForm form) {
     const std::string command = commandNameForRequestType(type);
     const EEAnswer notLoggedIn = {{"logged_in", false}};
 
     if (result.failure == HTTPFailure::TooManyRedirects) {
         if (isRetry) {
             EELog("Retry failed");
-            warnAboutFailedRequest();
-        } else if (type == EEStatusRequest) {
-            EELog("Not retrying EEStatusRequest");
-            return {notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
-        } else {
-            EELog("Too many redirects — we may have been logged out, will try to login, then "
-                  "retrying request");
-            login();
-            return exchange(type, data, true, form);
+            return Failure{FailureKind::SessionLapsed,
+                           "redirected in a loop after logging in again"};
         }
-    } else if (!result.ok()) {
+        if (type == EEStatusRequest) {
+            EELog("Not retrying EEStatusRequest");
+            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
+        }
+        EELog("Too many redirects — we may have been logged out, will try to login, then "
+              "retrying request");
+        login();
+        return exchange(type, data, true, form);
+    }
+    if (!result.ok()) {
         EELog("An error '" + loggableText(result.errorDescription) +
               "' occured with a request of type: '" + std::to_string(type) + "'.");
         EELog("_sendRequest sent: " +
               (result.response ? loggableText(result.response->body.view()) : std::string()));
-        if (result.failure == HTTPFailure::Cancelled) {
-            return {}; // the program is stopping; nobody waits for a notice
-        }
         if (result.failure == HTTPFailure::Transport ||
             result.failure == HTTPFailure::RefusedRedirect) {
             noteConnectionLost(result.errorDescription);
         }
-        warnAboutFailedRequest();
-        return {};
+        return transportFailure(result);
     }
     connectionLost_ = false;
     hadConnection_ = true;
@@ -395,8 +437,11 @@ EEWebInterface::Answered EEWebInterface::judgeAs(int type, const std::optional<E
         if (isRetry) {
             EELog("Retry failed.");
         }
-        warnAboutFailedRequest();
-        return {};
+        std::string reason = "the module did not succeed";
+        if (std::optional<std::string> message = textValue(answer, "message")) {
+            reason += ": " + loggableText(*message);
+        }
+        return Failure{FailureKind::Refused, std::move(reason)};
     }
 
     if (!readerError.empty()) {
@@ -406,9 +451,11 @@ EEWebInterface::Answered EEWebInterface::judgeAs(int type, const std::optional<E
         EELog("logged out: " + loggableText(*loginPage));
         if (isRetry) {
             EELog("Logged out and retry failed.");
-        } else if (type == EEStatusRequest) {
+            return Failure{FailureKind::SessionLapsed, "still logged out after logging in again"};
+        }
+        if (type == EEStatusRequest) {
             EELog("Not retrying EEStatusRequest");
-            return {notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
+            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
         } else {
             EELog("Not currently logged in. Logging in and re-trying this request once.");
             login();
@@ -426,21 +473,11 @@ EEWebInterface::Answered EEWebInterface::judgeAs(int type, const std::optional<E
                         "<request " + std::string(isReadRequestType(type) ? "GET " : "POST ") +
                             command + ">");
     }
-    if (text().find(kModulesPageTitle) != std::string::npos) {
+    const bool modulesPage = text().find(kModulesPageTitle) != std::string::npos;
+    if (modulesPage) {
         EELog("Modules Page returned: Is the module installed and up to date?");
-        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
     }
-    if (response.status == 403) {
-        postHelperNotification(FWKNotificationRecieved403);
-    }
-    if (response.status == 500) {
-        postHelperNotification(FWKNotificationRecieved500);
-    }
-    return {};
-}
-
-void EEWebInterface::warnAboutFailedRequest() {
-    postHelperNotification(FWKNotificationRequestFailed);
+    return answerFailure(response, modulesPage);
 }
 
 void EEWebInterface::noteConnectionLost(const std::string& reason) {

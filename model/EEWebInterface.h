@@ -65,19 +65,16 @@ class EEWebInterface : public EEInterfaceProtocol {
     void requestRedirected(HTTPRequest& request, const std::vector<HTTPCookie>& cookies);
 
     // --- module requests ---
-    std::optional<EEAnswer> request(int type,
-                                    const std::optional<EERequestData>& data = {}) override;
-    std::optional<EEAnswer> request(int type, const std::optional<EERequestData>& data,
-                                    bool isRetry);
+    Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) override;
+    Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data, bool isRetry);
     // The answer kept as its text, read in full only by the caller; judged (logs,
-    // notices, session fields, one repeat after a login) as `request` judges.
-    std::optional<EEAnswerText>
-    requestAnswerText(int type, const std::optional<EERequestData>& data = {}) override;
+    // session fields, one repeat after a login) as `request` judges.
+    Outcome<EEAnswerText> requestAnswerText(int type,
+                                            const std::optional<EERequestData>& data = {}) override;
     std::string moduleURLStringforCommand(const std::string& command) const;
     // The URL of every POST command, made on first use and kept until the session id
     // changes.
     const std::string& moduleURL();
-    void warnAboutFailedRequest();
 
     // A changing command got no answer after it went out (a time-out, a dropped
     // connection): the site may or may not have carried it out. The next changing
@@ -91,9 +88,10 @@ class EEWebInterface : public EEInterfaceProtocol {
     static constexpr std::chrono::milliseconds kListAllTimeout{300'000};
     static constexpr std::size_t kListAllMaxBytes = std::size_t{512} << 20;
 
-    // Judges one HTTP result for a command (logs, notices, session fields) and yields
-    // the answer. Without isRetry a lapsed session leads to a login and one repeat.
-    std::optional<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
+    // Judges one HTTP result for a command (logs, session fields, the kind of a
+    // failure) and yields the answer. Without isRetry a lapsed session leads to a login
+    // and one repeat.
+    Outcome<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
                                   const HTTPResult& result);
 
     // Shorter limits for every exchange than the defaults (20 seconds without data, 60 in
@@ -107,36 +105,39 @@ class EEWebInterface : public EEInterfaceProtocol {
     void setReuseConnections(bool reuse) { http_.setReuseConnections(reuse); }
 
     // --- model operations ---
-    bool logout() override;
-    std::shared_ptr<EEGroup> createGroupWithName(const std::string& name) override;
-    bool removeGroup(const EEGroup& group) override;
-    bool setNameForGroup(const std::string& name, const EEGroup& group) override;
-    std::shared_ptr<EETemplate> createTemplateWithNameOfTypeInGroup(const std::string& name,
-                                                                    const std::string& type,
-                                                                    const EEGroup& group) override;
-    bool removeTemplate(const EETemplate& tmpl) override;
-    bool setNameAndTypeForTemplate(const std::string& name, const std::string& type,
+    Done logout() override;
+    Outcome<std::shared_ptr<EEGroup>> createGroupWithName(const std::string& name) override;
+    Done removeGroup(const EEGroup& group) override;
+    Done setNameForGroup(const std::string& name, const EEGroup& group) override;
+    Outcome<std::shared_ptr<EETemplate>>
+    createTemplateWithNameOfTypeInGroup(const std::string& name, const std::string& type,
+                                        const EEGroup& group) override;
+    Done removeTemplate(const EETemplate& tmpl) override;
+    Done setNameAndTypeForTemplate(const std::string& name, const std::string& type,
                                    const EETemplate& tmpl) override;
-    bool moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) override;
-    Bytes dataForTemplate(const EETemplate& tmpl, bool* ok = nullptr) override;
-    bool setDataForTemplate(const std::optional<Bytes>& bytes, EETemplate& tmpl) override;
-    bool setCachingToForTemplate(long long value, const EETemplate& tmpl) override;
-    bool setSiteDefaultTo(std::optional<long long> groupID) override;
-    bool setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) override;
-    bool setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) override;
-    bool setHitsToForTemplate(long long value, const EETemplate& tmpl) override;
-    std::shared_ptr<EESnippet> createSnippetNamed(const std::string& name) override;
-    bool setNameForSnippet(const std::string& name, const EESnippet& snippet) override;
-    bool removeSnippet(const EESnippet& snippet) override;
-    Bytes dataForSnippet(const EESnippet& snippet, bool* ok = nullptr) override;
-    bool setDataForSnippet(const std::optional<Bytes>& bytes, EESnippet& snippet) override;
-    std::shared_ptr<EEGlobalVariable> createGlobalVariableNamed(const std::string& name) override;
-    bool setNameForGlobalVariable(const std::string& name,
+    Done moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) override;
+    Outcome<Bytes> dataForTemplate(const EETemplate& tmpl) override;
+    Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
+                                               const EETemplate& tmpl) override;
+    Done setCachingToForTemplate(long long value, const EETemplate& tmpl) override;
+    Done setSiteDefaultTo(std::optional<long long> groupID) override;
+    Done setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) override;
+    Done setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) override;
+    Done setHitsToForTemplate(long long value, const EETemplate& tmpl) override;
+    Outcome<std::shared_ptr<EESnippet>> createSnippetNamed(const std::string& name) override;
+    Done setNameForSnippet(const std::string& name, const EESnippet& snippet) override;
+    Done removeSnippet(const EESnippet& snippet) override;
+    Outcome<Bytes> dataForSnippet(const EESnippet& snippet) override;
+    Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
+                                              const EESnippet& snippet) override;
+    Outcome<std::shared_ptr<EEGlobalVariable>>
+    createGlobalVariableNamed(const std::string& name) override;
+    Done setNameForGlobalVariable(const std::string& name,
                                   const EEGlobalVariable& variable) override;
-    bool removeGlobalVariable(const EEGlobalVariable& variable) override;
-    Bytes dataForGlobalVariable(const EEGlobalVariable& variable, bool* ok = nullptr) override;
-    bool setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                  EEGlobalVariable& variable) override;
+    Done removeGlobalVariable(const EEGlobalVariable& variable) override;
+    Outcome<Bytes> dataForGlobalVariable(const EEGlobalVariable& variable) override;
+    Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                                     const EEGlobalVariable& variable) override;
 
     static constexpr unsigned kMaxLoginFollowUps = 6;
 
@@ -147,10 +148,10 @@ class EEWebInterface : public EEInterfaceProtocol {
         std::optional<EEAnswer> whole;
         std::optional<EEAnswerText> text;
     };
-    Answered exchange(int type, const std::optional<EERequestData>& data, bool isRetry,
-                      AnswerForm form);
+    Outcome<Answered> exchange(int type, const std::optional<EERequestData>& data, bool isRetry,
+                               AnswerForm form);
     // Takes the body of `result` when the answer is read as text.
-    Answered judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
+    Outcome<Answered> judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
                      HTTPResult& result, AnswerForm form);
 
     HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
@@ -162,8 +163,9 @@ class EEWebInterface : public EEInterfaceProtocol {
     // Posts FWKNotificationConnectionLost once until a request gets through again.
     void noteConnectionLost(const std::string& reason);
     std::vector<HTTPCookie> jarSnapshot() const;
-    bool succeeded(int type, const EERequestData& data);
-    Bytes readData(int type, const EERequestData& data, const char* recordKey, bool* ok);
+    Done succeeded(int type, const EERequestData& data);
+    // The base64 "data" of the answer's `recordKey` record.
+    Outcome<Bytes> readData(int type, const EERequestData& data, const char* recordKey);
 
     HTTPClient http_;
     HostDetails hostDetails_;

@@ -22,68 +22,80 @@ void putID(EERequestData& data, const char* key, const std::optional<long long>&
 // ---------------------------------------------------------------------------
 // Model operations
 
-bool EEWebInterface::succeeded(int type, const EERequestData& data) {
-    std::optional<EEAnswer> answer = request(type, data);
-    return answer && truthValue(*answer, "success");
+namespace {
+// The answer's `key` member when it is a record.
+const nlohmann::json* recordOf(const EEAnswer& answer, const char* key) {
+    const auto found = answer.find(key);
+    return found != answer.end() && found->is_object() ? &*found : nullptr;
 }
 
-Bytes EEWebInterface::readData(int type, const EERequestData& data, const char* recordKey,
-                               bool* ok) {
-    std::optional<EEAnswer> answer = request(type, data);
-    const bool haveRecord =
-        answer && answer->contains(recordKey) && (*answer)[recordKey].is_object();
-    if (ok != nullptr) {
-        *ok = haveRecord;
-    }
-    if (!haveRecord) {
-        return {};
-    }
-    return dataFromBase64String(textValue((*answer)[recordKey], "data"));
+Failure missingRecord(const char* key) {
+    return {FailureKind::BadAnswer, std::string("the answer has no \"") + key + "\" record"};
+}
+} // namespace
+
+Done EEWebInterface::succeeded(int type, const EERequestData& data) {
+    return Done::fromOutcome(request(type, data));
 }
 
-bool EEWebInterface::logout() {
+Outcome<Bytes> EEWebInterface::readData(int type, const EERequestData& data,
+                                        const char* recordKey) {
+    Outcome<EEAnswer> answer = request(type, data);
+    if (!answer) {
+        return answer.failure();
+    }
+    const nlohmann::json* record = recordOf(*answer, recordKey);
+    if (record == nullptr) {
+        return missingRecord(recordKey);
+    }
+    return dataFromBase64String(textValue(*record, "data"));
+}
+
+Done EEWebInterface::logout() {
     return succeeded(EELogoutRequest, EERequestData::object());
 }
 
-std::shared_ptr<EEGroup> EEWebInterface::createGroupWithName(const std::string& name) {
-    std::optional<EEAnswer> answer =
-        request(EECreateGroupRequest, EERequestData{{"group_name", name}});
-    if (!answer || !truthValue(*answer, "success")) {
-        return nullptr;
+Outcome<std::shared_ptr<EEGroup>> EEWebInterface::createGroupWithName(const std::string& name) {
+    Outcome<EEAnswer> answer = request(EECreateGroupRequest, EERequestData{{"group_name", name}});
+    if (!answer) {
+        return answer.failure();
     }
     return EEGroup::groupWithNameAndIDAndTemplates(name, integerValue(*answer, "group_id"),
                                                    nullptr);
 }
 
-bool EEWebInterface::removeGroup(const EEGroup& group) {
+Done EEWebInterface::removeGroup(const EEGroup& group) {
     return succeeded(EEDeleteGroupRequest, EERequestData{{"group_id", group.eeID()}});
 }
 
-bool EEWebInterface::setNameForGroup(const std::string& name, const EEGroup& group) {
+Done EEWebInterface::setNameForGroup(const std::string& name, const EEGroup& group) {
     return succeeded(EERenameGroupRequest,
                      EERequestData{{"group_id", group.eeID()}, {"new_name", name}});
 }
 
-std::shared_ptr<EETemplate>
+Outcome<std::shared_ptr<EETemplate>>
 EEWebInterface::createTemplateWithNameOfTypeInGroup(const std::string& name,
                                                     const std::string& type, const EEGroup& group) {
-    std::optional<EEAnswer> answer =
+    Outcome<EEAnswer> answer =
         request(EECreateTemplateRequest,
                 EERequestData{{"group_id", group.eeID()}, {"name", name}, {"type", type}});
-    if (!answer || !truthValue(*answer, "success") || !answer->contains("template") ||
-        !(*answer)["template"].is_object()) {
-        return nullptr;
+    if (!answer) {
+        return answer.failure();
     }
-    return EETemplate::templateWithDictionary((*answer)["template"]);
+    const nlohmann::json* record = recordOf(*answer, "template");
+    if (record == nullptr) {
+        return missingRecord("template");
+    }
+    return EETemplate::templateWithDictionary(*record);
 }
 
-bool EEWebInterface::removeTemplate(const EETemplate& tmpl) {
+Done EEWebInterface::removeTemplate(const EETemplate& tmpl) {
     EERequestData data = EERequestData::object();
     putID(data, "template_id", tmpl.eeID());
     return succeeded(EEDeleteTemplateRequest, data);
 }
 
-bool EEWebInterface::setNameAndTypeForTemplate(const std::string& name, const std::string& type,
+Done EEWebInterface::setNameAndTypeForTemplate(const std::string& name, const std::string& type,
                                                const EETemplate& tmpl) {
     EERequestData data = EERequestData::object();
     putID(data, "template_id", tmpl.eeID());
@@ -92,31 +104,36 @@ bool EEWebInterface::setNameAndTypeForTemplate(const std::string& name, const st
     return succeeded(EERenameTemplateRequest, data);
 }
 
-bool EEWebInterface::moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) {
+Done EEWebInterface::moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) {
     EERequestData data = EERequestData::object();
     putID(data, "template_id", tmpl.eeID());
     data["group_id"] = group.eeID();
     return succeeded(EEMoveTemplateRequest, data);
 }
 
-Bytes EEWebInterface::dataForTemplate(const EETemplate& tmpl, bool* ok) {
+Outcome<Bytes> EEWebInterface::dataForTemplate(const EETemplate& tmpl) {
     EERequestData data = EERequestData::object();
     putID(data, "template_id", tmpl.eeID());
-    return readData(EEReadTemplateDataRequest, data, "template", ok);
+    return readData(EEReadTemplateDataRequest, data, "template");
 }
 
-bool EEWebInterface::setDataForTemplate(const std::optional<Bytes>& bytes, EETemplate& tmpl) {
+namespace {
+// The record a changing command's answer sends back (null when none came).
+Outcome<nlohmann::json> returnedRecord(Outcome<EEAnswer> answer, const char* key) {
+    if (!answer) {
+        return answer.failure();
+    }
+    const nlohmann::json* record = recordOf(*answer, key);
+    return record != nullptr ? *record : nlohmann::json();
+}
+} // namespace
+
+Outcome<nlohmann::json> EEWebInterface::setDataForTemplate(const std::optional<Bytes>& bytes,
+                                                           const EETemplate& tmpl) {
     EERequestData data = EERequestData::object();
     putID(data, "id", tmpl.eeID());
     data["template_data"] = bytes ? base64EncodedString(*bytes) : std::string();
-    std::optional<EEAnswer> answer = request(EEUpdateTemplateRequest, data);
-    if (!answer || !truthValue(*answer, "success")) {
-        return false;
-    }
-    if (answer->contains("template") && (*answer)["template"].is_object()) {
-        tmpl.updateWithDictionary((*answer)["template"]);
-    }
-    return true;
+    return returnedRecord(request(EEUpdateTemplateRequest, data), "template");
 }
 
 namespace {
@@ -130,25 +147,25 @@ EERequestData templateValue(const EETemplate& tmpl, const char* key, EERequestDa
 }
 } // namespace
 
-bool EEWebInterface::setCachingToForTemplate(long long value, const EETemplate& tmpl) {
+Done EEWebInterface::setCachingToForTemplate(long long value, const EETemplate& tmpl) {
     return succeeded(EESetCachingRequest, templateValue(tmpl, "val", value));
 }
 
-bool EEWebInterface::setSiteDefaultTo(std::optional<long long> groupID) {
+Done EEWebInterface::setSiteDefaultTo(std::optional<long long> groupID) {
     EERequestData data = EERequestData::object();
     putID(data, "group_id", groupID);
     return succeeded(EESetSiteDefaultRequest, data);
 }
 
-bool EEWebInterface::setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) {
+Done EEWebInterface::setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) {
     return succeeded(EESetPHPRequest, templateValue(tmpl, "val", value));
 }
 
-bool EEWebInterface::setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) {
+Done EEWebInterface::setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) {
     return succeeded(EESetTypeRequest, templateValue(tmpl, "type", type));
 }
 
-bool EEWebInterface::setHitsToForTemplate(long long value, const EETemplate& tmpl) {
+Done EEWebInterface::setHitsToForTemplate(long long value, const EETemplate& tmpl) {
     return succeeded(EESetHitsRequest, templateValue(tmpl, "val", value));
 }
 
@@ -158,7 +175,8 @@ namespace {
 template <typename Item> struct ItemCommands;
 template <> struct ItemCommands<EESnippet> {
     static constexpr int create = EECreateSnippetRequest, rename = EERenameSnippetRequest,
-                         remove = EEDeleteSnippetRequest, update = EEUpdateSnippetRequest;
+                         remove = EEDeleteSnippetRequest, update = EEUpdateSnippetRequest,
+                         read = EEReadSnippetDataRequest;
     static constexpr const char* idKey = "snippet_id";
     static constexpr const char* recordKey = "snippet";
     static std::shared_ptr<EESnippet> make(const nlohmann::json& record) {
@@ -167,7 +185,8 @@ template <> struct ItemCommands<EESnippet> {
 };
 template <> struct ItemCommands<EEGlobalVariable> {
     static constexpr int create = EECreateVariableRequest, rename = EERenameVariableRequest,
-                         remove = EEDeleteVariableRequest, update = EEUpdateVariableRequest;
+                         remove = EEDeleteVariableRequest, update = EEUpdateVariableRequest,
+                         read = EEReadVariableDataRequest;
     static constexpr const char* idKey = "variable_id";
     static constexpr const char* recordKey = "variable";
     static std::shared_ptr<EEGlobalVariable> make(const nlohmann::json& record) {
@@ -184,70 +203,67 @@ template <typename Item> EERequestData itemData(const Item& item) {
 
 template <typename Item> struct EEWebInterfaceItems {
     using C = ItemCommands<Item>;
-    static std::shared_ptr<Item> create(EEWebInterface& client, const std::string& name) {
-        std::optional<EEAnswer> answer = client.request(C::create, EERequestData{{"name", name}});
-        if (!answer || !truthValue(*answer, "success") || !answer->contains(C::recordKey) ||
-            !(*answer)[C::recordKey].is_object()) {
-            return nullptr;
+    static Outcome<std::shared_ptr<Item>> create(EEWebInterface& client, const std::string& name) {
+        Outcome<EEAnswer> answer = client.request(C::create, EERequestData{{"name", name}});
+        if (!answer) {
+            return answer.failure();
         }
-        return C::make((*answer)[C::recordKey]);
+        const nlohmann::json* record = recordOf(*answer, C::recordKey);
+        if (record == nullptr) {
+            return missingRecord(C::recordKey);
+        }
+        return C::make(*record);
     }
-    static bool rename(EEWebInterface& client, const std::string& name, const Item& item) {
+    static Done rename(EEWebInterface& client, const std::string& name, const Item& item) {
         EERequestData data{{"name", name}};
         putID(data, C::idKey, item.eeID());
-        std::optional<EEAnswer> answer = client.request(C::rename, data);
-        return answer && truthValue(*answer, "success");
+        return Done::fromOutcome(client.request(C::rename, data));
     }
-    static bool remove(EEWebInterface& client, const Item& item) {
-        std::optional<EEAnswer> answer = client.request(C::remove, itemData(item));
-        return answer && truthValue(*answer, "success");
+    static Done remove(EEWebInterface& client, const Item& item) {
+        return Done::fromOutcome(client.request(C::remove, itemData(item)));
     }
-    static bool save(EEWebInterface& client, const std::optional<Bytes>& bytes, Item& item) {
+    static Outcome<nlohmann::json> save(EEWebInterface& client, const std::optional<Bytes>& bytes,
+                                        const Item& item) {
         EERequestData data = itemData(item);
         data["data"] = bytes ? base64EncodedString(*bytes) : std::string();
-        std::optional<EEAnswer> answer = client.request(C::update, data);
-        if (!answer || !truthValue(*answer, "success")) {
-            return false;
-        }
-        if (answer->contains(C::recordKey) && (*answer)[C::recordKey].is_object()) {
-            item.updateWithDictionary((*answer)[C::recordKey]);
-        }
-        return true;
+        return returnedRecord(client.request(C::update, data), C::recordKey);
     }
 };
 
-std::shared_ptr<EESnippet> EEWebInterface::createSnippetNamed(const std::string& name) {
+Outcome<std::shared_ptr<EESnippet>> EEWebInterface::createSnippetNamed(const std::string& name) {
     return EEWebInterfaceItems<EESnippet>::create(*this, name);
 }
-bool EEWebInterface::setNameForSnippet(const std::string& name, const EESnippet& snippet) {
+Done EEWebInterface::setNameForSnippet(const std::string& name, const EESnippet& snippet) {
     return EEWebInterfaceItems<EESnippet>::rename(*this, name, snippet);
 }
-bool EEWebInterface::removeSnippet(const EESnippet& snippet) {
+Done EEWebInterface::removeSnippet(const EESnippet& snippet) {
     return EEWebInterfaceItems<EESnippet>::remove(*this, snippet);
 }
-Bytes EEWebInterface::dataForSnippet(const EESnippet& snippet, bool* ok) {
-    return readData(EEReadSnippetDataRequest, itemData(snippet), "snippet", ok);
+Outcome<Bytes> EEWebInterface::dataForSnippet(const EESnippet& snippet) {
+    return readData(ItemCommands<EESnippet>::read, itemData(snippet), "snippet");
 }
-bool EEWebInterface::setDataForSnippet(const std::optional<Bytes>& bytes, EESnippet& snippet) {
+Outcome<nlohmann::json> EEWebInterface::setDataForSnippet(const std::optional<Bytes>& bytes,
+                                                          const EESnippet& snippet) {
     return EEWebInterfaceItems<EESnippet>::save(*this, bytes, snippet);
 }
 
-std::shared_ptr<EEGlobalVariable>
+Outcome<std::shared_ptr<EEGlobalVariable>>
 EEWebInterface::createGlobalVariableNamed(const std::string& name) {
     return EEWebInterfaceItems<EEGlobalVariable>::create(*this, name);
 }
-bool EEWebInterface::setNameForGlobalVariable(const std::string& name,
+Done EEWebInterface::setNameForGlobalVariable(const std::string& name,
                                               const EEGlobalVariable& variable) {
     return EEWebInterfaceItems<EEGlobalVariable>::rename(*this, name, variable);
 }
-bool EEWebInterface::removeGlobalVariable(const EEGlobalVariable& variable) {
+Done EEWebInterface::removeGlobalVariable(const EEGlobalVariable& variable) {
     return EEWebInterfaceItems<EEGlobalVariable>::remove(*this, variable);
 }
-Bytes EEWebInterface::dataForGlobalVariable(const EEGlobalVariable& variable, bool* ok) {
-    return readData(EEReadVariableDataRequest, itemData(variable), "variable", ok);
+Outcome<Bytes> EEWebInterface::dataForGlobalVariable(const EEGlobalVariable& variable) {
+    return readData(ItemCommands<EEGlobalVariable>::read, itemData(variable), "variable");
 }
-bool EEWebInterface::setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                              EEGlobalVariable& variable) {
+Outcome<nlohmann::json>
+EEWebInterface::setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                         const EEGlobalVariable& variable) {
     return EEWebInterfaceItems<EEGlobalVariable>::save(*this, bytes, variable);
 }
 

@@ -305,9 +305,14 @@ bool EEWebInterface::login() {
 }
 
 bool EEWebInterface::isLoggedIn() {
-    std::optional<EEAnswer> answer = request(EEStatusRequest);
+    const Outcome<EEAnswer> answer = request(EEStatusRequest);
     if (!answer) {
         EELog("No response from Module");
+        // An answer that is not the module's is what "no module response" says; a
+        // connection that failed, a refusal by the server or its modules page say more.
+        if (answer.failure().kind != FailureKind::BadAnswer) {
+            postFailureNotice(answer.failure());
+        }
         postHelperNotification(FWKNotificationNoModuleResponse);
         return false;
     }

@@ -8,7 +8,6 @@ namespace quillet {
 namespace {
 struct Slots {
     std::mutex mutex;
-    std::uint64_t posted = 0;
     std::shared_ptr<NoticePoster> poster;
     std::shared_ptr<FWKSiteIdentityProtocol> identity;
 };
@@ -17,11 +16,6 @@ Slots& slots() {
     return s;
 }
 } // namespace
-
-std::uint64_t postedHelperNotificationCount() {
-    std::lock_guard lock(slots().mutex);
-    return slots().posted;
-}
 
 void setNoticePoster(std::shared_ptr<NoticePoster> poster) {
     std::lock_guard lock(slots().mutex);
@@ -55,7 +49,6 @@ void postHelperNotification(const std::string& name, const SiteIdentity& details
     {
         std::lock_guard lock(slots().mutex);
         poster = slots().poster;
-        ++slots().posted;
     }
     if (!poster) {
         EELog("Notice " + name + " dropped: no notification carrier");
@@ -68,6 +61,30 @@ void postHelperNotification(const std::string& name, const SiteIdentity& details
         }
     }
     poster->post(name, kNotificationSender, userInfo, delivery);
+}
+
+void postFailureNotice(const Failure& failure) {
+    switch (failure.kind) {
+    case FailureKind::Cancelled:
+    case FailureKind::Conflict:
+        return;
+    case FailureKind::Forbidden:
+        postHelperNotification(FWKNotificationRecieved403);
+        return;
+    case FailureKind::ServerError:
+        postHelperNotification(FWKNotificationRecieved500);
+        return;
+    case FailureKind::ModuleMissing:
+        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
+        return;
+    case FailureKind::Unreachable:
+    case FailureKind::TimedOut:
+    case FailureKind::SessionLapsed:
+    case FailureKind::Refused:
+    case FailureKind::BadAnswer:
+        postHelperNotification(FWKNotificationRequestFailed);
+        return;
+    }
 }
 
 } // namespace quillet

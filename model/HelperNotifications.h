@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleResult.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -95,12 +97,14 @@ SiteIdentity currentSiteIdentity();
 // identity (asked at each post). Without a poster the notice is logged and dropped.
 void postHelperNotification(const std::string& name,
                             NoticeDelivery delivery = NoticeDelivery::Normal);
-// How many notices this process has posted so far (dropped ones included): a caller
-// compares counts to learn whether a failure it saw has been reported already.
-std::uint64_t postedHelperNotificationCount();
 // The same with more keys in the user information; they never replace a key of the
 // site identity, and keys without a value are left out.
 void postHelperNotification(const std::string& name, const SiteIdentity& details,
                             NoticeDelivery delivery = NoticeDelivery::Normal);
+
+// Tells the site manager what a failed command to the site means for the whole site:
+// "Recieved403", "Recieved500", a missing module, or a failed request. Nothing for a
+// cancelled command (the program is stopping) or a conflict (its caller tells of it).
+void postFailureNotice(const Failure& failure);
 
 } // namespace quillet

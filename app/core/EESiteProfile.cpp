@@ -514,7 +514,7 @@ void EESiteProfile::updateSiteLabel(std::function<void()> done) {
             EEWebInterface client;
             client.setHostDetails(details);
             if (client.login()) {
-                if (std::optional<EEAnswer> answer = client.request(EEStatusRequest)) {
+                if (Outcome<EEAnswer> answer = client.request(EEStatusRequest)) {
                     if (auto text = textValue(*answer, "site_label"); text && !text->empty()) {
                         label = fromUTF8(*text);
                     }

@@ -98,7 +98,7 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
         return std::nullopt;
     }
     std::optional<QUrl> address;
-    if (std::optional<EEAnswer> answer =
+    if (Outcome<EEAnswer> answer =
             client.request(EEBrowserLoginRequest, EERequestData::object())) {
         if (std::optional<std::string> text = textValue(*answer, "url"); text && !text->empty()) {
             const QUrl base(QString::fromStdString(client.cpURL()));
@@ -113,7 +113,7 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
             }
         }
     }
-    client.logout();
+    (void)client.logout(); // a failed logout leaves a session that times out
     return address;
 }
 

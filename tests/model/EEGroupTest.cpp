@@ -225,8 +225,8 @@ TEST_F(EEGroupTest, AFailedFetchHoldsNothingAndIsReported) {
     load();
     // A template the site does not know (no id) holds no text; each read asks again.
     auto unknown = std::make_shared<EETemplate>();
-    EXPECT_EQ(unknown->data(), std::nullopt);
-    EXPECT_EQ(unknown->data(), std::nullopt);
+    EXPECT_FALSE(unknown->data());
+    EXPECT_FALSE(unknown->data());
     EXPECT_THAT(commands(), ElementsAre("read_template_data", "read_template_data"));
     EXPECT_EQ(unknown->heldData(), nullptr);
     EXPECT_EQ(unknown->size(), 0U);
@@ -241,7 +241,7 @@ TEST_F(EEGroupTest, LiveModeFetchesOnEveryReadAndKeepsTextOnFailure) {
     EXPECT_THAT(takeCommands(), ElementsAre("read_template_data", "read_template_data"));
 
     failNext("read_template_data");
-    EXPECT_EQ(index->data(), std::nullopt);
+    EXPECT_EQ(text(index->data()), "<server error>");
     EXPECT_EQ(index->size(), 13U);
     EXPECT_EQ(text(index->data()), "<h1>Home</h1>");
 }

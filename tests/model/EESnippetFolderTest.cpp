@@ -266,7 +266,7 @@ TEST_F(EESnippetFolderTest, LiveSnippetsReadHeldTextButVariablesFetchEveryTime) 
 
     // A failed fetch is reported and holds nothing new; the next read asks again.
     failNext("read_variable_data");
-    EXPECT_EQ(tagline->data(), std::nullopt);
+    EXPECT_FALSE(tagline->data());
     EXPECT_EQ(text(tagline->data()), "Hello");
 }
 
@@ -275,9 +275,9 @@ TEST_F(EESnippetFolderTest, AFailedFetchHoldsNothingInCachingMode) {
     // Items the site does not know hold no text: every read asks, and fails.
     auto snippet = std::make_shared<EESnippet>();
     auto variable = std::make_shared<EEGlobalVariable>();
-    EXPECT_EQ(snippet->data(), std::nullopt);
-    EXPECT_EQ(snippet->data(), std::nullopt);
-    EXPECT_EQ(variable->data(), std::nullopt);
+    EXPECT_FALSE(snippet->data());
+    EXPECT_FALSE(snippet->data());
+    EXPECT_FALSE(variable->data());
     EXPECT_THAT(commands(),
                 ElementsAre("read_snippet_data", "read_snippet_data", "read_variable_data"));
     EXPECT_EQ(snippet->heldData(), nullptr);

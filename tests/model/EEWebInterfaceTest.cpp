@@ -93,12 +93,12 @@ TEST_P(EEWebInterfaceLoginTest, LogsInAndTalksToTheModule) {
               std::string::npos);
 
     auto all = client->request(EEListAllRequest);
-    ASSERT_TRUE(all.has_value());
+    ASSERT_TRUE(all);
     EXPECT_FALSE(all->at("groups").empty());
     auto group = client->createGroupWithName("fresh_group");
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->name(), "fresh_group");
-    EXPECT_GT(group->eeID(), 0);
+    ASSERT_TRUE(group);
+    EXPECT_EQ((*group)->name(), "fresh_group");
+    EXPECT_GT((*group)->eeID(), 0);
     EXPECT_TRUE(client->logout());
 }
 
@@ -231,9 +231,9 @@ TEST_F(EEWebInterfaceTest, SaveRoundTripsEveryByteThroughTheRawEnvelope) {
         text.push_back(static_cast<std::uint8_t>(i));
     }
     ASSERT_TRUE(client->setDataForTemplate(text, *tmpl));
-    bool ok = false;
-    EXPECT_EQ(client->dataForTemplate(*tmpl, &ok), text);
-    EXPECT_TRUE(ok);
+    const Outcome<Bytes> read = client->dataForTemplate(*tmpl);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, text);
     EXPECT_EQ(commands(*site).back(), "read_template_data");
 }
 
@@ -241,10 +241,12 @@ TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
     auto site = startSite();
     auto client = loggedIn(*site);
     ASSERT_NE(client, nullptr);
-    auto group = client->createGroupWithName("blog");
-    ASSERT_NE(group, nullptr);
-    auto tmpl = client->createTemplateWithNameOfTypeInGroup("entry", "static", *group);
-    ASSERT_NE(tmpl, nullptr);
+    auto created = client->createGroupWithName("blog");
+    ASSERT_TRUE(created);
+    const std::shared_ptr<EEGroup> group = *created;
+    auto createdTemplate = client->createTemplateWithNameOfTypeInGroup("entry", "static", *group);
+    ASSERT_TRUE(createdTemplate);
+    const std::shared_ptr<EETemplate> tmpl = *createdTemplate;
     EXPECT_EQ(tmpl->name(), "entry");
     EXPECT_EQ(tmpl->eeType(), "static");
     EXPECT_TRUE(client->setNameAndTypeForTemplate("post", "webpage", *tmpl));
@@ -256,14 +258,16 @@ TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
     EXPECT_TRUE(client->setSiteDefaultTo(group->eeID()));
     EXPECT_FALSE(client->setSiteDefaultTo(std::nullopt));
 
-    auto snippet = client->createSnippetNamed("nav");
-    ASSERT_NE(snippet, nullptr);
+    auto createdSnippet = client->createSnippetNamed("nav");
+    ASSERT_TRUE(createdSnippet);
+    const std::shared_ptr<EESnippet> snippet = *createdSnippet;
     EXPECT_TRUE(client->setDataForSnippet(std::nullopt, *snippet));
     EXPECT_TRUE(client->setNameForSnippet("navigation", *snippet));
-    auto variable = client->createGlobalVariableNamed("phone");
-    ASSERT_NE(variable, nullptr);
+    auto createdVariable = client->createGlobalVariableNamed("phone");
+    ASSERT_TRUE(createdVariable);
+    const std::shared_ptr<EEGlobalVariable> variable = *createdVariable;
     EXPECT_TRUE(client->setDataForGlobalVariable(bytesFromString("555-0100"), *variable));
-    EXPECT_EQ(client->dataForGlobalVariable(*variable), bytesFromString("555-0100"));
+    EXPECT_EQ(*client->dataForGlobalVariable(*variable), bytesFromString("555-0100"));
     EXPECT_TRUE(client->setNameForGlobalVariable("telephone", *variable));
 
     json state = site->state();
@@ -289,10 +293,10 @@ TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
     }
 
     auto other = client->createGroupWithName("archive");
-    ASSERT_NE(other, nullptr);
-    EXPECT_TRUE(client->moveTemplateToGroup(*tmpl, *other));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(client->moveTemplateToGroup(*tmpl, **other));
     EXPECT_TRUE(client->removeTemplate(*tmpl));
-    EXPECT_TRUE(client->removeGroup(*other));
+    EXPECT_TRUE(client->removeGroup(**other));
     EXPECT_TRUE(client->removeSnippet(*snippet));
     EXPECT_TRUE(client->removeGlobalVariable(*variable));
     EXPECT_EQ(commands(*site).back(), "delete_variable");
@@ -322,8 +326,9 @@ TEST_F(EEWebInterfaceTest, LapsedSessionLogsInOnceAndRepeatsTheCall) {
             << lapse;
         // The renewed login posts nothing of the first login's own.
         EXPECT_TRUE(notices_->names().empty()) << lapse;
-        bool ok = false;
-        EXPECT_EQ(client->dataForTemplate(*tmpl, &ok), bytesFromString(text));
+        const Outcome<Bytes> read = client->dataForTemplate(*tmpl);
+        ASSERT_TRUE(read) << lapse;
+        EXPECT_EQ(*read, bytesFromString(text));
     }
 }
 
@@ -334,7 +339,7 @@ TEST_F(EEWebInterfaceTest, StatusIsNeverRepeated) {
     site->control({{"expire_sessions", true}});
     LogCapture logs;
     auto answer = client->request(EEStatusRequest);
-    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, json({{"logged_in", false}}));
     EXPECT_TRUE(logs.contains("Not retrying EEStatusRequest"));
     EXPECT_EQ(commands(*site).back(), "status");
@@ -342,15 +347,17 @@ TEST_F(EEWebInterfaceTest, StatusIsNeverRepeated) {
 
 struct FailureCase {
     const char* mode;
+    std::optional<FailureKind> kind; // none: the command succeeds
     std::vector<std::string> notices;
     const char* logLine;
-    bool succeeds;
 };
 
 class EEWebInterfaceFailureTest : public EEWebInterfaceTest,
                                   public ::testing::WithParamInterface<FailureCase> {};
 
-// Each way an answer can go wrong, judged for a reading and a changing command.
+// Each way an answer can go wrong, judged for a reading and a changing command: the
+// kind of the failure comes back to the caller, and the client tells the site manager
+// nothing but a lost connection.
 TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
     const FailureCase& c = GetParam();
     auto site = startSite();
@@ -369,13 +376,15 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
         }
         LogCapture logs;
         notices_->clear();
-        bool ok = false;
-        if (std::string(command) == "read_template_data") {
-            client->dataForTemplate(*tmpl, &ok);
-        } else {
-            ok = client->setDataForTemplate(bytesFromString("x"), *tmpl);
+        const Done done = std::string(command) == "read_template_data"
+                              ? Done::fromOutcome(client->dataForTemplate(*tmpl))
+                              : Done::fromOutcome(
+                                    client->setDataForTemplate(bytesFromString("x"), *tmpl));
+        EXPECT_EQ(done.ok(), !c.kind) << c.mode << " " << command;
+        if (!done && c.kind) {
+            EXPECT_EQ(done.failure().kind, *c.kind)
+                << c.mode << " " << command << ": " << failureKindName(done.failure().kind);
         }
-        EXPECT_EQ(ok, c.succeeds) << c.mode << " " << command;
         EXPECT_EQ(notices_->names(), c.notices) << c.mode << " " << command;
         EXPECT_TRUE(logs.containsPrefix(c.logLine)) << c.mode << " " << command;
         if (std::string(c.mode) == "modules_page") {
@@ -386,35 +395,34 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, EEWebInterfaceFailureTest,
-    ::testing::Values(FailureCase{"403", {"FWKNotificationRecieved403"}, "API Action '", false},
-                      FailureCase{"500", {"FWKNotificationRecieved500"}, "API Action '", false},
-                      FailureCase{"modules_page",
-                                  {"FWKNotificationLoginAPIVersionMismatch"},
-                                  "Modules Page returned: Is the module installed and up to date?",
-                                  false},
-                      FailureCase{"invalid_json", {}, "error deserialising: ", false},
-                      FailureCase{"drop",
-                                  {"FWKNotificationConnectionLost", "FWKNotificationRequestFailed"},
-                                  "An error '",
-                                  false},
-                      FailureCase{"leading_newline_json", {}, "200 Response was: ", true}));
+    ::testing::Values(FailureCase{"403", FailureKind::Forbidden, {}, "API Action '"},
+                      FailureCase{"500", FailureKind::ServerError, {}, "API Action '"},
+                      FailureCase{"modules_page", FailureKind::ModuleMissing, {},
+                                  "Modules Page returned: Is the module installed and up to date?"},
+                      FailureCase{"invalid_json", FailureKind::BadAnswer, {},
+                                  "error deserialising: "},
+                      FailureCase{"drop", FailureKind::TimedOut, {"FWKNotificationConnectionLost"},
+                                  "An error '"},
+                      FailureCase{"leading_newline_json", std::nullopt, {}, "200 Response was: "}));
 
-TEST_F(EEWebInterfaceTest, RefusedCommandYieldsNothingAndWarns) {
+TEST_F(EEWebInterfaceTest, ARefusedCommandIsAFailureOfItsKind) {
     auto site = startSite();
     auto client = loggedIn(*site);
     ASSERT_NE(client, nullptr);
     LogCapture logs;
     auto ghost = EETemplate::templateWithDictionary({{"id", 987654}, {"name", "ghost"}});
-    EXPECT_FALSE(client->removeTemplate(*ghost));
-    EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationRequestFailed"}));
+    const Done removed = client->removeTemplate(*ghost);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.failure().kind, FailureKind::Refused);
+    EXPECT_TRUE(notices_->names().empty());
     EXPECT_TRUE(logs.containsPrefix(
         "API Action 'delete_template' returned a valid response but did not succeed: "));
 
     // A type outside the table goes out as a POST of "no_command".
-    EXPECT_FALSE(client->request(99).has_value());
+    EXPECT_FALSE(client->request(99));
     EXPECT_EQ(commands(*site).back(), "no_command");
     // create_xid is accepted without "success".
-    EXPECT_TRUE(client->request(EECreateXIDRequest).has_value());
+    EXPECT_TRUE(client->request(EECreateXIDRequest));
 }
 
 TEST(EEWebInterfaceCookieJarTest, IdentityIsNameDomainAndPath) {

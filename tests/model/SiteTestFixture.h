@@ -153,6 +153,10 @@ class SiteTest : public ::testing::Test {
     static std::string text(const std::optional<Bytes>& bytes) {
         return bytes ? stringFromBytes(*bytes) : std::string("<none>");
     }
+    static std::string text(const Outcome<Bytes>& bytes) {
+        return bytes ? stringFromBytes(*bytes)
+                     : std::string("<") + failureKindName(bytes.failure().kind) + ">";
+    }
 
     std::shared_ptr<EEManualClock> clock_ = std::make_shared<EEManualClock>();
     std::shared_ptr<EEClock> previousClock_;

@@ -1,0 +1,54 @@
+#include "ModuleResult.h"
+
+#include <cerrno>
+
+namespace quillet {
+
+const char* failureKindName(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::Unreachable:
+        return "unreachable";
+    case FailureKind::TimedOut:
+        return "timed out";
+    case FailureKind::SessionLapsed:
+        return "session lapsed";
+    case FailureKind::Refused:
+        return "refused";
+    case FailureKind::Forbidden:
+        return "forbidden";
+    case FailureKind::ServerError:
+        return "server error";
+    case FailureKind::ModuleMissing:
+        return "module missing";
+    case FailureKind::BadAnswer:
+        return "bad answer";
+    case FailureKind::Cancelled:
+        return "cancelled";
+    case FailureKind::Conflict:
+        return "conflict";
+    }
+    return "unknown";
+}
+
+int errnoForFailure(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::Cancelled:
+        // The helper is stopping: the call may be repeated on the next mount.
+        return EINTR;
+    case FailureKind::Unreachable:
+    case FailureKind::TimedOut:
+    case FailureKind::SessionLapsed:
+    case FailureKind::Refused:
+    case FailureKind::Forbidden:
+    case FailureKind::ServerError:
+    case FailureKind::ModuleMissing:
+    case FailureKind::BadAnswer:
+    case FailureKind::Conflict:
+        // Editors take EIO as "not saved, keep the buffer"; an errno such as EACCES
+        // would make some of them offer to save elsewhere and forget this file.
+        return EIO;
+    }
+    return EIO;
+}
+
+} // namespace quillet
