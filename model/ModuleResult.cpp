@@ -32,9 +32,7 @@ const char* failureKindName(FailureKind kind) {
 
 int errnoForFailure(FailureKind kind) {
     switch (kind) {
-    case FailureKind::Cancelled:
-        // The helper is stopping: the call may be repeated on the next mount.
-        return EINTR;
+    case FailureKind::Cancelled: // the helper is stopping; EINTR would ask for a retry
     case FailureKind::Unreachable:
     case FailureKind::TimedOut:
     case FailureKind::SessionLapsed:
