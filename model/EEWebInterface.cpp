@@ -351,7 +351,10 @@ EEWebInterface::judgeAs(int type, const std::optional<EERequestData>& data, bool
         }
         return transportFailure(result);
     }
-    connectionLost_ = false;
+    if (std::exchange(connectionLost_, false)) {
+        EELog("The site answers again");
+        postHelperNotification(FWKNotificationConnectionRestored);
+    }
     hadConnection_ = true;
 
     if (!result.response) {

@@ -160,7 +160,8 @@ class EEWebInterface : public EEInterfaceProtocol {
     void applyLimits(HTTPRequest& request) const;
     void applySessionIDRule(const std::optional<std::string>& query);
     void refreshXID();
-    // Posts FWKNotificationConnectionLost once until a request gets through again.
+    // Posts FWKNotificationConnectionLost once until a request gets through again, which
+    // posts FWKNotificationConnectionRestored.
     void noteConnectionLost(const std::string& reason);
     std::vector<HTTPCookie> jarSnapshot() const;
     Done succeeded(int type, const EERequestData& data);

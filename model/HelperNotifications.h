@@ -53,6 +53,9 @@ inline constexpr const char* FWKNotificationSaveConflict = "FWKNotificationSaveC
 // once when a request fails so, and again only after a request has got through. It
 // carries "reason".
 inline constexpr const char* FWKNotificationConnectionLost = "FWKNotificationConnectionLost";
+// After FWKNotificationConnectionLost, the first answer that came from the site again.
+inline constexpr const char* FWKNotificationConnectionRestored =
+    "FWKNotificationConnectionRestored";
 // Keys of the notices' user information beyond the site identity.
 inline constexpr const char* kNoticePathKey = "path";
 inline constexpr const char* kNoticeRecoveredKey = "recovered";

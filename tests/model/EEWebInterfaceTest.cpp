@@ -405,6 +405,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   "An error '"},
                       FailureCase{"leading_newline_json", std::nullopt, {}, "200 Response was: "}));
 
+// The site manager hears once that the site went away, and once that it is back.
+TEST_F(EEWebInterfaceTest, ALostConnectionAndItsReturnAreToldOnceEach) {
+    auto site = startSite();
+    auto client = loggedIn(*site);
+    ASSERT_NE(client, nullptr);
+    notices_->clear();
+    site->control({{"fail", {{"command", "status"}, {"count", 2}, {"mode", "drop"}}}});
+    EXPECT_FALSE(client->request(EEStatusRequest));
+    EXPECT_FALSE(client->request(EEStatusRequest));
+    EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationConnectionLost"}));
+    EXPECT_TRUE(client->request(EEStatusRequest));
+    EXPECT_TRUE(client->request(EEStatusRequest));
+    EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationConnectionLost",
+                                                           "FWKNotificationConnectionRestored"}));
+}
+
 TEST_F(EEWebInterfaceTest, ARefusedCommandIsAFailureOfItsKind) {
     auto site = startSite();
     auto client = loggedIn(*site);
