@@ -11,6 +11,7 @@
 #include "FuseFilesystem.h"
 #include "HTTPClient.h"
 #include "MountTable.h"
+#include "QuilletVersion.h"
 #include "VolumeRecords.h"
 #include "SharedUtilities.h"
 #include "Subprocess.h"
@@ -126,10 +127,16 @@ void FWKAppDelegate::quitAfter(int milliseconds, int status) {
 void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& arguments,
                                                    std::istream& standardInput) {
     parameters_ = FWKHelperParameters::parse(arguments, standardInput);
-    if (parameters_.helpRequested) {
-        std::fputs(kHelperUsage, stdout);
+    if (parameters_.helpRequested || parameters_.versionRequested) {
+        if (parameters_.helpRequested) {
+            std::fputs(kHelperUsage, stdout);
+        } else {
+            std::printf("quillet-fuse-helper %s\n", kQuilletVersion);
+        }
         std::fflush(stdout);
-        quitAfter(0, 0);
+        // Nothing was posted, so the session bus is left alone: these answer without one.
+        quitting_ = true;
+        QTimer::singleShot(0, this, [this] { quit_(0); });
         return;
     }
     if (!parameters_.complete()) {

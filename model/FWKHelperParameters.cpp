@@ -21,12 +21,18 @@ const char* const kHelperUsage =
     "usage: quillet-fuse-helper -admin_url URL -username NAME [-dontCacheData 0|1]\n"
     "           [-openFinderWindowOnConnect 0|1] [-checkBeforeSave 1|0]\n"
     "           [-mountRoot FOLDER] < password-line\n"
+    "       quillet-fuse-helper --help | --version\n"
     "\n"
     "Mounts the ExpressionEngine site whose control panel is at URL as a volume, until\n"
     "the volume is unmounted (fusermount3 -u, or SIGTERM, SIGINT, SIGHUP).\n"
     "NAME and the password (the first line of standard input) are percent-encoded.\n"
+    "-dontCacheData 1 reads the lists again from the site every 30 seconds and every\n"
+    "template at each reading, for sites that others edit at the same time.\n"
+    "-openFinderWindowOnConnect 1 opens the volume in the file manager once mounted.\n"
     "-checkBeforeSave 0 sends saves without first making sure that nobody changed the\n"
-    "item on the site since it was loaded (one reading request less per save).\n";
+    "item on the site since it was loaded (one reading request less per save).\n"
+    "-mountRoot FOLDER mounts the volume in FOLDER instead of the volume folder\n"
+    "($QUILLET_MOUNT_ROOT, /Volumes or ~/Volumes).\n";
 
 namespace {
 // "-dontCacheData", "-openFinderWindowOnConnect" and "-checkBeforeSave" take 0 or 1 (any
@@ -47,6 +53,10 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
             parameters.helpRequested = true;
             return parameters;
         }
+        parameters.versionRequested = parameters.versionRequested || argument == "--version";
+    }
+    if (parameters.versionRequested) {
+        return parameters;
     }
     std::size_t i = 1;
     if (i < arguments.size() && arguments[i] == "--args") {

@@ -21,7 +21,8 @@ struct FWKHelperParameters {
     // default) or just sends (0).
     long long checkBeforeSave = 1;
     std::optional<std::string> mountRoot;
-    bool helpRequested = false; // "--help" or "-h" anywhere
+    bool helpRequested = false;    // "--help" or "-h" anywhere
+    bool versionRequested = false; // "--version" anywhere (and no help asked for)
     // What is wrong with the parameters, one line each ("-admin_url is missing", …);
     // empty when they can be used.
     std::vector<std::string> problems;

@@ -46,6 +46,11 @@ LookwellArguments LookwellArguments::parse(const QStringList& arguments) {
             parsed.action = Action::InstallFileManagerEntries;
         } else if (argument == "-h" || argument == "--help") {
             parsed.action = Action::Help;
+        } else if (argument == "--version") {
+            // Help, asked for anywhere, wins.
+            if (parsed.action != Action::Help) {
+                parsed.action = Action::Version;
+            }
         } else {
             return invalid(QStringLiteral("unknown option %1").arg(argument));
         }
@@ -77,7 +82,8 @@ bool LookwellArguments::needsNoDisplay(const QStringList& arguments) {
         if (argument == "--") {
             return false;
         }
-        if (argument == kInstallOption || argument == "-h" || argument == "--help") {
+        if (argument == kInstallOption || argument == "-h" || argument == "--help" ||
+            argument == "--version") {
             return true;
         }
     }
@@ -112,7 +118,9 @@ QString LookwellArguments::usage() {
         "                                   file:// URLs)\n"
         "       lookwell -file PATH         the same for one item\n"
         "       lookwell --install-file-manager-entries\n"
-        "                                   add \"Quillet Info\" to the file managers' menus\n");
+        "                                   add \"Quillet Info\" to the file managers' menus\n"
+        "       lookwell --help | --version\n"
+        "\"--\" ends the options: every argument after it is an item.\n");
 }
 
 } // namespace quillet

@@ -5,7 +5,7 @@
 //   lookwell -file PATH [FILE...]             the same, PATH first
 //   lookwell --install-file-manager-entries   install the "Quillet Info" entries of the
 //                                             file managers and end (needs no display)
-//   lookwell --help
+//   lookwell --help | --version
 // "--" ends the options: every argument after it is an item.
 
 #include <QString>
@@ -15,7 +15,7 @@
 namespace quillet {
 
 struct LookwellArguments {
-    enum class Action { ShowPanels, InstallFileManagerEntries, Help, Invalid };
+    enum class Action { ShowPanels, InstallFileManagerEntries, Help, Version, Invalid };
     Action action = Action::ShowPanels;
     std::optional<QString> filePath; // "-file"
     QStringList items;               // as given

@@ -1,4 +1,5 @@
 // lookwell FILE...  |  lookwell -file PATH  |  lookwell --install-file-manager-entries
+// lookwell --help  |  lookwell --version
 //
 // Shows the info panel of each item: a template's, a group's, or a snippet's or
 // variable's. One Lookwell runs per session: a second start hands its items to the
@@ -11,6 +12,7 @@
 #include "LookwellArguments.h"
 #include "LookwellImages.h"
 #include "LookwellService.h"
+#include "QuilletVersion.h"
 #include "SystemLog.h"
 
 #include <QApplication>
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
         switch (arguments.action) {
         case LookwellArguments::Action::Help:
             std::fputs(qPrintable(LookwellArguments::usage()), stdout);
+            return 0;
+        case LookwellArguments::Action::Version:
+            std::printf("lookwell %s\n", kQuilletVersion);
             return 0;
         case LookwellArguments::Action::InstallFileManagerEntries:
             return installFileManagerEntries(argc, argv);

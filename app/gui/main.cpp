@@ -2,6 +2,7 @@
 // quillet-fuse-helper and ejects it, and turns every problem into an alert.
 //
 //   quillet [--add-site URL --username NAME [--password-stdin]]
+//   quillet --help | --version
 //
 // A second start brings the running window forward (and hands it the site to add).
 #include "AlertCatalogue.h"
@@ -16,6 +17,7 @@
 #include "HelperNoticeCenter.h"
 #include "Keyring.h"
 #include "MainWindow.h"
+#include "QuilletVersion.h"
 #include "SingleInstance.h"
 #include "SitesFile.h"
 #include "StartupChecks.h"
@@ -31,6 +33,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -84,20 +87,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &termination, nullptr);
     const int signalFd = signalfd(-1, &termination, SFD_NONBLOCK | SFD_CLOEXEC);
 
-    installSystemLog("quillet");
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillet"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
-    QApplication::setDesktopFileName(QStringLiteral("com.fernwick.Quillet"));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet"),
-                         QIcon(QString::fromStdString(resourcePath("com.fernwick.Quillet.svg")))));
-    QApplication::setQuitOnLastWindowClosed(false);
-
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Quillet: edit the templates of ExpressionEngine sites as files."));
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addOption({QStringLiteral("add-site"),
                       QStringLiteral("Add the site whose control panel is at URL."),
                       QStringLiteral("URL")});
@@ -106,6 +100,39 @@ int main(int argc, char** argv) {
     parser.addOption(
         {QStringLiteral("password-stdin"),
          QStringLiteral("Read the password for --add-site as one line of standard input.")});
+    // --help and --version are answered before QApplication, which needs a display. The
+    // arguments still hold Qt's own options here (-platform NAME, …), which this parser
+    // does not know: their errors are left to the parse after QApplication took them out.
+    // Read as words, not letters, "-stylesheet" holds no -h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) {
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        }
+        parser.parse(arguments);
+        if (parser.isSet(help)) {
+            const QCoreApplication textOnly(argc, argv); // the usage line names the program
+            std::fputs(qPrintable(parser.helpText()), stdout);
+            return 0;
+        }
+        if (parser.isSet(version)) {
+            std::printf("quillet %s\n", kQuilletVersion);
+            return 0;
+        }
+    }
+
+    installSystemLog("quillet");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kQuilletVersion));
+    QApplication::setDesktopFileName(QStringLiteral("com.fernwick.Quillet"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet"),
+                         QIcon(QString::fromStdString(resourcePath("com.fernwick.Quillet.svg")))));
+    QApplication::setQuitOnLastWindowClosed(false);
+
     parser.process(application);
     if (parser.isSet(QStringLiteral("add-site")) &&
         carriesCredentials(QUrl(parser.value(QStringLiteral("add-site"))))) {

@@ -26,6 +26,8 @@ TEST(LookwellArgumentsTest, ItemsAndTheFileParameter) {
     EXPECT_EQ(LookwellArguments::parse({"--install-file-manager-entries"}).action,
               Action::InstallFileManagerEntries);
     EXPECT_EQ(LookwellArguments::parse({"--help"}).action, Action::Help);
+    EXPECT_EQ(LookwellArguments::parse({"--version"}).action, Action::Version);
+    EXPECT_EQ(LookwellArguments::parse({"--version", "--help"}).action, Action::Help);
 }
 
 TEST(LookwellArgumentsTest, MistakesAreReported) {
@@ -71,11 +73,13 @@ TEST(LookwellArgumentsTest, TheOptionsEndAtTheFirstDoubleDash) {
     }
 }
 
-TEST(LookwellArgumentsTest, OnlyInstallingAndHelpNeedNoDisplay) {
+TEST(LookwellArgumentsTest, OnlyInstallingHelpAndVersionNeedNoDisplay) {
     EXPECT_TRUE(LookwellArguments::needsNoDisplay({"--install-file-manager-entries"}));
     EXPECT_TRUE(LookwellArguments::needsNoDisplay({"--help"}));
+    EXPECT_TRUE(LookwellArguments::needsNoDisplay({"--version"}));
     EXPECT_FALSE(LookwellArguments::needsNoDisplay({"a.php"}));
     EXPECT_FALSE(LookwellArguments::needsNoDisplay({"--", "--help"}));
+    EXPECT_FALSE(LookwellArguments::needsNoDisplay({"--", "--version"}));
 }
 
 } // namespace
