@@ -16,6 +16,9 @@ packages=(
   # the site manager's tests: a headless browser for the login page, and the AppStream
   # check of the install
   chromium appstream
+  # the Debian package (scripts/package.sh) and its test: the libraries it depends on,
+  # its manual pages, lintian
+  dpkg-dev help2man lintian
   # the editors and tools whose saves the helper tests drive through a mount
   vim nano tmux emacs-nox rsync libglib2.0-bin perl python3 git
   # the benchmark's comparison: sshfs served by a loopback sshd
