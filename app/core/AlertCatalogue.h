@@ -54,6 +54,8 @@ class AlertCatalogue {
     static Alert controlPanelLoginFailed(const QString& reason);
     static Alert sitesFileSetAside(const QString& aside, const QString& problem);
     static Alert sitesFileLeftAlone(const QString& path, const QString& problem);
+    // A site to connect at login whose password is in a keyring that stayed locked.
+    static Alert keyringLockedAtLogin(const QString& siteName, const QString& reason);
 
     // The in-process notices of a helper that ended before it said anything about its
     // site.

@@ -50,6 +50,12 @@ EESiteProfile::EESiteProfile(ProfileServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), name_(QString::fromLatin1(kNewSiteName)),
       icon_(SiteFavicon::defaultIcon()) {
     ProfileKeyring::Owner owner;
+    QObject::connect(&health_, &ConnectionHealth::changed, this, [this](bool reachable) {
+        emit connectionChanged();
+        if (reachable) {
+            emit fileNotice(QString::fromLatin1(FWKNotificationConnectionRestored), {});
+        }
+    });
     owner.attributes = [this] { return keyringAttributes(); };
     owner.password = [this] { return password_; };
     owner.label = [this] { return displayName(); };
@@ -147,6 +153,15 @@ bool EESiteProfile::hasInformation() const {
 }
 
 QString EESiteProfile::hiddenPasswordString() const {
+void EESiteProfile::setConnectAtLogin(bool on) {
+    if (on == connectAtLogin_) {
+        return;
+    }
+    connectAtLogin_ = on;
+    emit connectAtLoginChanged();
+    emit archivedFieldChanged();
+}
+
     return password_ ? QString::fromUtf8(kHiddenPassword) : QString();
 }
 
@@ -180,6 +195,7 @@ void EESiteProfile::setState(bool connecting, bool connected) {
     if (!connected_) {
         mountPath_.clear();
         if (adoptedHelper_ > 0) {
+        health_.reset();
             setHelperRole(adoptedHelper_, HelperIdentity::Role::Ended);
             forgetHelperLater(adoptedHelper_);
             adoptedHelper_ = -1;
@@ -491,7 +507,18 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         relay("NotAnAdmin");
     } else if (notice == FWKNotificationMountFailed) {
         relay("MountFailed");
-    } else if (aboutAFile || notice == FWKNotificationConnectionLost) {
+    } else if (notice == FWKNotificationConnectionLost) {
+        if (ours && connected_) {
+            const auto reason = userInfo.find(kNoticeReasonKey);
+            health_.setProbeURL(QUrl(cpURLText()));
+            health_.lost(reason == userInfo.end() ? QString() : fromUTF8(reason->second));
+        }
+        emit fileNotice(name, userInfo);
+    } else if (notice == FWKNotificationConnectionRestored) {
+        if (ours && !health_.reachable()) {
+            health_.restored();
+        }
+    } else if (aboutAFile) {
         emit fileNotice(name, userInfo);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionHealth.h"
 #include "EEInterfaceProtocol.h"
 #include "HelperNotifications.h"
 #include "Keyring.h"
@@ -79,7 +80,13 @@ class EESiteProfile : public QObject {
     const std::optional<QString>& password() const { return password_; }
     void setPassword(std::optional<QString> password);
 
+    // "Connect when I log in": the site manager started at login connects the site.
+    bool connectAtLogin() const { return connectAtLogin_; }
+    void setConnectAtLogin(bool on);
     bool connected() const { return connected_; }
+    // Whether the connected site answers; it tells `changed` when that changes.
+    ConnectionHealth& connectionHealth() { return health_; }
+    const ConnectionHealth& connectionHealth() const { return health_; }
     bool connecting() const { return connecting_; }
     bool isNew() const { return isNew_; }
     void setIsNew(bool isNew) { isNew_ = isNew; }
@@ -159,6 +166,8 @@ class EESiteProfile : public QObject {
   private:
     void setState(bool connecting, bool connected);
     void helperFinished(WatchedProcess* process);
+    // Also tells archivedFieldChanged.
+    void connectAtLoginChanged();
     void stopHelper();
     void applySiteLabel(const std::optional<QString>& label);
 
@@ -174,12 +183,14 @@ class EESiteProfile : public QObject {
     bool connecting_ = false;
     bool isNew_ = true;
 
+    ConnectionHealth health_;
     std::unique_ptr<WatchedProcess> fuseTask_;
     // Helpers ejected but not yet ended; kept so they are reaped.
     std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
     // Who may speak for this site: the helpers started (or adopted) and not yet done
     // with, each kept until the notices it posted before it ended have come in.
     struct HelperIdentity {
+    bool connectAtLogin_ = false;
         enum class Role { Running, Ejected, Ended };
         pid_t pid = -1;
         std::string token;

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QTextDocument>
 #include <algorithm>
@@ -15,6 +16,28 @@ namespace {
 // internalId of the two kinds of rows.
 constexpr quintptr kGroupId = 1;
 constexpr quintptr kProfileId = 2;
+
+bool unreachable(const EESiteProfile& profile) {
+    return profile.connected() && !profile.connectionHealth().reachable();
+}
+
+// The site's icon with an amber warning mark in its lower right corner: connected, but
+// the site does not answer.
+QImage withWarningBadge(const QImage& icon) {
+    QImage badged = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal side = badged.width() * 0.5;
+    const QRectF mark(badged.width() - side, badged.height() - side, side, side);
+    QPainter painter(&badged);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, std::max<qreal>(1.0, side / 10)));
+    painter.setBrush(QColor(0xE0, 0x8A, 0x00));
+    painter.drawEllipse(mark.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(Qt::white, std::max<qreal>(1.0, side / 7), Qt::SolidLine, Qt::RoundCap));
+    const qreal x = mark.center().x();
+    painter.drawLine(QPointF(x, mark.top() + side * 0.25), QPointF(x, mark.top() + side * 0.58));
+    painter.drawPoint(QPointF(x, mark.top() + side * 0.76));
+    return badged;
+}
 } // namespace
 
 bool profilesEqual(const EESiteProfile& a, const EESiteProfile& b) {
@@ -200,11 +223,17 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
         return profile->displayName();
     case Qt::ToolTipRole:
         // Tool tips take markup when the text looks like it; this one is text.
-        return Qt::convertFromPlainText(profile->cpURLText(), Qt::WhiteSpaceNoWrap);
+        QString tip = profile->cpURLText();
+        if (unreachable(*profile)) {
+            tip += QStringLiteral("\nThe site cannot be reached: saves fail until it answers.");
+        }
+        return Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap);
+    }
     case Qt::DecorationRole: {
         QIcon icon;
         for (const QImage& image : profile->icon()) {
-            icon.addPixmap(QPixmap::fromImage(image));
+            icon.addPixmap(QPixmap::fromImage(unreachable(*profile) ? withWarningBadge(image)
+                                                                    : image));
         }
         return icon;
     }

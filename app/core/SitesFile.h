@@ -13,7 +13,8 @@ class EESiteProfile;
 
 // The sites file, sites.json in the application-support folder: a JSON array with one
 // object per profile, holding "name", "username", "cp_url" and "icon" (PNG bytes in
-// Base64); a key is left out when its field is empty. Written atomically. The same
+// Base64), and "connect_at_login" true for a site that connects at login; a key is
+// left out when its field is empty (or false). Written atomically. The same
 // object is a profile's pasteboard form (MIME type
 // application/x-com.fernwick.eesiteprofile).
 class SitesFile {
@@ -23,6 +24,7 @@ class SitesFile {
     // applicationSupportFolder()/sites.json
     SitesFile();
     explicit SitesFile(QString path) : path_(std::move(path)) {}
+    static constexpr const char* kConnectAtLoginKey = "connect_at_login";
     const QString& path() const { return path_; }
 
     // What reading the file found.

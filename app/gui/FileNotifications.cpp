@@ -91,6 +91,11 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
         notice.summary = QStringLiteral("%1: “%2” was not deleted").arg(site, path);
         notice.body =
             QStringLiteral("The site refused to delete it, so it shows again on the volume.");
+    } else if (kind == FWKNotificationConnectionRestored) {
+        notice.summary = QStringLiteral("%1: connected again").arg(site);
+        notice.body = QStringLiteral("The site answers again, and saves reach it.");
+        parts_.notifications->notify(notice);
+        return;
     } else if (kind == FWKNotificationRecoveryCopyFailed) {
         notice.summary = QStringLiteral("%1: “%2” was not saved").arg(site, path);
         notice.body = QStringLiteral("Its text could not be kept on this computer either: save it "

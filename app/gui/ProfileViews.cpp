@@ -5,6 +5,7 @@
 #include "LoginPage.h"
 #include "ValueTransformers.h"
 
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -311,9 +312,13 @@ void ProfileView::refresh() {
     // The same mask for any password, as the edit pane shows it: its length shows nowhere.
     const QString hidden = site_->hiddenPasswordString();
     password_->setText(hidden.isEmpty() ? QStringLiteral("—") : hidden);
-    state_->setText(site_->connected()    ? QStringLiteral("Connected")
+    const bool unreachable = site_->connected() && !site_->connectionHealth().reachable();
+    state_->setText(unreachable ? QStringLiteral("Connected, but the site cannot be reached: "
+                                                 "saves fail until it answers")
+                    : site_->connected()  ? QStringLiteral("Connected")
                     : site_->connecting() ? QStringLiteral("Connecting…")
                                           : QStringLiteral("Not connected"));
+    state_->setToolTip(unreachable ? site_->connectionHealth().reason() : QString());
     QIcon icon;
     for (const QImage& image : site_->icon()) {
         icon.addPixmap(QPixmap::fromImage(image));
@@ -380,6 +385,19 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     problem_->setObjectName(QStringLiteral("problem"));
     problem_->setTextFormat(Qt::PlainText);
     problem_->setWordWrap(true);
+    connectAtLogin_ = new QCheckBox(QStringLiteral("Connect when I lo&g in"), this);
+    connectAtLogin_->setObjectName(QStringLiteral("connectAtLogin"));
+    connectAtLogin_->setToolTip(
+        QStringLiteral("Quillet starts when you log in and connects this site as soon as "
+                       "your keyring is unlocked and the network is up."));
+    connectAtLogin_->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+    layout->addWidget(connectAtLogin_);
+    layout->addSpacing(8);
+    connect(connectAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
+        if (site_) {
+            site_->setConnectAtLogin(on);
+        }
+    });
     problem_->setStyleSheet(QStringLiteral("color: #ffb4a8;"));
     problem_->hide();
     layout->addWidget(problem_);
@@ -417,7 +435,8 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     setTabOrder(url_, cpURL_);
     setTabOrder(cpURL_, username_);
     setTabOrder(username_, password_);
-    setTabOrder(password_, save_);
+    setTabOrder(password_, connectAtLogin_);
+    setTabOrder(connectAtLogin_, save_);
     refresh();
 }
 
@@ -438,6 +457,8 @@ void ProfileEditView::setSite(EESiteProfile* site) {
     }
     url_->clear();
     problem_->hide();
+        connect(site_, &EESiteProfile::connectAtLoginChanged, this,
+                [this] { connectAtLogin_->setChecked(site_->connectAtLogin()); });
     refresh();
 }
 
@@ -471,6 +492,8 @@ void ProfileEditView::refresh() {
 
 bool ProfileEditView::acceptable(const std::optional<QUrl>& url) {
     if (url && carriesCredentials(*url)) {
+    connectAtLogin_->setEnabled(enabled);
+    connectAtLogin_->setChecked(site_ && site_->connectAtLogin());
         problem_->setText(QString::fromLatin1(kCredentialsInURLMessage));
         problem_->show();
         return false;

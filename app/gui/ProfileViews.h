@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QCheckBox;
 
 namespace quillet {
 
@@ -130,6 +131,8 @@ class ProfileEditView : public ProfileViewBackground {
     QLineEdit* passwordField() const { return password_; }
     QPushButton* saveButton() const { return save_; }
     // Says why what was typed was refused; hidden while nothing was.
+    // "Connect when I log in": changes the site at once.
+    QCheckBox* connectAtLoginBox() const { return connectAtLogin_; }
     QLabel* problemLabel() const { return problem_; }
 
   signals:
@@ -150,6 +153,7 @@ class ProfileEditView : public ProfileViewBackground {
     FWKSecureTextField* password_ = nullptr;
     QPushButton* save_ = nullptr;
     QLabel* problem_ = nullptr;
+    QCheckBox* connectAtLogin_ = nullptr;
 };
 
 } // namespace quillet

@@ -235,11 +235,13 @@ TEST_F(AppControllerTest, ContextMenuFollowsTheConnection) {
     EESiteProfile* blog = addProfile(QStringLiteral("http://blog.example/system"),
                                      QStringLiteral("b"), {}, QStringLiteral("Blog"));
     EXPECT_TRUE(menuFor(0).isEmpty());
-    EXPECT_EQ(menuFor(2), (QStringList{"Connect 'Blog'", "-", "Rename"}));
+    EXPECT_EQ(menuFor(2), (QStringList{"Connect 'Blog'", "-", "Connect When I Log In", "Rename"}));
     makeConnecting(*blog);
-    EXPECT_EQ(menuFor(2), (QStringList{"Cancel Connecting", "-", "Rename"}));
+    EXPECT_EQ(menuFor(2),
+              (QStringList{"Cancel Connecting", "-", "Connect When I Log In", "Rename"}));
     makeConnected(*blog);
-    EXPECT_EQ(menuFor(2), (QStringList{"Eject 'Blog'", "-", "Show in File Manager", "-", "Rename"}));
+    EXPECT_EQ(menuFor(2), (QStringList{"Eject 'Blog'", "-", "Show in File Manager", "-",
+                                       "Connect When I Log In", "Rename"}));
 }
 
 TEST_F(AppControllerTest, ContextMenuOpensOnRightOrControlClickOnly) {

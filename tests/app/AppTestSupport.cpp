@@ -85,6 +85,13 @@ void AppFixture::makeApp() {
     services.sitesFile = SitesFile(QString::fromStdString(folder_ + "/sites.json"));
     services.fetchFavicons = fetchFavicons_;
     services.quit = [this] { ++quits_; };
+    services.statusAreaAvailable = [this] { return statusArea_; };
+    services.autostart = AutostartEntry(QString::fromStdString(folder_ + "/autostart/") +
+                                            QLatin1String(AutostartEntry::kFileName),
+                                        QStringLiteral("/usr/bin/quillet"));
+    if (moreServices_) {
+        moreServices_(services);
+    }
     app_ = std::make_unique<FWKAppDelegate>(std::move(services));
 }
 

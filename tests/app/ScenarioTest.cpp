@@ -95,6 +95,32 @@ class ScenarioTest : public AppFixture {
         }
     }
 
+    // The text of a template as the site holds it ("" when there is none).
+    static std::string templateText(const DevsiteProcess& site, const std::string& group,
+                                    const std::string& name) {
+        // Held in a variable: a range-for over a member of a temporary would dangle.
+        const nlohmann::json state = site.state();
+        for (const auto& record : state.at("groups")) {
+            if (record.at("name") != group) {
+                continue;
+            }
+            for (const auto& tmpl : record.at("templates")) {
+                if (tmpl.at("name") == name) {
+                    return tmpl.value("data", std::string());
+                }
+            }
+        }
+        return {};
+    }
+    // Writes a file as an editor saves in place: 0, or the errno of the write or close.
+    static int save(const std::string& path, const std::string& text) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        const bool written =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const int closed = fd >= 0 ? ::close(fd) : -1;
+        return written && closed == 0 ? 0 : errno;
+    }
+
     std::vector<std::string> mounts_;
 };
 
@@ -291,13 +317,6 @@ TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
     EESiteProfile* profile = connectAndMount(site);
     ASSERT_NE(profile, nullptr);
     const std::string file = profile->mountPath().toStdString() + "/site/about.html";
-    auto save = [](const std::string& path, const std::string& text) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-        const bool written =
-            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        const int closed = fd >= 0 ? ::close(fd) : -1;
-        return written && closed == 0 ? 0 : errno;
-    };
 
     for (const bool withViewer : {true, false}) {
         SCOPED_TRACE(withViewer ? "with a diff viewer" : "without one");
@@ -346,6 +365,54 @@ TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
         std::chrono::seconds(5)));
     EXPECT_EQ(opener_.opened.back().toLocalFile().toStdString(),
               viewer[2].substr(0, viewer[2].rfind('/')));
+}
+
+// The site goes away while connected and comes back on the same address: the site
+// manager shows it out of reach meanwhile, says when it is back, and the next save
+// reaches the new site with no one's help (logging in again). A helper that was
+// stopped for half a minute (a suspended laptop) saves again when it goes on.
+TEST_F(ScenarioTest, ASiteThatGoesAwayAndComesBackIsShownSoAndSavesAgain) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    const std::vector<std::string> login = {"--username", kUser, "--password", kPassword};
+    auto site = std::make_unique<DevsiteProcess>(login);
+    ASSERT_TRUE(site->running());
+    EESiteProfile* profile = connectAndMount(*site);
+    ASSERT_NE(profile, nullptr);
+    profile->connectionHealth().setProbeInterval(std::chrono::milliseconds(200));
+    const std::string file = profile->mountPath().toStdString() + "/site/about.html";
+    ASSERT_TRUE(readWholeFile(file));
+
+    const int port = site->port();
+    site->stop();
+    EXPECT_EQ(save(file, "while away\n"), EIO);
+    ASSERT_TRUE(waitFor([&] { return !profile->connectionHealth().reachable(); }));
+    EXPECT_TRUE(profile->connected());
+    const QModelIndex row = app_->sites().index(0, 0, app_->sites().index(0, 0));
+    EXPECT_TRUE(app_->sites().data(row, Qt::ToolTipRole).toString().contains(
+        QStringLiteral("cannot be reached")));
+
+    std::vector<std::string> again = {"--port", std::to_string(port)};
+    again.insert(again.end(), login.begin(), login.end());
+    site = std::make_unique<DevsiteProcess>(again);
+    ASSERT_TRUE(site->running());
+    ASSERT_TRUE(waitFor([&] { return profile->connectionHealth().reachable(); },
+                        std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(server.calls.begin(), server.calls.end(), [](const auto& call) {
+            return call.summary.endsWith(QStringLiteral(": connected again"));
+        });
+    }));
+    EXPECT_EQ(save(file, "back again\n"), 0);
+    EXPECT_EQ(templateText(*site, "site", "about"), "back again\n");
+
+    const pid_t helper = profile->helperPid();
+    ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+    QTest::qWait(30'000);
+    ASSERT_EQ(::kill(helper, SIGCONT), 0);
+    EXPECT_EQ(save(file, "after a pause\n"), 0);
+    EXPECT_EQ(templateText(*site, "site", "about"), "after a pause\n");
+    EXPECT_TRUE(profile->connected());
 }
 
 // No file manager installed: Show in File Manager says where the volume is.

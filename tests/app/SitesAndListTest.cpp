@@ -152,6 +152,7 @@ TEST(SitesFileTest, PasteboardFormIsOneProfile) {
     EXPECT_FALSE(SitesFile::objectFromPasteboardData("[1,2]").has_value());
     EXPECT_FALSE(SitesFile::objectFromPasteboardData("not json").has_value());
 }
+        {"[{\"name\": \"Blog\", \"connect_at_login\": \"yes\"}]", "connect_at_login of entry 1"},
 
 class SiteListModelTest : public ::testing::Test {
   protected:
