@@ -14,6 +14,15 @@ for svg in artwork/*.svg; do
     done
     continue
   fi
+  if [ "$name" = com.fernwick.Quillet-symbolic ]; then
+    # The status icon: scalable for icon themes, and the panel's sizes for the rest.
+    cp "$svg" "$name.svg"
+    for size in 16 22 24 32 48; do
+      mkdir -p "icons/${size}x${size}"
+      rsvg-convert -w "$size" -h "$size" "$svg" -o "icons/${size}x${size}/$name.png"
+    done
+    continue
+  fi
   if [ "$name" = devsite-favicon ]; then
     # The demo site's favicon: a small one, and a large one that is used unchanged.
     rsvg-convert -w 16 -h 16 "$svg" -o devsite/favicon-16.png

@@ -246,6 +246,16 @@ Alert AlertCatalogue::keyringUnavailable(const QString& reason) {
                  {QStringLiteral("Ok")});
 }
 
+Alert AlertCatalogue::keyringLockedAtLogin(const QString& siteName, const QString& reason) {
+    return sheet(QStringLiteral("\u201c%1\u201d Was Not Connected").arg(siteName),
+                 QStringLiteral("Quillet was to connect this site when you logged in, but its "
+                                "password is in your keyring, which stayed locked (%1). Unlock "
+                                "your keyring and Quillet connects the site then; or connect it "
+                                "yourself and type its password.")
+                     .arg(reason),
+                 {QStringLiteral("Ok")});
+}
+
 Alert AlertCatalogue::sitesFileSetAside(const QString& aside, const QString& problem) {
     return sheet(QStringLiteral("Your List of Sites Could Not Be Read"),
                  QStringLiteral("Quillet could not read its list of sites (%1). The file is kept "

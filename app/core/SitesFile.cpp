@@ -74,6 +74,12 @@ QString shapeProblem(const QJsonDocument& document) {
                     .arg(i + 1);
             }
         }
+        const QJsonValue atLogin = object.value(QLatin1String(SitesFile::kConnectAtLoginKey));
+        if (!atLogin.isUndefined() && !atLogin.isBool()) {
+            return QStringLiteral("the %1 of entry %2 is not true or false")
+                .arg(QLatin1String(SitesFile::kConnectAtLoginKey))
+                .arg(i + 1);
+        }
     }
     return {};
 }
@@ -173,6 +179,9 @@ QJsonObject SitesFile::encode(const EESiteProfile& profile) {
             object.insert(QStringLiteral("icon"), QString::fromLatin1(png.toBase64()));
         }
     }
+    if (profile.connectAtLogin()) {
+        object.insert(QLatin1String(kConnectAtLoginKey), true);
+    }
     return object;
 }
 
@@ -213,6 +222,8 @@ void SitesFile::decodeInto(EESiteProfile& profile, const QJsonObject& object) {
         }
     }
     profile.setIcon(std::move(icon));
+    // Lists written before the setting existed read as off.
+    profile.setConnectAtLogin(object.value(QLatin1String(kConnectAtLoginKey)).toBool(false));
 }
 
 QByteArray SitesFile::pasteboardData(const EESiteProfile& profile) {

@@ -1,10 +1,12 @@
 #include "FWKAppDelegate.h"
 
+#include "ConnectAtLogin.h"
 #include "DesktopNotifications.h"
 #include "DesktopOpener.h"
 #include "EELog.h"
 #include "FWKSourceList.h"
 #include "FileNotifications.h"
+#include "HeldKeyring.h"
 #include "HelperLauncher.h"
 #include "HelperNoticeCenter.h"
 #include "LoginPage.h"
@@ -17,6 +19,7 @@
 #include "SiteListModel.h"
 #include "StartupChecks.h"
 #include "StartupController.h"
+#include "StatusIcon.h"
 #include "UserDefaults.h"
 #include "VolumeAdoption.h"
 #include "XDGFolders.h"
@@ -29,6 +32,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 
@@ -39,6 +43,14 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
       sites_(std::make_unique<SiteListModel>()) {
     if (!services_.quit) {
         services_.quit = [] { QCoreApplication::quit(); };
+    }
+    if (!services_.statusAreaAvailable) {
+        services_.statusAreaAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    }
+    if (services_.startedAtLogin && services_.keyring != nullptr) {
+        // The passwords are read once the keyring is unlocked, not at once.
+        heldKeyring_ = std::make_unique<HeldKeyring>(*services_.keyring);
+        services_.keyring = heldKeyring_.get();
     }
     // Class set-up: the registered defaults, before any window.
     services_.defaults->registerSiteManagerDefaults(services_.deployment.fuseMinimumVersion);
@@ -106,7 +118,18 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     connect(&w, &MainWindow::windowWillClose, this, [this] {
         services_.defaults->setValue(QLatin1String(UserDefaults::kWindowFrame),
                                      window_->saveGeometry());
+        windowClosed();
     });
+
+    statusIcon_ = std::make_unique<StatusIcon>(*sites_);
+    connect(statusIcon_.get(), &StatusIcon::openRequested, this, &FWKAppDelegate::revealSite);
+    connect(statusIcon_.get(), &StatusIcon::showRequested, this,
+            &FWKAppDelegate::applicationShouldHandleReopen);
+    connect(statusIcon_.get(), &StatusIcon::quitRequested, this, &FWKAppDelegate::requestQuit);
+    hasStatusArea_ = services_.statusAreaAvailable();
+    if (hasStatusArea_) {
+        statusIcon_->show();
+    }
 
     if (services_.notices != nullptr) {
         connect(services_.notices, &HelperNoticeCenter::notice, this,
@@ -167,6 +190,11 @@ std::unique_ptr<EESiteProfile> FWKAppDelegate::makeProfile() {
         [this, p](const QString& name, const SiteIdentity& info) { fileNotice(p, name, info); });
     connect(p, &EESiteProfile::keyringUnavailable, this, &FWKAppDelegate::keyringUnavailable);
     connect(p, &EESiteProfile::archivedFieldChanged, this, &FWKAppDelegate::scheduleSave);
+    connect(p, &EESiteProfile::connectAtLoginChanged, this, [this] {
+        if (!readingSites_) {
+            updateAutostartEntry();
+        }
+    });
     connect(p, &EESiteProfile::connectionChanged, this, [this, p] {
         if (p == selectedProfile_) {
             if (!p->idle()) {
@@ -182,6 +210,8 @@ std::unique_ptr<EESiteProfile> FWKAppDelegate::makeProfile() {
 
 void FWKAppDelegate::readSites() {
     std::vector<std::unique_ptr<EESiteProfile>> profiles;
+    // The autostart entry is left as the user may have set it in the desktop's settings.
+    readingSites_ = true;
     SitesFile::Contents contents = services_.sitesFile.read();
     sitesFileContents_ = contents.state;
     sitesFileProblem_ = contents.problem;
@@ -191,6 +221,7 @@ void FWKAppDelegate::readSites() {
         SitesFile::decodeInto(*profile, object);
         profiles.push_back(std::move(profile));
     }
+    readingSites_ = false;
     const bool fallback = profiles.empty();
     if (fallback) {
         std::unique_ptr<EESiteProfile> profile = makeProfile();
@@ -255,6 +286,9 @@ void FWKAppDelegate::applicationDidFinishLaunching() {
         });
     }
     siteListController_->reload();
+    if (services_.startedAtLogin) {
+        connectSitesAtLogin();
+    }
     if (services_.statistics != nullptr) {
         services_.statistics->postCounter(QStringLiteral("Quillet Launched"), 1);
         if (services_.defaults->boolForKey(QLatin1String(UserDefaults::kFirstLaunch))) {
@@ -265,6 +299,10 @@ void FWKAppDelegate::applicationDidFinishLaunching() {
 }
 
 void FWKAppDelegate::applicationShouldHandleReopen() {
+    if (heldKeyring_ && heldKeyring_->held()) {
+        // The user is here to answer the keyring's prompt, should a password need it.
+        heldKeyring_->release();
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -290,6 +328,66 @@ void FWKAppDelegate::requestQuit() {
             quitSoon();
         }
     });
+}
+
+void FWKAppDelegate::windowClosed() {
+    if (hasStatusArea_ || stillRunningNoticeShown_ || quitting_) {
+        return;
+    }
+    long active = 0;
+    for (const auto& profile : sites_->sites()) {
+        active += profile->idle() ? 0 : 1;
+    }
+    if (active == 0 || services_.notifications == nullptr) {
+        return;
+    }
+    stillRunningNoticeShown_ = true;
+    DesktopNotifications::Notice notice;
+    notice.summary = QStringLiteral("Quillet Is Still Running");
+    notice.body = active == 1 ? QStringLiteral("Your site stays connected. Open Quillet again to "
+                                               "eject it or to quit.")
+                              : QStringLiteral("Your %1 sites stay connected. Open Quillet again "
+                                               "to eject them or to quit.")
+                                    .arg(active);
+    notice.actions = {{QStringLiteral("show"), QStringLiteral("Show Quillet")}};
+    QPointer<FWKAppDelegate> guard(this);
+    notice.onAction = [guard](const QString&) {
+        if (guard) {
+            guard->applicationShouldHandleReopen();
+        }
+    };
+    services_.notifications->notify(notice);
+}
+
+void FWKAppDelegate::updateAutostartEntry() {
+    bool wanted = false;
+    for (const auto& profile : sites_->sites()) {
+        wanted = wanted || profile->connectAtLogin();
+    }
+    if (wanted != services_.autostart.exists()) {
+        services_.autostart.setWanted(wanted);
+    }
+}
+
+void FWKAppDelegate::connectSitesAtLogin() {
+    ConnectAtLogin::Parts parts;
+    parts.lock = services_.keyringLock;
+    parts.keyring = heldKeyring_.get();
+    parts.reachability = services_.reachability;
+    parts.connect = [this](EESiteProfile* profile) {
+        EELog("Connecting at login: " + profile->cpURLText().toStdString());
+        profile->connect();
+    };
+    parts.keyringStayedLocked = [this](EESiteProfile* profile, const QString& reason) {
+        present(AlertCatalogue::keyringLockedAtLogin(profile->displayName(), reason),
+                [](const QString&) {});
+    };
+    connectAtLogin_ = std::make_unique<ConnectAtLogin>(std::move(parts));
+    std::vector<EESiteProfile*> profiles;
+    for (const auto& profile : sites_->sites()) {
+        profiles.push_back(profile.get());
+    }
+    connectAtLogin_->start(profiles);
 }
 
 void FWKAppDelegate::applicationWillTerminate() {
@@ -434,6 +532,7 @@ void FWKAppDelegate::removeSite() {
                     removed->eject();
                 }
                 sites_->remove(removed);
+                updateAutostartEntry();
                 if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
                     setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
                 }
@@ -476,7 +575,10 @@ void FWKAppDelegate::connectEject() {
 }
 
 void FWKAppDelegate::revealInFinder() {
-    EESiteProfile* profile = selectedProfile_;
+    revealSite(selectedProfile_);
+}
+
+void FWKAppDelegate::revealSite(EESiteProfile* profile) {
     if (profile == nullptr || !profile->connected()) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlertCatalogue.h"
+#include "AutostartEntry.h"
 #include "EESiteProfile.h"
 #include "SitesFile.h"
 
@@ -14,13 +15,16 @@
 
 namespace quillet {
 
+class ConnectAtLogin;
 class DesktopNotifications;
 class DesktopOpener;
 class FileNotifications;
 class HelperLauncher;
+class HeldKeyring;
 class HelperNoticeCenter;
 class InfoServiceInstaller;
 class Keyring;
+class KeyringLock;
 class LoginPage;
 class MainWindow;
 class MessageBoxPresenter;
@@ -28,7 +32,9 @@ class MountWatcher;
 class PrivilegedRunner;
 class SiteListController;
 class SiteListModel;
+class SiteReachability;
 class StartupController;
+class StatusIcon;
 class SystemProbe;
 class UsageStatistics;
 class UserDefaults;
@@ -59,6 +65,16 @@ struct AppServices {
     // Ends the program at the next turn of the event loop; the default quits the
     // application's loop.
     std::function<void()> quit;
+    // Whether the desktop has a status area for the status icon; the default asks Qt.
+    std::function<bool()> statusAreaAvailable;
+    // Started at login (--autostart): no window; the sites marked "Connect when I log
+    // in" connect once the keyring is unlocked and the network is up.
+    bool startedAtLogin = false;
+    KeyringLock* keyringLock = nullptr;         // none: no keyring to wait for at login
+    SiteReachability* reachability = nullptr;   // none: sites connect at login at once
+    // The entry that starts the site manager at login; written while a site connects
+    // at login.
+    AutostartEntry autostart;
 };
 
 // The site manager's application controller: start-up and its checks, the list of
@@ -90,6 +106,8 @@ class FWKAppDelegate : public QObject {
     void save();
     void connectEject();
     void revealInFinder();
+    // Shows a connected site's volume in the file manager.
+    void revealSite(EESiteProfile* profile);
     void displayWindow();
     void showPreferencesPanel();
     // Opens a page of the maker's site (a path below its base address).
@@ -110,6 +128,9 @@ class FWKAppDelegate : public QObject {
     PreferenceController* preferenceController() const { return preferenceController_; }
     LoginPage& loginPage() const { return *loginPage_; }
     const AlertCatalogue& catalogue() const { return catalogue_; }
+    StatusIcon& statusIcon() const { return *statusIcon_; }
+    // The connections made at login, while they are being made (started at login only).
+    ConnectAtLogin* connectAtLogin() const { return connectAtLogin_.get(); }
     // A new profile wired to this controller (not yet in the list).
     std::unique_ptr<EESiteProfile> makeProfile();
     // Writes the sites file now (profiles without information are left out).
@@ -131,6 +152,12 @@ class FWKAppDelegate : public QObject {
     void updateCommands();
     void present(const Alert& alert, AlertPresenter::Answer answer);
     void quitSoon();
+    // The window closed: with sites connected and no status icon to come back by, a
+    // notice says (once a run) that they stay connected.
+    void windowClosed();
+    // The autostart entry exists while a site connects at login.
+    void updateAutostartEntry();
+    void connectSitesAtLogin();
 
     AppServices services_;
     AlertCatalogue catalogue_;
@@ -142,6 +169,9 @@ class FWKAppDelegate : public QObject {
     std::unique_ptr<MountWatcher> mountWatcher_;
     std::unique_ptr<StartupController> startup_;
     std::unique_ptr<FileNotifications> fileNotifications_;
+    std::unique_ptr<StatusIcon> statusIcon_;
+    std::unique_ptr<HeldKeyring> heldKeyring_; // started at login: the passwords wait
+    std::unique_ptr<ConnectAtLogin> connectAtLogin_;
     QPointer<PreferenceController> preferenceController_;
     QPointer<EESiteProfile> selectedProfile_;
     SitesFile::Contents::State sitesFileContents_ = SitesFile::Contents::State::Missing;
@@ -151,6 +181,9 @@ class FWKAppDelegate : public QObject {
     bool keyringAlertShown_ = false;
     bool savePending_ = false;
     bool quitting_ = false;
+    bool hasStatusArea_ = false;
+    bool stillRunningNoticeShown_ = false;
+    bool readingSites_ = false;
 };
 
 } // namespace quillet

@@ -126,6 +126,14 @@ void SiteListController::fillMenuForRow(int row, QMenu* menu) {
         });
     }
     menu->addSeparator();
+    QAction* atLogin = menu->addAction(QStringLiteral("Connect When I Log In"));
+    atLogin->setCheckable(true);
+    atLogin->setChecked(profile->connectAtLogin());
+    connect(atLogin, &QAction::toggled, profile, [guard](bool on) {
+        if (guard) {
+            guard->setConnectAtLogin(on);
+        }
+    });
     QAction* renameAction = menu->addAction(QStringLiteral("Rename"));
     renameAction->setData(QVariant::fromValue(profile));
     connect(renameAction, &QAction::triggered, this, [this, guard] {

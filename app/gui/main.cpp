@@ -2,6 +2,7 @@
 // quillet-fuse-helper and ejects it, and turns every problem into an alert.
 //
 //   quillet [--add-site URL --username NAME [--password-stdin]]
+//   quillet --autostart      (at login: no window; connects the sites marked so)
 //   quillet --help | --version
 //
 // A second start brings the running window forward (and hands it the site to add).
@@ -16,9 +17,11 @@
 #include "HelperLauncher.h"
 #include "HelperNoticeCenter.h"
 #include "Keyring.h"
+#include "KeyringLock.h"
 #include "MainWindow.h"
 #include "QuilletVersion.h"
 #include "SingleInstance.h"
+#include "SiteReachability.h"
 #include "SitesFile.h"
 #include "StartupChecks.h"
 #include "SystemLog.h"
@@ -100,6 +103,9 @@ int main(int argc, char** argv) {
     parser.addOption(
         {QStringLiteral("password-stdin"),
          QStringLiteral("Read the password for --add-site as one line of standard input.")});
+    parser.addOption({QStringLiteral("autostart"),
+                      QStringLiteral("Start without a window and connect the sites marked "
+                                     "\"Connect when I log in\" (the autostart entry does).")});
     // --help and --version are answered before QApplication, which needs a display. The
     // arguments still hold Qt's own options here (-platform NAME, …), which this parser
     // does not know: their errors are left to the parse after QApplication took them out.
@@ -144,8 +150,13 @@ int main(int argc, char** argv) {
 
     QSocketNotifier terminationNotifier(signalFd, QSocketNotifier::Read);
 
+    const bool atLogin = parser.isSet(QStringLiteral("autostart"));
     SingleInstance instance;
     if (!instance.claim()) {
+        if (atLogin) {
+            EELog("Quillet is already running: nothing to start at login");
+            return 0;
+        }
         if (SingleInstance::activateRunningInstance(site)) {
             EELog("Quillet is already running: its window was brought forward");
             return 0;
@@ -216,6 +227,15 @@ int main(int argc, char** argv) {
         return opener.startProgram(command);
     };
     services.deployment = deployment;
+    std::unique_ptr<SecretServiceLock> keyringLock;
+    std::unique_ptr<NetworkReachability> reachability;
+    if (atLogin) {
+        keyringLock = std::make_unique<SecretServiceLock>();
+        reachability = std::make_unique<NetworkReachability>();
+        services.startedAtLogin = true;
+        services.keyringLock = keyringLock.get();
+        services.reachability = reachability.get();
+    }
     FWKAppDelegate delegate(std::move(services));
 
     QObject::connect(&instance, &SingleInstance::activated, &delegate,
@@ -233,7 +253,10 @@ int main(int argc, char** argv) {
     });
 
     delegate.mainWindowDidLoad();
-    delegate.window()->show();
+    // At login only the status icon shows; the window comes when asked for.
+    if (!atLogin) {
+        delegate.window()->show();
+    }
     QTimer::singleShot(0, &delegate, [&delegate, site] {
         delegate.applicationDidFinishLaunching();
         addSite(delegate, site);

@@ -1,8 +1,8 @@
 // quillet-screenshots OUTPUT_FOLDER DEMO_SITE_URL
 //
 // Renders the site manager's windows offscreen for the README: the main window with
-// its sites idle, connecting and connected, the edit pane, an alert and the
-// preferences. The demo site gives the first site its label and favicon; the
+// its sites idle, connecting and connected, the edit pane, an alert, the
+// preferences and the status icon's menu. The demo site gives the first site its label and favicon; the
 // connection states are the ones the helper's notices bring.
 #include "AlertCatalogue.h"
 #include "AppSiteIdentity.h"
@@ -18,11 +18,13 @@
 #include "SharedUtilities.h"
 #include "SiteListModel.h"
 #include "StartupChecks.h"
+#include "StatusIcon.h"
 #include "UserDefaults.h"
 #include "XDGFolders.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QThread>
@@ -182,6 +184,36 @@ int main(int argc, char** argv) {
         settle();
         status |=
             save(*app.preferenceController(), out + QStringLiteral("/preferences.png")) ? 0 : 1;
+
+        // The status icon's menu with two sites connected, below its icon in a panel.
+        EESiteProfile* bakery = sites.profileAt(1);
+        bakery->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about(*bakery));
+        settle();
+        {
+            QMenu& menu = *app.statusIcon().menu();
+            menu.ensurePolished();
+            menu.adjustSize();
+            const QPixmap items = menu.grab();
+            constexpr int kPanel = 28;
+            constexpr int kMargin = 16;
+            QPixmap canvas(items.width() + 2 * kMargin + 60, kPanel + items.height() + kMargin);
+            canvas.fill(QColor(0xd9, 0xde, 0xe4));
+            {
+                QPainter painter(&canvas);
+                painter.fillRect(0, 0, canvas.width(), kPanel, QColor(0x24, 0x24, 0x24));
+                const int iconX = canvas.width() - kMargin - 22 - 40;
+                painter.fillRect(iconX - 4, 0, 30, kPanel, QColor(0x45, 0x45, 0x45));
+                painter.drawPixmap(iconX, (kPanel - 22) / 2, statusIconImage().pixmap(22, 22));
+                painter.setPen(QColor(0xe8, 0xe8, 0xe8));
+                painter.drawText(QRect(iconX + 30, 0, canvas.width() - iconX - 30, kPanel),
+                                 Qt::AlignCenter, QStringLiteral("9:41"));
+                painter.drawPixmap(iconX + 26 - items.width(), kPanel, items);
+            }
+            const QString path = out + QStringLiteral("/status-menu.png");
+            const bool ok = canvas.save(path);
+            std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+            status |= ok ? 0 : 1;
+        }
         QThreadPool::globalInstance()->waitForDone();
     }
     QDir(home).removeRecursively();

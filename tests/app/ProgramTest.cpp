@@ -101,6 +101,37 @@ TEST_F(ProgramTest, OneInstanceTakesTheSiteAndSavesItWhenEnded) {
     EXPECT_EQ(readWholeFile(sitesPath).value_or("").find("secret"), std::string::npos);
 }
 
+// Started at login it runs with no window; another start at login ends at once, and a
+// start by hand hands over to it as to any running one.
+TEST_F(ProgramTest, AStartAtLoginRunsWithoutAWindowAndAnotherOneEndsAtOnce) {
+    std::unique_ptr<Subprocess> atLogin = startQuillet({"--autostart"}, std::nullopt, "login.log");
+    ASSERT_TRUE(atLogin);
+    ASSERT_TRUE(
+        waitFor([] { return busNameHasOwner("com.fernwick.Quillet"); }, std::chrono::seconds(30)))
+        << readWholeFile(home_ + "/login.log").value_or("");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> later = {
+        {{"--autostart"}, "nothing to start at login"},
+        {{}, "already running"},
+    };
+    for (const auto& [arguments, said] : later) {
+        SCOPED_TRACE(said);
+        std::unique_ptr<Subprocess> second = startQuillet(arguments, std::nullopt, "second.log");
+        ASSERT_TRUE(second);
+        const std::optional<int> status = second->waitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_NE(readWholeFile(home_ + "/second.log").value_or("").find(said), std::string::npos)
+            << readWholeFile(home_ + "/second.log").value_or("");
+    }
+    atLogin->terminate();
+    const std::optional<int> ended = atLogin->waitFor(std::chrono::seconds(30));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
+    const std::string log = readWholeFile(home_ + "/login.log").value_or("");
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+}
+
 // A second site manager on the same home folder but another session bus (or none)
 // may not write the list: it says so and ends, and the first one's sites stay.
 TEST_F(ProgramTest, ASecondInstanceOnAnotherBusLeavesTheListAlone) {
