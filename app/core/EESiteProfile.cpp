@@ -14,9 +14,10 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <utility>
 
 namespace quillet {
 
@@ -283,13 +284,29 @@ void EESiteProfile::connect() {
         emit posted(QStringLiteral("ConnectFailedInvalidDetails"));
         return;
     }
-    if (fuseTask_) {
-        EELog("Connect ignored: a helper is already running for " + cpURLText().toStdString());
+    if (connectQueued_ || (fuseTask_ && !idle())) {
+        EELog("Connect ignored: " + cpURLText().toStdString() + " is already " +
+              (connected_ ? "connected" : "connecting"));
         return;
     }
     setState(true, connected_);
     emit posted(QStringLiteral("ConnectStarted"));
+    if (fuseTask_) {
+        // The last helper said it is done (it unmounted, or its login failed) but is
+        // still ending: logging out, carrying out deletions. A second helper now would
+        // race it for the mount point; this one starts when that one has ended. The
+        // old one no longer speaks for the connection.
+        EELog("Connecting " + cpURLText().toStdString() + " once the helper still ending (" +
+              std::to_string(fuseTask_->pid()) + ") has ended");
+        connectQueued_ = true;
+        setHelperRole(fuseTask_->pid(), HelperIdentity::Role::Ejected);
+        stoppingHelpers_.push_back(std::move(fuseTask_));
+        return;
+    }
+    startHelper();
+}
 
+void EESiteProfile::startHelper() {
     auto flag = [this](const char* key) -> long long {
         return services_.defaults != nullptr
                    ? services_.defaults->boolForKey(QLatin1String(key))
@@ -346,6 +363,7 @@ void EESiteProfile::stopHelper() {
 }
 
 void EESiteProfile::eject() {
+    connectQueued_ = false; // a connect waiting for an old helper is called off
     stopHelper();
     if (adoptedHelper_ > 0) {
         // Not our child: its volume is unmounted, and it ends on its own.
@@ -368,6 +386,28 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
             forgetHelperLater(process->pid());
             it->release()->deleteLater();
             stoppingHelpers_.erase(it);
+            if (connectQueued_ && stoppingHelpers_.empty()) {
+                // The connect that waited for it; its last notices are heard first.
+                auto start = [guard = QPointer<EESiteProfile>(this)] {
+                    if (!guard || !std::exchange(guard->connectQueued_, false) ||
+                        guard->fuseTask_) {
+                        return;
+                    }
+                    EESiteProfile& self = *guard;
+                    if (!self.username_ || !self.password_ || !self.cpURL_) {
+                        // A detail was cleared meanwhile.
+                        self.setState(false, false);
+                        emit self.posted(QStringLiteral("ConnectFailedInvalidDetails"));
+                        return;
+                    }
+                    self.startHelper();
+                };
+                if (services_.afterPendingNotices) {
+                    services_.afterPendingNotices(start);
+                } else {
+                    start();
+                }
+            }
             return;
         }
     }

@@ -165,6 +165,8 @@ class EESiteProfile : public QObject {
 
   private:
     void setState(bool connecting, bool connected);
+    // Starts the helper; the profile is connecting.
+    void startHelper();
     void helperFinished(WatchedProcess* process);
     // Also tells archivedFieldChanged.
     void connectAtLoginChanged();
@@ -187,6 +189,8 @@ class EESiteProfile : public QObject {
     std::unique_ptr<WatchedProcess> fuseTask_;
     // Helpers ejected but not yet ended; kept so they are reaped.
     std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
+    // A connect waits for the helpers still ending to end.
+    bool connectQueued_ = false;
     // Who may speak for this site: the helpers started (or adopted) and not yet done
     // with, each kept until the notices it posted before it ended have come in.
     struct HelperIdentity {

@@ -523,6 +523,45 @@ TEST_F(AppControllerTest, AnEjectedHelpersLateNoticeLeavesTheNewConnectionAlone)
     EXPECT_EQ(site->helperPid(), second);
 }
 
+// Connect while the last helper has said it is done (it unmounted) but is still ending:
+// the site shows connecting at once, and the next helper starts when that one has ended.
+TEST_F(AppControllerTest, ConnectWaitsForTheHelperStillEnding) {
+    const std::string helperFolder = makeTestFolder("connect-queued");
+    const std::string runs = helperFolder + "/runs";
+    const std::string postNotices = "exec '" + std::string(QUILLET_BIN_DIR) +
+                                    "/post_notices' http://site.example/system s "
+                                    "FWKNotificationLoginSuccessful";
+    // The first posts its unmount and stays; the next one connects.
+    launcher_ = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(
+        helperFolder, "echo run >> '" + runs + "'\n" + "if [ \"$(wc -l < '" + runs +
+                          "')\" -gt 1 ]; then " + postNotices + "; fi\n" + postNotices +
+                          " FWKNotificationDidUnmount"));
+    launchApp();
+    EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
+                                     QStringLiteral("s"), QStringLiteral("pw"));
+    app_->setSelectedProfile(site);
+    site->connect();
+    const pid_t first = site->helperPid();
+    ASSERT_GT(first, 0);
+    // Unmounted: idle, its helper still running.
+    ASSERT_TRUE(
+        waitFor([&] { return site->idle() && app_->window()->connectButton()->isEnabled(); }));
+    ASSERT_EQ(site->helperPid(), first);
+
+    app_->connectEject();
+    EXPECT_TRUE(site->connecting());
+    EXPECT_EQ(app_->window()->connectButton()->text(), QStringLiteral("Connecting..."));
+    EXPECT_EQ(readWholeFile(helperFolder + "/runs").value_or(""), "run\n");
+    // A second press while it waits starts nothing more.
+    site->connect();
+
+    ::kill(first, SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return site->connected(); }));
+    EXPECT_NE(site->helperPid(), first);
+    EXPECT_EQ(readWholeFile(helperFolder + "/runs").value_or(""), "run\nrun\n");
+    EXPECT_TRUE(presenter_.shown.empty());
+}
+
 TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {
     const std::string helperFolder = makeTestFolder("eject-icon");
     launcher_ =
