@@ -223,6 +223,21 @@ Alert AlertCatalogue::installFailed(const QString& reason) const {
                  {QStringLiteral("Ok")});
 }
 
+Alert AlertCatalogue::installDidNotWork(bool upgrade, const QString& problem) const {
+    const QString component = QLatin1String(kFuseComponentName);
+    return sheet(
+        (upgrade ? QStringLiteral("%1 Was Not Upgraded") : QStringLiteral("%1 Was Not Installed"))
+            .arg(component),
+        problem + QStringLiteral("\n\nQuillet cannot mount a site without %1%2. Try again, or "
+                                 "run \u201csudo %3\u201d in a terminal.")
+                      .arg(component,
+                           upgrade
+                               ? QStringLiteral(" %1 or later").arg(deployment_.fuseMinimumVersion)
+                               : QString(),
+                           deployment_.fuseInstallCommand),
+        {QStringLiteral("Try Again"), QStringLiteral("Later")});
+}
+
 Alert AlertCatalogue::removeSite(const QString& profileName) {
     return sheet(QStringLiteral("Are you sure you wish to remove this site?"),
                  QStringLiteral("This will remove \"%1\" from Quillet.").arg(profileName),

@@ -44,6 +44,9 @@ class AlertCatalogue {
     Alert fuseMissing() const;
     Alert fuseOutdated() const;
     Alert installFailed(const QString& reason) const;
+    // The installer ran and FUSE 3 is still not in place (`problem` says why); offers to
+    // try again.
+    Alert installDidNotWork(bool upgrade, const QString& problem) const;
     static Alert removeSite(const QString& profileName);
     static Alert quitWithMountedSites(long count);
     static Alert keyringUnavailable(const QString& reason);

@@ -93,19 +93,20 @@ FuseComponent detectFuse(const SystemProbe& probe) {
 
 PkexecRunner::~PkexecRunner() = default;
 
-bool PkexecRunner::run(const std::vector<std::string>& command, std::function<void(int)> ended,
-                       std::string* error) {
+bool PkexecRunner::run(const std::vector<std::string>& command, Ended ended, std::string* error) {
     Subprocess::Options options;
-    options.arguments = {"pkexec"};
+    options.arguments = {program_};
     options.arguments.insert(options.arguments.end(), command.begin(), command.end());
-    std::unique_ptr<WatchedProcess> process = WatchedProcess::start(options, error);
+    // Read for its last line (apt-get's "E: ..."), and still written to our own.
+    options.standardError = Subprocess::Stream::Pipe;
+    std::unique_ptr<WatchedProcess> process = WatchedProcess::start(options, error, true);
     if (!process) {
         return false;
     }
     WatchedProcess* started = process.get();
     QObject::connect(started, &WatchedProcess::finished, started,
                      [this, started, ended](int status) {
-                         ended(status);
+                         ended(status, started->lastErrorLine());
                          for (auto& held : running_) {
                              if (held.get() == started) {
                                  held.release()->deleteLater();

@@ -43,21 +43,28 @@ FuseComponent detectFuse(const SystemProbe& probe);
 // when it has ended.
 class PrivilegedRunner {
   public:
+    // The wait status, and the last line the command wrote to standard error ("" when
+    // none): what the user is told when it failed.
+    using Ended = std::function<void(int waitStatus, const QString& lastErrorLine)>;
     virtual ~PrivilegedRunner() = default;
-    // False (with the reason) when it could not be started; `ended` gets the wait
-    // status otherwise.
-    virtual bool run(const std::vector<std::string>& command, std::function<void(int)> ended,
-                     std::string* error) = 0;
+    // False (with the reason) when it could not be started; `ended` is called otherwise.
+    virtual bool run(const std::vector<std::string>& command, Ended ended, std::string* error) = 0;
 };
 
 // pkexec, which asks for the administrator's password through the desktop's agent.
+// It ends with 126 when the user dismissed that prompt, with 127 when they could not be
+// authorised, and otherwise with the command's own status.
 class PkexecRunner : public PrivilegedRunner {
   public:
+    static constexpr int kDismissed = 126;
+    static constexpr int kNotAuthorized = 127;
+    // `program`: pkexec, or a stand-in that ends as it would.
+    explicit PkexecRunner(std::string program = "pkexec") : program_(std::move(program)) {}
     ~PkexecRunner() override;
-    bool run(const std::vector<std::string>& command, std::function<void(int)> ended,
-             std::string* error) override;
+    bool run(const std::vector<std::string>& command, Ended ended, std::string* error) override;
 
   private:
+    std::string program_;
     std::vector<std::unique_ptr<WatchedProcess>> running_;
 };
 

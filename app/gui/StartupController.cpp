@@ -5,6 +5,8 @@
 #include "UserDefaults.h"
 #include "WatchedProcess.h"
 
+#include <sys/wait.h>
+
 namespace quillet {
 
 StartupController::StartupController(Parts parts, QObject* parent)
@@ -91,15 +93,17 @@ void StartupController::install(const QString& context) {
                                                : "Installing FUSE 3 with: ") +
           deployment().fuseInstallCommand.toStdString());
     QPointer<QProgressDialog> sheet = progressSheet_;
+    QPointer<StartupController> guard(this);
     std::string error;
     const bool started = parts_.privileged->run(
         arguments,
-        [this, sheet](int) {
+        [guard, sheet, context](int status, const QString& lastErrorLine) {
             if (sheet) {
                 sheet->close();
             }
-            EELog("FUSE 3 installation complete");
-            fuseInstalled_ = detectFuse(*parts_.probe).installed;
+            if (guard) {
+                guard->installEnded(context, status, lastErrorLine);
+            }
         },
         &error);
     if (!started) {
@@ -109,6 +113,72 @@ void StartupController::install(const QString& context) {
         EELog("The installer could not be started: " + error);
         parts_.present(parts_.catalogue->installFailed(QString::fromStdString(error)), [](const QString&) {});
     }
+}
+
+QString StartupController::installProblem(const QString& context, int status,
+                                          const QString& lastErrorLine) const {
+    const QString command = deployment().fuseInstallCommand;
+    QString problem;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == PkexecRunner::kDismissed) {
+        problem = QStringLiteral("The request for the administrator's password was dismissed, "
+                                 "so nothing was installed.");
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == PkexecRunner::kNotAuthorized) {
+        problem = QStringLiteral("Quillet could not get administrator rights to install it (the "
+                                 "password was not accepted, or this account may not install "
+                                 "software), so nothing was installed.");
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        problem = QStringLiteral("The installer (%1) failed with status %2.")
+                      .arg(command)
+                      .arg(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        problem = QStringLiteral("The installer (%1) was stopped by signal %2.")
+                      .arg(command)
+                      .arg(WTERMSIG(status));
+    } else {
+        // It says it worked: the system decides.
+        const FuseComponent fuse = detectFuse(*parts_.probe);
+        if (!fuse.installed) {
+            problem = QStringLiteral("The installer finished, but fusermount3 or /dev/fuse is "
+                                     "still missing.");
+        } else if (context == QLatin1String("UPGRADE") &&
+                   compareVersions(fuse.version, deployment().fuseMinimumVersion) < 0) {
+            problem = QStringLiteral("The installer finished, but %1 is still version %2; "
+                                     "Quillet needs %3 or later.")
+                          .arg(QLatin1String(AlertCatalogue::kFuseComponentName),
+                               fuse.version.isEmpty() ? QStringLiteral("unknown") : fuse.version,
+                               deployment().fuseMinimumVersion);
+        } else {
+            return {};
+        }
+        return problem;
+    }
+    if (!lastErrorLine.isEmpty()) {
+        problem += QStringLiteral(" It said: \u201c%1\u201d").arg(lastErrorLine);
+    }
+    return problem;
+}
+
+void StartupController::installEnded(const QString& context, int status,
+                                     const QString& lastErrorLine) {
+    const QString problem = installProblem(context, status, lastErrorLine);
+    fuseInstalled_ = detectFuse(*parts_.probe).installed;
+    if (problem.isEmpty()) {
+        EELog("FUSE 3 installation complete");
+        return;
+    }
+    EELog("FUSE 3 was not installed: " + problem.toStdString());
+    // Asked again at the next start too: an upgrade that did not happen was not refused.
+    if (context == QLatin1String("UPGRADE")) {
+        parts_.defaults->setBool(UserDefaults::dontAskToUpgradeKey(deployment().fuseMinimumVersion),
+                                 false);
+    }
+    parts_.present(
+        parts_.catalogue->installDidNotWork(context == QLatin1String("UPGRADE"), problem),
+        [guard = QPointer<StartupController>(this), context](const QString& button) {
+            if (guard && button == QLatin1String("Try Again")) {
+                guard->install(context);
+            }
+        });
 }
 
 } // namespace quillet

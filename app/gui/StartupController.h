@@ -44,6 +44,10 @@ class StartupController : public QObject {
     void askToUpgrade();
     void installAnswer(const QString& context, const QString& button);
     void install(const QString& context);
+    // The installer ended: what went wrong is told, and the offer stays.
+    void installEnded(const QString& context, int status, const QString& lastErrorLine);
+    // What went wrong, for the user; "" when FUSE 3 is now in place.
+    QString installProblem(const QString& context, int status, const QString& lastErrorLine) const;
     const Deployment& deployment() const { return parts_.catalogue->deployment(); }
 
     Parts parts_;

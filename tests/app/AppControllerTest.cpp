@@ -11,6 +11,7 @@
 #include "ProfileViews.h"
 #include "SiteListController.h"
 #include "SiteListModel.h"
+#include "StartupController.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillet::test {
 namespace {
@@ -806,7 +809,7 @@ TEST_F(AppControllerTest, MissingFuseCanBeInstalledOrQuits) {
     EXPECT_EQ(privileged_.commands[0],
               (std::vector<std::string>{"apt-get", "install", "-y", "fuse3"}));
     ASSERT_TRUE(privileged_.ended);
-    privileged_.ended(0); // the installer ended
+    privileged_.ended(0, {}); // the installer ended
     EXPECT_EQ(quits_, 1);
 
     app_.reset();
@@ -848,6 +851,118 @@ TEST_F(AppControllerTest, OutdatedFuseAsksUntilToldNotToForThisVersion) {
     launchApp();
     EXPECT_TRUE(presenter_.shown.empty());
 }
+
+// The FUSE install through a stand-in for pkexec that ends as pkexec and apt-get do:
+// whatever did not install FUSE 3 is said, with what the installer said, and offered
+// again; an upgrade that did not happen is asked for again at the next start.
+struct InstallCase {
+    const char* name;
+    bool upgrade;          // FUSE 3 3.9.2 is there (else none)
+    const char* installer; // the stand-in's body; it installs by touching "installed"
+    const char* says;      // in the alert; nullptr: no alert, FUSE 3 is in place
+};
+
+class FuseInstallResultTest : public ::testing::TestWithParam<InstallCase> {};
+
+// FUSE 3 appears (as 3.14.0) once the stand-in installer has made its marker file.
+class InstalledByMarkerProbe : public FakeProbe {
+  public:
+    explicit InstalledByMarkerProbe(std::string marker) : marker_(std::move(marker)) {}
+    std::optional<std::string> fusermountPath() const override {
+        return fuseInstalled || installed() ? std::optional<std::string>("/usr/bin/fusermount3")
+                                            : std::nullopt;
+    }
+    bool fuseDeviceExists() const override { return fuseInstalled || installed(); }
+    std::optional<QString> fusermountVersion() const override {
+        return installed() ? QStringLiteral("3.14.0") : fuseVersion;
+    }
+
+  private:
+    bool installed() const { return ::access(marker_.c_str(), F_OK) == 0; }
+    std::string marker_;
+};
+
+TEST_P(FuseInstallResultTest, WhatWentWrongIsSaidAndOfferedAgain) {
+    const InstallCase& c = GetParam();
+    const std::string folder = makeTestFolder(std::string("install-") + c.name);
+    const std::string pkexec = folder + "/pkexec";
+    std::ofstream(pkexec) << "#!/bin/sh\necho \"$@\" >> '" << folder << "/runs'\ncd '" << folder
+                          << "'\n"
+                          << c.installer << "\n";
+    ::chmod(pkexec.c_str(), 0700);
+    PkexecRunner runner(pkexec);
+    InstalledByMarkerProbe probe(folder + "/installed");
+    probe.fuseInstalled = c.upgrade;
+    probe.fuseVersion = QStringLiteral("3.9.2");
+    UserDefaults defaults(QString::fromStdString(folder + "/Quillet.conf"));
+    defaults.registerSiteManagerDefaults(QStringLiteral("3.10"));
+    const AlertCatalogue catalogue{Deployment{}};
+    ScriptedPresenter presenter;
+    presenter.answers = {c.upgrade ? QStringLiteral("Upgrade Now") : QStringLiteral("Install Now"),
+                         QStringLiteral("Try Again"), QStringLiteral("Later")};
+    StartupController::Parts parts;
+    parts.defaults = &defaults;
+    parts.probe = &probe;
+    parts.privileged = &runner;
+    parts.catalogue = &catalogue;
+    parts.present = [&presenter](const Alert& alert, AlertPresenter::Answer answer) {
+        presenter.present(alert, std::move(answer));
+    };
+    int quits = 0;
+    parts.quit = [&quits] { ++quits; };
+    StartupController startup(std::move(parts));
+    startup.checkFuse();
+    const auto runs = [&] {
+        const std::string text = readWholeFile(folder + "/runs").value_or("");
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    if (c.says == nullptr) {
+        ASSERT_TRUE(waitFor([&] { return startup.fuseInstalled() && runs() == 1; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(presenter.shown.size(), 1u); // only the offer
+        return;
+    }
+    // Told, then (Try Again) run again and told again.
+    ASSERT_TRUE(waitFor([&] { return runs() == 2 && presenter.shown.size() == 3; }));
+    EXPECT_EQ(readWholeFile(folder + "/runs").value_or(""),
+              "apt-get install -y fuse3\napt-get install -y fuse3\n");
+    const Alert& told = presenter.shown[1];
+    EXPECT_EQ(told.title, c.upgrade ? QStringLiteral("FUSE 3 Was Not Upgraded")
+                                    : QStringLiteral("FUSE 3 Was Not Installed"));
+    EXPECT_TRUE(told.text.contains(QString::fromUtf8(c.says))) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QStringLiteral("sudo apt-get install -y fuse3")));
+    EXPECT_EQ(told.buttons, (QStringList{QStringLiteral("Try Again"), QStringLiteral("Later")}));
+    EXPECT_FALSE(startup.fuseInstalled() && !c.upgrade);
+    EXPECT_FALSE(defaults.boolForKey(UserDefaults::dontAskToUpgradeKey(QStringLiteral("3.10"))));
+    EXPECT_EQ(presenter.shown[2].title, told.title);
+    EXPECT_EQ(quits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FuseInstallResultTest,
+    ::testing::Values(
+        InstallCase{"installed", false, "touch installed; exit 0", nullptr},
+        InstallCase{"upgraded", true, "touch installed; exit 0", nullptr},
+        InstallCase{"prompt_dismissed", false, "exit 126",
+                    "the administrator's password was dismissed"},
+        InstallCase{"not_authorized", false,
+                    "echo 'Error executing command as another user: Not authorized' >&2; exit 127",
+                    "could not get administrator rights to install it (the password was not "
+                    "accepted, or this account may not install software), so nothing was "
+                    "installed. It said: \u201c"
+                    "Error executing command as another user: Not "
+                    "authorized\u201d"},
+        InstallCase{"apt_failed", false, "echo 'E: Unable to locate package fuse3' >&2; exit 100",
+                    "The installer (apt-get install -y fuse3) failed with status 100. It said: "
+                    "\u201c"
+                    "E: Unable to locate package fuse3\u201d"},
+        InstallCase{"upgrade_refused", true, "exit 126", "password was dismissed"},
+        InstallCase{"nothing_installed", false, "exit 0",
+                    "The installer finished, but fusermount3 or /dev/fuse is still missing."},
+        InstallCase{"still_old", true, "exit 0",
+                    "The installer finished, but FUSE 3 is still version 3.9.2; Quillet needs "
+                    "3.10 or later."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppControllerTest, UsageCountersOnlyWithAnAccount) {
     launchApp();

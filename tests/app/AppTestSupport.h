@@ -123,8 +123,7 @@ class FakeProbe : public SystemProbe {
 
 class FakePrivilegedRunner : public PrivilegedRunner {
   public:
-    bool run(const std::vector<std::string>& command, std::function<void(int)> ended,
-             std::string* error) override {
+    bool run(const std::vector<std::string>& command, Ended ended, std::string* error) override {
         commands.push_back(command);
         if (!canStart) {
             *error = "pkexec: no such program";
@@ -134,7 +133,7 @@ class FakePrivilegedRunner : public PrivilegedRunner {
         return true;
     }
     std::vector<std::vector<std::string>> commands;
-    std::function<void(int)> ended;
+    Ended ended;
     bool canStart = true;
 };
 
