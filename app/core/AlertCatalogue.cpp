@@ -48,13 +48,14 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
     const QString url = profile.cpURLText();
     const bool web = deployment_.hasWebsite();
     if (name == QLatin1String("FileSyncIsActive")) {
+        // Without the maker's site the instructions are the help page installed with
+        // Quillet.
         return dialog(QStringLiteral("File Sync is Not Supported"),
                       QStringLiteral("To use Quillet with this site you must synchronize your "
                                      "templates and turn off ExpressionEngine's built-in file "
-                                     "sync.  \n\n Click below for detailed instructions on our "
-                                     "website."),
-                      web ? QStringList{QStringLiteral("Tell me how"), QStringLiteral("Never mind")}
-                          : QStringList{QStringLiteral("Never mind")});
+                                     "sync.  \n\n Click below for detailed instructions") +
+                          (web ? QStringLiteral(" on our website.") : QStringLiteral(".")),
+                      {QStringLiteral("Tell me how"), QStringLiteral("Never mind")});
     }
     if (name == QLatin1String("RequestError")) {
         // Without a support address the sentence that would name it is left out.
@@ -65,7 +66,9 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
                 QStringLiteral("  Please let us know what happened at ") + deployment_.supportEmail;
         }
         return dialog(QStringLiteral("Quillet failed to complete a request correctly. "), text,
-                      {QStringLiteral("Ok")});
+                      deployment_.supportEmail.isEmpty()
+                          ? QStringList{QStringLiteral("Ok")}
+                          : QStringList{QStringLiteral("Ok"), QStringLiteral("Email Support")});
     }
     if (name == QLatin1String("APIVersionMismatch")) {
         return dialog(QStringLiteral("Please update your Quillet Module"),
@@ -73,7 +76,7 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
                                      "ExpressionEngine module on %1 may need to be updated.")
                           .arg(url),
                       web ? QStringList{QStringLiteral("Download Module"), QStringLiteral("Later")}
-                          : QStringList{QStringLiteral("Later")});
+                          : QStringList{QStringLiteral("How to Update"), QStringLiteral("Later")});
     }
     if (name == QLatin1String("NotAnAdmin")) {
         return dialog(QStringLiteral("User is not a Super Admin"),
@@ -87,8 +90,7 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
                            "on %1.  Click 'How can I fix this?' for some suggestions on working "
                            "around this issue.")
                 .arg(url),
-            web ? QStringList{QStringLiteral("How can I fix this?"), QStringLiteral("Never mind")}
-                : QStringList{QStringLiteral("Never mind")});
+            {QStringLiteral("How can I fix this?"), QStringLiteral("Never mind")});
     }
     if (name == QLatin1String("NoSiteDefault")) {
         return dialog(QStringLiteral("No Site Default Template Group Set"),
@@ -134,7 +136,7 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
         return sheet(QStringLiteral("No Response from Quillet Module"),
                      QStringLiteral("Quillet was not able to communicate with the module.  Make "
                                     "sure it is correctly installed and fully up to date."),
-                     {QStringLiteral("Ok")});
+                     {QStringLiteral("Ok"), QStringLiteral("How to Install")});
     }
     if (name == QLatin1String(kHelperStopped)) {
         QString text = QStringLiteral("Quillet Helper for %1 stopped unexpectedly, so its volume "
@@ -159,17 +161,36 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
     return std::nullopt;
 }
 
+QString AlertCatalogue::helpPage(const QString& page) {
+    return QUrl::fromLocalFile(QString::fromStdString(resourcePath("help/" + page.toStdString())))
+        .toString(QUrl::FullyEncoded);
+}
+
 QString AlertCatalogue::pageForButton(const QString& name, const QString& button) const {
     if (name == QLatin1String("FileSyncIsActive") && button == QLatin1String("Tell me how")) {
-        return makerPage(
-            QStringLiteral("/support/file_sync/"),
-            QStringLiteral("utm_source=QuilletApp&utm_medium=AlertBox&utm_campaign=FileSyncOn"));
+        return deployment_.hasWebsite() ? makerPage(QStringLiteral("/support/file_sync/"),
+                               QStringLiteral("utm_source=QuilletApp&utm_medium=AlertBox&utm_"
+                                              "campaign=FileSyncOn"))
+                   : helpPage(QStringLiteral("file-sync.html"));
     }
     if (name == QLatin1String("APIVersionMismatch") && button == QLatin1String("Download Module")) {
         return makerPage(QStringLiteral("/download/"), QStringLiteral("url=QuilletModule.zip"));
     }
+    if (name == QLatin1String("APIVersionMismatch") && button == QLatin1String("How to Update")) {
+        return helpPage(QStringLiteral("update-addon.html"));
+    }
     if (name == QLatin1String("Recieved403") && button == QLatin1String("How can I fix this?")) {
-        return makerPage(QStringLiteral("/support/mod_security/"));
+        return deployment_.hasWebsite() ? makerPage(QStringLiteral("/support/mod_security/"))
+                   : helpPage(QStringLiteral("blocked-403.html"));
+    }
+    if (name == QLatin1String("NoResponseFromModule") &&
+        button == QLatin1String("How to Install")) {
+        return helpPage(QStringLiteral("install-addon.html"));
+    }
+    if (name == QLatin1String("RequestError") && button == QLatin1String("Email Support") &&
+        !deployment_.supportEmail.isEmpty()) {
+        return QStringLiteral("mailto:") + deployment_.supportEmail +
+               QStringLiteral("?subject=Quillet%20request%20failed");
     }
     return {};
 }

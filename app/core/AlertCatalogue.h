@@ -34,8 +34,12 @@ class AlertCatalogue {
     // Nullopt for a notice that has no alert.
     std::optional<Alert> alertForNotice(const QString& name, const EESiteProfile& profile) const;
 
-    // The page a button of a notice's alert opens; empty when it opens none.
+    // The page a button of a notice's alert opens; empty when it opens none. Without the
+    // maker's site the help is a page installed with Quillet (a file URL).
     QString pageForButton(const QString& name, const QString& button) const;
+    // The help page installed with Quillet ("help/<page>" among the resources), as a
+    // file URL.
+    static QString helpPage(const QString& page);
     // True when the profile is ejected once the alert has been answered.
     static bool ejectsAfterwards(const QString& name);
 

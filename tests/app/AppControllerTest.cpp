@@ -632,7 +632,7 @@ struct AfterwardsCase {
     const char* notice;
     const char* title;
     const char* button;
-    const char* page; // "" when none opens
+    const char* page; // "" when none opens; "help:NAME" for a help page installed with Quillet
     bool ejected;
 };
 
@@ -651,7 +651,10 @@ TEST_P(AlertAfterwardsTest, AnswerDoesWhatTheAlertSays) {
     ASSERT_EQ(presenter_.shown.size(), 1u);
     EXPECT_EQ(presenter_.shown[0].title.toStdString(), c.title);
     EXPECT_EQ(site->idle(), c.ejected);
-    const QString page = QString::fromLatin1(c.page);
+    QString page = QString::fromLatin1(c.page);
+    if (page.startsWith(QLatin1String("help:"))) {
+        page = AlertCatalogue::helpPage(page.mid(5));
+    }
     if (page.isEmpty()) {
         EXPECT_TRUE(opener_.opened.empty());
     } else {
@@ -673,7 +676,11 @@ INSTANTIATE_TEST_SUITE_P(
         AfterwardsCase{"RequestError", "Quillet failed to complete a request correctly. ", "Ok", "",
                        false},
         AfterwardsCase{"FileSyncIsActive", "File Sync is Not Supported", "Never mind", "", false},
-        AfterwardsCase{"Recieved403", "Quillet was blocked by Apache", "Never mind", "", false}));
+        AfterwardsCase{"Recieved403", "Quillet was blocked by Apache", "Never mind", "", false},
+        AfterwardsCase{"Recieved403", "Quillet was blocked by Apache", "How can I fix this?",
+                       "help:blocked-403.html", false},
+        AfterwardsCase{"NoResponseFromModule", "No Response from Quillet Module", "How to Install",
+                       "help:install-addon.html", true}));
 
 TEST_F(AppControllerTest, InvalidDetailsSheetNamesTheMissingPasswordAndEjects) {
     launchApp();

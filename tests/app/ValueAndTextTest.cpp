@@ -4,7 +4,10 @@
 #include "EESiteProfile.h"
 #include "StartupChecks.h"
 #include "ValueTransformers.h"
+#include "XDGFolders.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace quillet {
@@ -149,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Quillet failed to complete a request correctly. ",
                   "Please save your changes separately and then eject / reconnect your site.  "
                   "Please let us know what happened at help@maker.example",
-                  {"Ok"},
+                  {"Ok", "Email Support"},
                   false},
         AlertCase{"APIVersionMismatch",
                   Alert::Kind::Dialog,
@@ -206,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "No Response from Quillet Module",
                   "Quillet was not able to communicate with the module.  Make sure it is "
                   "correctly installed and fully up to date.",
-                  {"Ok"},
+                  {"Ok", "How to Install"},
                   true}));
 
 TEST(AlertCatalogueTest, InvalidDetailsNameTheFirstMissingItem) {
@@ -229,34 +232,100 @@ TEST(AlertCatalogueTest, InvalidDetailsNameTheFirstMissingItem) {
     EXPECT_EQ(alert.kind, Alert::Kind::Sheet);
 }
 
-TEST(AlertCatalogueTest, PagesOfTheMakerOnlyWithABaseAddress) {
-    Deployment deployment;
-    const AlertCatalogue without(deployment);
+// Every button an alert's text points at is there and opens its page: the maker's when
+// the deployment names its site, else the help page installed with Quillet.
+struct HelpCase {
+    const char* notice;
+    const char* button;    // without the maker's site
+    const char* helpPage;  // what it opens
+    const char* webButton; // with the maker's site
+    const char* makerPage; // what that opens; "" for the same help page
+};
+
+class AlertHelpTest : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(AlertHelpTest, EveryButtonTheTextNamesOpensItsPage) {
+    const HelpCase& c = GetParam();
     EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
     profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
-    // Without the maker's site the buttons that would open it are left out.
-    EXPECT_EQ(without.alertForNotice(QStringLiteral("FileSyncIsActive"), profile)->buttons,
-              QStringList{QStringLiteral("Never mind")});
-    EXPECT_TRUE(
-        without.pageForButton(QStringLiteral("Recieved403"), QStringLiteral("How can I fix this?"))
-            .isEmpty());
-    EXPECT_EQ(without.alertForNotice(QStringLiteral("RequestError"), profile)->text,
-              QStringLiteral("Please save your changes separately and then eject / reconnect "
-                             "your site."));
+    Deployment deployment;
+    for (const bool web : {false, true}) {
+        SCOPED_TRACE(web ? "with the maker's site" : "without the maker's site");
+        if (web) {
+            deployment.websiteBaseURL = QStringLiteral("https://maker.example");
+        }
+        const AlertCatalogue catalogue(deployment);
+        const Alert alert = *catalogue.alertForNotice(QLatin1String(c.notice), profile);
+        // What the text sends the user to press is among the buttons.
+        const QRegularExpressionMatch named =
+            QRegularExpression(QStringLiteral("Click '([^']+)'")).match(alert.text);
+        if (named.hasMatch()) {
+            EXPECT_TRUE(alert.buttons.contains(named.captured(1))) << alert.text.toStdString();
+        }
+        if (alert.text.contains(QLatin1String("Click below"))) {
+            EXPECT_GE(alert.buttons.size(), 2);
+        }
+        if (!web) {
+            EXPECT_FALSE(alert.text.contains(QLatin1String("website")));
+        }
+        const QString button = QString::fromUtf8(web ? c.webButton : c.button);
+        ASSERT_TRUE(alert.buttons.contains(button)) << alert.buttons.join(',').toStdString();
+        const QUrl page(catalogue.pageForButton(QLatin1String(c.notice), button));
+        // The other button only closes the alert.
+        for (const QString& other : alert.buttons) {
+            EXPECT_TRUE(other == button ||
+                        catalogue.pageForButton(QLatin1String(c.notice), other).isEmpty());
+        }
+        if (web && *c.makerPage != '\0') {
+            EXPECT_EQ(page.toString(), QString::fromUtf8(c.makerPage));
+            continue;
+        }
+        // A real page among the installed resources, with its title and its text.
+        ASSERT_TRUE(page.isLocalFile()) << page.toString().toStdString();
+        EXPECT_TRUE(
+            page.toLocalFile().endsWith(QStringLiteral("/help/") + QString::fromUtf8(c.helpPage)));
+        const std::string html = readWholeFile(page.toLocalFile().toStdString()).value_or("");
+        EXPECT_NE(html.find("<title>"), std::string::npos) << page.toLocalFile().toStdString();
+        EXPECT_NE(html.find("<h1>"), std::string::npos);
+        // Its own links lead to pages that are there too.
+        const QString text = QString::fromStdString(html);
+        for (const QRegularExpressionMatch& link :
+             QRegularExpression(QStringLiteral("href=\"([^\":]+)\"")).globalMatch(text)) {
+            EXPECT_TRUE(QFileInfo::exists(page.resolved(QUrl(link.captured(1))).toLocalFile()))
+                << link.captured(1).toStdString();
+        }
+    }
+}
 
-    deployment.websiteBaseURL = QStringLiteral("https://maker.example");
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlertHelpTest,
+    ::testing::Values(
+        HelpCase{"FileSyncIsActive", "Tell me how", "file-sync.html", "Tell me how",
+                 "https://maker.example/support/file_sync/"
+                 "?utm_source=QuilletApp&utm_medium=AlertBox&utm_campaign=FileSyncOn"},
+        HelpCase{"Recieved403", "How can I fix this?", "blocked-403.html", "How can I fix this?",
+                 "https://maker.example/support/mod_security/"},
+        HelpCase{"APIVersionMismatch", "How to Update", "update-addon.html", "Download Module",
+                 "https://maker.example/download/?url=QuilletModule.zip"},
+        HelpCase{"NoResponseFromModule", "How to Install", "install-addon.html", "How to Install",
+                 ""}),
+    [](const auto& info) { return std::string(info.param.notice); });
+
+// The support address the text names has its button, which writes to it.
+TEST(AlertCatalogueTest, TheSupportAddressHasItsButton) {
+    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    Deployment deployment;
+    const AlertCatalogue without(deployment);
+    const Alert plain = *without.alertForNotice(QStringLiteral("RequestError"), profile);
+    EXPECT_EQ(plain.text, QStringLiteral("Please save your changes separately and then eject / "
+                                         "reconnect your site."));
+    EXPECT_EQ(plain.buttons, QStringList{QStringLiteral("Ok")});
+    deployment.supportEmail = QStringLiteral("help@maker.example");
     const AlertCatalogue with(deployment);
-    EXPECT_EQ(with.pageForButton(QStringLiteral("FileSyncIsActive"), QStringLiteral("Tell me how")),
-              QStringLiteral("https://maker.example/support/file_sync/"
-                             "?utm_source=QuilletApp&utm_medium=AlertBox&utm_campaign=FileSyncOn"));
-    EXPECT_EQ(
-        with.pageForButton(QStringLiteral("APIVersionMismatch"), QStringLiteral("Download Module")),
-        QStringLiteral("https://maker.example/download/?url=QuilletModule.zip"));
-    EXPECT_EQ(
-        with.pageForButton(QStringLiteral("Recieved403"), QStringLiteral("How can I fix this?")),
-        QStringLiteral("https://maker.example/support/mod_security/"));
-    EXPECT_TRUE(
-        with.pageForButton(QStringLiteral("Recieved403"), QStringLiteral("Never mind")).isEmpty());
+    const Alert alert = *with.alertForNotice(QStringLiteral("RequestError"), profile);
+    ASSERT_TRUE(alert.text.contains(QStringLiteral("help@maker.example")));
+    EXPECT_EQ(with.pageForButton(QStringLiteral("RequestError"), QStringLiteral("Email Support")),
+              QStringLiteral("mailto:help@maker.example?subject=Quillet%20request%20failed"));
 }
 
 TEST(AlertCatalogueTest, WindowAlerts) {
