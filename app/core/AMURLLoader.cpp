@@ -26,6 +26,7 @@ void AMURLLoader::load(const QUrl& url, QObject* context, Done done, long timeou
             } else {
                 const HTTPResponse& response = *answer.response;
                 result.status = response.status;
+                result.finalURL = QUrl(QString::fromStdString(response.url));
                 result.text = QString::fromStdString(response.text());
                 if (response.status >= 200 && response.status < 300) {
                     result.data = QByteArray(reinterpret_cast<const char*>(response.body.data()),

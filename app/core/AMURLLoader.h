@@ -17,6 +17,7 @@ class AMURLLoader {
   public:
     struct Result {
         QUrl url;                       // the URL asked for
+        QUrl finalURL;                  // the URL that answered, after redirects
         std::optional<QByteArray> data; // the body of a 2xx answer; none on failure
         long status = 0;                // the HTTP status; 0 when no answer came
         QString text;                   // the body decoded by its charset

@@ -7,14 +7,17 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
+
+#include <libxml/HTMLparser.h>
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
 
 namespace quillet {
 
 namespace {
-
-QString fromUTF8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QImage resourceImage(const char* name) {
     return QImage(QString::fromStdString(resourcePath(name)));
@@ -37,17 +40,152 @@ QImage SiteFavicon::faviconBackground() {
     return resourceImage("48px-Favicon-Background.png");
 }
 
-QUrl SiteFavicon::faviconURL(const QString& rootPage, const QUrl& cpURL) {
-    const std::string page = rootPage.toStdString();
-    if (std::optional<std::string> reference =
-            firstMatch(page, "<link(.*)rel=\".*icon.*\"(.*)href=\"(.*)\"", 3)) {
-        QUrl url(fromUTF8(*reference));
-        return url.scheme().isEmpty() ? cpURL.resolved(url) : url;
+namespace {
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+
+QString attributeOf(xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr) {
+        return {};
     }
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+template <typename Visit> void forEachElement(xmlNode* node, const Visit& visit) {
+    for (; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE) {
+            visit(node);
+        }
+        forEachElement(node->children, visit);
+    }
+}
+
+// HTML's space characters separate the tokens of rel and sizes.
+QStringList tokens(const QString& text) {
+    static const QRegularExpression space(QStringLiteral("[ \t\n\f\r]+"));
+    return text.toLower().split(space, Qt::SkipEmptyParts);
+}
+
+bool qtRendersSVG() {
+    return QImageReader::supportedMimeTypes().contains(QByteArrayLiteral("image/svg+xml"));
+}
+
+// One icon link, ranked: lower is better on each key, in this order.
+struct Candidate {
+    QUrl url;
+    int relRank = 0;  // icon, shortcut icon, apple-touch-icon
+    int sizeRank = 0; // fits, unknown, too small
+    int sizeMiss = 0; // how far from the size wanted
+    int order = 0;    // first in the page first
+    auto key() const { return std::tie(relRank, sizeRank, sizeMiss, order); }
+};
+
+} // namespace
+
+QUrl SiteFavicon::faviconURL(const QString& page, const QUrl& pageURL, int listSize) {
     // Browsers ask the site's root, where web sites keep it (ExpressionEngine ships one
     // there); below the control panel's script it would reach the control panel, which
     // answers with its login page.
-    return cpURL.resolved(QUrl(QStringLiteral("/favicon.ico")));
+    const QUrl fallback = pageURL.resolved(QUrl(QStringLiteral("/favicon.ico")));
+    const QByteArray bytes = page.toUtf8();
+    if (bytes.isEmpty()) {
+        return fallback;
+    }
+    std::unique_ptr<xmlDoc, XmlDocFree> doc(
+        htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()),
+                       pageURL.toString(QUrl::FullyEncoded).toUtf8().constData(), "UTF-8",
+                       HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+    if (!doc) {
+        return fallback;
+    }
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    // The first <base href> sets what every relative link is resolved against.
+    QUrl base = pageURL;
+    bool sawBase = false;
+    forEachElement(root, [&](xmlNode* node) {
+        if (!sawBase && xmlStrcasecmp(node->name, BAD_CAST "base") == 0) {
+            const QString href = attributeOf(node, "href").trimmed();
+            if (!href.isEmpty()) {
+                sawBase = true;
+                base = pageURL.resolved(QUrl(href));
+            }
+        }
+    });
+    const bool svg = qtRendersSVG();
+    std::optional<Candidate> best;
+    int order = 0;
+    forEachElement(root, [&](xmlNode* node) {
+        if (xmlStrcasecmp(node->name, BAD_CAST "link") != 0) {
+            return;
+        }
+        const QStringList rel = tokens(attributeOf(node, "rel"));
+        Candidate candidate;
+        candidate.order = order++;
+        if (rel.contains(QLatin1String("icon"))) {
+            candidate.relRank = rel.contains(QLatin1String("shortcut")) ? 1 : 0;
+        } else if (rel.contains(QLatin1String("apple-touch-icon")) ||
+                   rel.contains(QLatin1String("apple-touch-icon-precomposed"))) {
+            candidate.relRank = 2;
+        } else {
+            return; // mask-icon (a one-colour outline) and the rest are no icon to show
+        }
+        const QString href = attributeOf(node, "href").trimmed();
+        if (href.isEmpty()) {
+            return;
+        }
+        candidate.url = base.resolved(QUrl(href));
+        const QString scheme = candidate.url.scheme();
+        if (!candidate.url.isValid() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            return;
+        }
+        const QString type = attributeOf(node, "type").trimmed().toLower();
+        const QStringList sizes = tokens(attributeOf(node, "sizes"));
+        const bool isSVG =
+            type == QLatin1String("image/svg+xml") ||
+            candidate.url.path().endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+        if (isSVG && !svg) {
+            return;
+        }
+        if (isSVG || sizes.contains(QLatin1String("any"))) {
+            candidate.sizeRank = 0; // drawn at any size
+        } else {
+            // "16x16 32x32": the smallest at or above the size wanted, else the largest.
+            std::optional<int> above;
+            std::optional<int> below;
+            static const QRegularExpression dimensions(QStringLiteral("^(\\d+)x(\\d+)$"));
+            for (const QString& size : sizes) {
+                const QRegularExpressionMatch match = dimensions.match(size);
+                if (!match.hasMatch()) {
+                    continue;
+                }
+                const int side = std::min(match.captured(1).toInt(), match.captured(2).toInt());
+                if (side >= listSize) {
+                    above = above ? std::min(*above, side) : side;
+                } else {
+                    below = below ? std::max(*below, side) : side;
+                }
+            }
+            if (above) {
+                candidate.sizeRank = 0;
+                candidate.sizeMiss = *above - listSize;
+            } else if (below) {
+                candidate.sizeRank = 2;
+                candidate.sizeMiss = listSize - *below;
+            } else {
+                candidate.sizeRank = 1; // no sizes: an .ico usually holds the small ones
+            }
+        }
+        if (!best || candidate.key() < best->key()) {
+            best = candidate;
+        }
+    });
+    return best ? best->url : fallback;
 }
 
 std::optional<ProfileIcon> SiteFavicon::iconFromFaviconData(const QByteArray& data,
@@ -102,7 +240,9 @@ void SiteFavicon::fetch(const QUrl& cpURL, Done done) {
                           if (generation != generation_ || page.status == 0) {
                               return; // replaced, or the request failed
                           }
-                          const QUrl iconURL = faviconURL(page.text, cpURL);
+                          // Relative links count from where the page was served.
+                          const QUrl iconURL = faviconURL(
+                              page.text, page.finalURL.isValid() ? page.finalURL : page.url);
                           AMURLLoader::load(
                               iconURL, this, [this, generation, done](const AMURLLoader::Result& icon) {
                                   if (generation != generation_ || !icon.data) {

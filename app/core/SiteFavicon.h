@@ -33,9 +33,15 @@ class SiteFavicon : public QObject {
     // `composited` tells whether the favicon was drawn onto the background.
     static std::optional<ProfileIcon> iconFromFaviconData(const QByteArray& data,
                                                           bool* composited = nullptr);
-    // The favicon's address: from the root page's icon link, else "/favicon.ico" at the
+    // The size the site list draws an icon at.
+    static constexpr int kListIconSize = 16;
+    // The favicon's address on the page at `pageURL` (the site's front page): of its
+    // <link> elements whose rel holds "icon" (then "shortcut icon", then
+    // "apple-touch-icon"), the one whose size fits `listSize` best (the smallest at or
+    // above it; one without sizes before one that is too small), its href resolved
+    // against the page's <base href> and address. With none, "/favicon.ico" at the
     // site's root.
-    static QUrl faviconURL(const QString& rootPage, const QUrl& cpURL);
+    static QUrl faviconURL(const QString& page, const QUrl& pageURL, int listSize = kListIconSize);
 
   private:
     int generation_ = 0;

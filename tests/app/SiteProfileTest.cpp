@@ -10,6 +10,7 @@
 #include "SiteListModel.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QSignalSpy>
 #include <fstream>
@@ -393,19 +394,91 @@ TEST(FaviconTest, DataThatIsNoImageChangesNothing) {
     EXPECT_FALSE(SiteFavicon::iconFromFaviconData(QByteArray("<html>404</html>")).has_value());
 }
 
-TEST(FaviconTest, IconAddress) {
-    const QUrl cp(QStringLiteral("http://example.com/cms/admin.php"));
-    EXPECT_EQ(SiteFavicon::faviconURL(
-                  QStringLiteral("<head><link rel=\"shortcut icon\" href=\"fav.png\"></head>"), cp)
+// The front page's icon links, as real sites write them, to the address asked for.
+struct IconLinkCase {
+    const char* name;
+    const char* page;
+    const char* expected;                      // "svg-or-ico": see the SVG case
+    const char* pageURL = "http://example.com/"; // where the front page was served
+};
+
+class IconLinkTest : public ::testing::TestWithParam<IconLinkCase> {};
+
+TEST_P(IconLinkTest, ChoosesTheIconForTheList) {
+    const IconLinkCase& c = GetParam();
+    QString expected = QString::fromUtf8(c.expected);
+    if (expected == QLatin1String("svg-or-ico")) {
+        // An SVG icon counts when Qt has its image plugin.
+        expected = QImageReader::supportedMimeTypes().contains("image/svg+xml")
+                       ? QStringLiteral("http://example.com/f.svg")
+                       : QStringLiteral("http://example.com/f.ico");
+    }
+    EXPECT_EQ(SiteFavicon::faviconURL(QString::fromUtf8(c.page), QUrl(QString::fromUtf8(c.pageURL)))
                   .toString(),
-              QStringLiteral("http://example.com/cms/fav.png"));
-    EXPECT_EQ(SiteFavicon::faviconURL(
-                  QStringLiteral("<link rel=\"icon\" href=\"https://cdn.example.net/i.ico\">"), cp)
-                  .toString(),
-              QStringLiteral("https://cdn.example.net/i.ico"));
-    EXPECT_EQ(SiteFavicon::faviconURL(QStringLiteral("<html>no icon</html>"), cp).toString(),
-              QStringLiteral("http://example.com/favicon.ico"));
+              expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IconLinkTest,
+    ::testing::Values(
+        IconLinkCase{"TypeAfterHref", R"(<link rel="icon" href="/f.png" type="image/png">)",
+                     "http://example.com/f.png"},
+        IconLinkCase{"MinifiedPage",
+                     R"(<html><head><link rel="stylesheet" href="/s.css"><link rel="icon" )"
+                     R"(href="/f.ico"><link rel="canonical" href="/x"><script src="/a.js">)"
+                     R"(</script></head><body><a href="/about">About</a></body></html>)",
+                     "http://example.com/f.ico"},
+        IconLinkCase{"HrefBeforeRel", R"(<link href="/f.png" rel="icon">)",
+                     "http://example.com/f.png"},
+        IconLinkCase{"UpperCaseAndUnquoted", R"(<LINK REL="Shortcut Icon" HREF=/S.ico>)",
+                     "http://example.com/S.ico"},
+        IconLinkCase{"RelativeToThePageNotTheControlPanel",
+                     R"(<link rel="shortcut icon" href="fav.png">)", "http://example.com/fav.png"},
+        IconLinkCase{"RelativeToWhereARedirectLed", R"(<link rel="icon" href="f.png">)",
+                     "https://www.example.com/blog/f.png", "https://www.example.com/blog/"},
+        IconLinkCase{"BaseHref",
+                     R"(<head><base href="https://static.example.org/assets/">)"
+                     R"(<link rel="icon" href="img/f.png"></head>)",
+                     "https://static.example.org/assets/img/f.png"},
+        IconLinkCase{"OtherHost", R"(<link rel="icon" href="https://cdn.example.net/i.ico">)",
+                     "https://cdn.example.net/i.ico"},
+        IconLinkCase{"NoIconLink", "<html>no icon</html>", "http://example.com/favicon.ico"},
+        IconLinkCase{"NoIconLinkBelowAFolder", "<html></html>", "https://example.com/favicon.ico",
+                     "https://example.com/blog/"},
+        IconLinkCase{"RelIsATokenList", R"(<link rel="preload iconfont" href="/font.woff">)",
+                     "http://example.com/favicon.ico"},
+        IconLinkCase{"MaskIconIsNoIcon", R"(<link rel="mask-icon" href="/pin.svg" color="#000">)",
+                     "http://example.com/favicon.ico"},
+        IconLinkCase{"EmptyOrScriptHref",
+                     R"html(<link rel="icon" href=""><link rel="icon" href="javascript:void(0)">)html",
+                     "http://example.com/favicon.ico"},
+        IconLinkCase{"TheListsSize",
+                     R"(<link rel="icon" sizes="192x192" href="/192.png">)"
+                     R"(<link rel="icon" sizes="16x16" href="/16.png">)"
+                     R"(<link rel="icon" sizes="32x32" href="/32.png">)",
+                     "http://example.com/16.png"},
+        IconLinkCase{"ClosestAboveTheListsSize",
+                     R"(<link rel="icon" sizes="64x64" href="/64.png">)"
+                     R"(<link rel="icon" sizes="32x32 48x48" href="/32.png">)",
+                     "http://example.com/32.png"},
+        IconLinkCase{"UnknownSizeBeforeTooSmall",
+                     R"(<link rel="icon" sizes="8x8" href="/8.png"><link rel="icon" href="/f.ico">)",
+                     "http://example.com/f.ico"},
+        IconLinkCase{"TouchIconsLast",
+                     R"(<link rel="apple-touch-icon" sizes="16x16" href="/touch.png">)"
+                     R"(<link rel="shortcut icon" href="/short.ico"><link rel="icon" href="/f.ico">)",
+                     "http://example.com/f.ico"},
+        IconLinkCase{"ShortcutBeforeTouch",
+                     R"(<link rel="apple-touch-icon" href="/touch.png">)"
+                     R"(<link rel="shortcut icon" href="/short.ico">)",
+                     "http://example.com/short.ico"},
+        IconLinkCase{"OnlyATouchIcon", R"(<link rel="apple-touch-icon" href="/touch.png">)",
+                     "http://example.com/touch.png"},
+        IconLinkCase{"SVGWhenQtDrawsIt",
+                     R"(<link rel="icon" href="/f.ico"><link rel="icon" type="image/svg+xml" )"
+                     R"(href="/f.svg">)",
+                     "svg-or-ico"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class SiteFetchTest : public ::testing::Test {
   protected:

@@ -198,8 +198,9 @@ TEST_F(RealSiteManagerTest, TheSitesIconIsTheFaviconAtItsRoot) {
     if (!shown) {
         // Where the app looks: the icon link of the root page, else beside the URL.
         const httplib::Result root = client.Get("/");
-        const QUrl asked = SiteFavicon::faviconURL(
-            root ? QString::fromStdString(root->body) : QString(), *profile->cpURL());
+        const QUrl asked =
+            SiteFavicon::faviconURL(root ? QString::fromStdString(root->body) : QString(),
+                                    profile->cpURL()->resolved(QUrl(QStringLiteral("/"))));
         ADD_FAILURE()
             << "the icon is not the site's favicon (" << site_.url << "/favicon.ico: "
             << answerTo(QUrl(QString::fromStdString(site_.url) + QStringLiteral("/favicon.ico")))
