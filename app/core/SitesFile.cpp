@@ -74,6 +74,16 @@ QString shapeProblem(const QJsonDocument& document) {
                     .arg(i + 1);
             }
         }
+        const QJsonValue icons = object.value(QLatin1String(SitesFile::kIconsKey));
+        bool iconsAreText = icons.isUndefined() || icons.isArray();
+        for (const QJsonValue& icon : icons.toArray()) {
+            iconsAreText = iconsAreText && icon.isString();
+        }
+        if (!iconsAreText) {
+            return QStringLiteral("the %1 of entry %2 is not a list of text")
+                .arg(QLatin1String(SitesFile::kIconsKey))
+                .arg(i + 1);
+        }
         const QJsonValue atLogin = object.value(QLatin1String(SitesFile::kConnectAtLoginKey));
         if (!atLogin.isUndefined() && !atLogin.isBool()) {
             return QStringLiteral("the %1 of entry %2 is not true or false")
@@ -171,13 +181,22 @@ QJsonObject SitesFile::encode(const EESiteProfile& profile) {
     if (profile.cpURL()) {
         object.insert(QStringLiteral("cp_url"), profile.cpURLText());
     }
-    if (!profile.icon().empty() && !profile.icon().front().isNull()) {
+    // "icon" holds the first representation, as lists have always had it; "icons" every
+    // one, so the list draws the small one it needs after a restart too.
+    QJsonArray icons;
+    for (const QImage& image : profile.icon()) {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (profile.icon().front().save(&buffer, "PNG")) {
-            object.insert(QStringLiteral("icon"), QString::fromLatin1(png.toBase64()));
+        if (!image.isNull() && image.save(&buffer, "PNG")) {
+            icons.append(QString::fromLatin1(png.toBase64()));
         }
+    }
+    if (!icons.isEmpty()) {
+        object.insert(QStringLiteral("icon"), icons.first());
+    }
+    if (icons.size() > 1) {
+        object.insert(QLatin1String(kIconsKey), icons);
     }
     if (profile.connectAtLogin()) {
         object.insert(QLatin1String(kConnectAtLoginKey), true);
@@ -214,10 +233,21 @@ void SitesFile::decodeInto(EESiteProfile& profile, const QJsonObject& object) {
     if (password) {
         profile.setPassword(password);
     }
-    ProfileIcon icon;
-    if (const std::optional<QString> encoded = text("icon")) {
+    auto decoded = [](const QString& encoded) {
         QImage image;
-        if (image.loadFromData(QByteArray::fromBase64(encoded->toLatin1()), "PNG")) {
+        image.loadFromData(QByteArray::fromBase64(encoded.toLatin1()), "PNG");
+        return image;
+    };
+    ProfileIcon icon;
+    const QJsonArray icons = object.value(QLatin1String(kIconsKey)).toArray();
+    for (const QJsonValue& encoded : icons) {
+        if (QImage image = decoded(encoded.toString()); !image.isNull()) {
+            icon.push_back(std::move(image));
+        }
+    }
+    // A list written before "icons" (or whose icons do not decode) has the one "icon".
+    if (const std::optional<QString> encoded = text("icon"); icon.empty() && encoded) {
+        if (QImage image = decoded(*encoded); !image.isNull()) {
             icon.push_back(std::move(image));
         }
     }

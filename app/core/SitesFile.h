@@ -19,6 +19,10 @@ class EESiteProfile;
 // application/x-com.fernwick.eesiteprofile).
 class SitesFile {
   public:
+    // Beside "icon" (the first representation, PNG in Base64, which every list has had):
+    // all of the icon's representations, so the list draws the one of its size after a
+    // restart too. Written when the icon has more than one.
+    static constexpr const char* kIconsKey = "icons";
     static constexpr const char* kMimeType = "application/x-com.fernwick.eesiteprofile";
 
     // applicationSupportFolder()/sites.json

@@ -6,6 +6,8 @@
 #include "SitesFile.h"
 
 #include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QImage>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <fstream>
@@ -49,7 +51,7 @@ TEST(SitesFileTest, RoundTripKeepsFieldsOrderAndNoPassword) {
     ASSERT_EQ(contents.state, SitesFile::Contents::State::Read);
     const std::vector<QJsonObject>* objects = &contents.profiles;
     ASSERT_EQ(objects->size(), 2u);
-    EXPECT_EQ((*objects)[0].keys(), (QStringList{"cp_url", "icon", "name", "username"}));
+    EXPECT_EQ((*objects)[0].keys(), (QStringList{"cp_url", "icon", "icons", "name", "username"}));
     // An empty field is left out: no user name, no icon.
     EXPECT_EQ((*objects)[1].keys(), (QStringList{"cp_url", "name"}));
 
@@ -60,11 +62,62 @@ TEST(SitesFileTest, RoundTripKeepsFieldsOrderAndNoPassword) {
     EXPECT_EQ(read.username(), QStringLiteral("jane"));
     EXPECT_EQ(read.cpURLText(), QStringLiteral("https://blog.example/system"));
     EXPECT_FALSE(read.password().has_value());
-    ASSERT_EQ(read.icon().size(), 1u);
+    ASSERT_EQ(read.icon().size(), 2u);
     EXPECT_EQ(read.icon()[0].size(), QSize(48, 48));
+    EXPECT_EQ(read.icon()[1].size(), QSize(16, 16));
     SitesFile::decodeInto(read, (*objects)[1]);
     EXPECT_TRUE(read.icon().empty());
     EXPECT_FALSE(read.username().has_value());
+}
+
+QImage filled(int side, QColor colour) {
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The colour the site list draws a row's icon in, at the list's size.
+QColor listIconColour(const SiteListModel& model, int row) {
+    const QIcon icon =
+        model.index(row, 0, model.groupIndex()).data(Qt::DecorationRole).value<QIcon>();
+    return icon.pixmap(QSize(16, 16), 1.0).toImage().pixelColor(8, 8);
+}
+
+// A favicon drawn onto the background keeps its own small image beside it: after a
+// restart the list still draws that one at its size, not the large one shrunk. A list
+// written before it held every representation still reads, with its one icon.
+TEST(SitesFileTest, TheIconKeepsEveryRepresentation) {
+    const std::string folder = makeTestFolder("sites-icons");
+    const SitesFile file(QString::fromStdString(folder + "/sites.json"));
+    auto site = profile("Blog", "https://blog.example/system", "jane");
+    site->setIcon({filled(48, Qt::green), filled(16, Qt::red)});
+    ASSERT_TRUE(file.write({site.get()}));
+
+    SiteListModel model;
+    const SitesFile::Contents contents = file.read();
+    ASSERT_EQ(contents.profiles.size(), 1u);
+    EESiteProfile* read = model.append(profile(nullptr, nullptr, nullptr));
+    SitesFile::decodeInto(*read, contents.profiles[0]);
+    ASSERT_EQ(read->icon().size(), 2u);
+    EXPECT_EQ(read->icon()[0].size(), QSize(48, 48));
+    EXPECT_EQ(read->icon()[1].pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(listIconColour(model, 0), QColor(Qt::red));
+
+    // Written before: "icon" alone.
+    QJsonObject older = contents.profiles[0];
+    older.remove(QLatin1String(SitesFile::kIconsKey));
+    EESiteProfile* old = model.append(profile(nullptr, nullptr, nullptr));
+    SitesFile::decodeInto(*old, older);
+    ASSERT_EQ(old->icon().size(), 1u);
+    EXPECT_EQ(old->icon()[0].size(), QSize(48, 48));
+    EXPECT_EQ(listIconColour(model, 1), QColor(Qt::green));
+
+    // "icons" that is not a list of text makes the file one that cannot be used.
+    std::ofstream(file.path().toStdString())
+        << R"([{"name": "Blog", "cp_url": "https://blog.example/system", "icons": 5}])";
+    const SitesFile::Contents wrong = file.read();
+    EXPECT_EQ(wrong.state, SitesFile::Contents::State::SetAside);
+    EXPECT_EQ(wrong.problem, QStringLiteral("the icons of entry 1 is not a list of text"));
 }
 
 TEST(SitesFileTest, AProfileWithoutANameHasNone) {
