@@ -98,6 +98,9 @@ QLabel* InfoView::addTitleLabel(const QString& objectName) {
 }
 
 void InfoView::refresh() {
+    if (volumeGone_) {
+        return; // nothing there to read; the panel keeps what it showed
+    }
     commitPendingChanges();
     setFilePath(QString(filePath_));
 }
@@ -110,8 +113,43 @@ QString InfoView::offVolumeMessage() const {
     return offVolume_->isHidden() ? QString() : offVolumeText_->text();
 }
 
+void InfoView::volumeWasEjected(const QString& volume) {
+    if (volumeGone_) {
+        return;
+    }
+    volumeGone_ = true;
+    clearRefusal();
+    const QString name = QString::fromStdString(lastPathComponent(filePath_.toStdString()));
+    offVolumeText_->setText(
+        tr("“%1” is gone: its volume “%2” was ejected. What this panel shows is what it held "
+           "then, and nothing here can be changed. Connect the site again and open its info "
+           "anew.")
+            .arg(name, volume));
+    offVolume_->show();
+    // Every value and control below the message, greyed and off.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != offVolume_ && child != iconView) {
+            child->setEnabled(false);
+        }
+    }
+}
+
+void InfoView::forgetVolumeGone() {
+    if (!volumeGone_) {
+        return;
+    }
+    volumeGone_ = false;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->setEnabled(true);
+    }
+    setFilePath(QString(filePath_)); // the controls' own rules apply again
+}
+
 void InfoView::setOnVolume(const ItemInfo& item) {
     onVolume_ = item.kind().has_value();
+    if (volumeGone_) {
+        return; // the line says the volume has gone
+    }
     if (onVolume_) {
         offVolumeText_->clear();
         offVolume_->hide();

@@ -37,10 +37,17 @@ class InfoView : public QWidget {
     // False when the item read last has no "com.fernwick.class": it is not on a Quillet
     // volume (file managers offer Lookwell on every item). The panel then says so, its
     // controls are off, and it never changes the item: a type change would rename
-    // the user's own file.
-    bool isOnVolume() const { return onVolume_; }
+    // the user's own file. False too once its volume has gone.
+    bool isOnVolume() const { return onVolume_ && !volumeGone_; }
     // The line that says the item is not on a Quillet volume; "" when it is.
     QString offVolumeMessage() const;
+    // The volume the item was on has gone (ejected, or its helper ended): the panel says
+    // so, its values are greyed, and it changes nothing any more (a change still waiting
+    // is dropped: it could only fail). `volume` is the volume's mount path.
+    void volumeWasEjected(const QString& volume);
+    bool volumeGone() const { return volumeGone_; }
+    // Asked for again: the panel reads the item afresh (its volume may be back).
+    void forgetVolumeGone();
 
   signals:
     // Ctrl+Q: Lookwell quits at the next turn of the event loop.
@@ -80,6 +87,7 @@ class InfoView : public QWidget {
     QWidget* offVolume_ = nullptr;
     QLabel* offVolumeText_ = nullptr;
     bool onVolume_ = false;
+    bool volumeGone_ = false;
 };
 
 // A text field that shows a value: selectable with the mouse, never editable.

@@ -4,12 +4,15 @@
 #include "GroupInfoView.h"
 #include "ItemFileSystem.h"
 #include "ItemInfo.h"
+#include "MountTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 namespace quillet {
 
@@ -21,11 +24,33 @@ QString pathOfItem(const QString& item) {
     return url.isLocalFile() ? url.toLocalFile() : item;
 }
 
+// The mount path of the Quillet volume that holds `path` (the innermost one); "" when it
+// is on none. The mount table names mount paths with links resolved.
+std::string quilletVolumeHolding(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const std::string item = (canonical.isEmpty() ? path : canonical).toStdString();
+    std::string volume;
+    for (const MountEntry& mount : mountTable()) {
+        const std::string& at = mount.mountPoint;
+        const bool inside =
+            item == at || (item.size() > at.size() && item.compare(0, at.size(), at) == 0 &&
+                           (at.back() == '/' || item[at.size()] == '/'));
+        if (inside && mount.type == kVolumeMountType && at.size() >= volume.size()) {
+            volume = at;
+        }
+    }
+    return volume;
+}
+
 } // namespace
 
 LookwellAppDelegate::LookwellAppDelegate(ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
                                          QuitHandler quit, QObject* parent)
-    : QObject(parent), fileSystem_(fileSystem), alerts_(alerts), quit_(std::move(quit)) {}
+    : QObject(parent), fileSystem_(fileSystem), alerts_(alerts), quit_(std::move(quit)),
+      mountWatcher_(std::make_unique<MountWatcher>()) {
+    connect(mountWatcher_.get(), &MountWatcher::mountsChanged, this,
+            &LookwellAppDelegate::mountsChanged);
+}
 
 LookwellAppDelegate::~LookwellAppDelegate() {
     for (const auto& panel : infoWindows_) {
@@ -61,6 +86,13 @@ bool LookwellAppDelegate::openInfoWindow(const QString& requestedPath) {
         std::find_if(infoWindows_.begin(), infoWindows_.end(),
                      [&](const auto& panel) { return panel->infoView()->filePath() == path; });
     if (open != infoWindows_.end()) {
+        if ((*open)->infoView()->volumeGone()) {
+            // Its volume may be back: the panel follows the one mounted now.
+            (*open)->infoView()->forgetVolumeGone();
+            if (const std::string volume = quilletVolumeHolding(path); !volume.empty()) {
+                volumes_[open->get()] = volume;
+            }
+        }
         (*open)->infoView()->refresh(); // asked again: what the item holds now
         (*open)->show();
         (*open)->raise();
@@ -87,6 +119,9 @@ bool LookwellAppDelegate::openInfoWindow(const QString& requestedPath) {
         connect(groupView, &GroupInfoView::siteDefaultGroupWasChanged, this,
                 &LookwellAppDelegate::updateGroupInfoWindows);
     }
+    if (const std::string volume = quilletVolumeHolding(path); !volume.empty()) {
+        volumes_[window] = volume;
+    }
     infoWindows_.push_back(std::move(panel));
     shownAny_ = true;
     window->show();
@@ -101,6 +136,7 @@ void LookwellAppDelegate::windowWillClose(InfoPanel* panel) {
     if (found == infoWindows_.end()) {
         return;
     }
+    volumes_.erase(panel);
     // The panel is inside its own close event: it goes once that has returned.
     found->release()->deleteLater();
     infoWindows_.erase(found);
@@ -112,6 +148,23 @@ void LookwellAppDelegate::windowWillClose(InfoPanel* panel) {
 void LookwellAppDelegate::updateGroupInfoWindows() {
     for (const auto& panel : infoWindows_) {
         panel->infoView()->refresh();
+    }
+}
+
+void LookwellAppDelegate::mountsChanged() {
+    std::set<std::string> mounted;
+    for (const MountEntry& mount : mountTable()) {
+        if (mount.type == kVolumeMountType) {
+            mounted.insert(mount.mountPoint);
+        }
+    }
+    for (const auto& panel : infoWindows_) {
+        const auto volume = volumes_.find(panel.get());
+        if (volume != volumes_.end() && mounted.count(volume->second) == 0) {
+            EELog("The volume at " + volume->second + " has gone: its panels change nothing more");
+            panel->infoView()->volumeWasEjected(QString::fromStdString(volume->second));
+            volumes_.erase(volume);
+        }
     }
 }
 

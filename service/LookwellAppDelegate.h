@@ -3,7 +3,8 @@
 // Lookwell's application delegate: opens one panel per item it is asked about (an item
 // whose panel is open already has it brought forward instead), keeps
 // the open panels in `infoWindows` (in the order they opened), re-reads them all when
-// a group was made the site's default, and quits when the last panel has closed.
+// a group was made the site's default, tells a panel when its volume has gone, and quits
+// when the last panel has closed.
 
 #include "InfoPanel.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +21,7 @@ namespace quillet {
 
 class PanelAlertPresenter;
 class ItemFileSystem;
+class MountWatcher;
 
 class LookwellAppDelegate : public QObject {
     Q_OBJECT
@@ -50,6 +53,11 @@ class LookwellAppDelegate : public QObject {
 
     const std::vector<std::unique_ptr<InfoPanel>>& infoWindows() const { return infoWindows_; }
 
+    // The mount table changed: a panel whose volume is no longer mounted says so and
+    // changes nothing more (a Quillet volume goes when it is ejected from anywhere, or
+    // when its helper ends; the mount table tells of every way).
+    void mountsChanged();
+
   private:
     // At the next turn of the event loop. `whenIdle`: only if no panel is open by then
     // (another request may have arrived in between).
@@ -59,6 +67,10 @@ class LookwellAppDelegate : public QObject {
     PanelAlertPresenter& alerts_;
     QuitHandler quit_;
     std::vector<std::unique_ptr<InfoPanel>> infoWindows_;
+    // The Quillet volume each panel's item is on (its mount path), for panels of
+    // items on one.
+    std::map<const InfoPanel*, std::string> volumes_;
+    std::unique_ptr<MountWatcher> mountWatcher_;
     bool shownAny_ = false;
     bool quitting_ = false;
 };

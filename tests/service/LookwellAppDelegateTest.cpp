@@ -8,12 +8,16 @@
 #include "LookwellService.h"
 #include "Recorders.h"
 
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QUrl>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
 
@@ -180,6 +184,52 @@ TEST_F(LookwellAppDelegateTest, MakingAGroupTheDefaultRefreshesEveryPanel) {
     EXPECT_EQ(news.findChild<QLabel*>("makeDefaultLabel")->text(), "Default Group");
     EXPECT_FALSE(news.findChild<QPushButton*>("defaultButton")->isEnabled());
     EXPECT_EQ(index.findChild<QLabel*>("hits")->text(), "7");
+}
+
+// Ejected (here from outside, as a file manager does): the panels of its items say they
+// are gone and offer no change, whatever else asks them to read again; a panel of an
+// item elsewhere is left as it was.
+TEST_F(LookwellAppDelegateTest, PanelsOfAnEjectedVolumeSayTheItemIsGone) {
+    MountedVolume volume;
+    ASSERT_TRUE(volume.ready()) << volume.helperLog();
+    delegate_.getQuilletInfo(
+        {fileURL(volume.at("site/index.php")), fileURL(volume.at("news")), fileURL(at("a.html"))});
+    ASSERT_EQ(delegate_.infoWindows().size(), 3u);
+    InfoPanel& index = *delegate_.infoWindows()[0];
+    InfoPanel& news = *delegate_.infoWindows()[1];
+    InfoPanel& local = *delegate_.infoWindows()[2];
+    ASSERT_TRUE(index.infoView()->isOnVolume());
+    ASSERT_TRUE(index.findChild<QComboBox*>("filetype")->isEnabled());
+    ASSERT_TRUE(news.findChild<QPushButton*>("defaultButton")->isEnabled());
+    const QString hits = index.findChild<QLabel*>("hits")->text();
+
+    ASSERT_EQ(std::system(("fusermount3 -u '" + volume.path() + "'").c_str()), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(index.infoView()->volumeGone() && news.infoView()->volumeGone()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    for (InfoPanel* panel : {&index, &news}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        ASSERT_TRUE(panel->infoView()->volumeGone());
+        EXPECT_FALSE(panel->infoView()->isOnVolume());
+        const QString message = panel->infoView()->offVolumeMessage();
+        EXPECT_TRUE(message.contains(QStringLiteral("was ejected"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromStdString(volume.path())));
+    }
+    for (const char* control : {"filetype", "php_stage"}) {
+        EXPECT_FALSE(index.findChild<QComboBox*>(control)->isEnabled()) << control;
+    }
+    EXPECT_FALSE(index.findChild<QSlider*>("cache")->isEnabled());
+    EXPECT_FALSE(news.findChild<QPushButton*>("defaultButton")->isEnabled());
+    // Still what it held, greyed; a refresh of every panel keeps it so.
+    delegate_.updateGroupInfoWindows();
+    EXPECT_EQ(index.findChild<QLabel*>("hits")->text(), hits);
+    EXPECT_FALSE(index.findChild<QLabel*>("hits")->isEnabled());
+    EXPECT_TRUE(index.infoView()->volumeGone());
+    EXPECT_TRUE(index.infoView()->refusalMessage().isEmpty());
+    EXPECT_FALSE(local.infoView()->volumeGone());
+    EXPECT_TRUE(local.findChild<QLabel*>("filename")->isEnabled());
 }
 
 // Asking again for an item whose panel is open brings that panel forward, read afresh;
