@@ -52,6 +52,13 @@ void ProfileKeyring::changed(Change change) {
             updateHeldEntry(entry_->attributes, entry_->label);
         } else if (attributes && !(*attributes == entry_->attributes)) {
             updateHeldEntry(*attributes, entry_->label);
+        } else if (!attributes && change == Change::Account &&
+                   !entry_->attributes.account.empty()) {
+            // The user name was cleared: the entry keeps the password under no account,
+            // and moves to the next user name typed.
+            KeyringAttributes nameless = entry_->attributes;
+            nameless.account.clear();
+            updateHeldEntry(nameless, entry_->label);
         }
         return;
     }

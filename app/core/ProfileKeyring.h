@@ -12,8 +12,9 @@ namespace quillet {
 
 // Keeps one site profile's password in the keyring, in step with the profile: the entry
 // is looked up (its password then fills in the profile's) or made on first need, moved
-// when the URL or user name changes, and written again when the password or the label
-// does. A password typed while the lookup runs wins over the stored one.
+// when the URL or user name changes (a cleared user name leaves it under no account),
+// and written again when the password or the label does. A password typed while the
+// lookup runs wins over the stored one.
 class ProfileKeyring : public QObject {
     Q_OBJECT
   public:

@@ -320,8 +320,8 @@ bool SiteListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, i
     }
     int target = count() - 1;
     if (parent.isValid()) {
-        const int i = row < 0 ? count() : row;
-        target = from < i ? i - 1 : i;
+        // Onto the SITES header itself: to the top of the list it heads.
+        target = row < 0 ? 0 : from < row ? row - 1 : row;
     }
     target = std::clamp(target, 0, count() - 1);
     move(from, target);

@@ -118,11 +118,11 @@ FWKSecureTextField::FWKSecureTextField(QWidget* parent) : SSTextField(parent) {
     showMask();
 }
 
-QString FWKSecureTextField::secret() const {
-    return editing_ && !text().isEmpty() ? text() : secret_;
+std::optional<QString> FWKSecureTextField::secret() const {
+    return editing_ && !text().isEmpty() ? std::optional<QString>(text()) : secret_;
 }
 
-void FWKSecureTextField::setSecret(const QString& secret) {
+void FWKSecureTextField::setSecret(const std::optional<QString>& secret) {
     secret_ = secret;
     if (!editing_) {
         showMask();
@@ -131,7 +131,7 @@ void FWKSecureTextField::setSecret(const QString& secret) {
 
 void FWKSecureTextField::showMask() {
     setEchoMode(QLineEdit::Normal);
-    setText(secret_.isEmpty() ? QString() : QString::fromUtf8(EESiteProfile::kHiddenPassword));
+    setText(secret_ ? QString::fromUtf8(EESiteProfile::kHiddenPassword) : QString());
 }
 
 void FWKSecureTextField::startEditing() {
@@ -416,8 +416,7 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     });
     connect(password_, &QLineEdit::editingFinished, this, [this] {
         if (site_) {
-            const QString text = password_->secret();
-            site_->setPassword(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+            site_->setPassword(password_->secret());
         }
     });
     for (QLineEdit* field :
@@ -463,15 +462,16 @@ void ProfileEditView::setSite(EESiteProfile* site) {
 }
 
 void ProfileEditView::showValue(QLineEdit* field) {
+    if (field == password_) {
+        password_->setSecret(site_ ? site_->password() : std::nullopt);
+        return;
+    }
     QString text;
     if (site_) {
         if (field == cpURL_) {
             text = site_->cpURL() ? site_->cpURL()->toString() : QString();
         } else if (field == username_) {
             text = site_->username().value_or(QString());
-        } else if (field == password_) {
-            password_->setSecret(site_->password().value_or(QString()));
-            return;
         }
     }
     if (field->text() != text) {
@@ -521,13 +521,13 @@ bool ProfileEditView::commitFields() {
     // Read every field before any change to the profile can rewrite one.
     const std::optional<QUrl> url = urlFromTypedText(cpURL_->text());
     const QString user = username_->text();
-    const QString secret = password_->secret();
+    const std::optional<QString> secret = password_->secret();
     const bool accepted = acceptable(url);
     if (accepted) {
         site_->setCpURL(url);
     }
     site_->setUsername(user.isEmpty() ? std::nullopt : std::optional<QString>(user));
-    site_->setPassword(secret.isEmpty() ? std::nullopt : std::optional<QString>(secret));
+    site_->setPassword(secret);
     if (accepted) {
         refresh();
     }

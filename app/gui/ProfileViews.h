@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QCheckBox;
@@ -39,15 +40,16 @@ class SSTextField : public QLineEdit {
 };
 
 // The password field. While it is not being edited it shows the same nine "•" for any
-// password, so its length shows nowhere; editing starts empty, and what is typed then
-// replaces the password (leaving it empty keeps the old one).
+// password, an empty one too, so its length shows nowhere; editing starts empty, and
+// what is typed then replaces the password (leaving it empty keeps the old one).
 class FWKSecureTextField : public SSTextField {
     Q_OBJECT
   public:
     explicit FWKSecureTextField(QWidget* parent = nullptr);
-    // The password the field holds: what is being typed, else the one it was given.
-    QString secret() const;
-    void setSecret(const QString& secret);
+    // The password the field holds: what is being typed, else the one it was given
+    // (none when it was given none; an empty password is a password).
+    std::optional<QString> secret() const;
+    void setSecret(const std::optional<QString>& secret);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -58,7 +60,7 @@ class FWKSecureTextField : public SSTextField {
     void showMask();
     void startEditing();
 
-    QString secret_;
+    std::optional<QString> secret_;
     bool editing_ = false;
 };
 

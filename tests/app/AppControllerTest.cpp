@@ -439,6 +439,34 @@ TEST_F(AppControllerTest, ThePasswordFieldNeverShowsTheLengthOfThePassword) {
     EXPECT_EQ(field->displayText(), mask);
 }
 
+// An empty password is a password (one given to --add-site, or kept in the keyring): the
+// panes show it as set, going through the edit pane keeps it, and Connect uses it.
+TEST_F(AppControllerTest, AnEmptyPasswordIsKeptAndUsed) {
+    const std::string helperFolder = makeTestFolder("empty-password");
+    launcher_ = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(helperFolder, "exit 0"));
+    launchApp();
+    showWindow();
+    EESiteProfile* site =
+        addProfile(QStringLiteral("http://127.0.0.1:1/system"), QStringLiteral("b"), QString());
+    app_->setSelectedProfile(site);
+    const QString mask = QString::fromUtf8(EESiteProfile::kHiddenPassword);
+    EXPECT_EQ(app_->window()->profileView()->passwordLabel()->text(), mask);
+    app_->editMode(true);
+    QLineEdit* field = app_->window()->profileEditView()->passwordField();
+    EXPECT_EQ(field->displayText(), mask);
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Tab);
+    app_->editMode(false);
+    ASSERT_TRUE(site->password().has_value());
+    EXPECT_TRUE(site->password()->isEmpty());
+
+    app_->connectEject();
+    ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1 && site->idle(); }));
+    EXPECT_EQ(readWholeFile(helperFolder + "/stdin").value_or("?"), "\n");
+    EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Invalid Login Details")));
+}
+
 // What users read speaks of their Linux desktop: no Finder, Keychain, Dock, Services
 // menu or Cmd key in any menu, row menu or alert.
 TEST_F(AppControllerTest, NoMacWordsReachTheUser) {

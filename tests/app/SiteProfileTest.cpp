@@ -612,6 +612,44 @@ TEST_F(KeyringTest, ChangesMoveTheEntry) {
     profile.setCpURL(QUrl(QStringLiteral("https://moved.example/ee/admin.php")));
     const KeyringAttributes moved{"moved.example", "robert", "/ee/admin.php", 0, "https"};
     ASSERT_TRUE(waitFor([&] { return stored(moved) == "two" && !stored(renamed); }));
+
+    // A cleared user name clears the entry's account; the next one typed takes it.
+    profile.setUsername(std::nullopt);
+    const KeyringAttributes nameless{"moved.example", "", "/ee/admin.php", 0, "https"};
+    ASSERT_TRUE(waitFor([&] { return stored(nameless) == "two" && !stored(moved); }));
+    profile.setUsername(QStringLiteral("rob"));
+    const KeyringAttributes retyped{"moved.example", "rob", "/ee/admin.php", 0, "https"};
+    ASSERT_TRUE(waitFor([&] { return stored(retyped) == "two" && !stored(nameless); }));
+    EXPECT_EQ(profile.password(), QStringLiteral("two"));
+}
+
+// What is typed wins: a password typed for a site whose entry the keyring already holds
+// replaces the stored one (it is what the user means now); a profile given no password
+// takes the stored one.
+TEST_F(KeyringTest, ATypedPasswordReplacesTheStoredOne) {
+    const QUrl url(QStringLiteral("http://typed.example/system"));
+    const KeyringAttributes entry{"typed.example", "dana", "/system", 0, "http"};
+    {
+        EESiteProfile earlier(ProfileServices{&keyring_, nullptr, nullptr, {}, false});
+        earlier.setCpURL(url);
+        earlier.setUsername(QStringLiteral("dana"));
+        earlier.setPassword(QStringLiteral("old"));
+        ASSERT_TRUE(waitFor([&] { return stored(entry) == "old"; }));
+    }
+    // As the edit pane commits its fields: URL, user name, then the password typed.
+    EESiteProfile typed(ProfileServices{&keyring_, nullptr, nullptr, {}, false});
+    typed.setCpURL(url);
+    typed.setUsername(QStringLiteral("dana"));
+    typed.setPassword(QStringLiteral("new"));
+    ASSERT_TRUE(waitFor([&] { return typed.heldKeyringEntry().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return stored(entry) == "new"; }));
+    EXPECT_EQ(typed.password(), QStringLiteral("new"));
+
+    EESiteProfile untyped(ProfileServices{&keyring_, nullptr, nullptr, {}, false});
+    untyped.setUsername(QStringLiteral("dana"));
+    untyped.setCpURL(url);
+    ASSERT_TRUE(waitFor([&] { return untyped.password().has_value(); }));
+    EXPECT_EQ(untyped.password(), QStringLiteral("new"));
 }
 
 TEST_F(KeyringTest, AnUnreachableKeyringKeepsThePasswordInMemory) {

@@ -294,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{0, 3, true, true, {"Two", "Three", "One"}},
         DropCase{2, 0, true, true, {"Three", "One", "Two"}},
         DropCase{1, 1, true, true, {"One", "Two", "Three"}},
+        DropCase{2, -1, true, true, {"Three", "One", "Two"}}, // onto the header: first
+        DropCase{0, -1, true, true, {"One", "Two", "Three"}},
         DropCase{0, -2, false, false, {"One", "Two", "Three"}}, // onto a profile: refused
         DropCase{0, 1, false, true, {"Two", "Three", "One"}},   // onto the root: to the end
         DropCase{0, 0, false, false, {"One", "Two", "Three"}}));
