@@ -54,6 +54,8 @@ class AlertCatalogue {
     static Alert removeSite(const QString& profileName);
     static Alert quitWithMountedSites(long count);
     static Alert keyringUnavailable(const QString& reason);
+    // A site to connect at login whose password is in a keyring that stayed locked.
+    static Alert keyringLockedAtLogin(const QString& siteName, const QString& reason);
     // The sites file could not be used: moved to `aside`, or left at `path`.
     // The desktop had nothing to open `url` with: where it is, to open it some other way.
     static Alert nothingToOpenWith(const QUrl& url);
@@ -61,8 +63,6 @@ class AlertCatalogue {
     static Alert controlPanelLoginFailed(const QString& reason);
     static Alert sitesFileSetAside(const QString& aside, const QString& problem);
     static Alert sitesFileLeftAlone(const QString& path, const QString& problem);
-    // A site to connect at login whose password is in a keyring that stayed locked.
-    static Alert keyringLockedAtLogin(const QString& siteName, const QString& reason);
 
     // The in-process notices of a helper that ended before it said anything about its
     // site.

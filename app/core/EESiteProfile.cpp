@@ -50,13 +50,13 @@ std::string randomToken() {
 EESiteProfile::EESiteProfile(ProfileServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), name_(QString::fromLatin1(kNewSiteName)),
       icon_(SiteFavicon::defaultIcon()) {
-    ProfileKeyring::Owner owner;
     QObject::connect(&health_, &ConnectionHealth::changed, this, [this](bool reachable) {
         emit connectionChanged();
         if (reachable) {
             emit fileNotice(QString::fromLatin1(FWKNotificationConnectionRestored), {});
         }
     });
+    ProfileKeyring::Owner owner;
     owner.attributes = [this] { return keyringAttributes(); };
     owner.password = [this] { return password_; };
     owner.label = [this] { return displayName(); };
@@ -147,13 +147,6 @@ void EESiteProfile::setPassword(std::optional<QString> password) {
     }
 }
 
-// --- derived values ---
-
-bool EESiteProfile::hasInformation() const {
-    return username_.has_value() || password_.has_value() || cpURL_.has_value();
-}
-
-QString EESiteProfile::hiddenPasswordString() const {
 void EESiteProfile::setConnectAtLogin(bool on) {
     if (on == connectAtLogin_) {
         return;
@@ -163,6 +156,13 @@ void EESiteProfile::setConnectAtLogin(bool on) {
     emit archivedFieldChanged();
 }
 
+// --- derived values ---
+
+bool EESiteProfile::hasInformation() const {
+    return username_.has_value() || password_.has_value() || cpURL_.has_value();
+}
+
+QString EESiteProfile::hiddenPasswordString() const {
     return password_ ? QString::fromUtf8(kHiddenPassword) : QString();
 }
 
@@ -195,8 +195,8 @@ void EESiteProfile::setState(bool connecting, bool connected) {
     connected_ = connected;
     if (!connected_) {
         mountPath_.clear();
-        if (adoptedHelper_ > 0) {
         health_.reset();
+        if (adoptedHelper_ > 0) {
             setHelperRole(adoptedHelper_, HelperIdentity::Role::Ended);
             forgetHelperLater(adoptedHelper_);
             adoptedHelper_ = -1;

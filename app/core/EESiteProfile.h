@@ -79,10 +79,10 @@ class EESiteProfile : public QObject {
     void setUsername(std::optional<QString> username);
     const std::optional<QString>& password() const { return password_; }
     void setPassword(std::optional<QString> password);
-
     // "Connect when I log in": the site manager started at login connects the site.
     bool connectAtLogin() const { return connectAtLogin_; }
     void setConnectAtLogin(bool on);
+
     bool connected() const { return connected_; }
     // Whether the connected site answers; it tells `changed` when that changes.
     ConnectionHealth& connectionHealth() { return health_; }
@@ -162,14 +162,14 @@ class EESiteProfile : public QObject {
     void connectionChanged();
     // Any field of the sites file changed.
     void archivedFieldChanged();
+    // Also tells archivedFieldChanged.
+    void connectAtLoginChanged();
 
   private:
     void setState(bool connecting, bool connected);
     // Starts the helper; the profile is connecting.
     void startHelper();
     void helperFinished(WatchedProcess* process);
-    // Also tells archivedFieldChanged.
-    void connectAtLoginChanged();
     void stopHelper();
     void applySiteLabel(const std::optional<QString>& label);
 
@@ -183,9 +183,10 @@ class EESiteProfile : public QObject {
     std::optional<QString> password_;
     bool connected_ = false;
     bool connecting_ = false;
-    bool isNew_ = true;
-
     ConnectionHealth health_;
+    bool isNew_ = true;
+    bool connectAtLogin_ = false;
+
     std::unique_ptr<WatchedProcess> fuseTask_;
     // Helpers ejected but not yet ended; kept so they are reaped.
     std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
@@ -194,7 +195,6 @@ class EESiteProfile : public QObject {
     // Who may speak for this site: the helpers started (or adopted) and not yet done
     // with, each kept until the notices it posted before it ended have come in.
     struct HelperIdentity {
-    bool connectAtLogin_ = false;
         enum class Role { Running, Ejected, Ended };
         pid_t pid = -1;
         std::string token;

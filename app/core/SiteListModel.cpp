@@ -221,7 +221,7 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         return profile->displayName();
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         // Tool tips take markup when the text looks like it; this one is text.
         QString tip = profile->cpURLText();
         if (unreachable(*profile)) {

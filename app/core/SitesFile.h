@@ -24,11 +24,11 @@ class SitesFile {
     // restart too. Written when the icon has more than one.
     static constexpr const char* kIconsKey = "icons";
     static constexpr const char* kMimeType = "application/x-com.fernwick.eesiteprofile";
+    static constexpr const char* kConnectAtLoginKey = "connect_at_login";
 
     // applicationSupportFolder()/sites.json
     SitesFile();
     explicit SitesFile(QString path) : path_(std::move(path)) {}
-    static constexpr const char* kConnectAtLoginKey = "connect_at_login";
     const QString& path() const { return path_; }
 
     // What reading the file found.

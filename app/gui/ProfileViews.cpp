@@ -381,10 +381,6 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
              QStringLiteral("http://www.example.com/system"));
     addField(QStringLiteral("&USERNAME"), username_, QStringLiteral("Control panel user name"));
     addField(QStringLiteral("&PASSWORD"), password_, QStringLiteral("Password"));
-    problem_ = new QLabel(this);
-    problem_->setObjectName(QStringLiteral("problem"));
-    problem_->setTextFormat(Qt::PlainText);
-    problem_->setWordWrap(true);
     connectAtLogin_ = new QCheckBox(QStringLiteral("Connect when I lo&g in"), this);
     connectAtLogin_->setObjectName(QStringLiteral("connectAtLogin"));
     connectAtLogin_->setToolTip(
@@ -398,6 +394,10 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
             site_->setConnectAtLogin(on);
         }
     });
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("problem"));
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
     problem_->setStyleSheet(QStringLiteral("color: #ffb4a8;"));
     problem_->hide();
     layout->addWidget(problem_);
@@ -453,11 +453,11 @@ void ProfileEditView::setSite(EESiteProfile* site) {
         connect(site_, &EESiteProfile::cpURLChanged, this, [this] { showValue(cpURL_); });
         connect(site_, &EESiteProfile::usernameChanged, this, [this] { showValue(username_); });
         connect(site_, &EESiteProfile::passwordChanged, this, [this] { showValue(password_); });
+        connect(site_, &EESiteProfile::connectAtLoginChanged, this,
+                [this] { connectAtLogin_->setChecked(site_->connectAtLogin()); });
     }
     url_->clear();
     problem_->hide();
-        connect(site_, &EESiteProfile::connectAtLoginChanged, this,
-                [this] { connectAtLogin_->setChecked(site_->connectAtLogin()); });
     refresh();
 }
 
@@ -488,12 +488,12 @@ void ProfileEditView::refresh() {
     showValue(cpURL_);
     showValue(username_);
     showValue(password_);
+    connectAtLogin_->setEnabled(enabled);
+    connectAtLogin_->setChecked(site_ && site_->connectAtLogin());
 }
 
 bool ProfileEditView::acceptable(const std::optional<QUrl>& url) {
     if (url && carriesCredentials(*url)) {
-    connectAtLogin_->setEnabled(enabled);
-    connectAtLogin_->setChecked(site_ && site_->connectAtLogin());
         problem_->setText(QString::fromLatin1(kCredentialsInURLMessage));
         problem_->show();
         return false;

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <optional>
 
-class QLabel;
 class QCheckBox;
+class QLabel;
 
 namespace quillet {
 
@@ -131,10 +131,10 @@ class ProfileEditView : public ProfileViewBackground {
     QLineEdit* cpURLField() const { return cpURL_; }
     QLineEdit* usernameField() const { return username_; }
     QLineEdit* passwordField() const { return password_; }
-    QPushButton* saveButton() const { return save_; }
-    // Says why what was typed was refused; hidden while nothing was.
     // "Connect when I log in": changes the site at once.
     QCheckBox* connectAtLoginBox() const { return connectAtLogin_; }
+    QPushButton* saveButton() const { return save_; }
+    // Says why what was typed was refused; hidden while nothing was.
     QLabel* problemLabel() const { return problem_; }
 
   signals:
@@ -153,9 +153,9 @@ class ProfileEditView : public ProfileViewBackground {
     SSTextField* cpURL_ = nullptr;
     SSTextField* username_ = nullptr;
     FWKSecureTextField* password_ = nullptr;
+    QCheckBox* connectAtLogin_ = nullptr;
     QPushButton* save_ = nullptr;
     QLabel* problem_ = nullptr;
-    QCheckBox* connectAtLogin_ = nullptr;
 };
 
 } // namespace quillet

@@ -217,11 +217,11 @@ class AppFixture : public ::testing::Test {
     std::unique_ptr<FakeNotificationServer> notificationServer_;
     std::unique_ptr<DesktopNotifications> notifications_;
     std::optional<std::string> diffViewer_;          // the desktop's diff viewer, if any
+    std::vector<std::vector<std::string>> startedPrograms_;
     // Whether the desktop has a status area (the offscreen platform has none).
     bool statusArea_ = false;
     // Changes the services before the controller is built (a start at login, …).
     std::function<void(AppServices&)> moreServices_;
-    std::vector<std::vector<std::string>> startedPrograms_;
     std::unique_ptr<FWKAppDelegate> app_;
     int quits_ = 0;
 };

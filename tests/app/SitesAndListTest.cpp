@@ -152,6 +152,7 @@ TEST(SitesFileTest, AFileThatCannotBeUsedIsSetAsideUnderANewName) {
         {"[1,2,\"x\"]", "entry 1 is not a site"},
         {"[{\"name\": \"Blog\"}, {\"cp_url\": 42}]", "cp_url of entry 2"},
         {"[{\"icon\": [1]}]", "icon of entry 1"},
+        {"[{\"name\": \"Blog\", \"connect_at_login\": \"yes\"}]", "connect_at_login of entry 1"},
     };
     std::set<QString> asides;
     for (const Case& c : cases) {
@@ -205,7 +206,6 @@ TEST(SitesFileTest, PasteboardFormIsOneProfile) {
     EXPECT_FALSE(SitesFile::objectFromPasteboardData("[1,2]").has_value());
     EXPECT_FALSE(SitesFile::objectFromPasteboardData("not json").has_value());
 }
-        {"[{\"name\": \"Blog\", \"connect_at_login\": \"yes\"}]", "connect_at_login of entry 1"},
 
 class SiteListModelTest : public ::testing::Test {
   protected:
