@@ -166,6 +166,8 @@ class EESiteProfile : public QObject {
     void connectAtLoginChanged();
 
   private:
+    static QString fromUTF8(const std::string& text);
+    static std::string urlEncoded(const std::optional<QString>& text);
     void setState(bool connecting, bool connected);
     // Starts the helper; the profile is connecting.
     void startHelper();

@@ -1,0 +1,429 @@
+// A site's connection: its helper started, watched and ejected, and the notices that
+// its helpers post, taken only from them.
+#include "EESiteProfile.h"
+
+#include "EELog.h"
+#include "EESettings.h"
+#include "EEWebInterface.h"
+#include "FWKHelperParameters.h"
+#include "HelperLauncher.h"
+#include "ProfileKeyring.h"
+#include "MountTable.h"
+#include "SharedUtilities.h"
+#include "UserDefaults.h"
+#include "ValueTransformers.h"
+#include "WatchedProcess.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <utility>
+
+namespace quillet {
+
+namespace {
+
+// 128 random bits in hex, from the kernel's generator.
+std::string randomToken() {
+    std::random_device device;
+    std::string token;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const unsigned int word = device();
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            token.push_back(kDigits[(word >> shift) & 0xF]);
+        }
+    }
+    return token;
+}
+
+} // namespace
+
+// --- connection ---
+
+void EESiteProfile::setState(bool connecting, bool connected) {
+    if (connecting == connecting_ && connected == connected_) {
+        return;
+    }
+    connecting_ = connecting;
+    connected_ = connected;
+    if (!connected_) {
+        mountPath_.clear();
+        health_.reset();
+        if (adoptedHelper_ > 0) {
+            setHelperRole(adoptedHelper_, HelperIdentity::Role::Ended);
+            forgetHelperLater(adoptedHelper_);
+            adoptedHelper_ = -1;
+        }
+    }
+    emit connectionChanged();
+}
+
+pid_t EESiteProfile::helperPid() const {
+    return fuseTask_ ? fuseTask_->pid() : adoptedHelper_;
+}
+
+EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid,
+                                                        const QString& connection,
+                                                        const SiteIdentity& userInfo) {
+    const auto token = userInfo.find(kNoticeTokenKey);
+    for (HelperIdentity& helper : helpers_) {
+        bool match = false;
+        if (senderPid > 0) {
+            match = senderPid == helper.pid;
+        } else if (!helper.token.empty() && token != userInfo.end() &&
+                   token->second == helper.token) {
+            // The bus no longer knew the sender: the token, from its own connection only.
+            match = helper.connection.isEmpty() || helper.connection == connection;
+        }
+        if (!match) {
+            continue;
+        }
+        if (helper.connection.isEmpty()) {
+            helper.connection = connection;
+        }
+        switch (helper.role) {
+        case HelperIdentity::Role::Running:
+            return NoticeSource::Helper;
+        case HelperIdentity::Role::Ended:
+            // Its last words count while no newer helper runs.
+            return fuseTask_ ? NoticeSource::EjectedHelper : NoticeSource::Helper;
+        case HelperIdentity::Role::Ejected:
+            return NoticeSource::EjectedHelper;
+        }
+    }
+    return NoticeSource::Stranger;
+}
+
+void EESiteProfile::setHelperRole(pid_t pid, HelperIdentity::Role role) {
+    for (HelperIdentity& helper : helpers_) {
+        if (helper.pid == pid) {
+            helper.role = role;
+        }
+    }
+}
+
+void EESiteProfile::forgetHelperLater(pid_t pid) {
+    auto forget = [guard = QPointer<EESiteProfile>(this), pid] {
+        if (guard) {
+            auto& helpers = guard->helpers_;
+            helpers.erase(std::remove_if(helpers.begin(), helpers.end(),
+                                         [pid](const HelperIdentity& h) { return h.pid == pid; }),
+                          helpers.end());
+        }
+    };
+    if (services_.afterPendingNotices) {
+        services_.afterPendingNotices(forget);
+    } else {
+        forget();
+    }
+}
+
+void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
+    if (fuseTask_ || connected_) {
+        return;
+    }
+    EELog("Taking over the volume at " + mountPath.toStdString() + " (helper " +
+          std::to_string(helper) + ")");
+    adoptedHelper_ = helper;
+    helpers_.push_back({helper, {}, {}, HelperIdentity::Role::Running});
+    setState(false, true);
+    mountPath_ = mountPath;
+    emit posted(QStringLiteral("ConnectStarted"));
+}
+
+void EESiteProfile::connect() {
+    if (!username_ || !password_ || !cpURL_) {
+        setState(false, connected_);
+        emit posted(QStringLiteral("ConnectFailedInvalidDetails"));
+        return;
+    }
+    if (connectQueued_ || (fuseTask_ && !idle())) {
+        EELog("Connect ignored: " + cpURLText().toStdString() + " is already " +
+              (connected_ ? "connected" : "connecting"));
+        return;
+    }
+    setState(true, connected_);
+    emit posted(QStringLiteral("ConnectStarted"));
+    if (fuseTask_) {
+        // The last helper said it is done (it unmounted, or its login failed) but is
+        // still ending: logging out, carrying out deletions. A second helper now would
+        // race it for the mount point; this one starts when that one has ended. The
+        // old one no longer speaks for the connection.
+        EELog("Connecting " + cpURLText().toStdString() + " once the helper still ending (" +
+              std::to_string(fuseTask_->pid()) + ") has ended");
+        connectQueued_ = true;
+        setHelperRole(fuseTask_->pid(), HelperIdentity::Role::Ejected);
+        stoppingHelpers_.push_back(std::move(fuseTask_));
+        return;
+    }
+    startHelper();
+}
+
+void EESiteProfile::startHelper() {
+    auto flag = [this](const char* key) -> long long {
+        return services_.defaults != nullptr
+                   ? services_.defaults->boolForKey(QLatin1String(key))
+                   : std::string_view(key) == UserDefaults::kOpenFinderWindowOnConnect ||
+                         std::string_view(key) == UserDefaults::kCheckBeforeSave;
+    };
+    FWKHelperParameters parameters;
+    parameters.adminURL = cpURLText().toStdString();
+    parameters.username = urlEncoded(username_);
+    parameters.openFinderWindowOnConnect = flag(UserDefaults::kOpenFinderWindowOnConnect);
+    parameters.dontCacheData = flag(UserDefaults::kDontCacheData);
+    parameters.checkBeforeSave = flag(UserDefaults::kCheckBeforeSave);
+    if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
+        parameters.mountRoot = root;
+    }
+    const std::vector<std::string> arguments = parameters.arguments();
+    heardFromHelper_ = false;
+    reportedProblem_ = false;
+    lastHelperErrorLine_.clear();
+    std::string error = "no helper program";
+    std::string token;
+    if (services_.launcher != nullptr) {
+        token = randomToken();
+        fuseTask_ =
+            services_.launcher->launch(arguments, urlEncoded(password_) + "\n", token, &error);
+    }
+    if (!fuseTask_) {
+        EELog("Could not start the helper: " + error);
+        lastHelperErrorLine_ = fromUTF8(error);
+        setState(false, false);
+        emit posted(QString::fromLatin1("HelperEnded"));
+        return;
+    }
+    WatchedProcess* process = fuseTask_.get();
+    helpers_.push_back({process->pid(), token, {}, HelperIdentity::Role::Running});
+    QObject::connect(process, &WatchedProcess::finished, this,
+                     [this, process] { helperFinished(process); });
+}
+
+void EESiteProfile::stopHelper() {
+    if (!fuseTask_) {
+        return;
+    }
+    fuseTask_->terminate();
+    setHelperRole(fuseTask_->pid(), HelperIdentity::Role::Ejected);
+    if (fuseTask_->running()) {
+        stoppingHelpers_.push_back(std::move(fuseTask_));
+    } else {
+        WatchedProcess* ended = fuseTask_.release();
+        forgetHelperLater(ended->pid());
+        ended->deleteLater();
+    }
+    fuseTask_.reset();
+}
+
+void EESiteProfile::eject() {
+    connectQueued_ = false; // a connect waiting for an old helper is called off
+    stopHelper();
+    if (adoptedHelper_ > 0) {
+        // Not our child: its volume is unmounted, and it ends on its own.
+        std::string error;
+        if (!mountPath_.isEmpty() && !unmountQuilletVolume(mountPath_.toStdString(), false, &error)) {
+            EELog("Ejecting the adopted volume: " + error);
+        }
+        setHelperRole(adoptedHelper_, HelperIdentity::Role::Ejected);
+        forgetHelperLater(adoptedHelper_);
+        adoptedHelper_ = -1;
+    }
+    setState(false, false);
+    emit posted(QStringLiteral("SiteDisconnected"));
+}
+
+void EESiteProfile::helperFinished(WatchedProcess* process) {
+    // A helper that was ejected: only reaped.
+    for (auto it = stoppingHelpers_.begin(); it != stoppingHelpers_.end(); ++it) {
+        if (it->get() == process) {
+            forgetHelperLater(process->pid());
+            it->release()->deleteLater();
+            stoppingHelpers_.erase(it);
+            if (connectQueued_ && stoppingHelpers_.empty()) {
+                // The connect that waited for it; its last notices are heard first.
+                auto start = [guard = QPointer<EESiteProfile>(this)] {
+                    if (!guard || !std::exchange(guard->connectQueued_, false) ||
+                        guard->fuseTask_) {
+                        return;
+                    }
+                    EESiteProfile& self = *guard;
+                    if (!self.username_ || !self.password_ || !self.cpURL_) {
+                        // A detail was cleared meanwhile.
+                        self.setState(false, false);
+                        emit self.posted(QStringLiteral("ConnectFailedInvalidDetails"));
+                        return;
+                    }
+                    self.startHelper();
+                };
+                if (services_.afterPendingNotices) {
+                    services_.afterPendingNotices(start);
+                } else {
+                    start();
+                }
+            }
+            return;
+        }
+    }
+    if (fuseTask_.get() != process) {
+        return;
+    }
+    lastHelperErrorLine_ = process->lastErrorLine();
+    setHelperRole(process->pid(), HelperIdentity::Role::Ended);
+    forgetHelperLater(process->pid());
+    fuseTask_.release()->deleteLater();
+    // Notices the helper posted just before it ended may still be on their way.
+    auto judge = [guard = QPointer<EESiteProfile>(this)] {
+        if (!guard || guard->fuseTask_) {
+            return; // gone, or connected again meanwhile
+        }
+        EESiteProfile& self = *guard;
+        const bool wasActive = !self.idle();
+        const bool wasMounted = self.connected_;
+        const QString volume = self.mountPath_;
+        self.setState(false, false);
+        if (!wasActive) {
+            return; // it said it unmounted, or it was ejected
+        }
+        if (!self.heardFromHelper_) {
+            EELog("The helper for " + self.cpURLText().toStdString() +
+                  " ended without a notice about the site");
+            emit self.posted(QString::fromLatin1("HelperEnded"));
+            return;
+        }
+        if (wasMounted) {
+            // Killed or crashed while serving: the volume is left dead in the mount
+            // table, and the next connect would fail on it.
+            EELog("The helper for " + self.cpURLText().toStdString() +
+                  " ended while its volume was mounted");
+            if (!volume.isEmpty() && isDeadMount(volume.toStdString())) {
+                std::string error;
+                if (!unmountQuilletVolume(volume.toStdString(), true, &error)) {
+                    EELog("The dead volume could not be unmounted: " + error);
+                }
+            }
+            if (!self.reportedProblem_) {
+                emit self.posted(QString::fromLatin1("HelperStopped"));
+            }
+        }
+    };
+    if (services_.afterPendingNotices) {
+        services_.afterPendingNotices(judge);
+    } else {
+        judge();
+    }
+}
+
+bool EESiteProfile::notificationIsAboutThisSite(const SiteIdentity& userInfo) const {
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        auto found = userInfo.find(key);
+        return found == userInfo.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    if (!cpURL_) {
+        return false;
+    }
+    return value("cp_url") == cpURLText().toStdString() &&
+           value("username") == urlEncoded(username_.value_or(QString())) &&
+           value("source") == std::string(kNotificationSender);
+}
+
+void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userInfo,
+                                 NoticeSource source) {
+    if (!notificationIsAboutThisSite(userInfo)) {
+        return;
+    }
+    const std::string notice = name.toStdString();
+    const bool aboutAFile = notice == FWKNotificationSaveFailed ||
+                            notice == FWKNotificationSaveConflict ||
+                            notice == FWKNotificationDeleteFailed ||
+                            notice == FWKNotificationRecoveryCopyFailed;
+    // An ejected helper still ending may tell about a file, and what went wrong while no
+    // other connection runs; the connection itself is no longer its own.
+    const bool changesTheConnection =
+        notice == FWKNotificationAttemptingLogin || notice == FWKNotificationLoginSuccessful ||
+        notice == FWKNotificationDidUnmount || notice == FWKNotificationDidMount;
+    if (source == NoticeSource::Stranger ||
+        (source == NoticeSource::EjectedHelper &&
+         (changesTheConnection || (!idle() && !aboutAFile)))) {
+        EELog("Ignored " + notice + " about " + cpURLText().toStdString() +
+              (source == NoticeSource::Stranger ? ": not sent by its helper"
+                                                : ": sent by a helper that was ejected"));
+        return;
+    }
+    const bool ours = source == NoticeSource::Helper;
+    if (ours) {
+        heardFromHelper_ = true;
+    }
+    // A failed request is told and the volume goes on; the others end the connection.
+    auto relay = [this](const char* inProcess) {
+        const std::string_view kind(inProcess);
+        if (kind != "RequestError" && kind != "Recieved403") {
+            reportedProblem_ = true;
+        }
+        emit posted(QString::fromLatin1(inProcess));
+    };
+    if (notice == FWKNotificationAttemptingLogin) {
+        setState(true, connected_);
+    } else if (notice == FWKNotificationLoginSuccessful) {
+        setState(false, true);
+    } else if (notice == FWKNotificationDidUnmount) {
+        setState(false, false);
+    } else if (notice == FWKNotificationDidMount) {
+        if (auto path = userInfo.find(kNoticeMountPathKey); path != userInfo.end()) {
+            // Only a volume of ours, where volumes are mounted, is shown and opened.
+            if (isInsideVolumeRoot(path->second) && isQuilletVolume(path->second)) {
+                mountPath_ = fromUTF8(path->second);
+            } else {
+                EELog("Ignored the mount path " + path->second + ": not a Quillet volume in " +
+                      volumeRoot());
+            }
+        }
+    } else if (notice == EENotificationLoginFailed) {
+        if (ours) {
+            setState(false, false);
+        }
+        relay("LoginDetailsWrong");
+    } else if (notice == FWKNotificationNoModuleResponse) {
+        relay("NoResponseFromModule");
+    } else if (notice == FWKNotificationNoSiteDefault) {
+        emit posted(QStringLiteral("NoSiteDefault"));
+    } else if (notice == FWKNotificationRecieved403) {
+        relay("Recieved403");
+    } else if (notice == FWKNotificationRecieved500 || notice == FWKNotificationRequestFailed) {
+        relay("RequestError");
+    } else if (notice == FWKNotificationLoginAPIVersionMismatch) {
+        relay("APIVersionMismatch");
+    } else if (notice == EENotificationLoginError || notice == FWKNotificationInvalidSiteDetails) {
+        relay("LoginError");
+    } else if (notice == FWKNotificationFileSyncDetected) {
+        relay("FileSyncIsActive");
+    } else if (notice == FWKNotificationLoginNotAnAdmin) {
+        relay("NotAnAdmin");
+    } else if (notice == FWKNotificationMountFailed) {
+        relay("MountFailed");
+    } else if (notice == FWKNotificationConnectionLost) {
+        if (ours && connected_) {
+            const auto reason = userInfo.find(kNoticeReasonKey);
+            health_.setProbeURL(QUrl(cpURLText()));
+            health_.lost(reason == userInfo.end() ? QString() : fromUTF8(reason->second));
+        }
+        emit fileNotice(name, userInfo);
+    } else if (notice == FWKNotificationConnectionRestored) {
+        if (ours && !health_.reachable()) {
+            health_.restored();
+        }
+    } else if (aboutAFile) {
+        emit fileNotice(name, userInfo);
+    }
+}
+
+void EESiteProfile::mountsChanged() {
+    if (connected_ && !mountPath_.isEmpty() && !isMountPoint(mountPath_.toStdString())) {
+        EELog("The volume at " + mountPath_.toStdString() + " was unmounted");
+        setState(false, false);
+    }
+}
+
+} // namespace quillet
