@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-layers.sh
+# Warnings are errors here, so that none lands.
+export QUILLET_WERROR=ON
 scripts/build.sh sanitize
 # The memory test measures the helper without sanitizers: the release tree's.
 scripts/build.sh release quillet-fuse-helper
