@@ -151,6 +151,15 @@ int main(int argc, char** argv) {
         settle();
         status |= save(window, out + QStringLiteral("/main-connected.png")) ? 0 : 1;
 
+        // Connected, but the site stopped answering: a mark on its icon, a line in its pane.
+        SiteIdentity lost = about(*demo);
+        lost["reason"] = "Failed to connect to 127.0.0.1 port 8080: Connection refused";
+        demo->helperNotice(QStringLiteral("FWKNotificationConnectionLost"), lost);
+        settle();
+        status |= save(window, out + QStringLiteral("/main-unreachable.png")) ? 0 : 1;
+        demo->helperNotice(QStringLiteral("FWKNotificationConnectionRestored"), about(*demo));
+        settle();
+
         app.setSelectedProfile(sites.profileAt(1));
         app.editMode(true);
         settle();
