@@ -76,11 +76,11 @@ void FWKExpressionEngineFilesystemDelegate::setRequestGate(std::shared_ptr<EEReq
 FWKExpressionEngineFilesystemDelegate::Resolved
 FWKExpressionEngineFilesystemDelegate::resolve(const std::string& path) const {
     Resolved resolved;
-    const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
-    resolved.hasFilePart = eePath && eePath->file().has_value();
-    resolved.folder = ee_->folderAtEEPath(eePath);
+    resolved.location = EEPath::EEPathWithPath(path);
+    resolved.hasFilePart = resolved.location && resolved.location->file().has_value();
+    resolved.folder = ee_->folderAtEEPath(resolved.location);
     if (resolved.folder && resolved.hasFilePart && !removals_.waits(path)) {
-        resolved.item = resolved.folder->fileAtEEPath(eePath);
+        resolved.item = resolved.folder->fileAtEEPath(resolved.location);
     }
     return resolved;
 }
@@ -391,8 +391,7 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
     if (resolved.item) {
         return -EEXIST;
     }
-    const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
-    if (Done created = resolved.folder->createFileNamed(*eePath->file()); !created) {
+    if (Done created = resolved.folder->createFileNamed(*resolved.location->file()); !created) {
         return siteFailure(created.failure(), "could not create " + path);
     }
     // A buffer left from an earlier item of this name is not this file's.
@@ -444,9 +443,9 @@ int FWKExpressionEngineFilesystemDelegate::unlink(const std::string& path) {
 int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
     const ChangeScope change(*this, {path});
     settleUncertainChanges();
-    const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
-    std::shared_ptr<EEFolderProtocol> folder =
-        (eePath && eePath->isFolderOnly()) ? ee_->folderAtPath(path) : nullptr;
+    const Resolved resolved = resolve(path);
+    const std::shared_ptr<EEFolderProtocol> folder =
+        resolved.isFolderOnly() ? resolved.folder : nullptr;
     if (folder) {
         if (!folder->canSetName()) {
             return -kRefused; // the fixed folders stay

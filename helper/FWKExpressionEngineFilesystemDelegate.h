@@ -149,12 +149,16 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
   private:
     friend class FWKRenamer;
 
+    // Where a request's path leads, worked out once at the delegate's entry and handed
+    // down: the parts take this, not the path again.
     struct Resolved {
+        std::optional<EEPath> location; // the folder and file names; none outside the site
         std::shared_ptr<EEFolderProtocol> folder;
         std::shared_ptr<EEFileProtocol> item;
         bool hasFilePart = false;
+        bool isFolderOnly() const { return location && location->isFolderOnly(); }
     };
-    // The folder and item of a path; an item whose removal waits is not found.
+    // The names, folder and item of a path; an item whose removal waits is not found.
     Resolved resolve(const std::string& path) const;
     // Whether a file or folder about to be made at the path stays here (a scratch name).
     bool staysLocal(const std::string& path) const;

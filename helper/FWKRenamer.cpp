@@ -64,17 +64,15 @@ int FWKRenamer::renameItem(const std::string& from, const std::string& to, bool 
 }
 
 int FWKRenamer::renameSiteItem(const std::string& from, const std::string& to) {
-    const std::optional<EEPath> source = EEPath::EEPathWithPath(from);
-    const std::optional<EEPath> destination = EEPath::EEPathWithPath(to);
-    if (source && source->isFolderOnly() && destination && destination->isFolderOnly()) {
-        return renameFolder(from, to);
+    const Resolved sourceItem = volume_.resolve(from);
+    const Resolved destinationItem = volume_.resolve(to);
+    if (sourceItem.isFolderOnly() && destinationItem.isFolderOnly()) {
+        return renameFolder(sourceItem, destinationItem, from, to);
     }
-    if (source && !source->file() && destination && destination->file()) {
+    if (sourceItem.location && !sourceItem.hasFilePart && destinationItem.hasFilePart) {
         EELog("failed to move: " + from + " to " + to);
         return -ENOTSUP;
     }
-    const Resolved sourceItem = volume_.resolve(from);
-    const Resolved destinationItem = volume_.resolve(to);
     if (sourceItem.folder == destinationItem.folder) {
         if (!sourceItem.folder) {
             return -ENOENT;
@@ -107,12 +105,13 @@ int FWKRenamer::parkItem(const Resolved& source, const std::string& from, const 
     return 0;
 }
 
-int FWKRenamer::renameFolder(const std::string& from, const std::string& to) {
-    std::shared_ptr<EEFolderProtocol> folder = volume_.ee_->folderAtPath(from);
+int FWKRenamer::renameFolder(const Resolved& source, const Resolved& destination,
+                             const std::string& from, const std::string& to) {
+    const std::shared_ptr<EEFolderProtocol>& folder = source.folder;
     if (!folder || !folder->canSetName()) {
         return -FWKExpressionEngineFilesystemDelegate::kRefused; // fixed folders keep their names
     }
-    const std::string name = *EEPath::EEPathWithPath(to)->folder();
+    const std::string& name = *destination.location->folder();
     if (Done renamed = folder->setName(name); !renamed) {
         return siteFailure(renamed.failure(), "could not rename the group " + from);
     }
@@ -214,7 +213,7 @@ int FWKRenamer::renameWithinFolder(const Resolved& source, const Resolved& desti
         }
         return result;
     }
-    const std::string name = *EEPath::EEPathWithPath(to)->file();
+    const std::string& name = *destination.location->file();
     if (Done renamed = source.item->setName(name); !renamed) {
         return siteFailure(renamed.failure(), "could not rename " + from + " to " + to);
     }
@@ -226,7 +225,7 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
     if (!source.item) {
         return -ENOENT;
     }
-    const std::string newName = *EEPath::EEPathWithPath(to)->file();
+    const std::string& newName = *destination.location->file();
     const std::string oldName = source.item->nameWithExtension();
     if (newName == oldName) {
         // The model deletes an item of that name in the destination once the move is

@@ -30,7 +30,8 @@ class FWKRenamer {
     int renameItem(const std::string& from, const std::string& to, bool revived);
     int renameSiteItem(const std::string& from, const std::string& to);
     int parkItem(const Resolved& source, const std::string& from, const std::string& to);
-    int renameFolder(const std::string& from, const std::string& to);
+    int renameFolder(const Resolved& source, const Resolved& destination, const std::string& from,
+                     const std::string& to);
     int renameBuffered(const std::string& from, const std::string& to, bool revived);
     int renameWithinFolder(const Resolved& source, const Resolved& destination,
                            const std::string& from, const std::string& to);
