@@ -313,12 +313,15 @@ void ProfileView::refresh() {
     const QString hidden = site_->hiddenPasswordString();
     password_->setText(hidden.isEmpty() ? QStringLiteral("—") : hidden);
     const bool unreachable = site_->connected() && !site_->connectionHealth().reachable();
-    state_->setText(unreachable ? QStringLiteral("Connected, but the site cannot be reached: "
-                                                 "saves fail until it answers")
+    state_->setText(unreachable ? QStringLiteral("Connected, but the site does not answer")
                     : site_->connected()  ? QStringLiteral("Connected")
                     : site_->connecting() ? QStringLiteral("Connecting…")
                                           : QStringLiteral("Not connected"));
-    state_->setToolTip(unreachable ? site_->connectionHealth().reason() : QString());
+    state_->setToolTip(
+        unreachable ? QStringLiteral("Saves fail until the site answers again; their text is kept "
+                                     "in the Recovered folder.\n%1")
+                          .arg(site_->connectionHealth().reason())
+                    : QString());
     QIcon icon;
     for (const QImage& image : site_->icon()) {
         icon.addPixmap(QPixmap::fromImage(image));
