@@ -28,9 +28,16 @@ class EEFileProtocol {
     virtual Done setData(const Bytes& bytes) = 0;
     // The text, fetched when the rules of the kind say so. On a failed fetch nothing
     // from it is held, so the next call asks again.
-    virtual Outcome<Bytes> data() = 0;
-    // The same text without a copy of it: a reader of a large template is handed the
-    // held bytes themselves (never changed in place; a save replaces them); never null.
+    Outcome<Bytes> data() {
+        Outcome<std::shared_ptr<const Bytes>> held = sharedData();
+        if (!held) {
+            return held.failure();
+        }
+        return Bytes(**held);
+    }
+    // The same text without a copy of it (`data` copies it): a reader of a large
+    // template is handed the held bytes themselves (never changed in place; a save
+    // replaces them); never null.
     virtual Outcome<std::shared_ptr<const Bytes>> sharedData() = 0;
 
     // Before a save replaces the text on the site: does the site still hold the text

@@ -54,14 +54,6 @@ void EEFixedFolderFile::setWithholdExtension(bool withhold) {
     }
 }
 
-Outcome<Bytes> EEFixedFolderFile::data() {
-    Outcome<std::shared_ptr<const Bytes>> held = sharedData();
-    if (!held) {
-        return held.failure();
-    }
-    return Bytes(**held);
-}
-
 Outcome<std::shared_ptr<const Bytes>> EEFixedFolderFile::sharedData() {
     const bool refetch = kind_.fetchesEveryReadInLiveMode && !currentSiteIsCaching();
     if (data_ && !refetch) {

@@ -37,9 +37,8 @@ class EEFixedFolderFile : public EEFileProtocol {
     // (empty bytes held when missing).
     void updateWithDictionary(const nlohmann::json& record) override;
 
-    // Fetches when no text is held (variables in live mode: on every call). None when
-    // the fetch failed; what was held before stays held.
-    Outcome<Bytes> data() override;
+    // Fetches when no text is held (variables in live mode: on every call). On a failed
+    // fetch, what was held before stays held.
     Outcome<std::shared_ptr<const Bytes>> sharedData() override;
     // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
     Done setData(const Bytes& bytes) override;

@@ -105,14 +105,6 @@ std::string EETemplate::description() const {
     return "EETemplate Named: " + name();
 }
 
-Outcome<Bytes> EETemplate::data() {
-    Outcome<std::shared_ptr<const Bytes>> held = sharedData();
-    if (!held) {
-        return held.failure();
-    }
-    return Bytes(**held);
-}
-
 Outcome<std::shared_ptr<const Bytes>> EETemplate::sharedData() {
     if (data_ && currentSiteIsCaching()) {
         return data_;

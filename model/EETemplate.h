@@ -49,9 +49,8 @@ class EETemplate : public EEFileProtocol {
     // "EETemplate Named: %@"
     std::string description() const override;
 
-    // Fetches when no text is held, and on every call in live mode. None when the
-    // fetch failed; what was held before stays held.
-    Outcome<Bytes> data() override;
+    // Fetches when no text is held, and on every call in live mode. On a failed
+    // fetch, what was held before stays held.
     Outcome<std::shared_ptr<const Bytes>> sharedData() override;
     // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
     Done setData(const Bytes& bytes) override;

@@ -100,7 +100,10 @@ class EESiteProfile : public QObject {
     static const QStringList& mutableKeys();
 
     // --- operations ---
-    void connect();
+    // Whether the volume opens in the file manager once mounted: as the preferences say,
+    // or never (a connect at login, when nobody asked to see it).
+    enum class VolumeWindow { AsPreferred, Never };
+    void connect(VolumeWindow window = VolumeWindow::AsPreferred);
     void eject();
     // The folder the volume is mounted at; empty until the helper has told it.
     const QString& mountPath() const { return mountPath_; }
@@ -194,6 +197,7 @@ class EESiteProfile : public QObject {
     std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
     // A connect waits for the helpers still ending to end.
     bool connectQueued_ = false;
+    VolumeWindow volumeWindow_ = VolumeWindow::AsPreferred;
     // Who may speak for this site: the helpers started (or adopted) and not yet done
     // with, each kept until the notices it posted before it ended have come in.
     struct HelperIdentity {

@@ -134,7 +134,8 @@ void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
     emit posted(QStringLiteral("ConnectStarted"));
 }
 
-void EESiteProfile::connect() {
+void EESiteProfile::connect(VolumeWindow window) {
+    volumeWindow_ = window;
     if (!username_ || !password_ || !cpURL_) {
         setState(false, connected_);
         emit posted(QStringLiteral("ConnectFailedInvalidDetails"));
@@ -172,7 +173,8 @@ void EESiteProfile::startHelper() {
     FWKHelperParameters parameters;
     parameters.adminURL = cpURLText().toStdString();
     parameters.username = urlEncoded(username_);
-    parameters.openFinderWindowOnConnect = flag(UserDefaults::kOpenFinderWindowOnConnect);
+    parameters.openFinderWindowOnConnect =
+        volumeWindow_ == VolumeWindow::AsPreferred && flag(UserDefaults::kOpenFinderWindowOnConnect);
     parameters.dontCacheData = flag(UserDefaults::kDontCacheData);
     parameters.checkBeforeSave = flag(UserDefaults::kCheckBeforeSave);
     if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
@@ -392,7 +394,13 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     } else if (notice == FWKNotificationRecieved403) {
         relay("Recieved403");
     } else if (notice == FWKNotificationRecieved500 || notice == FWKNotificationRequestFailed) {
-        relay("RequestError");
+        if (connected_ && !health_.reachable()) {
+            // The site is out of reach and shown so; each save that fails meanwhile is
+            // told on its own (its text kept), and an alert per save would only repeat it.
+            EELog("A request failed while " + cpURLText().toStdString() + " does not answer");
+        } else {
+            relay("RequestError");
+        }
     } else if (notice == FWKNotificationLoginAPIVersionMismatch) {
         relay("APIVersionMismatch");
     } else if (notice == EENotificationLoginError || notice == FWKNotificationInvalidSiteDetails) {

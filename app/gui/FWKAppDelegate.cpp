@@ -376,7 +376,7 @@ void FWKAppDelegate::connectSitesAtLogin() {
     parts.reachability = services_.reachability;
     parts.connect = [this](EESiteProfile* profile) {
         EELog("Connecting at login: " + profile->cpURLText().toStdString());
-        profile->connect();
+        profile->connect(EESiteProfile::VolumeWindow::Never);
     };
     parts.keyringStayedLocked = [this](EESiteProfile* profile, const QString& reason) {
         present(AlertCatalogue::keyringLockedAtLogin(profile->displayName(), reason),

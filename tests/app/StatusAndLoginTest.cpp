@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 
 namespace quillet::test {
@@ -312,6 +313,8 @@ TEST_F(StatusAndLoginTest, AtLoginTheSiteWaitsForTheKeyringAndConnectsOnceItIsUn
                 QJsonObject{{"name", "Other"},
                             {"username", "other"},
                             {"cp_url", "http://127.0.0.1:1/system"}}});
+    // As on a fresh account: volumes open in the file manager when connected by hand.
+    defaults_->setBool(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect), true);
     ASSERT_TRUE(lockKeyring());
 
     lock_ = std::make_unique<SecretServiceLock>();
@@ -339,6 +342,16 @@ TEST_F(StatusAndLoginTest, AtLoginTheSiteWaitsForTheKeyringAndConnectsOnceItIsUn
     EXPECT_TRUE(other->idle()); // not marked
     EXPECT_FALSE(app_->window()->isVisible());
     EXPECT_TRUE(presenter_.shown.empty());
+    // Nobody asked to see the volume at login: no file-manager window opens for it.
+    std::ifstream cmdline("/proc/" + std::to_string(profile->helperPid()) + "/cmdline");
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(cmdline, argument, '\0');) {
+        arguments.push_back(argument);
+    }
+    const auto flag = std::find(arguments.begin(), arguments.end(), "-openFinderWindowOnConnect");
+    ASSERT_NE(flag, arguments.end());
+    ASSERT_NE(flag + 1, arguments.end());
+    EXPECT_EQ(*(flag + 1), "0");
 }
 
 // A keyring whose prompt can be dismissed, which the test daemon cannot do.
