@@ -58,7 +58,7 @@ std::unique_ptr<EESiteProfile> EESiteProfile::copyOf(const EESiteProfile& other,
     copy->icon_ = other.icon_;
     copy->username_ = other.username_;
     copy->password_ = other.password_;
-    copy->connecting_ = other.connecting_;
+    copy->state_ = other.connecting() ? ConnectionState::Connecting : ConnectionState::Idle;
     return copy;
 }
 
@@ -147,10 +147,10 @@ QString EESiteProfile::hiddenPasswordString() const {
 }
 
 QString EESiteProfile::connectionStatusDescription() const {
-    if (connected_) {
+    if (connected()) {
         return QStringLiteral("Eject");
     }
-    return connecting_ ? QStringLiteral("Connecting...") : QStringLiteral("Connect");
+    return connecting() ? QStringLiteral("Connecting...") : QStringLiteral("Connect");
 }
 
 HostDetails EESiteProfile::hostDetails() const {

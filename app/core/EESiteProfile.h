@@ -83,14 +83,22 @@ class EESiteProfile : public QObject {
     bool connectAtLogin() const { return connectAtLogin_; }
     void setConnectAtLogin(bool on);
 
-    bool connected() const { return connected_; }
+    // Where the connection stands. LoggingInAgain: mounted, while the helper logs in
+    // again (it said it is attempting a login after the volume was up).
+    enum class ConnectionState { Idle, Connecting, Connected, LoggingInAgain };
+    ConnectionState connectionState() const { return state_; }
+    bool connected() const {
+        return state_ == ConnectionState::Connected || state_ == ConnectionState::LoggingInAgain;
+    }
     // Whether the connected site answers; it tells `changed` when that changes.
     ConnectionHealth& connectionHealth() { return health_; }
     const ConnectionHealth& connectionHealth() const { return health_; }
-    bool connecting() const { return connecting_; }
+    bool connecting() const {
+        return state_ == ConnectionState::Connecting || state_ == ConnectionState::LoggingInAgain;
+    }
     bool isNew() const { return isNew_; }
     void setIsNew(bool isNew) { isNew_ = isNew; }
-    bool idle() const { return !connected_ && !connecting_; }
+    bool idle() const { return state_ == ConnectionState::Idle; }
 
     // --- derived values ---
     bool hasInformation() const;
@@ -171,7 +179,15 @@ class EESiteProfile : public QObject {
   private:
     static QString fromUTF8(const std::string& text);
     static std::string urlEncoded(const std::optional<QString>& text);
-    void setState(bool connecting, bool connected);
+    void setState(ConnectionState state);
+    // Logging in: from idle, connecting; from mounted, logging in again.
+    void setLoggingIn() {
+        setState(connected() ? ConnectionState::LoggingInAgain : ConnectionState::Connecting);
+    }
+    // No longer logging in: mounted or idle, as the volume stands.
+    void setNotLoggingIn() {
+        setState(connected() ? ConnectionState::Connected : ConnectionState::Idle);
+    }
     // Starts the helper; the profile is connecting.
     void startHelper();
     void helperFinished(WatchedProcess* process);
@@ -186,8 +202,7 @@ class EESiteProfile : public QObject {
     std::optional<QUrl> cpURL_;
     std::optional<QString> username_;
     std::optional<QString> password_;
-    bool connected_ = false;
-    bool connecting_ = false;
+    ConnectionState state_ = ConnectionState::Idle;
     ConnectionHealth health_;
     bool isNew_ = true;
     bool connectAtLogin_ = false;

@@ -43,13 +43,12 @@ std::string randomToken() {
 
 // --- connection ---
 
-void EESiteProfile::setState(bool connecting, bool connected) {
-    if (connecting == connecting_ && connected == connected_) {
+void EESiteProfile::setState(ConnectionState state) {
+    if (state == state_) {
         return;
     }
-    connecting_ = connecting;
-    connected_ = connected;
-    if (!connected_) {
+    state_ = state;
+    if (!connected()) {
         mountPath_.clear();
         health_.reset();
         if (adoptedHelper_ > 0) {
@@ -122,14 +121,14 @@ void EESiteProfile::forgetHelperLater(pid_t pid) {
 }
 
 void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
-    if (fuseTask_ || connected_) {
+    if (fuseTask_ || connected()) {
         return;
     }
     EELog("Taking over the volume at " + mountPath.toStdString() + " (helper " +
           std::to_string(helper) + ")");
     adoptedHelper_ = helper;
     helpers_.push_back({helper, {}, {}, HelperIdentity::Role::Running});
-    setState(false, true);
+    setState(ConnectionState::Connected);
     mountPath_ = mountPath;
     emit posted(QStringLiteral("ConnectStarted"));
 }
@@ -137,16 +136,16 @@ void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
 void EESiteProfile::connect(VolumeWindow window) {
     volumeWindow_ = window;
     if (!username_ || !password_ || !cpURL_) {
-        setState(false, connected_);
+        setNotLoggingIn();
         emit posted(QStringLiteral("ConnectFailedInvalidDetails"));
         return;
     }
     if (connectQueued_ || (fuseTask_ && !idle())) {
         EELog("Connect ignored: " + cpURLText().toStdString() + " is already " +
-              (connected_ ? "connected" : "connecting"));
+              (connected() ? "connected" : "connecting"));
         return;
     }
-    setState(true, connected_);
+    setLoggingIn();
     emit posted(QStringLiteral("ConnectStarted"));
     if (fuseTask_) {
         // The last helper said it is done (it unmounted, or its login failed) but is
@@ -194,7 +193,7 @@ void EESiteProfile::startHelper() {
     if (!fuseTask_) {
         EELog("Could not start the helper: " + error);
         lastHelperErrorLine_ = fromUTF8(error);
-        setState(false, false);
+        setState(ConnectionState::Idle);
         emit posted(QString::fromLatin1("HelperEnded"));
         return;
     }
@@ -233,7 +232,7 @@ void EESiteProfile::eject() {
         forgetHelperLater(adoptedHelper_);
         adoptedHelper_ = -1;
     }
-    setState(false, false);
+    setState(ConnectionState::Idle);
     emit posted(QStringLiteral("SiteDisconnected"));
 }
 
@@ -254,7 +253,7 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
                     EESiteProfile& self = *guard;
                     if (!self.username_ || !self.password_ || !self.cpURL_) {
                         // A detail was cleared meanwhile.
-                        self.setState(false, false);
+                        self.setState(ConnectionState::Idle);
                         emit self.posted(QStringLiteral("ConnectFailedInvalidDetails"));
                         return;
                     }
@@ -283,9 +282,9 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
         }
         EESiteProfile& self = *guard;
         const bool wasActive = !self.idle();
-        const bool wasMounted = self.connected_;
+        const bool wasMounted = self.connected();
         const QString volume = self.mountPath_;
-        self.setState(false, false);
+        self.setState(ConnectionState::Idle);
         if (!wasActive) {
             return; // it said it unmounted, or it was ejected
         }
@@ -367,11 +366,11 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         emit posted(QString::fromLatin1(inProcess));
     };
     if (notice == FWKNotificationAttemptingLogin) {
-        setState(true, connected_);
+        setLoggingIn();
     } else if (notice == FWKNotificationLoginSuccessful) {
-        setState(false, true);
+        setState(ConnectionState::Connected);
     } else if (notice == FWKNotificationDidUnmount) {
-        setState(false, false);
+        setState(ConnectionState::Idle);
     } else if (notice == FWKNotificationDidMount) {
         if (auto path = userInfo.find(kNoticeMountPathKey); path != userInfo.end()) {
             // Only a volume of ours, where volumes are mounted, is shown and opened.
@@ -384,7 +383,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         }
     } else if (notice == EENotificationLoginFailed) {
         if (ours) {
-            setState(false, false);
+            setState(ConnectionState::Idle);
         }
         relay("LoginDetailsWrong");
     } else if (notice == FWKNotificationNoModuleResponse) {
@@ -394,7 +393,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     } else if (notice == FWKNotificationRecieved403) {
         relay("Recieved403");
     } else if (notice == FWKNotificationRecieved500 || notice == FWKNotificationRequestFailed) {
-        if (connected_ && !health_.reachable()) {
+        if (connected() && !health_.reachable()) {
             // The site is out of reach and shown so; each save that fails meanwhile is
             // told on its own (its text kept), and an alert per save would only repeat it.
             EELog("A request failed while " + cpURLText().toStdString() + " does not answer");
@@ -412,7 +411,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     } else if (notice == FWKNotificationMountFailed) {
         relay("MountFailed");
     } else if (notice == FWKNotificationConnectionLost) {
-        if (ours && connected_) {
+        if (ours && connected()) {
             const auto reason = userInfo.find(kNoticeReasonKey);
             health_.setProbeURL(QUrl(cpURLText()));
             health_.lost(reason == userInfo.end() ? QString() : fromUTF8(reason->second));
@@ -428,9 +427,9 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
 }
 
 void EESiteProfile::mountsChanged() {
-    if (connected_ && !mountPath_.isEmpty() && !isMountPoint(mountPath_.toStdString())) {
+    if (connected() && !mountPath_.isEmpty() && !isMountPoint(mountPath_.toStdString())) {
         EELog("The volume at " + mountPath_.toStdString() + " was unmounted");
-        setState(false, false);
+        setState(ConnectionState::Idle);
     }
 }
 
