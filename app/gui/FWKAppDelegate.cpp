@@ -16,6 +16,7 @@
 #include "PreferenceController.h"
 #include "ProfileViews.h"
 #include "SiteListController.h"
+#include "SiteEventRouter.h"
 #include "SiteListModel.h"
 #include "StartupChecks.h"
 #include "StartupController.h"
@@ -131,32 +132,8 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
         statusIcon_->show();
     }
 
-    if (services_.notices != nullptr) {
-        connect(services_.notices, &HelperNoticeCenter::notice, this,
-                [this](const QString& name, const SiteIdentity& userInfo, qint64 senderPid,
-                       const QString& connection) {
-                    // Copied first: a handler may change the list.
-                    std::vector<QPointer<EESiteProfile>> profiles;
-                    for (const auto& profile : sites_->sites()) {
-                        profiles.emplace_back(profile.get());
-                    }
-                    for (const auto& profile : profiles) {
-                        if (profile) {
-                            profile->helperNotice(
-                                name, userInfo,
-                                profile->noticeSource(senderPid, connection, userInfo));
-                        }
-                    }
-                });
-    }
-    if (services_.watchMounts) {
-        mountWatcher_ = std::make_unique<MountWatcher>();
-        connect(mountWatcher_.get(), &MountWatcher::mountsChanged, this, [this] {
-            for (const auto& profile : sites_->sites()) {
-                profile->mountsChanged();
-            }
-        });
-    }
+    siteEvents_ =
+        std::make_unique<SiteEventRouter>(*sites_, services_.notices, services_.watchMounts);
     connect(sites_.get(), &SiteListModel::listChanged, this, &FWKAppDelegate::scheduleSave);
     updateCommands();
 }

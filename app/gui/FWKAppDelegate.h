@@ -28,7 +28,7 @@ class KeyringLock;
 class LoginPage;
 class MainWindow;
 class MessageBoxPresenter;
-class MountWatcher;
+class SiteEventRouter;
 class PrivilegedRunner;
 class SiteListController;
 class SiteListModel;
@@ -166,7 +166,7 @@ class FWKAppDelegate : public QObject {
     std::unique_ptr<MessageBoxPresenter> messageBoxes_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SiteListController> siteListController_;
-    std::unique_ptr<MountWatcher> mountWatcher_;
+    std::unique_ptr<SiteEventRouter> siteEvents_;
     std::unique_ptr<StartupController> startup_;
     std::unique_ptr<FileNotifications> fileNotifications_;
     std::unique_ptr<StatusIcon> statusIcon_;
