@@ -17,8 +17,8 @@ struct Session {
         setLogSink([](const std::string&) {});
         client = EEWebInterface::initWithHostDetails(
             {{"adminURL", site.cpURL()}, {"username", "bench"}, {"password", "bench-password"}});
-        auto all = client ? client->request(EEListAllRequest) : std::nullopt;
-        if (all) {
+        if (Outcome<EEAnswer> all = client ? client->request(EEListAllRequest)
+                                            : Outcome<EEAnswer>(notConnectedFailure())) {
             tmpl =
                 EETemplate::templateWithDictionary(all->at("groups").at(0).at("templates").at(0));
         }
@@ -52,9 +52,9 @@ void BM_ReadTemplate(benchmark::State& state) {
     }
     Session& s = *ready;
     for (auto _ : state) {
-        bool ok = false;
-        benchmark::DoNotOptimize(s.client->dataForTemplate(*s.tmpl, &ok));
-        if (!ok) {
+        Outcome<Bytes> text = s.client->dataForTemplate(*s.tmpl);
+        benchmark::DoNotOptimize(text);
+        if (!text) {
             state.SkipWithError("read failed");
             break;
         }

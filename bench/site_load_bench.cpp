@@ -41,7 +41,7 @@ struct Session {
         client = EEWebInterface::initWithHostDetails(details);
         if (client) {
             // The answer's bytes as the site sent them.
-            if (std::optional<EEAnswerText> text = client->requestAnswerText(EEListAllRequest)) {
+            if (Outcome<EEAnswerText> text = client->requestAnswerText(EEListAllRequest)) {
                 answerText = std::string(text->json());
             }
             // The same answer as PHP's json_encode writes it: every "/" as "\/" (the

@@ -85,20 +85,9 @@ class EEInterfaceProtocol {
     virtual Done logout() = 0;
     virtual Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) = 0;
     // The same command, its answer kept as text for a reader that takes from it only
-    // what it needs ("list_all": a whole site in one answer). A client without a way of
-    // its own writes the answer of `request` out as text.
+    // what it needs ("list_all": a whole site in one answer).
     virtual Outcome<EEAnswerText> requestAnswerText(int type,
-                                                    const std::optional<EERequestData>& data = {}) {
-        Outcome<EEAnswer> answer = request(type, data);
-        if (!answer) {
-            return answer.failure();
-        }
-        std::optional<EEAnswerText> text = EEAnswerText::fromAnswer(*answer);
-        if (!text) {
-            return Failure{FailureKind::BadAnswer, "the answer could not be written as text"};
-        }
-        return std::move(*text);
-    }
+                                                    const std::optional<EERequestData>& data = {}) = 0;
     // A changing command went out and got no answer (a time-out, a dropped connection)
     // since this was last asked: what it changed on the site is unknown until read
     // again. Answers true once per such command.

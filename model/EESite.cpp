@@ -56,11 +56,8 @@ bool currentSiteIsCaching() {
     return site ? site->caching() : true;
 }
 
-std::string_view EESite::listAllProblem(const std::optional<EEAnswer>& answer) {
-    if (!answer) {
-        return "the site gave no answer";
-    }
-    const nlohmann::json* groups = record::member(*answer, "groups");
+std::string_view EESite::listAllProblem(const EEAnswer& answer) {
+    const nlohmann::json* groups = record::member(answer, "groups");
     if (groups == nullptr || !groups->is_array()) {
         return "the answer holds no list of template groups";
     }

@@ -45,7 +45,7 @@ class EESite {
     // leading decimal number, 0 when there is none ("YES" and "" leave caching on).
     static long long dontCacheDataValue(std::string_view text);
     // Why a "list_all" answer cannot be loaded; "" when it can.
-    static std::string_view listAllProblem(const std::optional<EEAnswer>& answer);
+    static std::string_view listAllProblem(const EEAnswer& answer);
 
     static std::shared_ptr<EESite> sharedEESite();
     // Forgets the process's site without logging out, so that a test can load another.

@@ -418,7 +418,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         }
         emit fileNotice(name, userInfo);
     } else if (notice == FWKNotificationConnectionRestored) {
-        if (ours && !health_.reachable()) {
+        if (ours) {
             health_.restored();
         }
     } else if (aboutAFile) {

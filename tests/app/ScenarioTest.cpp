@@ -388,8 +388,13 @@ TEST_F(ScenarioTest, ASiteThatGoesAwayAndComesBackIsShownSoAndSavesAgain) {
     EXPECT_EQ(save(file, "while away\n"), EIO);
     ASSERT_TRUE(waitFor([&] { return !profile->connectionHealth().reachable(); }));
     EXPECT_TRUE(profile->connected());
-    // The failed save is told in a notification of its own, not in an alert as well.
-    QTest::qWait(200);
+    // The failed save is told in a notification of its own (posted after the helper's
+    // notice of the failed request), not in an alert as well.
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(server.calls.begin(), server.calls.end(), [](const auto& call) {
+            return call.summary.endsWith(QStringLiteral("was not saved"));
+        });
+    }));
     EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
     const QModelIndex row = app_->sites().index(0, 0, app_->sites().index(0, 0));
     EXPECT_TRUE(app_->sites().data(row, Qt::ToolTipRole).toString().contains(
