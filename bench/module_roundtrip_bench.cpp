@@ -2,7 +2,6 @@
 // command (POST), over the kept-alive connection and with a new connection per call.
 #include "DevsiteProcess.h"
 #include "EELog.h"
-#include "EETemplate.h"
 #include "EEWebInterface.h"
 #include "SharedUtilities.h"
 
@@ -18,14 +17,13 @@ struct Session {
         client = EEWebInterface::initWithHostDetails(
             {{"adminURL", site.cpURL()}, {"username", "bench"}, {"password", "bench-password"}});
         if (Outcome<EEAnswer> all = client ? client->request(EEListAllRequest)
-                                            : Outcome<EEAnswer>(notConnectedFailure())) {
-            tmpl =
-                EETemplate::templateWithDictionary(all->at("groups").at(0).at("templates").at(0));
+                                           : Outcome<EEAnswer>(notConnectedFailure())) {
+            tmpl = integerValue(all->at("groups").at(0).at("templates").at(0), "id");
         }
     }
     test::DevsiteProcess site;
     std::shared_ptr<EEWebInterface> client;
-    std::shared_ptr<EETemplate> tmpl;
+    ItemID tmpl;
 };
 
 Session& session() {
@@ -41,7 +39,7 @@ Session* readySession(benchmark::State& state) {
         state.SkipWithError("no session");
         return nullptr;
     }
-    s.client->setReuseConnections(state.range(0) != 0);
+    s.client->exchange().setReuseConnections(state.range(0) != 0);
     return &s;
 }
 
@@ -52,7 +50,7 @@ void BM_ReadTemplate(benchmark::State& state) {
     }
     Session& s = *ready;
     for (auto _ : state) {
-        Outcome<Bytes> text = s.client->dataForTemplate(*s.tmpl);
+        Outcome<Bytes> text = s.client->dataForTemplate(s.tmpl);
         benchmark::DoNotOptimize(text);
         if (!text) {
             state.SkipWithError("read failed");
@@ -71,7 +69,7 @@ void BM_UpdateTemplate(benchmark::State& state) {
     Bytes text(2048, 'x');
     for (auto _ : state) {
         text[0] = static_cast<std::uint8_t>('a' + state.iterations() % 26);
-        if (!s.client->setDataForTemplate(text, *s.tmpl)) {
+        if (!s.client->setDataForTemplate(text, s.tmpl)) {
             state.SkipWithError("save failed");
             break;
         }

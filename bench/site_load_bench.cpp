@@ -163,7 +163,6 @@ void BM_LoadSiteOverHTTP(benchmark::State& state) {
     }
     auto client = session().client;
     for (auto _ : state) {
-        EESite::resetSharedEESiteForTesting();
         auto site = EESite::initWithInterfaceAndHostDetails(
             [&](const HostDetails&) -> std::shared_ptr<EEInterfaceProtocol> { return client; },
             session().details, 0);
@@ -172,7 +171,6 @@ void BM_LoadSiteOverHTTP(benchmark::State& state) {
             break;
         }
     }
-    EESite::resetSharedEESiteForTesting();
 }
 
 // fileAtPath over every file path of the volume, in caching mode.
@@ -180,7 +178,6 @@ void BM_FileAtPathEveryPath(benchmark::State& state) {
     if (!ready(state)) {
         return;
     }
-    EESite::resetSharedEESiteForTesting();
     auto client = session().client;
     auto site = EESite::initWithInterfaceAndHostDetails(
         [&](const HostDetails&) -> std::shared_ptr<EEInterfaceProtocol> { return client; },
@@ -207,7 +204,6 @@ void BM_FileAtPathEveryPath(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
     state.counters["paths"] = static_cast<double>(paths.size());
-    EESite::resetSharedEESiteForTesting();
 }
 
 BENCHMARK(BM_ParseListAllAnswer)->Unit(benchmark::kMillisecond);

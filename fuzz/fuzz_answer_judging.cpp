@@ -2,7 +2,7 @@
 // is marked as a repeat, so a lapsed-session answer never starts a login. With bit 0x40
 // of the second byte the rest is expanded into a deep or huge body (FuzzBodies.h).
 #include "EELog.h"
-#include "EEWebInterface.h"
+#include "ModuleExchange.h"
 #include "FuzzBodies.h"
 
 #include <cstddef>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     result.response = response;
 
-    quillet::EEWebInterface client;
-    (void)client.judge(type, std::nullopt, true, result);
+    quillet::ModuleExchange exchange;
+    (void)exchange.judge(type, std::nullopt, true, result);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "ModuleResult.h"
+#include "SiteLink.h"
 
 #include <chrono>
 #include <cstddef>
@@ -19,7 +20,7 @@ namespace quillet {
 //
 // Optional operations: the type (`eeType`, `setEEType`) is offered only where
 // `hasEEType()` is true (templates); elsewhere they answer none and false.
-class EEFileProtocol {
+class EEFileProtocol : public SiteMember {
   public:
     virtual ~EEFileProtocol() = default;
 

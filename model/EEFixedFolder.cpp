@@ -3,7 +3,6 @@
 #include "EEFileNameRules.h"
 #include "EELog.h"
 #include "EESettings.h"
-#include "EESite.h"
 
 #include <cstring>
 #include <fstream>
@@ -42,11 +41,22 @@ void EEFixedFolder::populate(const nlohmann::json* records) {
     for (const auto& record : *records) {
         if (record.is_object()) {
             items_.push_back(fileWithDictionary(record));
+            items_.back()->joinSite(siteLink());
         }
     }
 }
 
+void EEFixedFolder::joinSite(std::shared_ptr<SiteLink> link) {
+    for (const auto& item : items_) {
+        item->joinSite(link);
+    }
+    SiteMember::joinSite(std::move(link));
+}
+
 void EEFixedFolder::adopt(std::vector<std::shared_ptr<EEFixedFolderFile>> items) {
+    for (const auto& item : items) {
+        item->joinSite(siteLink());
+    }
     if (items_.empty()) {
         items_ = std::move(items);
     } else {
@@ -55,7 +65,7 @@ void EEFixedFolder::adopt(std::vector<std::shared_ptr<EEFixedFolderFile>> items)
 }
 
 const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
-    if (currentSiteIsCaching() || !expiry_.noticeStale()) {
+    if (siteIsCaching() || !expiry_.noticeStale()) {
         return items_;
     }
     // A failed request keeps the list it had; the next reload waits for the next tick.
@@ -67,7 +77,7 @@ const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
 }
 
 Done EEFixedFolder::reloadItems() {
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
@@ -112,16 +122,15 @@ EEFixedFolder::ownFile(const std::shared_ptr<EEFileProtocol>& file) const {
 }
 
 Done EEFixedFolder::createFileNamed(const std::string& fileName) {
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    Outcome<std::shared_ptr<EEFixedFolderFile>> sent =
-        sendCreate(*client, stringByDeletingPHPExtention(fileName));
+    Outcome<nlohmann::json> sent = sendCreate(*client, stringByDeletingPHPExtention(fileName));
     if (!sent) {
         return sent.failure();
     }
-    const std::shared_ptr<EEFixedFolderFile>& created = *sent;
+    const std::shared_ptr<EEFixedFolderFile> created = fileWithDictionary(*sent);
     // Shown exactly as the user named it: bare unless the name ended in ".php". A
     // ".php" name also clears a bare showing left behind by an earlier item of that name.
     created->setWithholdExtension(pathExtension(fileName) != "php");
@@ -134,7 +143,8 @@ void EEFixedFolder::addFile(const std::shared_ptr<EEFileProtocol>& file) {
     if (!item) {
         return;
     }
-    if (currentSiteIsCaching()) {
+    if (siteIsCaching()) {
+        item->joinSite(siteLink());
         items_.push_back(std::move(item));
     } else {
         setCacheIsDirty();
@@ -146,7 +156,7 @@ Done EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     if (!item) {
         return Failure{FailureKind::Refused, "not a file of this folder"};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
@@ -155,7 +165,7 @@ Done EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     }
     // A later item of the same name starts with ".php" again.
     item->setWithholdExtension(false);
-    if (currentSiteIsCaching()) {
+    if (siteIsCaching()) {
         std::erase(items_, item);
     } else {
         setCacheIsDirty();

@@ -28,6 +28,9 @@ class EEFixedFolder : public EEFolderProtocol {
         const char* missingIDLogLine;
     };
 
+    // The folder and every item it holds.
+    void joinSite(std::shared_ptr<SiteLink> link) override;
+
     std::string name() const override { return kind_.folderName; }
     const char* className() const override { return kind_.className; }
 
@@ -64,8 +67,9 @@ class EEFixedFolder : public EEFolderProtocol {
 
     virtual std::shared_ptr<EEFixedFolderFile>
     fileWithDictionary(const nlohmann::json& record) const = 0;
-    virtual Outcome<std::shared_ptr<EEFixedFolderFile>>
-    sendCreate(EEInterfaceProtocol& client, const std::string& name) const = 0;
+    // Yields the new item's record.
+    virtual Outcome<nlohmann::json> sendCreate(EEInterfaceProtocol& client,
+                                               const std::string& name) const = 0;
     virtual Done sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const = 0;
 
   private:

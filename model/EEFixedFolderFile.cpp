@@ -2,7 +2,6 @@
 
 #include "EEFileNameRules.h"
 #include "EERecordReading.h"
-#include "EESite.h"
 
 namespace quillet {
 
@@ -55,11 +54,11 @@ void EEFixedFolderFile::setWithholdExtension(bool withhold) {
 }
 
 Outcome<std::shared_ptr<const Bytes>> EEFixedFolderFile::sharedData() {
-    const bool refetch = kind_.fetchesEveryReadInLiveMode && !currentSiteIsCaching();
+    const bool refetch = kind_.fetchesEveryReadInLiveMode && !siteIsCaching();
     if (data_ && !refetch) {
         return data_;
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
@@ -73,7 +72,7 @@ Outcome<std::shared_ptr<const Bytes>> EEFixedFolderFile::sharedData() {
 
 EEFileProtocol::SiteTextCheck EEFixedFolderFile::checkSiteText() {
     return compareWithSite(data_.get(), [this]() -> Outcome<Bytes> {
-        const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+        EEInterfaceProtocol* const client = siteClient();
         if (!client) {
             return notConnectedFailure();
         }
@@ -89,7 +88,7 @@ Done EEFixedFolderFile::setData(const Bytes& bytes) {
     if (data_ && &bytes == data_.get()) {
         return {};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
@@ -108,7 +107,7 @@ Done EEFixedFolderFile::setData(const Bytes& bytes) {
 
 Done EEFixedFolderFile::setName(const std::string& fileName) {
     const std::string newName = stringByDeletingPHPExtention(fileName);
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }

@@ -3,6 +3,7 @@
 #include "Bytes.h"
 #include "EEPath.h"
 #include "ModuleResult.h"
+#include "SiteLink.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@ class EEFileProtocol;
 // they are not, those calls do nothing and answer false. `optionalEEID()` is offered
 // by every folder and answers none for the fixed folders, which have no id on the
 // site (they log that they were asked).
-class EEFolderProtocol {
+class EEFolderProtocol : public SiteMember {
   public:
     virtual ~EEFolderProtocol() = default;
 

@@ -32,15 +32,15 @@ std::set<std::string>& EEGlobalVariable::withheldExtensionFilesArray() {
 }
 
 Outcome<Bytes> EEGlobalVariable::fetchData(EEInterfaceProtocol& client) {
-    return client.dataForGlobalVariable(*this);
+    return client.dataForGlobalVariable(eeID());
 }
 
 Outcome<nlohmann::json> EEGlobalVariable::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
-    return client.setDataForGlobalVariable(bytes, *this);
+    return client.setDataForGlobalVariable(bytes, eeID());
 }
 
 Done EEGlobalVariable::sendName(EEInterfaceProtocol& client, const std::string& name) {
-    return client.setNameForGlobalVariable(name, *this);
+    return client.setNameForGlobalVariable(name, eeID());
 }
 
 } // namespace quillet

@@ -46,18 +46,14 @@ EEGlobalVariableFolder::fileWithDictionary(const nlohmann::json& record) const {
     return EEGlobalVariable::globalVariableWithDictionary(record);
 }
 
-Outcome<std::shared_ptr<EEFixedFolderFile>>
-EEGlobalVariableFolder::sendCreate(EEInterfaceProtocol& client, const std::string& name) const {
-    auto created = client.createGlobalVariableNamed(name);
-    if (!created) {
-        return created.failure();
-    }
-    return std::shared_ptr<EEFixedFolderFile>(std::move(*created));
+Outcome<nlohmann::json> EEGlobalVariableFolder::sendCreate(EEInterfaceProtocol& client,
+                                                           const std::string& name) const {
+    return client.createGlobalVariableNamed(name);
 }
 
 Done EEGlobalVariableFolder::sendRemove(EEInterfaceProtocol& client,
                                         const EEFixedFolderFile& file) const {
-    return client.removeGlobalVariable(static_cast<const EEGlobalVariable&>(file));
+    return client.removeGlobalVariable(file.eeID());
 }
 
 } // namespace quillet

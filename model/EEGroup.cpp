@@ -1,7 +1,6 @@
 #include "EEGroup.h"
 
 #include "EEFileNameRules.h"
-#include "EESite.h"
 #include "EETemplate.h"
 
 #include <algorithm>
@@ -40,12 +39,20 @@ void EEGroup::appendTemplates(const nlohmann::json& records) {
     for (const auto& record : records) {
         if (record.is_object()) {
             files_.push_back(EETemplate::templateWithDictionary(record));
+            files_.back()->joinSite(siteLink());
         }
     }
 }
 
+void EEGroup::joinSite(std::shared_ptr<SiteLink> link) {
+    for (const auto& tmpl : files_) {
+        tmpl->joinSite(link);
+    }
+    SiteMember::joinSite(std::move(link));
+}
+
 void EEGroup::reloadIfStale() {
-    if (currentSiteIsCaching() || !expiry_.noticeStale()) {
+    if (siteIsCaching() || !expiry_.noticeStale()) {
         return;
     }
     // A failed request keeps the list it had: a passing network fault must not make the
@@ -57,7 +64,7 @@ void EEGroup::reloadIfStale() {
 }
 
 Done EEGroup::reloadTemplates() {
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
@@ -130,16 +137,16 @@ std::shared_ptr<EEFileProtocol> EEGroup::fileAtEEPath(const std::optional<EEPath
 }
 
 Done EEGroup::createFileNamed(const std::string& fileName) {
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    Outcome<std::shared_ptr<EETemplate>> created = client->createTemplateWithNameOfTypeInGroup(
-        stringByDeletingEEPathExtention(fileName), EETypeName(fileName), *this);
+    Outcome<nlohmann::json> created = client->createTemplateWithNameOfTypeInGroup(
+        stringByDeletingEEPathExtention(fileName), EETypeName(fileName), eeID_);
     if (!created) {
         return created.failure();
     }
-    addFile(*created);
+    addFile(EETemplate::templateWithDictionary(*created));
     return {};
 }
 
@@ -148,7 +155,8 @@ void EEGroup::addFile(const std::shared_ptr<EEFileProtocol>& file) {
     if (!tmpl) {
         return;
     }
-    if (currentSiteIsCaching()) {
+    if (siteIsCaching()) {
+        tmpl->joinSite(siteLink());
         files_.push_back(std::move(tmpl));
         indexed_ = false;
     } else {
@@ -157,7 +165,7 @@ void EEGroup::addFile(const std::shared_ptr<EEFileProtocol>& file) {
 }
 
 void EEGroup::dropTemplate(const EETemplate* tmpl) {
-    if (currentSiteIsCaching()) {
+    if (siteIsCaching()) {
         std::erase_if(files_, [tmpl](const auto& held) { return held.get() == tmpl; });
         indexed_ = false;
     } else {
@@ -170,11 +178,11 @@ Done EEGroup::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     if (!tmpl) {
         return Failure{FailureKind::Refused, "not a template"};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done removed = client->removeTemplate(*tmpl); !removed) {
+    if (Done removed = client->removeTemplate(tmpl->eeID()); !removed) {
         return removed;
     }
     dropTemplate(tmpl.get());
@@ -185,11 +193,11 @@ Done EEGroup::setName(const std::string& name) {
     if (name == name_) {
         return {};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done renamed = client->setNameForGroup(name, *this); !renamed) {
+    if (Done renamed = client->setNameForGroup(name, eeID_); !renamed) {
         return renamed;
     }
     name_ = name;
@@ -204,14 +212,14 @@ Done EEGroup::moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
     if (!tmpl || !destination) {
         return Failure{FailureKind::Refused, "only a template moves, and only into a group"};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
     // Looked up before the move, while the destination still shows only its own files.
     std::shared_ptr<EETemplate> displaced =
         destination->templateAtEEPath(EEPath(destination->name(), tmpl->nameWithExtension()));
-    if (Done moved = client->moveTemplateToGroup(*tmpl, *destination); !moved) {
+    if (Done moved = client->moveTemplateToGroup(tmpl->eeID(), destination->eeID()); !moved) {
         return moved;
     }
     // A move within one group finds the template itself; it must not be deleted. The
@@ -221,7 +229,7 @@ Done EEGroup::moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
             reportBackgroundFailure(removed.failure());
         }
     }
-    if (currentSiteIsCaching()) {
+    if (siteIsCaching()) {
         if (destination.get() != this) {
             destination->addFile(tmpl);
             dropTemplate(tmpl.get());

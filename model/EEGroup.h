@@ -32,6 +32,9 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
 
     EEGroup(std::string name, long long id);
 
+    // The group and every template it holds.
+    void joinSite(std::shared_ptr<SiteLink> link) override;
+
     long long eeID() const { return eeID_; }
     std::optional<long long> optionalEEID() const override { return eeID_; }
     std::string name() const override { return name_; }

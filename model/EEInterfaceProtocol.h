@@ -12,11 +12,7 @@
 
 namespace quillet {
 
-class EEGroup;
 class EERequestGate;
-class EETemplate;
-class EESnippet;
-class EEGlobalVariable;
 
 // Request types: the integer that names a module command.
 enum EERequestType : int {
@@ -72,10 +68,16 @@ using HostDetails = std::map<std::string, std::string>;
 using EEAnswer = nlohmann::json;
 using EERequestData = nlohmann::ordered_json;
 
-// What the site model needs of the module client. Every command yields its value or
+// A template's, snippet's or variable's id on the site: none for an item whose record
+// came without one (its commands then go without the id, and the site refuses them).
+using ItemID = std::optional<long long>;
+
+// What the site model needs of the module client: one call per command, taking ids and
+// values and yielding the site's records; the client knows nothing of the tree, and the
+// site model applies what comes back to its objects. Every command yields its value or
 // why there is none (`Outcome`); the client posts no notice of a failed command: its
 // caller, which decides what the user sees, does. A record the site sends back after a
-// change is handed to the caller, which applies it (JSON null when the answer had none).
+// change is JSON null when the answer had none.
 class EEInterfaceProtocol {
   public:
     virtual ~EEInterfaceProtocol() = default;
@@ -86,8 +88,8 @@ class EEInterfaceProtocol {
     virtual Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) = 0;
     // The same command, its answer kept as text for a reader that takes from it only
     // what it needs ("list_all": a whole site in one answer).
-    virtual Outcome<EEAnswerText> requestAnswerText(int type,
-                                                    const std::optional<EERequestData>& data = {}) = 0;
+    virtual Outcome<EEAnswerText>
+    requestAnswerText(int type, const std::optional<EERequestData>& data = {}) = 0;
     // A changing command went out and got no answer (a time-out, a dropped connection)
     // since this was last asked: what it changed on the site is unknown until read
     // again. Answers true once per such command.
@@ -95,45 +97,47 @@ class EEInterfaceProtocol {
     // Brackets every request from now on (none: nothing brackets them).
     virtual void setRequestGate(std::shared_ptr<EERequestGate> /*gate*/) {}
 
-    virtual Outcome<std::shared_ptr<EEGroup>> createGroupWithName(const std::string& name) = 0;
-    virtual Done removeGroup(const EEGroup& group) = 0;
-    virtual Done setNameForGroup(const std::string& name, const EEGroup& group) = 0;
+    // Yields the new group's id.
+    virtual Outcome<long long> createGroupWithName(const std::string& name) = 0;
+    virtual Done removeGroup(long long groupID) = 0;
+    virtual Done setNameForGroup(const std::string& name, long long groupID) = 0;
 
-    virtual Outcome<std::shared_ptr<EETemplate>>
-    createTemplateWithNameOfTypeInGroup(const std::string& name, const std::string& type,
-                                        const EEGroup& group) = 0;
-    virtual Done removeTemplate(const EETemplate& tmpl) = 0;
+    // Yields the new template's record.
+    virtual Outcome<nlohmann::json> createTemplateWithNameOfTypeInGroup(const std::string& name,
+                                                                        const std::string& type,
+                                                                        long long groupID) = 0;
+    virtual Done removeTemplate(ItemID templateID) = 0;
     virtual Done setNameAndTypeForTemplate(const std::string& name, const std::string& type,
-                                           const EETemplate& tmpl) = 0;
-    virtual Done moveTemplateToGroup(const EETemplate& tmpl, const EEGroup& group) = 0;
-    virtual Outcome<Bytes> dataForTemplate(const EETemplate& tmpl) = 0;
+                                           ItemID templateID) = 0;
+    virtual Done moveTemplateToGroup(ItemID templateID, long long groupID) = 0;
+    virtual Outcome<Bytes> dataForTemplate(ItemID templateID) = 0;
     // Yields the answer's "template" record.
     virtual Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
-                                                       const EETemplate& tmpl) = 0;
-    virtual Done setCachingToForTemplate(long long value, const EETemplate& tmpl) = 0;
+                                                       ItemID templateID) = 0;
+    virtual Done setCachingToForTemplate(long long value, ItemID templateID) = 0;
     // A folder without an id (a fixed folder, or none) sends no "group_id".
     virtual Done setSiteDefaultTo(std::optional<long long> groupID) = 0;
-    virtual Done setPHPToForTemplate(const std::string& value, const EETemplate& tmpl) = 0;
-    virtual Done setFileTypeToForTemplate(const std::string& type, const EETemplate& tmpl) = 0;
-    virtual Done setHitsToForTemplate(long long value, const EETemplate& tmpl) = 0;
+    virtual Done setPHPToForTemplate(const std::string& value, ItemID templateID) = 0;
+    virtual Done setFileTypeToForTemplate(const std::string& type, ItemID templateID) = 0;
+    virtual Done setHitsToForTemplate(long long value, ItemID templateID) = 0;
 
-    virtual Outcome<std::shared_ptr<EESnippet>> createSnippetNamed(const std::string& name) = 0;
-    virtual Done setNameForSnippet(const std::string& name, const EESnippet& snippet) = 0;
-    virtual Done removeSnippet(const EESnippet& snippet) = 0;
-    virtual Outcome<Bytes> dataForSnippet(const EESnippet& snippet) = 0;
+    // Yields the new snippet's record.
+    virtual Outcome<nlohmann::json> createSnippetNamed(const std::string& name) = 0;
+    virtual Done setNameForSnippet(const std::string& name, ItemID snippetID) = 0;
+    virtual Done removeSnippet(ItemID snippetID) = 0;
+    virtual Outcome<Bytes> dataForSnippet(ItemID snippetID) = 0;
     // Yields the answer's "snippet" record.
     virtual Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
-                                                      const EESnippet& snippet) = 0;
+                                                      ItemID snippetID) = 0;
 
-    virtual Outcome<std::shared_ptr<EEGlobalVariable>>
-    createGlobalVariableNamed(const std::string& name) = 0;
-    virtual Done setNameForGlobalVariable(const std::string& name,
-                                          const EEGlobalVariable& variable) = 0;
-    virtual Done removeGlobalVariable(const EEGlobalVariable& variable) = 0;
-    virtual Outcome<Bytes> dataForGlobalVariable(const EEGlobalVariable& variable) = 0;
+    // Yields the new variable's record.
+    virtual Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) = 0;
+    virtual Done setNameForGlobalVariable(const std::string& name, ItemID variableID) = 0;
+    virtual Done removeGlobalVariable(ItemID variableID) = 0;
+    virtual Outcome<Bytes> dataForGlobalVariable(ItemID variableID) = 0;
     // Yields the answer's "variable" record.
     virtual Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                                             const EEGlobalVariable& variable) = 0;
+                                                             ItemID variableID) = 0;
 };
 
 // The failure of a model operation made while no site is connected.

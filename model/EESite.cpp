@@ -12,49 +12,8 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 namespace quillet {
-
-namespace {
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::shared_ptr<EESite>& siteSlot() {
-    static std::shared_ptr<EESite> site;
-    return site;
-}
-} // namespace
-
-std::shared_ptr<EESite> EESite::sharedEESite() {
-    std::lock_guard lock(slotMutex());
-    return siteSlot();
-}
-
-void EESite::resetSharedEESiteForTesting() {
-    std::lock_guard lock(slotMutex());
-    siteSlot().reset();
-}
-
-std::shared_ptr<EEInterfaceProtocol> currentEEInterface() {
-    std::shared_ptr<EESite> site = EESite::sharedEESite();
-    return site ? site->EEInterface() : nullptr;
-}
-
-void reportBackgroundFailure(const Failure& failure) {
-    EELog(std::string("A request no one waited for failed (") + failureKindName(failure.kind) +
-          "): " + failure.detail);
-    std::shared_ptr<EESite> site = EESite::sharedEESite();
-    if (site && site->backgroundFailureHandler_) {
-        site->backgroundFailureHandler_(failure);
-    }
-}
-
-bool currentSiteIsCaching() {
-    std::shared_ptr<EESite> site = EESite::sharedEESite();
-    return site ? site->caching() : true;
-}
 
 std::string_view EESite::listAllProblem(const EEAnswer& answer) {
     const nlohmann::json* groups = record::member(answer, "groups");
@@ -70,17 +29,11 @@ long long EESite::dontCacheDataValue(std::string_view text) {
 }
 
 EESite::EESite(std::shared_ptr<EEInterfaceProtocol> interface)
-    : interface_(std::move(interface)), expiry_(nullptr) {}
+    : link_(std::make_shared<SiteLink>(std::move(interface))), expiry_(nullptr) {}
 
 std::shared_ptr<EESite>
 EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
                                         const HostDetails& hostDetails, long long dontCacheData) {
-    // Held through the whole load, so that two callers cannot load two sites.
-    static std::mutex loadMutex;
-    std::lock_guard loading(loadMutex);
-    if (std::shared_ptr<EESite> existing = sharedEESite()) {
-        return existing;
-    }
     const bool caching = dontCacheData != 1;
     std::shared_ptr<EEInterfaceProtocol> client =
         makeInterface ? makeInterface(hostDetails) : nullptr;
@@ -114,8 +67,6 @@ EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
         return nullptr;
     }
     site->expiry_.markStale();
-    std::lock_guard lock(slotMutex());
-    siteSlot() = site;
     return site;
 }
 
@@ -157,6 +108,9 @@ bool EESite::applyListAllAnswer(EEAnswerText& answer) {
         nonGroupFolders_ = {snippets->name(), variables->name()};
     }
 
+    for (const auto& folder : folders_) {
+        folder->joinSite(link_);
+    }
     if (noDefault) {
         postHelperNotification(FWKNotificationNoSiteDefault);
         EELog("Site has no default set!");
@@ -173,13 +127,13 @@ void EESite::reloadIfStale() {
     // tick. Groups the site still has keep their objects and lists, so a listing never
     // shows a group emptied by the reload itself; each reloads on its own tick.
     if (Done reloaded = reloadGroups(); !reloaded) {
-        reportBackgroundFailure(reloaded.failure());
+        link_->reportBackgroundFailure(reloaded.failure());
     }
     expiry_.markReloaded();
 }
 
 Done EESite::reloadGroups() {
-    const Outcome<EEAnswer> answer = interface_->request(EEListGroupsRequest);
+    const Outcome<EEAnswer> answer = EEInterface()->request(EEListGroupsRequest);
     if (!answer) {
         return answer.failure();
     }
@@ -210,10 +164,11 @@ Done EESite::reloadGroups() {
             group->takeName(name);
         } else {
             group = EEGroup::groupWithNameAndIDAndTemplates(name, id, nullptr);
+            group->joinSite(link_);
             if (caching()) {
                 // In live mode its first listing fetches them.
                 if (Done templates = group->reloadTemplates(); !templates) {
-                    reportBackgroundFailure(templates.failure());
+                    link_->reportBackgroundFailure(templates.failure());
                 }
             }
         }
@@ -291,12 +246,14 @@ Done EESite::addFolder(const std::string& name) {
         nonGroupFolders_.end()) {
         return Failure{FailureKind::Refused, "a fixed folder has that name"};
     }
-    Outcome<std::shared_ptr<EEGroup>> group = interface_->createGroupWithName(name);
-    if (!group) {
-        return group.failure();
+    Outcome<long long> groupID = EEInterface()->createGroupWithName(name);
+    if (!groupID) {
+        return groupID.failure();
     }
     if (caching()) {
-        folders_.push_back(std::move(*group));
+        auto group = EEGroup::groupWithNameAndIDAndTemplates(name, *groupID, nullptr);
+        group->joinSite(link_);
+        folders_.push_back(std::move(group));
         forgetFolderIndex();
     } else {
         expiry_.markStale();
@@ -309,7 +266,7 @@ Done EESite::removeFolder(const std::shared_ptr<EEFolderProtocol>& folder) {
     if (!group) {
         return Failure{FailureKind::Refused, "only a template group can be removed"};
     }
-    if (Done removed = interface_->removeGroup(*group); !removed) {
+    if (Done removed = EEInterface()->removeGroup(group->eeID()); !removed) {
         return removed;
     }
     if (caching()) {
@@ -336,7 +293,7 @@ Done EESite::setSiteDefaultToGroupAtPath(std::string_view path) {
         return {};
     }
     const std::optional<long long> folderID = folder ? folder->optionalEEID() : std::nullopt;
-    if (Done set = interface_->setSiteDefaultTo(folderID); !set) {
+    if (Done set = EEInterface()->setSiteDefaultTo(folderID); !set) {
         return set;
     }
     siteDefault_ = std::move(folder);
@@ -345,12 +302,7 @@ Done EESite::setSiteDefaultToGroupAtPath(std::string_view path) {
 }
 
 Done EESite::logout() {
-    Done loggedOut = interface_->logout();
-    std::lock_guard lock(slotMutex());
-    if (siteSlot().get() == this) {
-        siteSlot().reset();
-    }
-    return loggedOut;
+    return EEInterface()->logout();
 }
 
 } // namespace quillet

@@ -25,8 +25,9 @@ class EESnippetFolder;
 using EEInterfaceFactory =
     std::function<std::shared_ptr<EEInterfaceProtocol>(const HostDetails& hostDetails)>;
 
-// The one site of a helper process: the tree of template groups and the two fixed
-// folders that the volume shows, resolving volume paths to folders and files.
+// One site: the tree of template groups and the two fixed folders that a volume shows,
+// resolving volume paths to folders and files. Every object of the tree reaches the
+// module client through the site's link, so a process may hold more than one site.
 //
 // Caching mode (the default) loads the tree once with "list_all" and afterwards
 // changes it only through its own operations. Live mode ("dontCacheData" 1) reloads a
@@ -34,10 +35,10 @@ using EEInterfaceFactory =
 // stale instead of editing them.
 class EESite {
   public:
-    // Loads the process's site, or returns the one already loaded (nothing else
-    // happens then). `dontCacheData` exactly 1 selects live mode. Null, after "Count not
-    // create EE interface", when no module client results; null too (logged out again,
-    // the failure logged and posted) when the tree does not come with "list_all".
+    // Logs in (through `makeInterface`) and loads the site. `dontCacheData` exactly 1
+    // selects live mode. Null, after "Count not create EE interface", when no module
+    // client results; null too (logged out again, the failure logged and posted) when the
+    // tree does not come with "list_all".
     static std::shared_ptr<EESite>
     initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
                                     const HostDetails& hostDetails, long long dontCacheData = 0);
@@ -47,10 +48,6 @@ class EESite {
     // Why a "list_all" answer cannot be loaded; "" when it can.
     static std::string_view listAllProblem(const EEAnswer& answer);
 
-    static std::shared_ptr<EESite> sharedEESite();
-    // Forgets the process's site without logging out, so that a test can load another.
-    static void resetSharedEESiteForTesting();
-
     // The load's steps after "list_all": builds the folders, the default, the fixed
     // folders and the short name from the answer's text, which is used up. False (the
     // tree incomplete) when the text could not be read to its end, which a text that
@@ -58,9 +55,11 @@ class EESite {
     // tree from a captured answer.
     bool applyListAllAnswer(EEAnswerText& answer);
 
-    const std::shared_ptr<EEInterfaceProtocol>& EEInterface() const { return interface_; }
-    bool caching() const { return caching_.load(); }
-    void setCaching(bool caching) { caching_.store(caching); }
+    const std::shared_ptr<EEInterfaceProtocol>& EEInterface() const { return link_->client(); }
+    // What every object of the tree reaches the site through.
+    const std::shared_ptr<SiteLink>& link() const { return link_; }
+    bool caching() const { return link_->caching(); }
+    void setCaching(bool caching) { link_->setCaching(caching); }
 
     // Groups in the module's order, then "Global Variables ", then (but on
     // ExpressionEngine 1) "Snippets ". In live mode a stale site reloads first.
@@ -100,14 +99,14 @@ class EESite {
     void expireCache() { expiry_.markStale(); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
 
-    // Logs out of the site and empties the process's slot; the module's answer.
+    // Logs out of the site; the module's answer.
     Done logout();
 
     // Who hears of the failures of requests that no caller waits for: the reloads of a
     // list in live mode, the removal of a template that a move replaced. None: they are
     // only logged.
     void setBackgroundFailureHandler(std::function<void(const Failure&)> handler) {
-        backgroundFailureHandler_ = std::move(handler);
+        link_->setBackgroundFailureHandler(std::move(handler));
     }
 
     explicit EESite(std::shared_ptr<EEInterfaceProtocol> interface);
@@ -118,7 +117,8 @@ class EESite {
     void forgetFolderIndex() { folderIndexRenames_.reset(); }
     void indexFolderNames();
 
-    std::shared_ptr<EEInterfaceProtocol> interface_;
+    // Shared with every object of the tree.
+    std::shared_ptr<SiteLink> link_;
     std::vector<std::shared_ptr<EEFolderProtocol>> folders_;
     // Folder name -> the first place in folders_ that has it, for lookups (every request
     // of the volume resolves its path's folder; a large site has hundreds of groups).
@@ -130,18 +130,8 @@ class EESite {
     std::shared_ptr<EEFolderProtocol> siteDefault_;
     std::optional<long long> siteDefaultID_;
     std::optional<std::string> siteShortName_;
-    std::atomic<bool> caching_{true};
     EEShownNames shownNames_;
     EECacheExpiry expiry_;
-    std::function<void(const Failure&)> backgroundFailureHandler_;
-
-    friend void reportBackgroundFailure(const Failure& failure);
 };
-
-// Reaches the process's module client and mode, as every model object does.
-std::shared_ptr<EEInterfaceProtocol> currentEEInterface();
-bool currentSiteIsCaching();
-// Hands a failure that no caller waits for to the process's site's handler.
-void reportBackgroundFailure(const Failure& failure);
 
 } // namespace quillet

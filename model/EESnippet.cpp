@@ -29,15 +29,15 @@ std::set<std::string>& EESnippet::withheldExtensionFilesArray() {
 }
 
 Outcome<Bytes> EESnippet::fetchData(EEInterfaceProtocol& client) {
-    return client.dataForSnippet(*this);
+    return client.dataForSnippet(eeID());
 }
 
 Outcome<nlohmann::json> EESnippet::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
-    return client.setDataForSnippet(bytes, *this);
+    return client.setDataForSnippet(bytes, eeID());
 }
 
 Done EESnippet::sendName(EEInterfaceProtocol& client, const std::string& name) {
-    return client.setNameForSnippet(name, *this);
+    return client.setNameForSnippet(name, eeID());
 }
 
 } // namespace quillet

@@ -45,17 +45,13 @@ EESnippetFolder::fileWithDictionary(const nlohmann::json& record) const {
     return EESnippet::snippetWithDictionary(record);
 }
 
-Outcome<std::shared_ptr<EEFixedFolderFile>>
-EESnippetFolder::sendCreate(EEInterfaceProtocol& client, const std::string& name) const {
-    auto created = client.createSnippetNamed(name);
-    if (!created) {
-        return created.failure();
-    }
-    return std::shared_ptr<EEFixedFolderFile>(std::move(*created));
+Outcome<nlohmann::json> EESnippetFolder::sendCreate(EEInterfaceProtocol& client,
+                                                    const std::string& name) const {
+    return client.createSnippetNamed(name);
 }
 
 Done EESnippetFolder::sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const {
-    return client.removeSnippet(static_cast<const EESnippet&>(file));
+    return client.removeSnippet(file.eeID());
 }
 
 } // namespace quillet

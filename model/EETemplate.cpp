@@ -5,7 +5,6 @@
 
 #include "EEFileNameRules.h"
 #include "EERecordReading.h"
-#include "EESite.h"
 #include "SharedUtilities.h"
 
 #include <cmath>
@@ -106,14 +105,14 @@ std::string EETemplate::description() const {
 }
 
 Outcome<std::shared_ptr<const Bytes>> EETemplate::sharedData() {
-    if (data_ && currentSiteIsCaching()) {
+    if (data_ && siteIsCaching()) {
         return data_;
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    Outcome<Bytes> fetched = client->dataForTemplate(*this);
+    Outcome<Bytes> fetched = client->dataForTemplate(eeID());
     if (!fetched) {
         return fetched.failure();
     }
@@ -123,11 +122,11 @@ Outcome<std::shared_ptr<const Bytes>> EETemplate::sharedData() {
 
 EEFileProtocol::SiteTextCheck EETemplate::checkSiteText() {
     return compareWithSite(data_.get(), [this]() -> Outcome<Bytes> {
-        const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+        EEInterfaceProtocol* const client = siteClient();
         if (!client) {
             return notConnectedFailure();
         }
-        return client->dataForTemplate(*this);
+        return client->dataForTemplate(eeID());
     });
 }
 
@@ -139,11 +138,11 @@ Done EETemplate::setData(const Bytes& bytes) {
     if (data_ && &bytes == data_.get()) {
         return {};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    Outcome<nlohmann::json> record = client->setDataForTemplate(bytes, *this);
+    Outcome<nlohmann::json> record = client->setDataForTemplate(bytes, eeID());
     if (!record) {
         return record.failure();
     }
@@ -159,11 +158,11 @@ Done EETemplate::setData(const Bytes& bytes) {
 Done EETemplate::setName(const std::string& fileName) {
     const std::string type = EETypeName(fileName);
     const std::string newName = stringByDeletingEEPathExtention(fileName);
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done sent = client->setNameAndTypeForTemplate(newName, type, *this); !sent) {
+    if (Done sent = client->setNameAndTypeForTemplate(newName, type, eeID()); !sent) {
         return sent;
     }
     hold(name_, kName, std::optional<std::string>(newName));
@@ -176,11 +175,11 @@ Done EETemplate::setEEType(const std::string& type) {
     if (eeType() == type) {
         return {};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done sent = client->setFileTypeToForTemplate(type, *this); !sent) {
+    if (Done sent = client->setFileTypeToForTemplate(type, eeID()); !sent) {
         return sent;
     }
     hold(eeType_, kEEType, std::optional<std::string>(type));
@@ -192,11 +191,11 @@ Done EETemplate::setHits(long long hits) {
     if (this->hits() == hits) {
         return {};
     }
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done sent = client->setHitsToForTemplate(hits, *this); !sent) {
+    if (Done sent = client->setHitsToForTemplate(hits, eeID()); !sent) {
         return sent;
     }
     hold(hits_, kHits, std::optional<long long>(hits));
@@ -204,11 +203,11 @@ Done EETemplate::setHits(long long hits) {
 }
 
 Done EETemplate::setCaching(long long refresh) {
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done sent = client->setCachingToForTemplate(refresh, *this); !sent) {
+    if (Done sent = client->setCachingToForTemplate(refresh, eeID()); !sent) {
         return sent;
     }
     if (refresh != 0) {
@@ -221,11 +220,11 @@ Done EETemplate::setCaching(long long refresh) {
 }
 
 Done EETemplate::setPHP(const std::string& word) {
-    const std::shared_ptr<EEInterfaceProtocol> client = currentEEInterface();
+    EEInterfaceProtocol* const client = siteClient();
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done sent = client->setPHPToForTemplate(word, *this); !sent) {
+    if (Done sent = client->setPHPToForTemplate(word, eeID()); !sent) {
         return sent;
     }
     if (word == "off") {

@@ -1,127 +1,58 @@
 #include "EEWebInterface.h"
 
-#include "EEAnswerReading.h"
 #include "EELog.h"
-#include "EEWebInterfaceText.h"
 #include "HelperNotifications.h"
 #include "SharedUtilities.h"
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 
 namespace quillet {
 
-using webinterface::kLoginPagePattern;
-using webinterface::kModulesPageTitle;
-using webinterface::replaceAll;
-
 namespace {
-
-constexpr const char* kCommandNames[] = {"no_command",
-                                         "logout",
-                                         "status",
-                                         "list_all",
-                                         "create_xid",
-                                         "list_groups",
-                                         "rename_group",
-                                         "delete_group",
-                                         "create_group",
-                                         "list_templates_for_group",
-                                         "read_template_data",
-                                         "update_template",
-                                         "delete_template",
-                                         "create_template",
-                                         "move_template",
-                                         "rename_template",
-                                         "set_php",
-                                         "set_caching",
-                                         "set_site_default",
-                                         "set_type",
-                                         "set_hits",
-                                         "list_snippets",
-                                         "rename_snippet",
-                                         "delete_snippet",
-                                         "create_snippet",
-                                         "update_snippet",
-                                         "read_snippet_data",
-                                         "list_variables",
-                                         "rename_variable",
-                                         "delete_variable",
-                                         "create_variable",
-                                         "update_variable",
-                                         "read_variable_data",
-                                         "browser_login"};
-static_assert(std::size(kCommandNames) == kLastRequestType + 1);
-
-// Characters are counted as code points, so a cut never splits one.
-std::string firstCharacters(const std::string& text, std::size_t count, std::size_t* total) {
-    std::size_t characters = 0;
-    std::size_t cut = text.size();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (characters == count) {
-                cut = i;
-            }
-            ++characters;
-        }
+// The data of a command on one item: its id under `key`, left out when there is none.
+EERequestData idData(const char* key, const std::optional<long long>& id) {
+    EERequestData data = EERequestData::object();
+    if (id) {
+        data[key] = *id;
     }
-    *total = characters;
-    return characters > count ? text.substr(0, cut) : text;
+    return data;
 }
 
-enum class ResponseLogForm { Short, Long };
-
-void logResponseText(long status, const std::string& text, ResponseLogForm form,
-                     const std::string& requestIdentity) {
-    std::size_t length = 0;
-    // Site text: control characters are escaped, so it cannot forge a line of its own.
-    const std::string head = escapedControlCharacters(firstCharacters(text, 200, &length));
-    if (length > 200) {
-        EELog(std::to_string(status) + " Response was: " + head);
-    } else if (form == ResponseLogForm::Short) {
-        EELog("Long Response was " + std::to_string(status) + ": " + head);
-    } else {
-        EELog("Long Response was " + std::to_string(status) + ": " + head +
-              " - request: " + requestIdentity);
-    }
+// The answer's `key` member when it is a record.
+const nlohmann::json* recordOf(const EEAnswer& answer, const char* key) {
+    const auto found = answer.find(key);
+    return found != answer.end() && found->is_object() ? &*found : nullptr;
 }
 
+Failure missingRecord(const char* key) {
+    return {FailureKind::BadAnswer, std::string("the answer has no \"") + key + "\" record"};
+}
+
+// The record a creating command's answer must send back.
+Outcome<nlohmann::json> createdRecord(Outcome<EEAnswer> answer, const char* key) {
+    if (!answer) {
+        return answer.failure();
+    }
+    const nlohmann::json* record = recordOf(*answer, key);
+    if (record == nullptr) {
+        return missingRecord(key);
+    }
+    return *record;
+}
+
+// The record a changing command's answer sends back (null when none came).
+Outcome<nlohmann::json> returnedRecord(Outcome<EEAnswer> answer, const char* key) {
+    if (!answer) {
+        return answer.failure();
+    }
+    const nlohmann::json* record = recordOf(*answer, key);
+    return record != nullptr ? *record : nlohmann::json();
+}
 } // namespace
-
-const char* commandNameForRequestType(int type) {
-    return type >= 1 && type <= kLastRequestType ? kCommandNames[type] : kCommandNames[0];
-}
-
-bool isReadRequestType(int type) {
-    switch (type) {
-    case EEStatusRequest:
-    case EEListAllRequest:
-    case EECreateXIDRequest:
-    case EEListGroupsRequest:
-    case EEListTemplatesForGroupRequest:
-    case EEReadTemplateDataRequest:
-    case EEListSnippetsRequest:
-    case EEReadSnippetDataRequest:
-    case EEListVariablesRequest:
-    case EEReadVariableDataRequest:
-        return true;
-    default:
-        return false;
-    }
-}
-
-EEWebInterface::EEWebInterface() = default;
-
-EEWebInterface::~EEWebInterface() {
-    if (auto password = hostDetails_.find("password"); password != hostDetails_.end()) {
-        wipeSecret(password->second);
-    }
-}
 
 std::shared_ptr<EEWebInterface> EEWebInterface::initWithHostDetails(const HostDetails& details) {
     auto interface = std::make_shared<EEWebInterface>();
-    interface->setHostDetails(details);
+    interface->session().setHostDetails(details);
     postHelperNotification(FWKNotificationAttemptingLogin);
     if (!interface->login()) {
         EELog("Initial Login Failed");
@@ -131,379 +62,190 @@ std::shared_ptr<EEWebInterface> EEWebInterface::initWithHostDetails(const HostDe
     return interface;
 }
 
-void EEWebInterface::setHostDetails(const HostDetails& details) {
-    if (&details == &hostDetails_) {
-        return;
-    }
-    if (auto password = hostDetails_.find("password"); password != hostDetails_.end()) {
-        wipeSecret(password->second);
-    }
-    hostDetails_ = details;
-    auto adminURL = hostDetails_.find("adminURL");
-    cpURL_ = adminURL == hostDetails_.end() ? std::string() : adminURL->second;
+Done EEWebInterface::succeeded(int type, const EERequestData& data) {
+    return Done::fromOutcome(request(type, data));
 }
 
-// ---------------------------------------------------------------------------
-// Module URLs and requests
-
-std::string EEWebInterface::moduleURLStringforCommand(const std::string& command) const {
-    const std::string session = eeSessionID_.value_or("");
-    std::string url = URLByStrippingQueryString(cpURL_);
-    if (eeVersion_ == 2) {
-        url += "?S=" + session +
-               "&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method=" + command;
-    } else {
-        url += "?S=" + session + "&C=modules&M=quillet&P=" + command;
+Outcome<Bytes> EEWebInterface::readData(int type, const EERequestData& data,
+                                        const char* recordKey) {
+    Outcome<EEAnswer> answer = request(type, data);
+    if (!answer) {
+        return answer.failure();
     }
-    return url;
+    const nlohmann::json* record = recordOf(*answer, recordKey);
+    if (record == nullptr) {
+        return missingRecord(recordKey);
+    }
+    return dataFromBase64String(textValue(*record, "data"));
 }
 
-const std::string& EEWebInterface::moduleURL() {
-    if (!moduleURL_) {
-        moduleURL_ = moduleURLStringforCommand("api");
-    }
-    return *moduleURL_;
+Done EEWebInterface::logout() {
+    return succeeded(EELogoutRequest, EERequestData::object());
 }
 
-std::vector<HTTPCookie> EEWebInterface::jarSnapshot() const {
-    std::lock_guard lock(cookieLock_);
-    return cookies_.value_or(std::vector<HTTPCookie>{});
+Outcome<long long> EEWebInterface::createGroupWithName(const std::string& name) {
+    Outcome<EEAnswer> answer = request(EECreateGroupRequest, EERequestData{{"group_name", name}});
+    if (!answer) {
+        return answer.failure();
+    }
+    return integerValue(*answer, "group_id");
 }
 
-HTTPRequest EEWebInterface::buildGETRequest(int type,
-                                            const std::optional<EERequestData>& data) const {
-    HTTPRequest request;
-    request.method = "GET";
-    request.url = moduleURLStringforCommand(commandNameForRequestType(type));
-    if (data && !data->empty()) {
-        request.url += "&" + queryString(*data);
-    }
-    request.headers = {{"User-Agent", "Quillet"}};
-    request.cookies = jarSnapshot();
-    applyLimits(request);
-    return request;
+Done EEWebInterface::removeGroup(long long groupID) {
+    return succeeded(EEDeleteGroupRequest, EERequestData{{"group_id", groupID}});
 }
 
-void EEWebInterface::applyLimits(HTTPRequest& request) const {
-    if (inactivityLimit_) {
-        request.inactivityTimeoutSeconds = *inactivityLimit_;
-    }
-    if (totalLimit_) {
-        request.totalTimeout = *totalLimit_;
-    }
+Done EEWebInterface::setNameForGroup(const std::string& name, long long groupID) {
+    return succeeded(EERenameGroupRequest,
+                     EERequestData{{"group_id", groupID}, {"new_name", name}});
 }
 
-// A form POST as the module and the login expect it: the headers in this order, the
-// body as UTF-8 bytes, the method kept across 301 and 302.
-HTTPRequest EEWebInterface::formRequest(const std::string& url, const std::string& body) const {
-    HTTPRequest request;
-    request.method = "POST";
-    request.url = url;
-    request.body = bytesFromString(body);
-    request.headers = {{"content-type", "application/x-www-form-urlencoded"},
-                       {"Content-Length", std::to_string(request.body.size())},
-                       {"User-Agent", "Quillet"}};
-    request.keepMethodOnRedirect = true;
-    request.cookies = jarSnapshot();
-    applyLimits(request);
-    return request;
+Outcome<nlohmann::json> EEWebInterface::createTemplateWithNameOfTypeInGroup(const std::string& name,
+                                                                            const std::string& type,
+                                                                            long long groupID) {
+    return createdRecord(
+        request(EECreateTemplateRequest,
+                EERequestData{{"group_id", groupID}, {"name", name}, {"type", type}}),
+        "template");
 }
 
-HTTPRequest EEWebInterface::buildPOSTRequest(int type, const std::optional<EERequestData>& data) {
-    EERequestData envelope = data && data->is_object() ? *data : EERequestData::object();
-    envelope["command"] = commandNameForRequestType(type);
-    // The module reads the envelope exactly as written into the body; "/" goes out
-    // escaped, which every JSON reader accepts and which the module has always seen.
-    // A "/" can only stand inside a JSON string, so replacing it is safe.
-    std::string json = replaceAll(
-        envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "/", "\\/");
-    return formRequest(moduleURL(), "XID=" + xidString_.value_or("") + "&data=" + json);
+Done EEWebInterface::removeTemplate(ItemID templateID) {
+    return succeeded(EEDeleteTemplateRequest, idData("template_id", templateID));
 }
 
-Outcome<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data) {
-    return request(type, data, false);
+Done EEWebInterface::setNameAndTypeForTemplate(const std::string& name, const std::string& type,
+                                               ItemID templateID) {
+    EERequestData data = idData("template_id", templateID);
+    data["name"] = name;
+    data["type"] = type;
+    return succeeded(EERenameTemplateRequest, data);
 }
 
-Outcome<EEAnswer> EEWebInterface::request(int type, const std::optional<EERequestData>& data,
-                                          bool isRetry) {
-    Outcome<Answered> answered = exchange(type, data, isRetry, AnswerForm::Whole);
-    if (!answered) {
-        return answered.failure();
-    }
-    return std::move(*answered->whole);
+Done EEWebInterface::moveTemplateToGroup(ItemID templateID, long long groupID) {
+    EERequestData data = idData("template_id", templateID);
+    data["group_id"] = groupID;
+    return succeeded(EEMoveTemplateRequest, data);
 }
 
-Outcome<EEAnswerText> EEWebInterface::requestAnswerText(int type,
-                                                        const std::optional<EERequestData>& data) {
-    Outcome<Answered> answered = exchange(type, data, false, AnswerForm::Text);
-    if (!answered) {
-        return answered.failure();
-    }
-    return std::move(*answered->text);
+Outcome<Bytes> EEWebInterface::dataForTemplate(ItemID templateID) {
+    return readData(EEReadTemplateDataRequest, idData("template_id", templateID), "template");
 }
 
-Outcome<EEWebInterface::Answered> EEWebInterface::exchange(int type,
-                                                  const std::optional<EERequestData>& data,
-                                                  bool isRetry, AnswerForm form) {
-    const EERequestGateScope gate(gate_.get());
-    const bool reading = isReadRequestType(type);
-    if (!reading && needsFreshXID_) {
-        refreshXID();
-    }
-    HTTPRequest request = reading ? buildGETRequest(type, data) : buildPOSTRequest(type, data);
-    if (type == EEListAllRequest) {
-        // A whole site in one answer: minutes on a slow line, hundreds of megabytes at most.
-        request.totalTimeout = totalLimit_.value_or(kListAllTimeout);
-        request.maxBodyBytes = kListAllMaxBytes;
-    }
-    HTTPResult result = http_.send(std::move(request));
-    if (!reading && result.failure == HTTPFailure::Transport && result.requestSent) {
-        // An answer that never came may still have been acted on: its XID is spent,
-        // and what it changed is unknown until read again.
-        uncertainChange_ = true;
-        needsFreshXID_ = true;
-    }
-    return judgeAs(type, data, isRetry, result, form);
-}
-
-void EEWebInterface::refreshXID() {
-    needsFreshXID_ = false;
-    const std::optional<std::string> before = xidString_;
-    const Outcome<EEAnswer> answer = request(EECreateXIDRequest);
-    if (!answer || xidString_ == before) {
-        EELog("No fresh XID after an unanswered request; logging in again");
-        login();
-    }
-}
-
-Outcome<EEAnswer> EEWebInterface::judge(int type, const std::optional<EERequestData>& data,
-                                        bool isRetry, const HTTPResult& result) {
-    HTTPResult own = result;
-    Outcome<Answered> answered = judgeAs(type, data, isRetry, own, AnswerForm::Whole);
-    if (!answered) {
-        return answered.failure();
-    }
-    return std::move(*answered->whole);
+Outcome<nlohmann::json> EEWebInterface::setDataForTemplate(const std::optional<Bytes>& bytes,
+                                                           ItemID templateID) {
+    EERequestData data = idData("id", templateID);
+    data["template_data"] = bytes ? base64EncodedString(*bytes) : std::string();
+    return returnedRecord(request(EEUpdateTemplateRequest, data), "template");
 }
 
 namespace {
-// The kind of a failure that left no answer to read.
-Failure transportFailure(const HTTPResult& result) {
-    switch (result.failure) {
-    case HTTPFailure::Cancelled:
-        return {FailureKind::Cancelled, result.errorDescription};
-    case HTTPFailure::TooLarge:
-        return {FailureKind::BadAnswer, result.errorDescription};
-    case HTTPFailure::Transport:
-        // Gone out and never answered: the site may have acted on it.
-        return {result.requestSent ? FailureKind::TimedOut : FailureKind::Unreachable,
-                result.errorDescription};
-    default:
-        return {FailureKind::Unreachable, result.errorDescription};
-    }
-}
-
-// The kind of a failure whose answer came and was not the module's.
-Failure answerFailure(const HTTPResponse& response, bool showsModulesPage) {
-    const std::string status = "HTTP status " + std::to_string(response.status);
-    if (showsModulesPage) {
-        return {FailureKind::ModuleMissing, "the control panel showed its modules page"};
-    }
-    if (response.status == 403) {
-        return {FailureKind::Forbidden, status};
-    }
-    if (response.status >= 500 && response.status <= 599) {
-        return {FailureKind::ServerError, status};
-    }
-    return {FailureKind::BadAnswer, response.status == 200 ? "not the module's answer" : status};
+// "val" goes as the caller gives it: a word for the PHP stage, a JSON number for the
+// refresh time and the hits.
+EERequestData templateValue(ItemID templateID, const char* key, EERequestData value) {
+    EERequestData data = idData("template_id", templateID);
+    data[key] = std::move(value);
+    return data;
 }
 } // namespace
 
-Outcome<EEWebInterface::Answered>
-EEWebInterface::judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
-                        HTTPResult& result, AnswerForm form) {
-    const std::string command = commandNameForRequestType(type);
-    const EEAnswer notLoggedIn = {{"logged_in", false}};
-
-    if (result.failure == HTTPFailure::TooManyRedirects) {
-        if (isRetry) {
-            EELog("Retry failed");
-            return Failure{FailureKind::SessionLapsed,
-                           "redirected in a loop after logging in again"};
-        }
-        if (type == EEStatusRequest) {
-            EELog("Not retrying EEStatusRequest");
-            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
-        }
-        EELog("Too many redirects — we may have been logged out, will try to login, then "
-              "retrying request");
-        login();
-        return exchange(type, data, true, form);
-    }
-    if (!result.ok()) {
-        EELog("An error '" + loggableText(result.errorDescription) +
-              "' occured with a request of type: '" + std::to_string(type) + "'.");
-        EELog("_sendRequest sent: " +
-              (result.response ? loggableText(result.response->body.view()) : std::string()));
-        if (result.failure == HTTPFailure::Transport ||
-            result.failure == HTTPFailure::RefusedRedirect) {
-            noteConnectionLost(result.errorDescription);
-        }
-        return transportFailure(result);
-    }
-    if (std::exchange(connectionLost_, false)) {
-        EELog("The site answers again");
-        postHelperNotification(FWKNotificationConnectionRestored);
-    }
-    hadConnection_ = true;
-
-    if (!result.response) {
-        result.response.emplace();
-    }
-    HTTPResponse& response = *result.response;
-    Answered answered;
-    std::string readerError;
-    // Whole: the answer read as one JSON value. Text: the answer checked and kept as
-    // its text; a body that reads is taken into it.
-    auto readAnswer = [&](HTTPBody& body) {
-        if (form == AnswerForm::Whole) {
-            answered.whole = readJSONObject(body.view(), &readerError);
-            return answered.whole.has_value();
-        }
-        answered.text = EEAnswerText::read(body, &readerError);
-        return answered.text.has_value();
-    };
-    // The body as text, made only when a log line or a second reading needs it: an
-    // answer of many megabytes is not decoded a second time on the way to success.
-    std::optional<std::string> decodedText;
-    auto text = [&]() -> const std::string& {
-        if (!decodedText) {
-            const std::string_view json =
-                answered.text ? answered.text->json() : std::string_view();
-            decodedText =
-                answered.text
-                    ? textOfBody({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()},
-                                 response.header("Content-Type"))
-                    : response.text();
-        }
-        return *decodedText;
-    };
-
-    bool read = readAnswer(response.body);
-    if (!read && !text().empty() && text().front() != '{') {
-        logResponseText(response.status, text(), ResponseLogForm::Short, {});
-        // The module's answers may end in any white space.
-        HTTPBody trimmedBody(std::string(trimmedText(text(), kWhiteSpace)));
-        read = readAnswer(trimmedBody);
-    } else if (!read && !response.body.empty() && response.body.view().front() == '{') {
-        // One template name of bytes that are not UTF-8 must not cost the whole answer:
-        // those bytes read as U+FFFD, and the item shows under that name.
-        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body.bytes())) {
-            const std::string_view body = response.body.view();
-            const std::size_t from = *bad > 40 ? *bad - 40 : 0;
-            EELog(
-                "The answer to '" + command +
-                "' is not valid UTF-8; its invalid bytes read as "
-                "U+FFFD (first near \"" +
-                loggableText(body.substr(from, std::min<std::size_t>(80, body.size() - from)), 80) +
-                "\")");
-            if (std::optional<std::string> repaired =
-                    decodeCharset(response.body.bytes(), "UTF-8")) {
-                HTTPBody repairedBody(*repaired);
-                repaired.reset();
-                read = readAnswer(repairedBody);
-            }
-        }
-    }
-
-    if (read) {
-        // The answer's members: the whole answer, or the summary of its text.
-        const EEAnswer& answer = answered.whole ? *answered.whole : answered.text->summary();
-        if (const auto version = answer.find("ee_version"); version != answer.end()) {
-            eeVersion_ = static_cast<unsigned>(integerValue(&*version));
-        } else {
-            eeVersion_ = 2;
-        }
-        if (auto xid = textValue(answer, "XID")) {
-            xidString_ = *xid;
-        }
-        if (truthValue(answer, "success") || type == EECreateXIDRequest ||
-            type == EEStatusRequest) {
-            if (isRetry) {
-                EELog("Retry succeeded for command '" + command + "'.");
-            }
-            return answered;
-        }
-        // The answer as the site sent it, cut short: it may be of any size and depth.
-        EELog("API Action '" + command +
-              "' returned a valid response but did not succeed: " + loggableText(text()));
-        if (isRetry) {
-            EELog("Retry failed.");
-        }
-        std::string reason = "the module did not succeed";
-        if (std::optional<std::string> message = textValue(answer, "message")) {
-            reason += ": " + loggableText(*message);
-        }
-        return Failure{FailureKind::Refused, std::move(reason)};
-    }
-
-    if (!readerError.empty()) {
-        EELog("error deserialising: " + loggableText(readerError));
-    }
-    if (auto loginPage = firstMatch(text(), kLoginPagePattern, 3)) {
-        EELog("logged out: " + loggableText(*loginPage));
-        if (isRetry) {
-            EELog("Logged out and retry failed.");
-            return Failure{FailureKind::SessionLapsed, "still logged out after logging in again"};
-        }
-        if (type == EEStatusRequest) {
-            EELog("Not retrying EEStatusRequest");
-            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
-        } else {
-            EELog("Not currently logged in. Logging in and re-trying this request once.");
-            login();
-            return exchange(type, data, true, form);
-        }
-    }
-    if (response.status == 200) {
-        EELog("API Action '" + command + "' returned an invalid response.");
-    } else {
-        EELog("API Action '" + command +
-              "' failed with HTTP status code: " + std::to_string(response.status) + ".");
-    }
-    if (!text().empty()) {
-        logResponseText(response.status, text(), ResponseLogForm::Long,
-                        "<request " + std::string(isReadRequestType(type) ? "GET " : "POST ") +
-                            command + ">");
-    }
-    const bool modulesPage = text().find(kModulesPageTitle) != std::string::npos;
-    if (modulesPage) {
-        EELog("Modules Page returned: Is the module installed and up to date?");
-    }
-    return answerFailure(response, modulesPage);
+Done EEWebInterface::setCachingToForTemplate(long long value, ItemID templateID) {
+    return succeeded(EESetCachingRequest, templateValue(templateID, "val", value));
 }
 
-void EEWebInterface::noteConnectionLost(const std::string& reason) {
-    if (connectionLost_ || !hadConnection_) {
-        return; // told once until a request gets through again; never before the first
-    }
-    connectionLost_ = true;
-    postHelperNotification(FWKNotificationConnectionLost,
-                           {{kNoticeReasonKey, loggableText(reason)}});
+Done EEWebInterface::setSiteDefaultTo(std::optional<long long> groupID) {
+    return succeeded(EESetSiteDefaultRequest, idData("group_id", groupID));
 }
 
-// Shared with the login and the commands (EEWebInterfaceText.h).
-namespace webinterface {
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
+Done EEWebInterface::setPHPToForTemplate(const std::string& value, ItemID templateID) {
+    return succeeded(EESetPHPRequest, templateValue(templateID, "val", value));
 }
 
-} // namespace webinterface
+Done EEWebInterface::setFileTypeToForTemplate(const std::string& type, ItemID templateID) {
+    return succeeded(EESetTypeRequest, templateValue(templateID, "type", type));
+}
+
+Done EEWebInterface::setHitsToForTemplate(long long value, ItemID templateID) {
+    return succeeded(EESetHitsRequest, templateValue(templateID, "val", value));
+}
+
+// Snippets and global variables are served alike; only the request types and the
+// keys differ.
+namespace {
+struct ItemCommands {
+    int create, rename, remove, update, read;
+    const char* idKey;
+    const char* recordKey;
+};
+constexpr ItemCommands kSnippetCommands{EECreateSnippetRequest,
+                                        EERenameSnippetRequest,
+                                        EEDeleteSnippetRequest,
+                                        EEUpdateSnippetRequest,
+                                        EEReadSnippetDataRequest,
+                                        "snippet_id",
+                                        "snippet"};
+constexpr ItemCommands kVariableCommands{EECreateVariableRequest,
+                                         EERenameVariableRequest,
+                                         EEDeleteVariableRequest,
+                                         EEUpdateVariableRequest,
+                                         EEReadVariableDataRequest,
+                                         "variable_id",
+                                         "variable"};
+
+Outcome<nlohmann::json> createItem(EEWebInterface& client, const ItemCommands& c,
+                                   const std::string& name) {
+    return createdRecord(client.request(c.create, EERequestData{{"name", name}}), c.recordKey);
+}
+
+Done renameItem(EEWebInterface& client, const ItemCommands& c, const std::string& name, ItemID id) {
+    EERequestData data{{"name", name}};
+    if (id) {
+        data[c.idKey] = *id;
+    }
+    return Done::fromOutcome(client.request(c.rename, data));
+}
+
+Outcome<nlohmann::json> saveItem(EEWebInterface& client, const ItemCommands& c,
+                                 const std::optional<Bytes>& bytes, ItemID id) {
+    EERequestData data = idData(c.idKey, id);
+    data["data"] = bytes ? base64EncodedString(*bytes) : std::string();
+    return returnedRecord(client.request(c.update, data), c.recordKey);
+}
+} // namespace
+
+Outcome<nlohmann::json> EEWebInterface::createSnippetNamed(const std::string& name) {
+    return createItem(*this, kSnippetCommands, name);
+}
+Done EEWebInterface::setNameForSnippet(const std::string& name, ItemID snippetID) {
+    return renameItem(*this, kSnippetCommands, name, snippetID);
+}
+Done EEWebInterface::removeSnippet(ItemID snippetID) {
+    return succeeded(kSnippetCommands.remove, idData(kSnippetCommands.idKey, snippetID));
+}
+Outcome<Bytes> EEWebInterface::dataForSnippet(ItemID snippetID) {
+    return readData(kSnippetCommands.read, idData(kSnippetCommands.idKey, snippetID),
+                    kSnippetCommands.recordKey);
+}
+Outcome<nlohmann::json> EEWebInterface::setDataForSnippet(const std::optional<Bytes>& bytes,
+                                                          ItemID snippetID) {
+    return saveItem(*this, kSnippetCommands, bytes, snippetID);
+}
+
+Outcome<nlohmann::json> EEWebInterface::createGlobalVariableNamed(const std::string& name) {
+    return createItem(*this, kVariableCommands, name);
+}
+Done EEWebInterface::setNameForGlobalVariable(const std::string& name, ItemID variableID) {
+    return renameItem(*this, kVariableCommands, name, variableID);
+}
+Done EEWebInterface::removeGlobalVariable(ItemID variableID) {
+    return succeeded(kVariableCommands.remove, idData(kVariableCommands.idKey, variableID));
+}
+Outcome<Bytes> EEWebInterface::dataForGlobalVariable(ItemID variableID) {
+    return readData(kVariableCommands.read, idData(kVariableCommands.idKey, variableID),
+                    kVariableCommands.recordKey);
+}
+Outcome<nlohmann::json> EEWebInterface::setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                                                 ItemID variableID) {
+    return saveItem(*this, kVariableCommands, bytes, variableID);
+}
 
 } // namespace quillet

@@ -4,6 +4,7 @@
 #include "EELog.h"
 #include "EESettings.h"
 #include "EEWebInterface.h"
+#include "ModuleSession.h"
 #include "ValueReading.h"
 #include "XDGFolders.h"
 
@@ -93,7 +94,7 @@ void LoginPage::removeLeftoverPages(const QString& folder) {
 
 std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetails) {
     EEWebInterface client;
-    client.setHostDetails(hostDetails);
+    client.session().setHostDetails(hostDetails);
     if (!client.login()) {
         return std::nullopt;
     }
@@ -101,7 +102,7 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
     if (Outcome<EEAnswer> answer =
             client.request(EEBrowserLoginRequest, EERequestData::object())) {
         if (std::optional<std::string> text = textValue(*answer, "url"); text && !text->empty()) {
-            const QUrl base(QString::fromStdString(client.cpURL()));
+            const QUrl base(QString::fromStdString(client.session().cpURL()));
             const QUrl made = base.resolved(
                 QUrl(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()))));
             // The answer may only send the browser to the control panel's own site.
@@ -118,16 +119,17 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
 }
 
 std::optional<LoginPage::FormTarget> LoginPage::prepare(const HostDetails& hostDetails) {
-    EEWebInterface client;
-    client.setHostDetails(hostDetails);
-    if (!client.prepareLogin()) {
+    HTTPClient http;
+    ModuleSession session(http);
+    session.setHostDetails(hostDetails);
+    if (!session.prepareLogin()) {
         return std::nullopt;
     }
-    if (!client.xidString() || client.loginURL().empty()) {
+    if (!session.xidString() || session.loginURL().empty()) {
         return std::nullopt;
     }
-    return FormTarget{QString::fromStdString(client.loginURL()),
-                      QString::fromStdString(*client.xidString())};
+    return FormTarget{QString::fromStdString(session.loginURL()),
+                      QString::fromStdString(*session.xidString())};
 }
 
 QString LoginPage::htmlEscaped(const QString& text) {

@@ -15,7 +15,7 @@ void SiteLabel::lookUp(const HostDetails& hostDetails, QObject* context, Done do
         std::optional<QString> label;
         {
             EEWebInterface client;
-            client.setHostDetails(hostDetails);
+            client.session().setHostDetails(hostDetails);
             if (client.login()) {
                 if (Outcome<EEAnswer> answer = client.request(EEStatusRequest)) {
                     if (auto text = textValue(*answer, "site_label"); text && !text->empty()) {

@@ -937,9 +937,8 @@ TEST_F(LiveModeTest, ReadsFetchTheSitesCurrentText) {
     EXPECT_EQ(readAll(path), *siteText(*site_, "site", "about"));
     auto other = otherClient();
     ASSERT_TRUE(other);
-    auto about = EETemplate::templateWithDictionary(
-        {{"id", siteTemplate(*site_, "site", "about")->value("id", 0LL)}});
-    ASSERT_TRUE(other->setDataForTemplate(bytesFromString("changed elsewhere"), *about));
+    const ItemID about = siteTemplate(*site_, "site", "about")->value("id", 0LL);
+    ASSERT_TRUE(other->setDataForTemplate(bytesFromString("changed elsewhere"), about));
     EXPECT_EQ(readAll(path), "changed elsewhere");
 }
 
@@ -947,9 +946,8 @@ TEST_F(LiveModeTest, AReloadedListingDropsVanishedNamesFromTheKernel) {
     ASSERT_TRUE(contains(*fs_->readdir("/site"), "about.html"));
     auto other = otherClient();
     ASSERT_TRUE(other);
-    auto about = EETemplate::templateWithDictionary(
-        {{"id", siteTemplate(*site_, "site", "about")->value("id", 0LL)}});
-    ASSERT_TRUE(other->removeTemplate(*about));
+    const ItemID about = siteTemplate(*site_, "site", "about")->value("id", 0LL);
+    ASSERT_TRUE(other->removeTemplate(about));
     clock_->advance(std::chrono::seconds(31));
     invalidated_.clear();
     EXPECT_FALSE(contains(*fs_->readdir("/site"), "about.html"));

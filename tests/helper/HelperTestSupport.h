@@ -162,7 +162,6 @@ class DelegateFixture : public ::testing::Test {
     virtual long long dontCacheData() const { return 0; }
 
     void SetUp() override {
-        EESite::resetSharedEESiteForTesting();
         site_ = std::make_unique<DevsiteProcess>(
             std::vector<std::string>{"--username", kUser, "--password", kPassword});
         ASSERT_TRUE(site_->running());
@@ -184,7 +183,6 @@ class DelegateFixture : public ::testing::Test {
 
     void TearDown() override {
         fs_.reset();
-        EESite::resetSharedEESiteForTesting();
         setNoticePoster(nullptr);
     }
 

@@ -411,10 +411,9 @@ TEST_F(MountTest, LiveModeReadsWhatTheSiteHoldsNow) {
     auto other = EEWebInterface::initWithHostDetails(
         {{"adminURL", site_->cpURL()}, {"username", kUser}, {"password", kEncodedPassword}});
     ASSERT_TRUE(other);
-    auto about = EETemplate::templateWithDictionary(
-        {{"id", siteTemplate(*site_, "site", "about")->value("id", 0LL)}});
+    const ItemID about = siteTemplate(*site_, "site", "about")->value("id", 0LL);
     const std::string longer(5000, 'x');
-    ASSERT_TRUE(other->setDataForTemplate(bytesFromString(longer), *about));
+    ASSERT_TRUE(other->setDataForTemplate(bytesFromString(longer), about));
     // The listing still knows the old size; the read is not cut short by it.
     EXPECT_EQ(readFile(at("site/about.html")), longer);
 }

@@ -266,7 +266,7 @@ class UnansweredChangeTest : public DelegateFixture {
         DelegateFixture::SetUp();
         auto client = std::dynamic_pointer_cast<EEWebInterface>(fs_->ee()->EEInterface());
         ASSERT_TRUE(client);
-        client->setExchangeLimits(1, std::chrono::milliseconds(1500));
+        client->session().setLimits(1, std::chrono::milliseconds(1500));
     }
 
     // Waits (at most 20 s) until the site holds what `done` looks for.

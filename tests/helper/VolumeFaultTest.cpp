@@ -27,7 +27,6 @@ class SeededFixture : public DelegateFixture {
         change(seed);
         ASSERT_TRUE(site_->seed(seed).value("success", false));
         fs_.reset();
-        EESite::resetSharedEESiteForTesting();
         HostDetails details{
             {"adminURL", site_->cpURL()}, {"username", kUser}, {"password", "s3cret%20pass"}};
         fs_ = FWKExpressionEngineFilesystemDelegate::initWithArgs(details, dontCacheData());

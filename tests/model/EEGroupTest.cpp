@@ -17,10 +17,10 @@ using ::testing::UnorderedElementsAre;
 class EEGroupTest : public SiteTest {
   protected:
     std::shared_ptr<EEFolderProtocol> group(const std::string& name) {
-        return EESite::sharedEESite()->folderAtPath("/" + name);
+        return site_->folderAtPath("/" + name);
     }
     std::shared_ptr<EEFileProtocol> file(const std::string& path) {
-        return EESite::sharedEESite()->fileAtPath(path);
+        return site_->fileAtPath(path);
     }
     // The data of the last command the devsite received.
     json lastData() const { return devsite_.commandLog().back().at("data"); }
@@ -225,6 +225,7 @@ TEST_F(EEGroupTest, AFailedFetchHoldsNothingAndIsReported) {
     load();
     // A template the site does not know (no id) holds no text; each read asks again.
     auto unknown = std::make_shared<EETemplate>();
+    unknown->joinSite(site_->link());
     EXPECT_FALSE(unknown->data());
     EXPECT_FALSE(unknown->data());
     EXPECT_THAT(commands(), ElementsAre("read_template_data", "read_template_data"));

@@ -23,7 +23,6 @@ TEST(EESiteTest, DontCacheDataIsReadAsAnInteger) {
 }
 
 TEST(EESiteTest, NoModuleClientGivesNoSite) {
-    EESite::resetSharedEESiteForTesting();
     test::LogCapture log;
     int calls = 0;
     HostDetails seen;
@@ -37,7 +36,6 @@ TEST(EESiteTest, NoModuleClientGivesNoSite) {
     EXPECT_EQ(site, nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen.at("adminURL"), "http://127.0.0.1:1/admin.php");
-    EXPECT_EQ(EESite::sharedEESite(), nullptr);
     EXPECT_TRUE(log.contains("Count not create EE interface"));
 }
 
@@ -46,7 +44,6 @@ using EESiteLoadTest = SiteTest;
 TEST_F(EESiteLoadTest, LoadsGroupsThenVariablesThenSnippets) {
     auto site = load();
     ASSERT_NE(site, nullptr);
-    EXPECT_EQ(EESite::sharedEESite(), site);
     EXPECT_TRUE(site->caching());
     EXPECT_THAT(site->rootLevelFolders(),
                 ElementsAre("site", "news", "Snippets", "Global Variables ", "Snippets "));
@@ -80,19 +77,20 @@ TEST_F(EESiteLoadTest, ExpressionEngine1HasNoSnippetsFolder) {
     EXPECT_TRUE(site->isNonGroupFolder("/Global Variables "));
 }
 
-TEST_F(EESiteLoadTest, ASecondLoadReturnsTheSameSite) {
-    auto site = load();
-    int calls = 0;
-    auto again = EESite::initWithInterfaceAndHostDetails(
-        [&](const HostDetails&) -> std::shared_ptr<EEInterfaceProtocol> {
-            ++calls;
-            return nullptr;
-        },
-        hostDetails(), 1);
-    EXPECT_EQ(again, site);
-    EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(site->caching());
-    EXPECT_TRUE(commands().empty());
+// Two sites of one process each send through their own session: the second one logging
+// out leaves the first one's objects working without a login of their own.
+TEST_F(EESiteLoadTest, TwoSitesKeepTheirOwnSessions) {
+    auto first = load();
+    auto second = load();
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(second->logout());
+    devsite_.clearCommandLog();
+
+    auto index = first->fileAtPath("/site/index.php");
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(index->setData(bytesFromString("first's text")));
+    EXPECT_THAT(commands(), ElementsAre("update_template"));
+    EXPECT_EQ(text(second->fileAtPath("/site/index.php")->data()), "<h1>Home</h1>");
 }
 
 struct DefaultCase {
@@ -166,7 +164,6 @@ TEST_F(EESiteLoadTest, AFailedFirstLoadGivesNoSite) {
     devsite_.seed(test::baseSeed());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EESite::resetSharedEESiteForTesting();
         notices_->clear();
         devsite_.clearCommandLog();
         json fault = c.fault;
@@ -175,7 +172,6 @@ TEST_F(EESiteLoadTest, AFailedFirstLoadGivesNoSite) {
         test::LogCapture log;
         EXPECT_EQ(EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(), 0),
                   nullptr);
-        EXPECT_EQ(EESite::sharedEESite(), nullptr);
         EXPECT_TRUE(log.containsPrefix("The site's templates could not be loaded: "));
         const auto names = notices_->names();
         EXPECT_EQ(std::count(names.begin(), names.end(), c.notice), 1)
@@ -265,7 +261,7 @@ TEST_F(EESiteLoadTest, FolderLookupsFollowRenames) {
     ASSERT_NE(other, nullptr);
     auto siteGroupFolder = std::dynamic_pointer_cast<EEGroup>(site->folderAtPath("/site"));
     ASSERT_NE(siteGroupFolder, nullptr);
-    ASSERT_TRUE(other->setNameForGroup("home", *siteGroupFolder));
+    ASSERT_TRUE(other->setNameForGroup("home", siteGroupFolder->eeID()));
     ASSERT_TRUE(site->reloadGroups());
     EXPECT_EQ(site->folderAtPath("/site"), nullptr);
     EXPECT_EQ(site->folderAtPath("/home"), siteGroupFolder);
@@ -351,10 +347,9 @@ TEST_F(EESiteLoadTest, SiteDefaultToAFixedFolderSendsNoGroup) {
     EXPECT_EQ(site->siteDefault()->name(), "site");
 }
 
-TEST_F(EESiteLoadTest, LogoutEmptiesTheSlot) {
+TEST_F(EESiteLoadTest, LogoutSendsLogout) {
     auto site = load();
     EXPECT_TRUE(site->logout());
-    EXPECT_EQ(EESite::sharedEESite(), nullptr);
     EXPECT_THAT(commands(), ElementsAre("logout"));
 }
 
@@ -367,7 +362,6 @@ TEST_F(EESiteLiveTest, DontCacheDataOneSelectsLiveMode) {
     const std::pair<const char*, bool> cases[] = {
         {"1", false}, {"0", true}, {"2", true}, {"YES", true}, {"", true}};
     for (const auto& [value, caching] : cases) {
-        EESite::resetSharedEESiteForTesting();
         auto site = EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(),
                                                             EESite::dontCacheDataValue(value));
         ASSERT_NE(site, nullptr);

@@ -47,10 +47,10 @@ class FixedFolderTest : public SiteTest, public ::testing::WithParamInterface<Fi
   protected:
     const FixedKind& kind() const { return GetParam(); }
     std::shared_ptr<EEFolderProtocol> folder() {
-        return EESite::sharedEESite()->folderAtPath(std::string("/") + kind().folder);
+        return site_->folderAtPath(std::string("/") + kind().folder);
     }
     std::shared_ptr<EEFileProtocol> file(const std::string& fileName) {
-        return EESite::sharedEESite()->fileAtPath(std::string("/") + kind().folder + "/" +
+        return site_->fileAtPath(std::string("/") + kind().folder + "/" +
                                                   fileName);
     }
     std::string command(const char* verb) const { return std::string(verb) + "_" + kind().command; }
@@ -105,8 +105,8 @@ TEST_P(FixedFolderTest, IconIsTheSamePNGForBothFolders) {
     ASSERT_TRUE(icon.has_value());
     ASSERT_GT(icon->size(), 8U);
     EXPECT_EQ(Bytes(icon->begin(), icon->begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
-    EXPECT_EQ(EESite::sharedEESite()->folderAtPath("/Snippets ")->icon(),
-              EESite::sharedEESite()->folderAtPath("/Global Variables ")->icon());
+    EXPECT_EQ(site_->folderAtPath("/Snippets ")->icon(),
+              site_->folderAtPath("/Global Variables ")->icon());
 }
 
 struct CreateCase {
@@ -135,7 +135,6 @@ TEST_P(FixedFolderTest, CreateShowsTheNameAsTheUserGaveIt) {
     EXPECT_THAT(siteNames(), ElementsAre("footer", "head", "nav.html", "side.php"));
 
     // Mounted again: the bare showing is not remembered.
-    EESite::resetSharedEESiteForTesting();
     kind().withheld().clear();
     json seed = test::baseSeed();
     seed[kind().stateKey] = devsite_.state().at(kind().stateKey);
@@ -197,7 +196,7 @@ TEST_P(FixedFolderTest, RemoveDeletesOnTheSite) {
     // A later item of that name shows ".php" again.
     EXPECT_TRUE(kind().withheld().empty());
     // Files of other kinds are not this folder's.
-    EXPECT_FALSE(folder()->removeFile(EESite::sharedEESite()->fileAtPath("/site/index.php")));
+    EXPECT_FALSE(folder()->removeFile(site_->fileAtPath("/site/index.php")));
 }
 
 TEST_P(FixedFolderTest, SaveIsSentFirst) {
@@ -251,7 +250,7 @@ using EESnippetFolderTest = SiteTest;
 
 TEST_F(EESnippetFolderTest, LiveSnippetsReadHeldTextButVariablesFetchEveryTime) {
     load(true);
-    auto site = EESite::sharedEESite();
+    auto site = site_;
     auto header = site->fileAtPath("/Snippets /header.php");
     auto tagline = site->fileAtPath("/Global Variables /tagline.php");
     ASSERT_NE(header, nullptr);
@@ -275,6 +274,8 @@ TEST_F(EESnippetFolderTest, AFailedFetchHoldsNothingInCachingMode) {
     // Items the site does not know hold no text: every read asks, and fails.
     auto snippet = std::make_shared<EESnippet>();
     auto variable = std::make_shared<EEGlobalVariable>();
+    snippet->joinSite(site_->link());
+    variable->joinSite(site_->link());
     EXPECT_FALSE(snippet->data());
     EXPECT_FALSE(snippet->data());
     EXPECT_FALSE(variable->data());
@@ -289,7 +290,7 @@ TEST_F(EESnippetFolderTest, SnippetsAndVariablesKeepSeparateWithheldNames) {
     seed["snippets"] = json::array();
     seed["variables"] = json::array();
     load(false, seed);
-    auto site = EESite::sharedEESite();
+    auto site = site_;
     ASSERT_TRUE(site->folderAtPath("/Snippets ")->createFileNamed("shared"));
     ASSERT_TRUE(site->folderAtPath("/Global Variables ")->createFileNamed("shared.php"));
     EXPECT_THAT(site->folderAtPath("/Snippets ")->fileNames(), ElementsAre("shared"));
@@ -301,7 +302,7 @@ TEST_F(EESnippetFolderTest, SnippetsAndVariablesKeepSeparateWithheldNames) {
 TEST_F(EESnippetFolderTest, SameShownNameFindsTheFirstItem) {
     load();
     auto variables = std::dynamic_pointer_cast<EEGlobalVariableFolder>(
-        EESite::sharedEESite()->folderAtPath("/Global Variables "));
+        site_->folderAtPath("/Global Variables "));
     ASSERT_TRUE(variables);
     // "a" shows as a.php; the variable a.php, withheld, shows as a.php too.
     variables->variables()[1]->setWithholdExtension(true);

@@ -1,9 +1,6 @@
 #include "EEWebInterface.h"
 #include "DevsiteProcess.h"
-#include "EEGlobalVariable.h"
-#include "EEGroup.h"
-#include "EESnippet.h"
-#include "EETemplate.h"
+#include "ModuleSession.h"
 #include "Recorders.h"
 #include "SharedUtilities.h"
 
@@ -86,19 +83,18 @@ TEST_P(EEWebInterfaceLoginTest, LogsInAndTalksToTheModule) {
     EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationAttemptingLogin",
                                                            "FWKNotificationLoginSuccessful"}));
     EXPECT_EQ(client->EE_VERSION(), static_cast<unsigned>(p.eeVersion));
-    ASSERT_TRUE(client->eeSessionID().has_value());
-    EXPECT_NE(*client->eeSessionID(), "0");
-    EXPECT_NE(client->moduleURL().find(p.eeVersion == 2 ? "&D=cp&C=addons_modules"
-                                                        : "&C=modules&M=quillet&P=api"),
+    ASSERT_TRUE(client->session().eeSessionID().has_value());
+    EXPECT_NE(*client->session().eeSessionID(), "0");
+    EXPECT_NE(client->session().moduleURL().find(p.eeVersion == 2 ? "&D=cp&C=addons_modules"
+                                                                  : "&C=modules&M=quillet&P=api"),
               std::string::npos);
 
     auto all = client->request(EEListAllRequest);
     ASSERT_TRUE(all);
     EXPECT_FALSE(all->at("groups").empty());
-    auto group = client->createGroupWithName("fresh_group");
-    ASSERT_TRUE(group);
-    EXPECT_EQ((*group)->name(), "fresh_group");
-    EXPECT_GT((*group)->eeID(), 0);
+    auto groupID = client->createGroupWithName("fresh_group");
+    ASSERT_TRUE(groupID);
+    EXPECT_GT(*groupID, 0);
     EXPECT_TRUE(client->logout());
 }
 
@@ -116,9 +112,10 @@ TEST_F(EEWebInterfaceTest, LoginPreparationLimitsItsFollowUps) {
         // Seven "Refresh" answers: six are followed, the seventh page is searched.
         site->control({{"login_route", "refresh"}, {"hops", 7}});
         LogCapture logs;
-        EEWebInterface client;
-        client.setHostDetails(details(*site));
-        client.prepareLogin();
+        HTTPClient http;
+        ModuleSession session(http);
+        session.setHostDetails(details(*site));
+        session.prepareLogin();
         EXPECT_TRUE(logs.contains("Too many redirects while preparing login"));
     }
     {
@@ -158,7 +155,7 @@ TEST_F(EEWebInterfaceTest, LoginTakesTheTokenNamedCsrfTokenWhenThePageHasNoXID) 
 TEST_F(EEWebInterfaceTest, LoginToAnUnreachableSiteIsALoginError) {
     LogCapture logs;
     EEWebInterface client;
-    client.setHostDetails({{"adminURL", "http://127.0.0.1:1/admin.php"}});
+    client.session().setHostDetails({{"adminURL", "http://127.0.0.1:1/admin.php"}});
     EXPECT_FALSE(client.login());
     EXPECT_EQ(notices_->names(), (std::vector<std::string>{"EENotificationLoginError"}));
     EXPECT_TRUE(logs.containsPrefix("Error parsing login page: "));
@@ -222,16 +219,15 @@ TEST_F(EEWebInterfaceTest, SaveRoundTripsEveryByteThroughTheRawEnvelope) {
     auto client = loggedIn(*site);
     ASSERT_NE(client, nullptr);
     const long long id = templateID(site->state(), "site", "index");
-    auto tmpl =
-        EETemplate::templateWithDictionary({{"id", id}, {"name", "index"}, {"type", "webpage"}});
+    const ItemID tmpl = id;
 
     // Bytes whose Base64 holds "+", "/" and "=", and text with "&" and "=" in it.
     Bytes text = bytesFromString("<p>a & b = c</p>\n");
     for (int i = 0xF0; i < 0x100; ++i) {
         text.push_back(static_cast<std::uint8_t>(i));
     }
-    ASSERT_TRUE(client->setDataForTemplate(text, *tmpl));
-    const Outcome<Bytes> read = client->dataForTemplate(*tmpl);
+    ASSERT_TRUE(client->setDataForTemplate(text, tmpl));
+    const Outcome<Bytes> read = client->dataForTemplate(tmpl);
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, text);
     EXPECT_EQ(commands(*site).back(), "read_template_data");
@@ -243,36 +239,36 @@ TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
     ASSERT_NE(client, nullptr);
     auto created = client->createGroupWithName("blog");
     ASSERT_TRUE(created);
-    const std::shared_ptr<EEGroup> group = *created;
-    auto createdTemplate = client->createTemplateWithNameOfTypeInGroup("entry", "static", *group);
+    const long long group = *created;
+    auto createdTemplate = client->createTemplateWithNameOfTypeInGroup("entry", "static", group);
     ASSERT_TRUE(createdTemplate);
-    const std::shared_ptr<EETemplate> tmpl = *createdTemplate;
-    EXPECT_EQ(tmpl->name(), "entry");
-    EXPECT_EQ(tmpl->eeType(), "static");
-    EXPECT_TRUE(client->setNameAndTypeForTemplate("post", "webpage", *tmpl));
-    EXPECT_TRUE(client->setPHPToForTemplate("input", *tmpl));
-    EXPECT_TRUE(client->setCachingToForTemplate(60, *tmpl));
-    EXPECT_TRUE(client->setHitsToForTemplate(7, *tmpl));
-    EXPECT_TRUE(client->setFileTypeToForTemplate("css", *tmpl));
-    EXPECT_TRUE(client->setNameForGroup("journal", *group));
-    EXPECT_TRUE(client->setSiteDefaultTo(group->eeID()));
+    EXPECT_EQ(createdTemplate->value("name", ""), "entry");
+    EXPECT_EQ(createdTemplate->value("type", ""), "static");
+    const ItemID tmpl = createdTemplate->at("id").get<long long>();
+    EXPECT_TRUE(client->setNameAndTypeForTemplate("post", "webpage", tmpl));
+    EXPECT_TRUE(client->setPHPToForTemplate("input", tmpl));
+    EXPECT_TRUE(client->setCachingToForTemplate(60, tmpl));
+    EXPECT_TRUE(client->setHitsToForTemplate(7, tmpl));
+    EXPECT_TRUE(client->setFileTypeToForTemplate("css", tmpl));
+    EXPECT_TRUE(client->setNameForGroup("journal", group));
+    EXPECT_TRUE(client->setSiteDefaultTo(group));
     EXPECT_FALSE(client->setSiteDefaultTo(std::nullopt));
 
     auto createdSnippet = client->createSnippetNamed("nav");
     ASSERT_TRUE(createdSnippet);
-    const std::shared_ptr<EESnippet> snippet = *createdSnippet;
-    EXPECT_TRUE(client->setDataForSnippet(std::nullopt, *snippet));
-    EXPECT_TRUE(client->setNameForSnippet("navigation", *snippet));
+    const ItemID snippet = createdSnippet->at("id").get<long long>();
+    EXPECT_TRUE(client->setDataForSnippet(std::nullopt, snippet));
+    EXPECT_TRUE(client->setNameForSnippet("navigation", snippet));
     auto createdVariable = client->createGlobalVariableNamed("phone");
     ASSERT_TRUE(createdVariable);
-    const std::shared_ptr<EEGlobalVariable> variable = *createdVariable;
-    EXPECT_TRUE(client->setDataForGlobalVariable(bytesFromString("555-0100"), *variable));
-    EXPECT_EQ(*client->dataForGlobalVariable(*variable), bytesFromString("555-0100"));
-    EXPECT_TRUE(client->setNameForGlobalVariable("telephone", *variable));
+    const ItemID variable = createdVariable->at("id").get<long long>();
+    EXPECT_TRUE(client->setDataForGlobalVariable(bytesFromString("555-0100"), variable));
+    EXPECT_EQ(*client->dataForGlobalVariable(variable), bytesFromString("555-0100"));
+    EXPECT_TRUE(client->setNameForGlobalVariable("telephone", variable));
 
     json state = site->state();
     const long long tid = templateID(state, "journal", "post");
-    EXPECT_EQ(tid, *tmpl->eeID());
+    EXPECT_EQ(tid, *tmpl);
     for (const auto& g : state.at("groups")) {
         for (const auto& t : g.at("templates")) {
             if (t.at("id") == tid) {
@@ -294,11 +290,11 @@ TEST_F(EEWebInterfaceTest, EveryModelOperationReachesTheSite) {
 
     auto other = client->createGroupWithName("archive");
     ASSERT_TRUE(other);
-    EXPECT_TRUE(client->moveTemplateToGroup(*tmpl, **other));
-    EXPECT_TRUE(client->removeTemplate(*tmpl));
-    EXPECT_TRUE(client->removeGroup(**other));
-    EXPECT_TRUE(client->removeSnippet(*snippet));
-    EXPECT_TRUE(client->removeGlobalVariable(*variable));
+    EXPECT_TRUE(client->moveTemplateToGroup(tmpl, *other));
+    EXPECT_TRUE(client->removeTemplate(tmpl));
+    EXPECT_TRUE(client->removeGroup(*other));
+    EXPECT_TRUE(client->removeSnippet(snippet));
+    EXPECT_TRUE(client->removeGlobalVariable(variable));
     EXPECT_EQ(commands(*site).back(), "delete_variable");
 }
 
@@ -307,8 +303,7 @@ TEST_F(EEWebInterfaceTest, LapsedSessionLogsInOnceAndRepeatsTheCall) {
     auto client = loggedIn(*site);
     ASSERT_NE(client, nullptr);
     const long long id = templateID(site->state(), "site", "index");
-    auto tmpl =
-        EETemplate::templateWithDictionary({{"id", id}, {"name", "index"}, {"type", "webpage"}});
+    const ItemID tmpl = id;
 
     for (const char* lapse : {"login_page", "redirect_loop"}) {
         site->control({{"lapsed", lapse}, {"expire_sessions", true}});
@@ -316,7 +311,7 @@ TEST_F(EEWebInterfaceTest, LapsedSessionLogsInOnceAndRepeatsTheCall) {
         LogCapture logs;
         notices_->clear();
         const std::string text = std::string("saved after a lapse: ") + lapse;
-        EXPECT_TRUE(client->setDataForTemplate(bytesFromString(text), *tmpl)) << lapse;
+        EXPECT_TRUE(client->setDataForTemplate(bytesFromString(text), tmpl)) << lapse;
         EXPECT_TRUE(logs.contains("Retry succeeded for command 'update_template'.")) << lapse;
         EXPECT_TRUE(logs.contains(
             std::string(lapse) == std::string("login_page")
@@ -326,7 +321,7 @@ TEST_F(EEWebInterfaceTest, LapsedSessionLogsInOnceAndRepeatsTheCall) {
             << lapse;
         // The renewed login posts nothing of the first login's own.
         EXPECT_TRUE(notices_->names().empty()) << lapse;
-        const Outcome<Bytes> read = client->dataForTemplate(*tmpl);
+        const Outcome<Bytes> read = client->dataForTemplate(tmpl);
         ASSERT_TRUE(read) << lapse;
         EXPECT_EQ(*read, bytesFromString(text));
     }
@@ -364,8 +359,7 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
     auto client = loggedIn(*site);
     ASSERT_NE(client, nullptr);
     const long long id = templateID(site->state(), "site", "index");
-    auto tmpl =
-        EETemplate::templateWithDictionary({{"id", id}, {"name", "index"}, {"type", "webpage"}});
+    const ItemID tmpl = id;
 
     for (const char* command : {"read_template_data", "update_template"}) {
         ASSERT_TRUE(client->request(EEStatusRequest)); // the connection is fine again
@@ -376,10 +370,10 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
         }
         LogCapture logs;
         notices_->clear();
-        const Done done = std::string(command) == "read_template_data"
-                              ? Done::fromOutcome(client->dataForTemplate(*tmpl))
-                              : Done::fromOutcome(
-                                    client->setDataForTemplate(bytesFromString("x"), *tmpl));
+        const Done done =
+            std::string(command) == "read_template_data"
+                ? Done::fromOutcome(client->dataForTemplate(tmpl))
+                : Done::fromOutcome(client->setDataForTemplate(bytesFromString("x"), tmpl));
         EXPECT_EQ(done.ok(), !c.kind) << c.mode << " " << command;
         if (!done && c.kind) {
             EXPECT_EQ(done.failure().kind, *c.kind)
@@ -395,15 +389,16 @@ TEST_P(EEWebInterfaceFailureTest, JudgesTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, EEWebInterfaceFailureTest,
-    ::testing::Values(FailureCase{"403", FailureKind::Forbidden, {}, "API Action '"},
-                      FailureCase{"500", FailureKind::ServerError, {}, "API Action '"},
-                      FailureCase{"modules_page", FailureKind::ModuleMissing, {},
-                                  "Modules Page returned: Is the module installed and up to date?"},
-                      FailureCase{"invalid_json", FailureKind::BadAnswer, {},
-                                  "error deserialising: "},
-                      FailureCase{"drop", FailureKind::TimedOut, {"FWKNotificationConnectionLost"},
-                                  "An error '"},
-                      FailureCase{"leading_newline_json", std::nullopt, {}, "200 Response was: "}));
+    ::testing::Values(
+        FailureCase{"403", FailureKind::Forbidden, {}, "API Action '"},
+        FailureCase{"500", FailureKind::ServerError, {}, "API Action '"},
+        FailureCase{"modules_page",
+                    FailureKind::ModuleMissing,
+                    {},
+                    "Modules Page returned: Is the module installed and up to date?"},
+        FailureCase{"invalid_json", FailureKind::BadAnswer, {}, "error deserialising: "},
+        FailureCase{"drop", FailureKind::TimedOut, {"FWKNotificationConnectionLost"}, "An error '"},
+        FailureCase{"leading_newline_json", std::nullopt, {}, "200 Response was: "}));
 
 // The site manager hears once that the site went away, and once that it is back.
 TEST_F(EEWebInterfaceTest, ALostConnectionAndItsReturnAreToldOnceEach) {
@@ -426,8 +421,7 @@ TEST_F(EEWebInterfaceTest, ARefusedCommandIsAFailureOfItsKind) {
     auto client = loggedIn(*site);
     ASSERT_NE(client, nullptr);
     LogCapture logs;
-    auto ghost = EETemplate::templateWithDictionary({{"id", 987654}, {"name", "ghost"}});
-    const Done removed = client->removeTemplate(*ghost);
+    const Done removed = client->removeTemplate(987654);
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.failure().kind, FailureKind::Refused);
     EXPECT_TRUE(notices_->names().empty());
@@ -441,8 +435,9 @@ TEST_F(EEWebInterfaceTest, ARefusedCommandIsAFailureOfItsKind) {
     EXPECT_TRUE(client->request(EECreateXIDRequest));
 }
 
-TEST(EEWebInterfaceCookieJarTest, IdentityIsNameDomainAndPath) {
-    EEWebInterface client;
+TEST(ModuleSessionTest, IdentityIsNameDomainAndPath) {
+    HTTPClient http;
+    ModuleSession client(http);
     EXPECT_FALSE(client.cookies().has_value());
     auto cookie = [](std::string name, std::string value, std::string path) {
         HTTPCookie c;
@@ -463,8 +458,9 @@ TEST(EEWebInterfaceCookieJarTest, IdentityIsNameDomainAndPath) {
     EXPECT_EQ((*jar)[1].value, "c");
 }
 
-TEST(EEWebInterfaceSessionTest, RedirectReportsSetTheSessionIDUnlessItIsZero) {
-    EEWebInterface client;
+TEST(ModuleSessionTest, RedirectReportsSetTheSessionIDUnlessItIsZero) {
+    HTTPClient http;
+    ModuleSession client(http);
     client.setCpURL("http://127.0.0.1:9/admin.php?S=0&D=cp");
     const std::string firstURL = client.moduleURL();
     HTTPRequest request;

@@ -65,7 +65,6 @@ inline nlohmann::json baseSeed() {
 class SiteTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        EESite::resetSharedEESiteForTesting();
         previousClock_ = setModelClock(clock_);
         notices_ = NoticeRecorder::install();
         EESnippet::withheldExtensionFilesArray().clear();
@@ -73,7 +72,7 @@ class SiteTest : public ::testing::Test {
         ASSERT_TRUE(devsite_.running());
     }
     void TearDown() override {
-        EESite::resetSharedEESiteForTesting();
+        site_.reset();
         setModelClock(previousClock_);
         setNoticePoster(nullptr);
         EESnippet::withheldExtensionFilesArray().clear();
@@ -103,6 +102,7 @@ class SiteTest : public ::testing::Test {
         }
         devsite_.clearCommandLog();
         notices_->clear();
+        site_ = site;
         return site;
     }
 
@@ -163,6 +163,8 @@ class SiteTest : public ::testing::Test {
     std::shared_ptr<NoticeRecorder> notices_;
     LogCapture log_;
     DevsiteProcess devsite_;
+    // The site the last load() made.
+    std::shared_ptr<EESite> site_;
 };
 
 } // namespace quillet::test

@@ -1,9 +1,6 @@
-// The module client's session: the control panel's login form, the session id and
-// cookies, logging in and checking that the session still stands.
-#include "EEWebInterface.h"
+#include "ModuleSession.h"
 
 #include "EELog.h"
-#include "EESettings.h"
 #include "EEWebInterfaceText.h"
 #include "HelperNotifications.h"
 #include "SharedUtilities.h"
@@ -117,10 +114,100 @@ LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& u
     return form;
 }
 
-// ---------------------------------------------------------------------------
-// Login
+void ConnectionWatch::lost(const std::string& reason) {
+    if (lost_ || !hadConnection_) {
+        return; // told once until a request gets through again; never before the first
+    }
+    lost_ = true;
+    postHelperNotification(FWKNotificationConnectionLost,
+                           {{kNoticeReasonKey, loggableText(reason)}});
+}
 
-void EEWebInterface::applySessionIDRule(const std::optional<std::string>& query) {
+void ConnectionWatch::answered() {
+    if (std::exchange(lost_, false)) {
+        EELog("The site answers again");
+        postHelperNotification(FWKNotificationConnectionRestored);
+    }
+    hadConnection_ = true;
+}
+
+ModuleSession::~ModuleSession() {
+    if (auto password = hostDetails_.find("password"); password != hostDetails_.end()) {
+        wipeSecret(password->second);
+    }
+}
+
+void ModuleSession::setHostDetails(const HostDetails& details) {
+    if (&details == &hostDetails_) {
+        return;
+    }
+    if (auto password = hostDetails_.find("password"); password != hostDetails_.end()) {
+        wipeSecret(password->second);
+    }
+    hostDetails_ = details;
+    auto adminURL = hostDetails_.find("adminURL");
+    cpURL_ = adminURL == hostDetails_.end() ? std::string() : adminURL->second;
+}
+
+std::string ModuleSession::moduleURLStringforCommand(const std::string& command) const {
+    const std::string session = eeSessionID_.value_or("");
+    std::string url = URLByStrippingQueryString(cpURL_);
+    if (eeVersion_ == 2) {
+        url += "?S=" + session +
+               "&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method=" + command;
+    } else {
+        url += "?S=" + session + "&C=modules&M=quillet&P=" + command;
+    }
+    return url;
+}
+
+const std::string& ModuleSession::moduleURL() {
+    if (!moduleURL_) {
+        moduleURL_ = moduleURLStringforCommand("api");
+    }
+    return *moduleURL_;
+}
+
+std::vector<HTTPCookie> ModuleSession::jarSnapshot() const {
+    std::lock_guard lock(cookieLock_);
+    return cookies_.value_or(std::vector<HTTPCookie>{});
+}
+
+void ModuleSession::applyLimits(HTTPRequest& request) const {
+    if (inactivityLimit_) {
+        request.inactivityTimeoutSeconds = *inactivityLimit_;
+    }
+    if (totalLimit_) {
+        request.totalTimeout = *totalLimit_;
+    }
+}
+
+HTTPRequest ModuleSession::formRequest(const std::string& url, const std::string& body) const {
+    HTTPRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.body = bytesFromString(body);
+    request.headers = {{"content-type", "application/x-www-form-urlencoded"},
+                       {"Content-Length", std::to_string(request.body.size())},
+                       {"User-Agent", "Quillet"}};
+    request.keepMethodOnRedirect = true;
+    request.cookies = jarSnapshot();
+    applyLimits(request);
+    return request;
+}
+
+void ModuleSession::takeAnswerFields(const EEAnswer& answer) {
+    if (const auto version = answer.find("ee_version"); version != answer.end()) {
+        eeVersion_ = static_cast<unsigned>(integerValue(&*version));
+    } else {
+        eeVersion_ = 2;
+    }
+    if (auto xid = textValue(answer, "XID")) {
+        xidString_ = *xid;
+    }
+}
+
+void ModuleSession::applySessionIDRule(const std::optional<std::string>& query) {
     auto pairs = dictionaryByParsingURLQueryString(query);
     auto found = pairs.find("S");
     std::optional<std::string> value;
@@ -134,7 +221,7 @@ void EEWebInterface::applySessionIDRule(const std::optional<std::string>& query)
     moduleURL_.reset();
 }
 
-void EEWebInterface::addCookie(const HTTPCookie& cookie) {
+void ModuleSession::addCookie(const HTTPCookie& cookie) {
     std::lock_guard lock(cookieLock_);
     if (!cookies_) {
         cookies_.emplace();
@@ -146,26 +233,26 @@ void EEWebInterface::addCookie(const HTTPCookie& cookie) {
     }
 }
 
-void EEWebInterface::addCookies(const std::vector<HTTPCookie>& cookies) {
+void ModuleSession::addCookies(const std::vector<HTTPCookie>& cookies) {
     for (const HTTPCookie& cookie : cookies) {
         addCookie(cookie);
     }
 }
 
-std::optional<std::vector<HTTPCookie>> EEWebInterface::cookies() const {
+std::optional<std::vector<HTTPCookie>> ModuleSession::cookies() const {
     std::lock_guard lock(cookieLock_);
     return cookies_;
 }
 
-void EEWebInterface::requestRedirected(HTTPRequest& request,
-                                       const std::vector<HTTPCookie>& cookies) {
+void ModuleSession::requestRedirected(HTTPRequest& request,
+                                      const std::vector<HTTPCookie>& cookies) {
     addCookies(cookies);
     applySessionIDRule(queryOfURL(request.url));
     // A follow-up that keeps its method carries the jar as the report left it.
     request.cookies = jarSnapshot();
 }
 
-bool EEWebInterface::prepareLogin() {
+bool ModuleSession::prepareLogin() {
     {
         std::lock_guard lock(cookieLock_);
         cookies_.emplace();
@@ -173,7 +260,7 @@ bool EEWebInterface::prepareLogin() {
     return prepareLogin(0);
 }
 
-bool EEWebInterface::prepareLogin(unsigned followUps) {
+bool ModuleSession::prepareLogin(unsigned followUps) {
     HTTPRequest request = formRequest(cpURL_, "");
     request.method = "GET";
     request.keepMethodOnRedirect = false;
@@ -182,13 +269,12 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
         EELog("Error parsing login page: " + loggableText(result.errorDescription));
         if (result.failure == HTTPFailure::RefusedRedirect ||
             result.failure == HTTPFailure::Transport) {
-            noteConnectionLost(result.errorDescription);
+            connection_.lost(result.errorDescription);
         }
         return false;
     }
     const HTTPResponse& response = *result.response;
-    connectionLost_ = false;
-    hadConnection_ = true;
+    connection_.reached();
     // The page's cookies stay, as a browser keeps them: ExpressionEngine 6 and 7 take
     // the login form only with the token cookie that came with the page.
     addCookies(response.cookies);
@@ -254,12 +340,7 @@ bool EEWebInterface::prepareLogin(unsigned followUps) {
     return true;
 }
 
-bool EEWebInterface::login() {
-    const EERequestGateScope gate(gate_.get());
-    if (!prepareLogin()) {
-        postHelperNotification(EENotificationLoginError);
-        return false;
-    }
+bool ModuleSession::postLoginForm() {
     auto detail = [this](const char* key) {
         auto found = hostDetails_.find(key);
         return found == hostDetails_.end() ? std::string() : found->second;
@@ -276,7 +357,6 @@ bool EEWebInterface::login() {
     };
     HTTPResult result = http_.send(std::move(request));
     if (!result.ok()) {
-        postHelperNotification(EENotificationLoginError);
         EELog("Error Logging In — possible connection problem. Error was: " +
               loggableText(result.errorDescription));
         return false;
@@ -301,47 +381,7 @@ bool EEWebInterface::login() {
     if (takeSessionID) {
         applySessionIDRule(query);
     }
-    return isLoggedIn();
-}
-
-bool EEWebInterface::isLoggedIn() {
-    const Outcome<EEAnswer> answer = request(EEStatusRequest);
-    if (!answer) {
-        EELog("No response from Module");
-        // An answer that is not the module's is what "no module response" says; a
-        // connection that failed, a refusal by the server or its modules page say more.
-        if (answer.failure().kind != FailureKind::BadAnswer) {
-            postFailureNotice(answer.failure());
-        }
-        postHelperNotification(FWKNotificationNoModuleResponse);
-        return false;
-    }
-    if (!truthValue(*answer, "logged_in")) {
-        EELog("Password / Username problem?");
-        postHelperNotification(EENotificationLoginFailed);
-        return false;
-    }
-    auto& settings = EESettings::sharedSettings();
-    std::optional<nlohmann::json> minimum =
-        eeVersion_ == 2 ? settings.minimumEE2ModuleVersion() : settings.minimumEE1ModuleVersion();
-    const float required = minimum ? static_cast<float>(numberValue(&*minimum)) : 0.0F;
-    const float reported = static_cast<float>(numberValue(*answer, "version"));
-    if (required != reported) {
-        EELog("API Version Mismatch");
-        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
-        return false;
-    }
-    if (truthValue(*answer, "filesync")) {
-        postHelperNotification(FWKNotificationFileSyncDetected);
-        EELog("File Sync is On.  Sync your templates and then switch it off!");
-        return false;
-    }
-    if (truthValue(*answer, "is_admin")) {
-        return true;
-    }
-    postHelperNotification(FWKNotificationLoginNotAnAdmin);
-    EELog("Not an admin");
-    return false;
+    return true;
 }
 
 } // namespace quillet
