@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,23 +13,68 @@ namespace quillet {
 struct Alert {
     enum class Kind { Dialog, Sheet };
     enum class Style { Informational, Warning, Critical };
+    // What a button does, whatever its title says. An answer is read by its role, never
+    // by its title: a desktop style may mark a title with an accelerator, and a title is
+    // free to change.
+    enum class Role {
+        Accept,       // what the alert offers or tells ("Ok", "Install Now", "Remove It")
+        Cancel,       // leave things as they are for now ("Later", "Keep It", "Never mind")
+        Refuse,       // no, and do not ask again ("Don't Ask Again"; "Quit" where nothing
+                      // can go on without it)
+        Help,         // open the page that explains the problem
+        Download,     // open the page to download what is missing
+        EmailSupport, // write to the maker's support
+        OpenFolder,   // open the folder the alert names
+    };
+    struct Button {
+        QString title;
+        Role role = Role::Accept;
+        bool operator==(const Button&) const = default;
+    };
+
     Kind kind = Kind::Dialog;
     QString title;
     QString text;
-    QStringList buttons; // the first is the default one
+    QList<Button> buttons; // the first is the default one
     // What the answer is about, for whoever reads it (e.g. "UPGRADE").
     QString context;
     // The icon Lookwell's message boxes show; the site manager shows its own.
     Style style = Style::Informational;
 
+    QStringList buttonTitles() const {
+        QStringList titles;
+        for (const Button& button : buttons) {
+            titles << button.title;
+        }
+        return titles;
+    }
+    // The role of the button with this title; the answer of a dismissed alert (Escape,
+    // the window closed) when no button has it.
+    Role roleOf(const QString& title) const {
+        for (const Button& button : buttons) {
+            if (button.title == title) {
+                return button.role;
+            }
+        }
+        return dismissedRole();
+    }
+    // Escape answers with the second button (the first one when it is the only one),
+    // as the message boxes place it.
+    Role dismissedRole() const {
+        if (buttons.isEmpty()) {
+            return Role::Cancel;
+        }
+        return buttons.size() > 1 ? buttons.at(1).role : buttons.front().role;
+    }
+
     bool operator==(const Alert&) const = default;
 };
 
-// Shows alerts. The answer is the title of the button chosen; a sheet's comes later,
-// a dialog's before present() returns.
+// Shows alerts. The answer is the role of the button chosen; a sheet's comes later, a
+// dialog's before present() returns.
 class AlertPresenter {
   public:
-    using Answer = std::function<void(const QString& button)>;
+    using Answer = std::function<void(Alert::Role)>;
     virtual ~AlertPresenter() = default;
     virtual void present(const Alert& alert, Answer answer) = 0;
 };

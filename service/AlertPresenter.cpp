@@ -7,7 +7,7 @@
 
 namespace quillet {
 
-int MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
+Alert::Role MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
     QMessageBox box(window);
     box.setWindowModality(Qt::WindowModal);
     switch (alert.style) {
@@ -32,24 +32,27 @@ int MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
     }
     box.setInformativeText(alert.text);
     std::vector<QPushButton*> buttons;
-    for (const QString& title : alert.buttons) {
-        // The first button accepts, the others reject; the answer is the index of the
-        // button clicked, whatever order the style lays them out in.
-        buttons.push_back(box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole
-                                                               : QMessageBox::RejectRole));
+    for (const Alert::Button& button : alert.buttons) {
+        // The first button accepts, the others reject; the answer is the role of the
+        // button clicked, found by its place whatever order the style lays them out in.
+        buttons.push_back(box.addButton(button.title, buttons.empty() ? QMessageBox::AcceptRole
+                                                                      : QMessageBox::RejectRole));
     }
     if (buttons.empty()) {
         buttons.push_back(box.addButton(QMessageBox::Ok));
+        box.setDefaultButton(buttons.front());
+        box.exec();
+        return Alert::Role::Accept;
     }
     box.setDefaultButton(buttons.front());
-    box.setEscapeButton(buttons.back());
+    box.setEscapeButton(buttons.size() > 1 ? buttons[1] : buttons.front());
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i]) {
-            return static_cast<int>(i);
+            return alert.buttons.at(static_cast<qsizetype>(i)).role;
         }
     }
-    return static_cast<int>(buttons.size()) - 1;
+    return alert.dismissedRole();
 }
 
 } // namespace quillet

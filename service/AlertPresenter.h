@@ -14,15 +14,15 @@ namespace quillet {
 class PanelAlertPresenter {
   public:
     virtual ~PanelAlertPresenter() = default;
-    // Shows the alert modally over `window` and returns the index of the button the
-    // user chose; the last button when the alert is dismissed (Escape).
-    virtual int runModal(QWidget* window, const Alert& alert) = 0;
+    // Shows the alert modally over `window` and returns the role of the button the user
+    // chose (the alert's dismissed role for Escape).
+    virtual Alert::Role runModal(QWidget* window, const Alert& alert) = 0;
 };
 
 // A QMessageBox, modal to the panel it belongs to.
 class MessageBoxAlertPresenter final : public PanelAlertPresenter {
   public:
-    int runModal(QWidget* window, const Alert& alert) override;
+    Alert::Role runModal(QWidget* window, const Alert& alert) override;
 };
 
 } // namespace quillet

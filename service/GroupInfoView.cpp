@@ -71,8 +71,9 @@ void GroupInfoView::makeDefault() {
     alert.text =
         tr("Expression Engine uses the index template in the default group as the site's home "
            "page.");
-    alert.buttons = {tr("Make Default"), tr("Don't Make Default")};
-    if (alerts_.runModal(window(), alert) != 0) {
+    alert.buttons = {{tr("Make Default"), Alert::Role::Accept},
+                     {tr("Don't Make Default"), Alert::Role::Cancel}};
+    if (alerts_.runModal(window(), alert) != Alert::Role::Accept) {
         return;
     }
     const int error = fileSystem_.setExtendedAttributeOfItemAtPathToString(

@@ -11,10 +11,12 @@ QString setting(const char* key, const QString& fallback = {}) {
     return value.empty() ? fallback : QString::fromStdString(value);
 }
 
-Alert dialog(QString title, QString text, QStringList buttons) {
+using Role = Alert::Role;
+
+Alert dialog(QString title, QString text, QList<Alert::Button> buttons) {
     return Alert{Alert::Kind::Dialog, std::move(title), std::move(text), std::move(buttons), {}};
 }
-Alert sheet(QString title, QString text, QStringList buttons) {
+Alert sheet(QString title, QString text, QList<Alert::Button> buttons) {
     return Alert{Alert::Kind::Sheet, std::move(title), std::move(text), std::move(buttons), {}};
 }
 } // namespace
@@ -55,7 +57,8 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
                                      "templates and turn off ExpressionEngine's built-in file "
                                      "sync.  \n\n Click below for detailed instructions") +
                           (web ? QStringLiteral(" on our website.") : QStringLiteral(".")),
-                      {QStringLiteral("Tell me how"), QStringLiteral("Never mind")});
+                      {{QStringLiteral("Tell me how"), Role::Help},
+                       {QStringLiteral("Never mind"), Role::Cancel}});
     }
     if (name == QLatin1String("RequestError")) {
         // Without a support address the sentence that would name it is left out.
@@ -65,23 +68,28 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
             text +=
                 QStringLiteral("  Please let us know what happened at ") + deployment_.supportEmail;
         }
-        return dialog(QStringLiteral("Quillet failed to complete a request correctly. "), text,
-                      deployment_.supportEmail.isEmpty()
-                          ? QStringList{QStringLiteral("Ok")}
-                          : QStringList{QStringLiteral("Ok"), QStringLiteral("Email Support")});
+        return dialog(
+            QStringLiteral("Quillet failed to complete a request correctly. "), text,
+            deployment_.supportEmail.isEmpty()
+                ? QList<Alert::Button>{{QStringLiteral("Ok"), Role::Accept}}
+                : QList<Alert::Button>{{QStringLiteral("Ok"), Role::Accept},
+                                       {QStringLiteral("Email Support"), Role::EmailSupport}});
     }
     if (name == QLatin1String("APIVersionMismatch")) {
-        return dialog(QStringLiteral("Please update your Quillet Module"),
-                      QStringLiteral("Quillet connected successfully, but the Quillet "
-                                     "ExpressionEngine module on %1 may need to be updated.")
-                          .arg(url),
-                      web ? QStringList{QStringLiteral("Download Module"), QStringLiteral("Later")}
-                          : QStringList{QStringLiteral("How to Update"), QStringLiteral("Later")});
+        return dialog(
+            QStringLiteral("Please update your Quillet Module"),
+            QStringLiteral("Quillet connected successfully, but the Quillet "
+                           "ExpressionEngine module on %1 may need to be updated.")
+                .arg(url),
+            web ? QList<Alert::Button>{{QStringLiteral("Download Module"), Role::Download},
+                                       {QStringLiteral("Later"), Role::Cancel}}
+                : QList<Alert::Button>{{QStringLiteral("How to Update"), Role::Help},
+                                       {QStringLiteral("Later"), Role::Cancel}});
     }
     if (name == QLatin1String("NotAnAdmin")) {
         return dialog(QStringLiteral("User is not a Super Admin"),
                       QStringLiteral("You must use a super admin account to connect Quillet."),
-                      {QStringLiteral("Ok")});
+                      {{QStringLiteral("Ok"), Role::Accept}});
     }
     if (name == QLatin1String("Recieved403")) {
         return dialog(
@@ -90,7 +98,8 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
                            "on %1.  Click 'How can I fix this?' for some suggestions on working "
                            "around this issue.")
                 .arg(url),
-            {QStringLiteral("How can I fix this?"), QStringLiteral("Never mind")});
+            {{QStringLiteral("How can I fix this?"), Role::Help},
+             {QStringLiteral("Never mind"), Role::Cancel}});
     }
     if (name == QLatin1String("NoSiteDefault")) {
         return dialog(QStringLiteral("No Site Default Template Group Set"),
@@ -98,21 +107,21 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
                                      "site does not have a default template group set.  You "
                                      "should set one using the Quillet Preferences panel or the "
                                      "ExpressionEngine control panel."),
-                      {QStringLiteral("Ok")});
+                      {{QStringLiteral("Ok"), Role::Accept}});
     }
     if (name == QLatin1String("MountFailed")) {
         return dialog(QStringLiteral("Mount Failed"),
                       QStringLiteral("Check that you don't have another volume mounted with the "
                                      "same name.  If you do, eject it from your file manager and "
                                      "try again!"),
-                      {QStringLiteral("Ok")});
+                      {{QStringLiteral("Ok"), Role::Accept}});
     }
     if (name == QLatin1String("LoginError")) {
         return sheet(QStringLiteral("Login Error"),
                      QStringLiteral("An error occurred when logging you into %1.  Please confirm "
                                     "that your Control Panel URL is correct.")
                          .arg(url),
-                     {QStringLiteral("Ok")});
+                     {{QStringLiteral("Ok"), Role::Accept}});
     }
     if (name == QLatin1String("ConnectFailedInvalidDetails")) {
         QString text;
@@ -123,20 +132,22 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
         } else if (!profile.password()) {
             text = QStringLiteral("You have not entered a password for this site.");
         }
-        return sheet(QStringLiteral("Invalid Login Details"), text, {QStringLiteral("Ok")});
+        return sheet(QStringLiteral("Invalid Login Details"), text,
+                     {{QStringLiteral("Ok"), Role::Accept}});
     }
     if (name == QLatin1String("LoginDetailsWrong")) {
         return sheet(QStringLiteral("Login Problem"),
                      QStringLiteral("Quillet was not able to log you in to %1 with these login "
                                     "details.")
                          .arg(url),
-                     {QStringLiteral("Ok")});
+                     {{QStringLiteral("Ok"), Role::Accept}});
     }
     if (name == QLatin1String("NoResponseFromModule")) {
-        return sheet(QStringLiteral("No Response from Quillet Module"),
-                     QStringLiteral("Quillet was not able to communicate with the module.  Make "
-                                    "sure it is correctly installed and fully up to date."),
-                     {QStringLiteral("Ok"), QStringLiteral("How to Install")});
+        return sheet(
+            QStringLiteral("No Response from Quillet Module"),
+            QStringLiteral("Quillet was not able to communicate with the module.  Make "
+                           "sure it is correctly installed and fully up to date."),
+            {{QStringLiteral("Ok"), Role::Accept}, {QStringLiteral("How to Install"), Role::Help}});
     }
     if (name == QLatin1String(kHelperStopped)) {
         QString text = QStringLiteral("Quillet Helper for %1 stopped unexpectedly, so its volume "
@@ -147,7 +158,8 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
         if (!line.isEmpty()) {
             text += QStringLiteral("\n\nIts last message was: ") + line;
         }
-        return sheet(QStringLiteral("Connection Ended"), text, {QStringLiteral("Ok")});
+        return sheet(QStringLiteral("Connection Ended"), text,
+                     {{QStringLiteral("Ok"), Role::Accept}});
     }
     if (name == QLatin1String(kHelperEnded)) {
         QString text = QStringLiteral("Quillet Helper stopped before it could connect to %1.")
@@ -156,7 +168,8 @@ std::optional<Alert> AlertCatalogue::alertForNotice(const QString& name,
         if (!line.isEmpty()) {
             text += QStringLiteral("\n\nIts last message was: ") + line;
         }
-        return sheet(QStringLiteral("Connection Failed"), text, {QStringLiteral("Ok")});
+        return sheet(QStringLiteral("Connection Failed"), text,
+                     {{QStringLiteral("Ok"), Role::Accept}});
     }
     return std::nullopt;
 }
@@ -166,28 +179,28 @@ QString AlertCatalogue::helpPage(const QString& page) {
         .toString(QUrl::FullyEncoded);
 }
 
-QString AlertCatalogue::pageForButton(const QString& name, const QString& button) const {
-    if (name == QLatin1String("FileSyncIsActive") && button == QLatin1String("Tell me how")) {
-        return deployment_.hasWebsite() ? makerPage(QStringLiteral("/support/file_sync/"),
+QString AlertCatalogue::pageForAnswer(const QString& name, Alert::Role role) const {
+    if (name == QLatin1String("FileSyncIsActive") && role == Role::Help) {
+        return deployment_.hasWebsite()
+                   ? makerPage(QStringLiteral("/support/file_sync/"),
                                QStringLiteral("utm_source=QuilletApp&utm_medium=AlertBox&utm_"
                                               "campaign=FileSyncOn"))
                    : helpPage(QStringLiteral("file-sync.html"));
     }
-    if (name == QLatin1String("APIVersionMismatch") && button == QLatin1String("Download Module")) {
+    if (name == QLatin1String("APIVersionMismatch") && role == Role::Download) {
         return makerPage(QStringLiteral("/download/"), QStringLiteral("url=QuilletModule.zip"));
     }
-    if (name == QLatin1String("APIVersionMismatch") && button == QLatin1String("How to Update")) {
+    if (name == QLatin1String("APIVersionMismatch") && role == Role::Help) {
         return helpPage(QStringLiteral("update-addon.html"));
     }
-    if (name == QLatin1String("Recieved403") && button == QLatin1String("How can I fix this?")) {
+    if (name == QLatin1String("Recieved403") && role == Role::Help) {
         return deployment_.hasWebsite() ? makerPage(QStringLiteral("/support/mod_security/"))
-                   : helpPage(QStringLiteral("blocked-403.html"));
+                                        : helpPage(QStringLiteral("blocked-403.html"));
     }
-    if (name == QLatin1String("NoResponseFromModule") &&
-        button == QLatin1String("How to Install")) {
+    if (name == QLatin1String("NoResponseFromModule") && role == Role::Help) {
         return helpPage(QStringLiteral("install-addon.html"));
     }
-    if (name == QLatin1String("RequestError") && button == QLatin1String("Email Support") &&
+    if (name == QLatin1String("RequestError") && role == Role::EmailSupport &&
         !deployment_.supportEmail.isEmpty()) {
         return QStringLiteral("mailto:") + deployment_.supportEmail +
                QStringLiteral("?subject=Quillet%20request%20failed");
@@ -212,16 +225,17 @@ Alert AlertCatalogue::kernelTooOld(int major, int minor, int patch) const {
                       .arg(major)
                       .arg(minor)
                       .arg(patch),
-                  {QStringLiteral("Ok")});
+                  {{QStringLiteral("Ok"), Role::Accept}});
 }
 
 Alert AlertCatalogue::fuseMissing() const {
     const QString component = QLatin1String(kFuseComponentName);
-    return sheet(QStringLiteral("Quillet requires ") + component + QLatin1Char('.'),
-                 QStringLiteral("Quillet relies on a component called ") + component +
-                     QStringLiteral(" to create the ExpressionEngine filesystem.  Quillet can "
-                                    "automatically install this for you."),
-                 {QStringLiteral("Install Now"), QStringLiteral("Quit")});
+    return sheet(
+        QStringLiteral("Quillet requires ") + component + QLatin1Char('.'),
+        QStringLiteral("Quillet relies on a component called ") + component +
+            QStringLiteral(" to create the ExpressionEngine filesystem.  Quillet can "
+                           "automatically install this for you."),
+        {{QStringLiteral("Install Now"), Role::Accept}, {QStringLiteral("Quit"), Role::Refuse}});
 }
 
 Alert AlertCatalogue::fuseOutdated() const {
@@ -231,8 +245,9 @@ Alert AlertCatalogue::fuseOutdated() const {
               QStringLiteral("Quillet has detected that you are running an older "
                              "version of ") +
                   component + QStringLiteral(". Would you like to upgrade now?"),
-              {QStringLiteral("Upgrade Now"), QStringLiteral("Don't Ask Again"),
-               QStringLiteral("Later")});
+              {{QStringLiteral("Upgrade Now"), Role::Accept},
+               {QStringLiteral("Don't Ask Again"), Role::Refuse},
+               {QStringLiteral("Later"), Role::Cancel}});
     alert.context = QStringLiteral("UPGRADE");
     return alert;
 }
@@ -241,7 +256,7 @@ Alert AlertCatalogue::installFailed(const QString& reason) const {
     return sheet(QStringLiteral("The installation did not start"),
                  QStringLiteral("Quillet could not run the installer for %1: %2")
                      .arg(QLatin1String(kFuseComponentName), reason),
-                 {QStringLiteral("Ok")});
+                 {{QStringLiteral("Ok"), Role::Accept}});
 }
 
 Alert AlertCatalogue::installDidNotWork(bool upgrade, const QString& problem) const {
@@ -256,13 +271,14 @@ Alert AlertCatalogue::installDidNotWork(bool upgrade, const QString& problem) co
                                ? QStringLiteral(" %1 or later").arg(deployment_.fuseMinimumVersion)
                                : QString(),
                            deployment_.fuseInstallCommand),
-        {QStringLiteral("Try Again"), QStringLiteral("Later")});
+        {{QStringLiteral("Try Again"), Role::Accept}, {QStringLiteral("Later"), Role::Cancel}});
 }
 
 Alert AlertCatalogue::removeSite(const QString& profileName) {
-    return sheet(QStringLiteral("Are you sure you wish to remove this site?"),
-                 QStringLiteral("This will remove \"%1\" from Quillet.").arg(profileName),
-                 {QStringLiteral("Remove It"), QStringLiteral("Keep It")});
+    return sheet(
+        QStringLiteral("Are you sure you wish to remove this site?"),
+        QStringLiteral("This will remove \"%1\" from Quillet.").arg(profileName),
+        {{QStringLiteral("Remove It"), Role::Accept}, {QStringLiteral("Keep It"), Role::Cancel}});
 }
 
 Alert AlertCatalogue::quitWithMountedSites(long count) {
@@ -270,7 +286,7 @@ Alert AlertCatalogue::quitWithMountedSites(long count) {
         count == 1 ? QStringLiteral("You still have an ExpressionEngine site mounted.")
                    : QStringLiteral("You still have %1 ExpressionEngine sites mounted.").arg(count),
         QStringLiteral("If you quit now, any unsaved changes will be lost."),
-        {QStringLiteral("Quit Now"), QStringLiteral("Stay Open")});
+        {{QStringLiteral("Quit Now"), Role::Accept}, {QStringLiteral("Stay Open"), Role::Cancel}});
 }
 
 Alert AlertCatalogue::keyringUnavailable(const QString& reason) {
@@ -279,7 +295,7 @@ Alert AlertCatalogue::keyringUnavailable(const QString& reason) {
                                 "enter are kept only until Quillet quits; they are not written "
                                 "anywhere else.")
                      .arg(reason),
-                 {QStringLiteral("Ok")});
+                 {{QStringLiteral("Ok"), Role::Accept}});
 }
 
 Alert AlertCatalogue::keyringLockedAtLogin(const QString& siteName, const QString& reason) {
@@ -289,16 +305,17 @@ Alert AlertCatalogue::keyringLockedAtLogin(const QString& siteName, const QStrin
                                 "your keyring and Quillet connects the site then; or connect it "
                                 "yourself and type its password.")
                      .arg(reason),
-                 {QStringLiteral("Ok")});
+                 {{QStringLiteral("Ok"), Role::Accept}});
 }
 
 Alert AlertCatalogue::sitesFileSetAside(const QString& aside, const QString& problem) {
-    return sheet(QStringLiteral("Your List of Sites Could Not Be Read"),
-                 QStringLiteral("Quillet could not read its list of sites (%1). The file is kept "
-                                "unchanged as \u201c%2\u201d, and Quillet starts with an empty "
-                                "list. Passwords stay in your keyring.")
-                     .arg(problem, aside),
-                 {QStringLiteral("Ok"), QStringLiteral("Open Folder")});
+    return sheet(
+        QStringLiteral("Your List of Sites Could Not Be Read"),
+        QStringLiteral("Quillet could not read its list of sites (%1). The file is kept "
+                       "unchanged as \u201c%2\u201d, and Quillet starts with an empty "
+                       "list. Passwords stay in your keyring.")
+            .arg(problem, aside),
+        {{QStringLiteral("Ok"), Role::Accept}, {QStringLiteral("Open Folder"), Role::OpenFolder}});
 }
 
 Alert AlertCatalogue::sitesFileLeftAlone(const QString& path, const QString& problem) {
@@ -309,12 +326,12 @@ Alert AlertCatalogue::sitesFileLeftAlone(const QString& path, const QString& pro
                                 "file belongs to you (it may belong to root after Quillet was "
                                 "run with sudo), then open Quillet again.")
                      .arg(path, problem),
-                 {QStringLiteral("Ok")});
+                 {{QStringLiteral("Ok"), Role::Accept}});
 }
 
 Alert AlertCatalogue::controlPanelLoginFailed(const QString& reason) {
     return sheet(QStringLiteral("Could Not Log In to the Control Panel"), reason,
-                 {QStringLiteral("Ok")});
+                 {{QStringLiteral("Ok"), Role::Accept}});
 }
 
 Alert AlertCatalogue::nothingToOpenWith(const QUrl& url) {
@@ -325,13 +342,13 @@ Alert AlertCatalogue::nothingToOpenWith(const QUrl& url) {
                                     "Open dialog, or install a file manager (for example "
                                     "nautilus, dolphin, thunar or pcmanfm).")
                          .arg(url.toLocalFile()),
-                     {QStringLiteral("Ok")});
+                     {{QStringLiteral("Ok"), Role::Accept}});
     }
     return sheet(QStringLiteral("No Web Browser Opened"),
                  QStringLiteral("Your desktop has no web browser to open %1 with. Open it in a "
                                 "browser yourself, or set a default browser.")
                      .arg(url.toString()),
-                 {QStringLiteral("Ok")});
+                 {{QStringLiteral("Ok"), Role::Accept}});
 }
 
 } // namespace quillet

@@ -34,9 +34,9 @@ class AlertCatalogue {
     // Nullopt for a notice that has no alert.
     std::optional<Alert> alertForNotice(const QString& name, const EESiteProfile& profile) const;
 
-    // The page a button of a notice's alert opens; empty when it opens none. Without the
-    // maker's site the help is a page installed with Quillet (a file URL).
-    QString pageForButton(const QString& name, const QString& button) const;
+    // The page an answer to a notice's alert opens; empty when it opens none. Without
+    // the maker's site the help is a page installed with Quillet (a file URL).
+    QString pageForAnswer(const QString& name, Alert::Role role) const;
     // The help page installed with Quillet ("help/<page>" among the resources), as a
     // file URL.
     static QString helpPage(const QString& page);

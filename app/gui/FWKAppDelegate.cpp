@@ -61,11 +61,11 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     QPointer<FWKAppDelegate> guard(this);
     services_.opener->setFailureHandler([guard](const QUrl& url) {
         if (guard) {
-            guard->present(AlertCatalogue::nothingToOpenWith(url), [](const QString&) {});
+            guard->present(AlertCatalogue::nothingToOpenWith(url), [](Alert::Role) {});
         }
     });
     connect(loginPage_.get(), &LoginPage::failed, this, [this](const QString& reason) {
-        present(AlertCatalogue::controlPanelLoginFailed(reason), [](const QString&) {});
+        present(AlertCatalogue::controlPanelLoginFailed(reason), [](Alert::Role) {});
     });
     window_ = std::make_unique<MainWindow>(*loginPage_);
     messageBoxes_ = std::make_unique<MessageBoxPresenter>(window_.get());
@@ -229,14 +229,14 @@ void FWKAppDelegate::reportSitesFile() {
     if (sitesFileContents_ == State::SetAside) {
         const QString folder = QFileInfo(sitesFileAside_).absolutePath();
         present(AlertCatalogue::sitesFileSetAside(sitesFileAside_, sitesFileProblem_),
-                [this, folder](const QString& button) {
-                    if (button == QLatin1String("Open Folder")) {
+                [this, folder](Alert::Role answer) {
+                    if (answer == Alert::Role::OpenFolder) {
                         services_.opener->openURL(QUrl::fromLocalFile(folder));
                     }
                 });
     } else if (sitesFileContents_ == State::LeftAlone) {
         present(AlertCatalogue::sitesFileLeftAlone(services_.sitesFile.path(), sitesFileProblem_),
-                [](const QString&) {});
+                [](Alert::Role) {});
     }
 }
 
@@ -300,8 +300,8 @@ void FWKAppDelegate::requestQuit() {
         return;
     }
     window_->show();
-    present(AlertCatalogue::quitWithMountedSites(connected), [this](const QString& button) {
-        if (button == QLatin1String("Quit Now")) {
+    present(AlertCatalogue::quitWithMountedSites(connected), [this](Alert::Role answer) {
+        if (answer == Alert::Role::Accept) {
             quitSoon();
         }
     });
@@ -357,7 +357,7 @@ void FWKAppDelegate::connectSitesAtLogin() {
     };
     parts.keyringStayedLocked = [this](EESiteProfile* profile, const QString& reason) {
         present(AlertCatalogue::keyringLockedAtLogin(profile->displayName(), reason),
-                [](const QString&) {});
+                [](Alert::Role) {});
     };
     connectAtLogin_ = std::make_unique<ConnectAtLogin>(std::move(parts));
     std::vector<EESiteProfile*> profiles;
@@ -446,8 +446,8 @@ void FWKAppDelegate::profileNotice(EESiteProfile* profile, const QString& name) 
         return;
     }
     QPointer<EESiteProfile> guard(profile);
-    present(*alert, [this, guard, name](const QString& button) {
-        const QString page = catalogue_.pageForButton(name, button);
+    present(*alert, [this, guard, name](Alert::Role answer) {
+        const QString page = catalogue_.pageForAnswer(name, answer);
         if (!page.isEmpty()) {
             services_.opener->openURL(QUrl(page));
         }
@@ -463,7 +463,7 @@ void FWKAppDelegate::keyringUnavailable(const QString& reason) {
         return;
     }
     keyringAlertShown_ = true;
-    present(AlertCatalogue::keyringUnavailable(reason), [](const QString&) {});
+    present(AlertCatalogue::keyringUnavailable(reason), [](Alert::Role) {});
 }
 
 void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,

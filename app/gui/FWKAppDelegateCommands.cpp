@@ -119,8 +119,8 @@ void FWKAppDelegate::removeSite() {
     }
     QPointer<EESiteProfile> guard(profile);
     present(AlertCatalogue::removeSite(profile->displayName()),
-            [this, guard](const QString& button) {
-                if (button != QLatin1String("Remove It") || !guard) {
+            [this, guard](Alert::Role answer) {
+                if (answer != Alert::Role::Accept || !guard) {
                     return;
                 }
                 EESiteProfile* removed = guard;

@@ -37,8 +37,8 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         // The first button is the default; the others share one role so that Qt keeps
         // their order as given.
-        QPushButton* button = box->addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole
-                                                                      : QMessageBox::RejectRole);
+        QPushButton* button = box->addButton(
+            alert.buttons[i].title, i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         buttons.append(button);
     }
     if (!buttons.isEmpty()) {
@@ -50,11 +50,14 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
         grid->addItem(new QSpacerItem(400, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
-    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
-        QAbstractButton* clicked = box->clickedButton();
-        if (answer) {
-            answer(clicked != nullptr ? clicked->text() : QString());
+    // The answer is the role of the button clicked, found by its place: a style may
+    // change a button's text (an accelerator mark).
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, alert, answer] {
+        if (!answer) {
+            return;
         }
+        const qsizetype place = buttons.indexOf(box->clickedButton());
+        answer(place >= 0 ? alert.buttons.at(place).role : alert.dismissedRole());
     });
     return box;
 }

@@ -21,7 +21,8 @@ void StartupController::checkKernel() {
     }
     EELog("Linux " + running.toStdString() + " is older than " +
           deployment().minimumKernelVersion.toStdString());
-    parts_.present(parts_.catalogue->kernelTooOld(version[0], version[1], version[2]), [](const QString&) {});
+    parts_.present(parts_.catalogue->kernelTooOld(version[0], version[1], version[2]),
+                   [](Alert::Role) {});
     parts_.quit();
 }
 
@@ -37,8 +38,8 @@ void StartupController::checkFuse() {
     }
     EELog("FUSE 3 is not installed (fusermount3 and /dev/fuse)");
     const Alert alert = parts_.catalogue->fuseMissing();
-    parts_.present(alert, [this, context = alert.context](const QString& button) {
-        installAnswer(context, button);
+    parts_.present(alert, [this, context = alert.context](Alert::Role answer) {
+        installAnswer(context, answer);
     });
 }
 
@@ -48,25 +49,25 @@ void StartupController::askToUpgrade() {
         return;
     }
     const Alert alert = parts_.catalogue->fuseOutdated();
-    parts_.present(alert, [this, context = alert.context](const QString& button) {
-        installAnswer(context, button);
+    parts_.present(alert, [this, context = alert.context](Alert::Role answer) {
+        installAnswer(context, answer);
     });
 }
 
-void StartupController::installAnswer(const QString& context, const QString& button) {
+void StartupController::installAnswer(const QString& context, Alert::Role answer) {
     const bool upgrade = context == QLatin1String("UPGRADE");
     const QString key = UserDefaults::dontAskToUpgradeKey(deployment().fuseMinimumVersion);
-    if (button == QLatin1String("Don't Ask Again") || button == QLatin1String("Quit")) {
+    if (answer == Alert::Role::Refuse) {
         EELog("The user declined to install FUSE 3");
         if (upgrade) {
             parts_.defaults->setBool(key, true);
         } else {
             parts_.quit();
         }
-    } else if (button == QLatin1String("Later")) {
+    } else if (answer == Alert::Role::Cancel) {
         parts_.defaults->setBool(key, false);
         EELog("FUSE 3 upgrade postponed");
-    } else if (button == QLatin1String("Install Now") || button == QLatin1String("Upgrade Now")) {
+    } else if (answer == Alert::Role::Accept) {
         install(context);
     }
     if (parts_.answered) {
@@ -111,7 +112,8 @@ void StartupController::install(const QString& context) {
             sheet->close();
         }
         EELog("The installer could not be started: " + error);
-        parts_.present(parts_.catalogue->installFailed(QString::fromStdString(error)), [](const QString&) {});
+        parts_.present(parts_.catalogue->installFailed(QString::fromStdString(error)),
+                       [](Alert::Role) {});
     }
 }
 
@@ -174,8 +176,8 @@ void StartupController::installEnded(const QString& context, int status,
     }
     parts_.present(
         parts_.catalogue->installDidNotWork(context == QLatin1String("UPGRADE"), problem),
-        [guard = QPointer<StartupController>(this), context](const QString& button) {
-            if (guard && button == QLatin1String("Try Again")) {
+        [guard = QPointer<StartupController>(this), context](Alert::Role answer) {
+            if (guard && answer == Alert::Role::Accept) {
                 guard->install(context);
             }
         });

@@ -42,7 +42,7 @@ class StartupController : public QObject {
 
   private:
     void askToUpgrade();
-    void installAnswer(const QString& context, const QString& button);
+    void installAnswer(const QString& context, Alert::Role answer);
     void install(const QString& context);
     // The installer ended: what went wrong is told, and the offer stays.
     void installEnded(const QString& context, int status, const QString& lastErrorLine);

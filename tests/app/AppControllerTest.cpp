@@ -501,7 +501,7 @@ TEST_F(AppControllerTest, NoMacWordsReachTheUser) {
           "FileSyncIsActive", "MountFailed", "HelperEnded", "HelperStopped"}) {
         if (std::optional<Alert> alert =
                 app_->catalogue().alertForNotice(QString::fromLatin1(notice), *site)) {
-            texts << alert->title << alert->text << alert->buttons;
+            texts << alert->title << alert->text << alert->buttonTitles();
         }
     }
     for (const QString& text : texts) {
@@ -966,7 +966,7 @@ TEST_P(FuseInstallResultTest, WhatWentWrongIsSaidAndOfferedAgain) {
                                     : QStringLiteral("FUSE 3 Was Not Installed"));
     EXPECT_TRUE(told.text.contains(QString::fromUtf8(c.says))) << told.text.toStdString();
     EXPECT_TRUE(told.text.contains(QStringLiteral("sudo apt-get install -y fuse3")));
-    EXPECT_EQ(told.buttons, (QStringList{QStringLiteral("Try Again"), QStringLiteral("Later")}));
+    EXPECT_EQ(told.buttonTitles(), (QStringList{QStringLiteral("Try Again"), QStringLiteral("Later")}));
     EXPECT_FALSE(startup.fuseInstalled() && !c.upgrade);
     EXPECT_FALSE(defaults.boolForKey(UserDefaults::dontAskToUpgradeKey(QStringLiteral("3.10"))));
     EXPECT_EQ(presenter.shown[2].title, told.title);

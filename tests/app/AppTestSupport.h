@@ -8,9 +8,9 @@
 #include "Alert.h"
 #include "DesktopNotifications.h"
 #include "DesktopOpener.h"
-#include "FakeNotificationServer.h"
 #include "EESiteProfile.h"
 #include "FWKAppDelegate.h"
+#include "FakeNotificationServer.h"
 #include "HelperLauncher.h"
 #include "HelperNoticeCenter.h"
 #include "Keyring.h"
@@ -59,14 +59,19 @@ class ScriptedPresenter : public AlertPresenter {
   public:
     void present(const Alert& alert, Answer answer) override {
         shown.push_back(alert);
-        const QString button = answers.empty() ? alert.buttons.value(0) : answers.front();
+        Alert::Role role =
+            alert.buttons.isEmpty() ? Alert::Role::Accept : alert.buttons.front().role;
         if (!answers.empty()) {
+            EXPECT_TRUE(alert.buttonTitles().contains(answers.front()))
+                << "no button \"" << answers.front().toStdString() << "\" on \""
+                << alert.title.toStdString() << "\"";
+            role = alert.roleOf(answers.front());
             answers.pop_front();
         }
         if (alert.kind == Alert::Kind::Dialog) {
-            answer(button);
+            answer(role);
         } else {
-            QTimer::singleShot(0, [answer, button] { answer(button); });
+            QTimer::singleShot(0, [answer, role] { answer(role); });
         }
     }
     bool shownWithTitle(const QString& title) const {
@@ -216,7 +221,7 @@ class AppFixture : public ::testing::Test {
     void useNotifications();
     std::unique_ptr<FakeNotificationServer> notificationServer_;
     std::unique_ptr<DesktopNotifications> notifications_;
-    std::optional<std::string> diffViewer_;          // the desktop's diff viewer, if any
+    std::optional<std::string> diffViewer_; // the desktop's diff viewer, if any
     std::vector<std::vector<std::string>> startedPrograms_;
     // Whether the desktop has a status area (the offscreen platform has none).
     bool statusArea_ = false;

@@ -14,7 +14,9 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 
 namespace quillet::test {
@@ -135,9 +137,9 @@ TEST_F(ProgramTest, AStartAtLoginRunsWithoutAWindowAndAnotherOneEndsAtOnce) {
 // A second site manager on the same home folder but another session bus (or none)
 // may not write the list: it says so and ends, and the first one's sites stay.
 TEST_F(ProgramTest, ASecondInstanceOnAnotherBusLeavesTheListAlone) {
-    std::unique_ptr<Subprocess> first = startQuillet(
-        {"--add-site", "http://127.0.0.1:1/system", "--username", "first"}, std::nullopt,
-        "first.log");
+    std::unique_ptr<Subprocess> first =
+        startQuillet({"--add-site", "http://127.0.0.1:1/system", "--username", "first"},
+                     std::nullopt, "first.log");
     ASSERT_TRUE(first);
     const std::string sitesPath = home_ + "/data/Quillet/sites.json";
     ASSERT_TRUE(waitFor(
@@ -196,7 +198,8 @@ TEST_F(ProgramTest, AddSiteRefusesAURLThatHoldsAPassword) {
 }
 
 // The real presenter: a sheet is window-modal and answers later, a dialog is
-// application-modal and answers before present() returns.
+// application-modal and answers before present() returns. The answer is the role of the
+// button pressed, also when the style marked its title with an accelerator.
 TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     QMainWindow window;
     window.show();
@@ -204,10 +207,11 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     const Alert sheet{Alert::Kind::Sheet,
                       QStringLiteral("Login Problem"),
                       QStringLiteral("<b>Text</b> from a site<img src=\"/dev/zero\">"),
-                      {QStringLiteral("Remove It"), QStringLiteral("Keep It")},
+                      {{QStringLiteral("Remove It"), Alert::Role::Accept},
+                       {QStringLiteral("Keep It"), Alert::Role::Cancel}},
                       {}};
-    QString answer;
-    presenter.present(sheet, [&](const QString& button) { answer = button; });
+    std::optional<Alert::Role> answer;
+    presenter.present(sheet, [&](Alert::Role role) { answer = role; });
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -222,7 +226,7 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     }
     ASSERT_EQ(box->buttons().size(), 2);
     EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Remove It"));
-    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_FALSE(answer.has_value());
     QPushButton* keep = nullptr;
     for (QAbstractButton* button : box->buttons()) {
         if (button->text() == QStringLiteral("Keep It")) {
@@ -230,13 +234,14 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
         }
     }
     ASSERT_NE(keep, nullptr);
+    keep->setText(QStringLiteral("&Keep It"));
     keep->click();
-    EXPECT_EQ(answer, QStringLiteral("Keep It"));
+    EXPECT_EQ(answer, Alert::Role::Cancel);
 
     const Alert dialog{Alert::Kind::Dialog,
                        QStringLiteral("Mount Failed"),
                        QStringLiteral("Text"),
-                       {QStringLiteral("Ok")},
+                       {{QStringLiteral("Ok"), Alert::Role::Accept}},
                        {}};
     // exec() runs its own loop: the box is answered from inside it.
     QTimer::singleShot(0, [] {
@@ -245,9 +250,22 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
         EXPECT_EQ(running->windowModality(), Qt::ApplicationModal);
         running->defaultButton()->click();
     });
-    answer.clear();
-    presenter.present(dialog, [&](const QString& button) { answer = button; });
-    EXPECT_EQ(answer, QStringLiteral("Ok"));
+    answer.reset();
+    presenter.present(dialog, [&](Alert::Role role) { answer = role; });
+    EXPECT_EQ(answer, Alert::Role::Accept);
+
+    // Escape answers as the second button does.
+    const Alert question{Alert::Kind::Dialog,
+                         QStringLiteral("Quit?"),
+                         QStringLiteral("Text"),
+                         {{QStringLiteral("Quit Now"), Alert::Role::Accept},
+                          {QStringLiteral("Stay Open"), Alert::Role::Cancel}},
+                         {}};
+    QTimer::singleShot(0,
+                       [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    answer.reset();
+    presenter.present(question, [&](Alert::Role role) { answer = role; });
+    EXPECT_EQ(answer, Alert::Role::Cancel);
 }
 
 } // namespace

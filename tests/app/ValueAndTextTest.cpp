@@ -132,7 +132,7 @@ TEST_P(AlertTextTest, HasItsExactTexts) {
     EXPECT_EQ(alert->kind, c.kind);
     EXPECT_EQ(alert->title.toStdString(), c.title);
     EXPECT_EQ(alert->text.toStdString(), c.text);
-    EXPECT_EQ(alert->buttons, c.buttons);
+    EXPECT_EQ(alert->buttonTitles(), c.buttons);
     EXPECT_EQ(AlertCatalogue::ejectsAfterwards(QLatin1String(c.notice)), c.ejects);
 }
 
@@ -260,7 +260,8 @@ TEST_P(AlertHelpTest, EveryButtonTheTextNamesOpensItsPage) {
         const QRegularExpressionMatch named =
             QRegularExpression(QStringLiteral("Click '([^']+)'")).match(alert.text);
         if (named.hasMatch()) {
-            EXPECT_TRUE(alert.buttons.contains(named.captured(1))) << alert.text.toStdString();
+            EXPECT_TRUE(alert.buttonTitles().contains(named.captured(1)))
+                << alert.text.toStdString();
         }
         if (alert.text.contains(QLatin1String("Click below"))) {
             EXPECT_GE(alert.buttons.size(), 2);
@@ -269,12 +270,13 @@ TEST_P(AlertHelpTest, EveryButtonTheTextNamesOpensItsPage) {
             EXPECT_FALSE(alert.text.contains(QLatin1String("website")));
         }
         const QString button = QString::fromUtf8(web ? c.webButton : c.button);
-        ASSERT_TRUE(alert.buttons.contains(button)) << alert.buttons.join(',').toStdString();
-        const QUrl page(catalogue.pageForButton(QLatin1String(c.notice), button));
+        ASSERT_TRUE(alert.buttonTitles().contains(button))
+            << alert.buttonTitles().join(',').toStdString();
+        const QUrl page(catalogue.pageForAnswer(QLatin1String(c.notice), alert.roleOf(button)));
         // The other button only closes the alert.
-        for (const QString& other : alert.buttons) {
-            EXPECT_TRUE(other == button ||
-                        catalogue.pageForButton(QLatin1String(c.notice), other).isEmpty());
+        for (const Alert::Button& other : alert.buttons) {
+            EXPECT_TRUE(other.title == button ||
+                        catalogue.pageForAnswer(QLatin1String(c.notice), other.role).isEmpty());
         }
         if (web && *c.makerPage != '\0') {
             EXPECT_EQ(page.toString(), QString::fromUtf8(c.makerPage));
@@ -319,12 +321,13 @@ TEST(AlertCatalogueTest, TheSupportAddressHasItsButton) {
     const Alert plain = *without.alertForNotice(QStringLiteral("RequestError"), profile);
     EXPECT_EQ(plain.text, QStringLiteral("Please save your changes separately and then eject / "
                                          "reconnect your site."));
-    EXPECT_EQ(plain.buttons, QStringList{QStringLiteral("Ok")});
+    EXPECT_EQ(plain.buttonTitles(), QStringList{QStringLiteral("Ok")});
     deployment.supportEmail = QStringLiteral("help@maker.example");
     const AlertCatalogue with(deployment);
     const Alert alert = *with.alertForNotice(QStringLiteral("RequestError"), profile);
     ASSERT_TRUE(alert.text.contains(QStringLiteral("help@maker.example")));
-    EXPECT_EQ(with.pageForButton(QStringLiteral("RequestError"), QStringLiteral("Email Support")),
+    EXPECT_EQ(with.pageForAnswer(QStringLiteral("RequestError"),
+                                 alert.roleOf(QStringLiteral("Email Support"))),
               QStringLiteral("mailto:help@maker.example?subject=Quillet%20request%20failed"));
 }
 
@@ -335,12 +338,12 @@ TEST(AlertCatalogueTest, WindowAlerts) {
               QStringLiteral("You still have 3 ExpressionEngine sites mounted."));
     EXPECT_EQ(AlertCatalogue::quitWithMountedSites(3).text,
               QStringLiteral("If you quit now, any unsaved changes will be lost."));
-    EXPECT_EQ(AlertCatalogue::quitWithMountedSites(3).buttons,
+    EXPECT_EQ(AlertCatalogue::quitWithMountedSites(3).buttonTitles(),
               (QStringList{QStringLiteral("Quit Now"), QStringLiteral("Stay Open")}));
     const Alert remove = AlertCatalogue::removeSite(QStringLiteral("Blog"));
     EXPECT_EQ(remove.title, QStringLiteral("Are you sure you wish to remove this site?"));
     EXPECT_EQ(remove.text, QStringLiteral("This will remove \"Blog\" from Quillet."));
-    EXPECT_EQ(remove.buttons,
+    EXPECT_EQ(remove.buttonTitles(),
               (QStringList{QStringLiteral("Remove It"), QStringLiteral("Keep It")}));
     const AlertCatalogue catalogue{Deployment{}};
     const Alert kernel = catalogue.kernelTooOld(3, 19, 2);

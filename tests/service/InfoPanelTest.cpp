@@ -258,7 +258,7 @@ TEST_F(InfoPanelTest, GroupPanelMakesAGroupTheDefaultAfterAsking) {
 
     QSignalSpy changed(static_cast<GroupInfoView*>(news.infoView()),
                        &GroupInfoView::siteDefaultGroupWasChanged);
-    alerts_.setNextAnswer(1); // "Don't Make Default"
+    alerts_.setNextAnswer(QStringLiteral("Don't Make Default"));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(alerts_.alerts().size(), 1u);
     const Alert& asked = alerts_.alerts().front();
@@ -266,11 +266,11 @@ TEST_F(InfoPanelTest, GroupPanelMakesAGroupTheDefaultAfterAsking) {
     EXPECT_EQ(asked.title, "Are you sure you wish to make this the default group?");
     EXPECT_EQ(asked.text, "Expression Engine uses the index template in the default "
                                      "group as the site's home page.");
-    EXPECT_EQ(asked.buttons, (QStringList{"Make Default", "Don't Make Default"}));
+    EXPECT_EQ(asked.buttonTitles(), (QStringList{"Make Default", "Don't Make Default"}));
     EXPECT_TRUE(commandsNamed(volume_.site(), "set_site_default").empty());
     EXPECT_EQ(changed.count(), 0);
 
-    alerts_.setNextAnswer(0); // "Make Default"
+    alerts_.setNextAnswer(QStringLiteral("Make Default"));
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(siteDefaultGroup(volume_.site()), "news");
@@ -285,7 +285,7 @@ TEST_F(InfoPanelTest, ARefusedDefaultGroupSaysSo) {
     QSignalSpy changed(static_cast<GroupInfoView*>(news.infoView()),
                        &GroupInfoView::siteDefaultGroupWasChanged);
     volume_.site().control({{"fail", {{"command", "set_site_default"}, {"mode", "500"}}}});
-    alerts_.setNextAnswer(0);
+    alerts_.setNextAnswer(QStringLiteral("Make Default"));
     QTest::mouseClick(control<QPushButton>(news, "defaultButton"), Qt::LeftButton);
     EXPECT_EQ(news.infoView()->refusalMessage(),
               "news was not made the default group: the site refused it.");
@@ -343,8 +343,8 @@ TEST(LookwellAlertTest, TheMessageBoxShowsTextAsText) {
     Alert alert;
     alert.title = QStringLiteral("<b>index</b> could not be renamed");
     alert.text = QStringLiteral("<img src=\"/dev/zero\">");
-    alert.buttons = {QStringLiteral("OK")};
-    EXPECT_EQ(presenter.runModal(nullptr, alert), 0);
+    alert.buttons = {{QStringLiteral("OK"), Alert::Role::Accept}};
+    EXPECT_EQ(presenter.runModal(nullptr, alert), Alert::Role::Accept);
     ASSERT_EQ(formats.size(), 2u);
     EXPECT_EQ(formats[0], Qt::PlainText);
     EXPECT_EQ(formats[1], Qt::PlainText);

@@ -175,7 +175,7 @@ TEST_F(LookwellAppDelegateTest, MakingAGroupTheDefaultRefreshesEveryPanel) {
     ASSERT_EQ(::setxattr(volume.at("site/index.php").c_str(), "com.fernwick.hits", "7", 1, 0), 0);
     EXPECT_EQ(index.findChild<QLabel*>("hits")->text(), "1843");
 
-    alerts_.setNextAnswer(0);
+    alerts_.setNextAnswer(QStringLiteral("Make Default"));
     QTest::mouseClick(news.findChild<QPushButton*>("defaultButton"), Qt::LeftButton);
     EXPECT_EQ(siteDefaultGroup(volume.site()), "news");
     EXPECT_EQ(site.findChild<QLabel*>("makeDefaultLabel")->text(), "");

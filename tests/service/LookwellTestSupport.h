@@ -77,18 +77,24 @@ class MountedVolume {
     std::unique_ptr<HelperProcess> helper_;
 };
 
-// Answers every alert with the answer it was told, and keeps the alerts.
+// Answers every alert as the user would by pressing the button of the title it was told
+// (the first button until told), and keeps the alerts.
 class ScriptedAlertPresenter : public PanelAlertPresenter {
   public:
-    void setNextAnswer(int answer) { answer_ = answer; }
-    int runModal(QWidget*, const Alert& alert) override {
+    void setNextAnswer(QString buttonTitle) { answer_ = std::move(buttonTitle); }
+    Alert::Role runModal(QWidget*, const Alert& alert) override {
         alerts_.push_back(alert);
-        return answer_;
+        if (answer_.isEmpty()) {
+            return alert.buttons.isEmpty() ? Alert::Role::Accept : alert.buttons.front().role;
+        }
+        EXPECT_TRUE(alert.buttonTitles().contains(answer_))
+            << "no button \"" << answer_.toStdString() << "\"";
+        return alert.roleOf(answer_);
     }
     const std::vector<Alert>& alerts() const { return alerts_; }
 
   private:
-    int answer_ = 0;
+    QString answer_;
     std::vector<Alert> alerts_;
 };
 
