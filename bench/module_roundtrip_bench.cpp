@@ -1,9 +1,9 @@
 // Module round trips against the local site: a reading command (GET) and a changing
 // command (POST), over the kept-alive connection and with a new connection per call.
 #include "DevsiteProcess.h"
-#include "EELog.h"
-#include "EEWebInterface.h"
-#include "SharedUtilities.h"
+#include "model/base/EELog.h"
+#include "model/module/EEWebInterface.h"
+#include "model/base/SharedUtilities.h"
 
 #include <benchmark/benchmark.h>
 

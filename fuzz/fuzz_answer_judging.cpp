@@ -1,8 +1,8 @@
 // Judges arbitrary bytes as a module answer, with each status that matters. The call
 // is marked as a repeat, so a lapsed-session answer never starts a login. With bit 0x40
 // of the second byte the rest is expanded into a deep or huge body (FuzzBodies.h).
-#include "EELog.h"
-#include "ModuleExchange.h"
+#include "model/base/EELog.h"
+#include "model/module/ModuleExchange.h"
 #include "FuzzBodies.h"
 
 #include <cstddef>

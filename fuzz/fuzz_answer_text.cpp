@@ -3,18 +3,18 @@
 // same members, and the tree read out of it is the one its records describe when they
 // are read from nlohmann/json. Inputs that begin with 0xFF become the deep and huge
 // bodies of FuzzBodies.h.
-#include "EEAnswerReading.h"
-#include "EEAnswerText.h"
-#include "EEGlobalVariable.h"
-#include "EEGlobalVariableFolder.h"
-#include "EEGroup.h"
-#include "EEListAllReading.h"
-#include "EERecordReading.h"
-#include "EESnippet.h"
-#include "EESnippetFolder.h"
-#include "EETemplate.h"
+#include "model/module/EEAnswerReading.h"
+#include "model/module/EEAnswerText.h"
+#include "model/site/EEGlobalVariable.h"
+#include "model/site/EEGlobalVariableFolder.h"
+#include "model/site/EEGroup.h"
+#include "model/site/EEListAllReading.h"
+#include "model/site/EERecordReading.h"
+#include "model/site/EESnippet.h"
+#include "model/site/EESnippetFolder.h"
+#include "model/site/EETemplate.h"
 #include "FuzzBodies.h"
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Decodes arbitrary text as Base64; whatever comes out must survive a round trip
 // through the encoder unchanged.
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a control-panel page, looking for the login form.
-#include "ModuleSession.h"
+#include "model/module/ModuleSession.h"
 
 #include <cstddef>
 #include <cstdint>

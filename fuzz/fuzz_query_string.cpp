@@ -1,7 +1,7 @@
 // Parses arbitrary text as a URL query and builds a query from the result. Neither
 // direction escapes anything, but the keys and values that parsing yields hold no "&"
 // and no "=", so parsing the built text must give the same dictionary back.
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <cstddef>
 #include <cstdint>

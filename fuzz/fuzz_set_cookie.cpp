@@ -1,5 +1,5 @@
 // Parses arbitrary text as a Set-Cookie header from a fixed host and path.
-#include "HTTPCookie.h"
+#include "model/http/HTTPCookie.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,21 +1,21 @@
-#include "FWKAppDelegate.h"
+#include "helper/FWKAppDelegate.h"
 
-#include "DBusNoticePoster.h"
-#include "DesktopOpener.h"
-#include "EELog.h"
+#include "platform/DBusNoticePoster.h"
+#include "platform/DesktopOpener.h"
+#include "model/base/EELog.h"
 #include <QUrl>
 
-#include "EESettings.h"
-#include "EESite.h"
-#include "FWKExpressionEngineFilesystemDelegate.h"
-#include "FuseFilesystem.h"
-#include "HTTPClient.h"
-#include "MountTable.h"
+#include "model/base/EESettings.h"
+#include "model/site/EESite.h"
+#include "helper/FWKExpressionEngineFilesystemDelegate.h"
+#include "helper/FuseFilesystem.h"
+#include "model/http/HTTPClient.h"
+#include "platform/MountTable.h"
 #include "QuilletVersion.h"
-#include "VolumeRecords.h"
-#include "SharedUtilities.h"
-#include "Subprocess.h"
-#include "XDGFolders.h"
+#include "platform/VolumeRecords.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/Subprocess.h"
+#include "platform/XDGFolders.h"
 #include <QDBusMessage>
 
 #include <QCoreApplication>
@@ -34,7 +34,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace quillet {
+namespace quillet::helper {
 
 namespace {
 constexpr const char* kSource = "Quillet Helper";
@@ -250,4 +250,4 @@ void FWKAppDelegate::terminationRequested() {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::helper

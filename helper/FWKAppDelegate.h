@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EEInterfaceProtocol.h"
-#include "FWKHelperParameters.h"
-#include "HelperNotifications.h"
+#include "model/module/EEInterfaceProtocol.h"
+#include "model/site/FWKHelperParameters.h"
+#include "model/base/HelperNotifications.h"
 
 #include <QObject>
 #include <QString>
@@ -14,8 +14,11 @@
 #include <vector>
 
 namespace quillet {
-
 class XdgDesktopOpener;
+} // namespace quillet
+
+namespace quillet::helper {
+
 class FWKExpressionEngineFilesystemDelegate;
 class FuseFilesystem;
 
@@ -69,4 +72,4 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     std::string noticeToken_;    // given by the site manager that started us
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,21 +1,21 @@
-#include "FWKExpressionEngineFilesystemDelegate.h"
+#include "helper/FWKExpressionEngineFilesystemDelegate.h"
 
-#include "EEFileNameRules.h"
-#include "EEFileProtocol.h"
-#include "EEFolderProtocol.h"
-#include "EELog.h"
-#include "EEPath.h"
-#include "EEWebInterface.h"
-#include "FWKRenamer.h"
-#include "HelperNotifications.h"
-#include "SiteFailure.h"
-#include "SharedUtilities.h"
+#include "model/site/EEFileNameRules.h"
+#include "model/site/EEFileProtocol.h"
+#include "model/site/EEFolderProtocol.h"
+#include "model/base/EELog.h"
+#include "model/site/EEPath.h"
+#include "model/module/EEWebInterface.h"
+#include "helper/FWKRenamer.h"
+#include "model/base/HelperNotifications.h"
+#include "helper/SiteFailure.h"
+#include "model/base/SharedUtilities.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 
-namespace quillet {
+namespace quillet::helper {
 
 namespace {
 constexpr const char* kTextEncodingAttribute = "com.apple.TextEncoding";
@@ -502,7 +502,10 @@ bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(
     }
     siteFailure(removed.failure(),
                 "could not remove " + path + " from the site; it shows on the volume again");
-    postHelperNotification(FWKNotificationDeleteFailed, {{kNoticePathKey, path}});
+    postHelperNotification(FWKNotificationDeleteFailed,
+                           {{kNoticePathKey, path},
+                            {kNoticeFailureKey, failureKindName(removed.failure().kind)},
+                            {kNoticeReasonKey, loggableText(removed.failure().detail)}});
     invalidate(path, FWKKernelCache::Entry);
     invalidate(parentOfVolumePath(path), FWKKernelCache::Attributes);
     return false;
@@ -570,4 +573,4 @@ int FWKExpressionEngineFilesystemDelegate::removexattr(const std::string&, const
     return 0;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "Bytes.h"
-#include "EEClock.h"
-#include "EEInterfaceProtocol.h"
-#include "EESite.h"
-#include "FWKExtendedAttributes.h"
-#include "FWKFilesystemOperations.h"
-#include "FWKListingChanges.h"
-#include "FWKPendingRemovals.h"
-#include "FWKSaveBuffers.h"
-#include "FWKUnsettledChanges.h"
-#include "HelperNotifications.h"
-#include "RecoveredTexts.h"
+#include "model/base/Bytes.h"
+#include "model/base/EEClock.h"
+#include "model/module/EEInterfaceProtocol.h"
+#include "model/site/EESite.h"
+#include "helper/FWKExtendedAttributes.h"
+#include "helper/FWKFilesystemOperations.h"
+#include "helper/FWKListingChanges.h"
+#include "helper/FWKPendingRemovals.h"
+#include "helper/FWKSaveBuffers.h"
+#include "helper/FWKUnsettledChanges.h"
+#include "model/base/HelperNotifications.h"
+#include "helper/RecoveredTexts.h"
 
 #include <cerrno>
 #include <chrono>
@@ -25,9 +25,12 @@
 #include <vector>
 
 namespace quillet {
-
 class EEFileProtocol;
 class EEFolderProtocol;
+} // namespace quillet
+
+namespace quillet::helper {
+
 class FWKRenamer;
 
 // The filesystem operations of a mounted site, by path: the facade that resolves each
@@ -220,4 +223,4 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     Invalidator invalidator_;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,15 +1,15 @@
 // The saving of FWKExpressionEngineFilesystemDelegate: a buffer's text sent to its item,
 // after the check that nobody changed the item on the site meanwhile; a save that does
 // not reach the site is kept on this computer and told to the site manager.
-#include "FWKExpressionEngineFilesystemDelegate.h"
+#include "helper/FWKExpressionEngineFilesystemDelegate.h"
 
-#include "EEFileProtocol.h"
-#include "EELog.h"
-#include "HelperNotifications.h"
-#include "SharedUtilities.h"
-#include "SiteFailure.h"
+#include "model/site/EEFileProtocol.h"
+#include "model/base/EELog.h"
+#include "model/base/HelperNotifications.h"
+#include "model/base/SharedUtilities.h"
+#include "helper/SiteFailure.h"
 
-namespace quillet {
+namespace quillet::helper {
 
 int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& path, const Bytes& raw,
                                                           const Failure& why) {
@@ -22,8 +22,10 @@ int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& pat
               " could not be kept anywhere on this computer; it is lost unless the writer "
               "still has it");
     }
-    postHelperNotification(FWKNotificationSaveFailed,
-                           {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
+    postHelperNotification(FWKNotificationSaveFailed, {{kNoticePathKey, path},
+                                                       {kNoticeRecoveredKey, kept.value_or("")},
+                                                       {kNoticeFailureKey, failureKindName(why.kind)},
+                                                       {kNoticeReasonKey, loggableText(why.detail)}});
     if (!kept) {
         postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }
@@ -106,4 +108,4 @@ int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
     return result;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

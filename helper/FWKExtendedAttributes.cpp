@@ -1,18 +1,18 @@
-#include "FWKExtendedAttributes.h"
+#include "helper/FWKExtendedAttributes.h"
 
-#include "EEFileNameRules.h"
-#include "EEFileProtocol.h"
-#include "EEFolderProtocol.h"
-#include "EELog.h"
-#include "EESite.h"
-#include "SharedUtilities.h"
-#include "SiteFailure.h"
-#include "VolumeAttributes.h"
+#include "model/site/EEFileNameRules.h"
+#include "model/site/EEFileProtocol.h"
+#include "model/site/EEFolderProtocol.h"
+#include "model/base/EELog.h"
+#include "model/site/EESite.h"
+#include "model/base/SharedUtilities.h"
+#include "helper/SiteFailure.h"
+#include "model/base/VolumeAttributes.h"
 
 #include <cerrno>
 #include <optional>
 
-namespace quillet {
+namespace quillet::helper {
 
 namespace {
 
@@ -137,4 +137,4 @@ int FWKExtendedAttributes::set(const std::string& path,
     return 0;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

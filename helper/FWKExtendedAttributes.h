@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VolumeAttributes.h"
+#include "model/base/VolumeAttributes.h"
 
 #include <cstddef>
 #include <memory>
@@ -8,10 +8,13 @@
 #include <vector>
 
 namespace quillet {
-
 class EEFileProtocol;
 class EEFolderProtocol;
 class EESite;
+} // namespace quillet
+
+namespace quillet::helper {
+
 
 // Owns the extended attributes of the volume's items, the names in the "com.fernwick."
 // namespace through which the info panels read and change a site's settings: "class"
@@ -40,4 +43,4 @@ class FWKExtendedAttributes {
     EESite& site_;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EEClock.h"
+#include "model/base/EEClock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,8 +13,11 @@
 #include <vector>
 
 namespace quillet {
-
 class EERequestGate;
+} // namespace quillet
+
+namespace quillet::helper {
+
 
 // What a path reports to the kernel, before the FUSE glue adds owner and modes.
 struct FWKItemAttributes {
@@ -105,4 +108,4 @@ class FWKFilesystemOperations {
 // operations: it becomes EIO, and is logged.
 long kernelResult(long result, const char* operation, std::size_t largestCount = 0);
 
-} // namespace quillet
+} // namespace quillet::helper

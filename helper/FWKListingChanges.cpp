@@ -1,8 +1,8 @@
-#include "FWKListingChanges.h"
+#include "helper/FWKListingChanges.h"
 
-#include "EEPath.h"
+#include "model/site/EEPath.h"
 
-namespace quillet {
+namespace quillet::helper {
 
 std::vector<std::pair<std::string, FWKKernelCache>>
 FWKListingChanges::notice(const std::string& folder, const std::vector<Entry>& entries) {
@@ -25,4 +25,4 @@ FWKListingChanges::notice(const std::string& folder, const std::vector<Entry>& e
     return changed;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FWKFilesystemOperations.h"
+#include "helper/FWKFilesystemOperations.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet {
+namespace quillet::helper {
 
 // Owns, in live mode, what each folder's last listing showed: a listing reloaded from
 // the site may have lost names or changed sizes and times, which the kernel still holds.
@@ -37,4 +37,4 @@ class FWKListingChanges {
     std::map<std::string, std::map<std::string, Shown>> listings_;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,8 +1,8 @@
-#include "FWKPendingRemovals.h"
+#include "helper/FWKPendingRemovals.h"
 
-#include "EEPath.h"
+#include "model/site/EEPath.h"
 
-namespace quillet {
+namespace quillet::helper {
 
 void FWKPendingRemovals::schedule(const std::string& path, std::optional<std::string> parkedAs) {
     const EEClock::time_point due = clock_->now() + kGrace;
@@ -79,4 +79,4 @@ void FWKPendingRemovals::renameFolder(const std::string& from, const std::string
     }
 }
 
-} // namespace quillet
+} // namespace quillet::helper

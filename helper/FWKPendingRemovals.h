@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EEClock.h"
+#include "model/base/EEClock.h"
 
 #include <chrono>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet {
+namespace quillet::helper {
 
 // Owns the removals that wait. An item whose name goes away (unlink, or a rename to a
 // scratch name, which is how vim, emacs, gio and JetBrains move the original aside) is
@@ -57,4 +57,4 @@ class FWKPendingRemovals {
     std::map<std::string, Removal> removals_;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,12 +1,12 @@
-#include "FWKRenamer.h"
+#include "helper/FWKRenamer.h"
 
-#include "EEFileProtocol.h"
-#include "EEFolderProtocol.h"
-#include "EELog.h"
-#include "EEPath.h"
-#include "SiteFailure.h"
+#include "model/site/EEFileProtocol.h"
+#include "model/site/EEFolderProtocol.h"
+#include "model/base/EELog.h"
+#include "model/site/EEPath.h"
+#include "helper/SiteFailure.h"
 
-namespace quillet {
+namespace quillet::helper {
 
 
 
@@ -268,4 +268,4 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
     return 0;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

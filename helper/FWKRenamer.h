@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FWKExpressionEngineFilesystemDelegate.h"
+#include "helper/FWKExpressionEngineFilesystemDelegate.h"
 
 #include <string>
 
-namespace quillet {
+namespace quillet::helper {
 
 // Owns what a rename on the volume means, and carries it out with the delegate's parts:
 // - a scratch folder, or a scratch file to a scratch name: moved here, nothing sent;
@@ -46,4 +46,4 @@ class FWKRenamer {
     FWKExpressionEngineFilesystemDelegate& volume_;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,11 +1,11 @@
-#include "FWKSaveBuffers.h"
+#include "helper/FWKSaveBuffers.h"
 
-#include "EEPath.h"
+#include "model/site/EEPath.h"
 
 #include <algorithm>
 #include <cerrno>
 
-namespace quillet {
+namespace quillet::helper {
 
 bool FWKSaveBuffers::isLocal(const std::string& path) const {
     if (cache_.hasFolder(path)) {
@@ -194,4 +194,4 @@ std::vector<std::string> FWKSaveBuffers::pathsBelow(const std::string& folder) c
     return paths;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Bytes.h"
-#include "SharedUtilities.h"
-#include "TemporaryItemsCache.h"
+#include "model/base/Bytes.h"
+#include "model/base/SharedUtilities.h"
+#include "model/base/TemporaryItemsCache.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet {
+namespace quillet::helper {
 
 // Owns what is written to the volume before it goes anywhere: the buffer of each path
 // being saved (its bytes, the text encoding recorded for it, what of it the site has
@@ -89,4 +89,4 @@ class FWKSaveBuffers {
     std::uint64_t changeCount_ = 0;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,11 +1,11 @@
-#include "FWKUnsettledChanges.h"
+#include "helper/FWKUnsettledChanges.h"
 
-#include "EEFolderProtocol.h"
-#include "EELog.h"
-#include "EEPath.h"
-#include "EESite.h"
+#include "model/site/EEFolderProtocol.h"
+#include "model/base/EELog.h"
+#include "model/site/EEPath.h"
+#include "model/site/EESite.h"
 
-namespace quillet {
+namespace quillet::helper {
 
 void FWKUnsettledChanges::note(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
@@ -68,4 +68,4 @@ void FWKUnsettledChanges::settle(const FWKFilesystemOperations::Invalidator& inv
     }
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "FWKFilesystemOperations.h"
+#include "helper/FWKFilesystemOperations.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
 namespace quillet {
-
 class EESite;
+} // namespace quillet
+
+namespace quillet::helper {
+
 
 // Owns what the site may hold differently from the tree: a change that went out and got
 // no answer (a time-out, a dropped connection) may or may not have been carried out. The
@@ -31,4 +34,4 @@ class FWKUnsettledChanges {
     bool groups_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -72,12 +72,12 @@
 //   attribute, ours too): ls -l and other coreutils then stop asking for the rest of
 //   the volume instead of sending two requests per file.
 
-#include "FuseFilesystemImpl.h"
-#include "FuseLane.h"
+#include "helper/FuseFilesystemImpl.h"
+#include "helper/FuseLane.h"
 
-#include "EELog.h"
-#include "EEPath.h"
-#include "Subprocess.h"
+#include "model/base/EELog.h"
+#include "model/site/EEPath.h"
+#include "platform/Subprocess.h"
 
 #include <cerrno>
 #include <climits>
@@ -91,7 +91,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quillet {
+namespace quillet::helper {
 
 namespace {
 // libfuse reports its errors through this; the last one explains a failed mount.
@@ -394,4 +394,4 @@ void FuseFilesystem::unmount() {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet {
+namespace quillet::helper {
 
 class FWKFilesystemOperations;
 
@@ -43,4 +43,4 @@ class FuseFilesystem : public QObject {
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace quillet
+} // namespace quillet::helper

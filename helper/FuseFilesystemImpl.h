@@ -26,12 +26,12 @@
 #define FUSE_USE_VERSION 31
 #endif
 
-#include "EEClock.h"
-#include "EELog.h"
-#include "EEPath.h"
-#include "EERequestGate.h"
-#include "FWKFilesystemOperations.h"
-#include "FuseFilesystem.h"
+#include "model/base/EEClock.h"
+#include "model/base/EELog.h"
+#include "model/site/EEPath.h"
+#include "model/module/EERequestGate.h"
+#include "helper/FWKFilesystemOperations.h"
+#include "helper/FuseFilesystem.h"
 
 #include <QMetaObject>
 #include <atomic>
@@ -48,7 +48,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace quillet {
+namespace quillet::helper {
 
 // Brackets the helper's requests to the site, which go one at a time whoever sends
 // them. A thread that holds `serving` may lend its lock to the gate (Lend) for one call
@@ -442,4 +442,4 @@ class Turn {
     std::optional<ServingGate::Lend> lent_; // given back before lock_ unlocks
 };
 
-} // namespace quillet
+} // namespace quillet::helper

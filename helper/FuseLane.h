@@ -16,7 +16,7 @@
 #include <linux/fuse.h>
 #include <optional>
 
-namespace quillet {
+namespace quillet::helper {
 
 enum class Lane { Memory, Changes, MemoryWhenIdle, MemoryWhenIdleAndSent };
 
@@ -78,4 +78,4 @@ constexpr Lane laneOf(const LaneFields& request) {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::helper

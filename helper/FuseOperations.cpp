@@ -3,10 +3,10 @@
 // decides what a request means. Every answer goes through kernelResult, so an answer
 // out of range becomes EIO in one place.
 
-#include "FuseFilesystemImpl.h"
+#include "helper/FuseFilesystemImpl.h"
 
-#include "EELog.h"
-#include "EEPath.h"
+#include "model/base/EELog.h"
+#include "model/site/EEPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quillet {
+namespace quillet::helper {
 
 long kernelResult(long result, const char* operation, std::size_t largestCount) {
     const std::size_t largest = std::min<std::size_t>(largestCount, INT_MAX);
@@ -415,4 +415,4 @@ struct fuse_operations makeOperations() {
     return ops;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,8 +1,8 @@
-#include "RecoveredTexts.h"
+#include "helper/RecoveredTexts.h"
 
-#include "EEFileNameRules.h"
-#include "EELog.h"
-#include "XDGFolders.h"
+#include "model/site/EEFileNameRules.h"
+#include "model/base/EELog.h"
+#include "platform/XDGFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace quillet {
+namespace quillet::helper {
 
 namespace {
 // A path component that cannot climb out of the folder or name a hidden one by accident.
@@ -178,4 +178,4 @@ std::optional<std::string> RecoveredTexts::keepUnder(const std::string& root,
     return std::nullopt;
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Bytes.h"
+#include "model/base/Bytes.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace quillet {
+namespace quillet::helper {
 
 // Where the text of a save that did not reach the site is kept, so that a refused
 // or unreachable save never loses what the writer wrote:
@@ -58,4 +58,4 @@ class RecoveredTexts {
     std::string volumeName_ = "Quillet";
 };
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -1,10 +1,10 @@
-#include "SiteFailure.h"
+#include "helper/SiteFailure.h"
 
-#include "EELog.h"
-#include "HelperNotifications.h"
-#include "SharedUtilities.h"
+#include "model/base/EELog.h"
+#include "model/base/HelperNotifications.h"
+#include "model/base/SharedUtilities.h"
 
-namespace quillet {
+namespace quillet::helper {
 
 int siteFailure(const Failure& failure, const std::string& what) {
     EELog(what + " (" + failureKindName(failure.kind) + "): " + loggableText(failure.detail));
@@ -12,4 +12,4 @@ int siteFailure(const Failure& failure, const std::string& what) {
     return -errnoForFailure(failure.kind);
 }
 
-} // namespace quillet
+} // namespace quillet::helper

@@ -3,9 +3,9 @@
 //
 // Mounts one site as a volume until it is unmounted (fusermount3 -u, or SIGTERM,
 // SIGINT, SIGHUP), then logs out and exits. Progress is told by D-Bus notices.
-#include "FWKAppDelegate.h"
-#include "HTTPClient.h"
-#include "SystemLog.h"
+#include "helper/FWKAppDelegate.h"
+#include "model/http/HTTPClient.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
     quillet::installSystemLog("quillet-fuse-helper");
     QCoreApplication application(argc, argv);
-    quillet::FWKAppDelegate delegate;
+    quillet::helper::FWKAppDelegate delegate;
 
     QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &delegate, [&] {

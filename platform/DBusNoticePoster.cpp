@@ -1,6 +1,6 @@
-#include "DBusNoticePoster.h"
+#include "platform/DBusNoticePoster.h"
 
-#include "EELog.h"
+#include "model/base/EELog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

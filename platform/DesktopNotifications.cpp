@@ -1,6 +1,6 @@
-#include "DesktopNotifications.h"
+#include "platform/DesktopNotifications.h"
 
-#include "EELog.h"
+#include "model/base/EELog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

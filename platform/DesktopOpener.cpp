@@ -1,7 +1,7 @@
-#include "DesktopOpener.h"
+#include "platform/DesktopOpener.h"
 
-#include "EELog.h"
-#include "WatchedProcess.h"
+#include "model/base/EELog.h"
+#include "platform/WatchedProcess.h"
 
 #include <algorithm>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "Keyring.h"
+#include "platform/Keyring.h"
 
 // libsecret's headers use "signals" as a name, which Qt defines as a macro.
 #undef signals

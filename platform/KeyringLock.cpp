@@ -1,6 +1,6 @@
-#include "KeyringLock.h"
+#include "platform/KeyringLock.h"
 
-#include "EELog.h"
+#include "model/base/EELog.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

@@ -1,7 +1,7 @@
-#include "MountTable.h"
+#include "platform/MountTable.h"
 
-#include "Subprocess.h"
-#include "XDGFolders.h"
+#include "platform/Subprocess.h"
+#include "platform/XDGFolders.h"
 
 #include <QSocketNotifier>
 #include <algorithm>

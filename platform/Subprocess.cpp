@@ -1,4 +1,4 @@
-#include "Subprocess.h"
+#include "platform/Subprocess.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "SystemLog.h"
+#include "platform/SystemLog.h"
 
-#include "EELog.h"
+#include "model/base/EELog.h"
 
 #include <cstdio>
 #include <syslog.h>

@@ -1,7 +1,7 @@
-#include "VolumeRecords.h"
+#include "platform/VolumeRecords.h"
 
-#include "EELog.h"
-#include "XDGFolders.h"
+#include "model/base/EELog.h"
+#include "platform/XDGFolders.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

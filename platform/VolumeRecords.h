@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HelperNotifications.h"
+#include "model/base/HelperNotifications.h"
 
 #include <string>
 #include <sys/types.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Subprocess.h"
+#include "platform/Subprocess.h"
 
 #include <QObject>
 #include <QString>

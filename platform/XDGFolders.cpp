@@ -1,4 +1,4 @@
-#include "XDGFolders.h"
+#include "platform/XDGFolders.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "AlertPresenter.h"
+#include "service/AlertPresenter.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 Alert::Role MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& alert) {
     QMessageBox box(window);
@@ -55,4 +55,4 @@ Alert::Role MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& ale
     return alert.dismissedRole();
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -3,11 +3,11 @@
 // Puts a question to the user and waits for the answer. The panels ask through this
 // one seam, so tests answer without a dialog on screen.
 
-#include "Alert.h"
+#include "platform/Alert.h"
 
 class QWidget;
 
-namespace quillet {
+namespace quillet::lookwell {
 
 // A panel's question: the Alert's title, text, style and buttons (its kind is always a
 // sheet on the panel).
@@ -25,4 +25,4 @@ class MessageBoxAlertPresenter final : public PanelAlertPresenter {
     Alert::Role runModal(QWidget* window, const Alert& alert) override;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -1,9 +1,9 @@
-#include "FileManagerEntries.h"
+#include "service/FileManagerEntries.h"
 
-#include "EELog.h"
-#include "EESettings.h"
-#include "Subprocess.h"
-#include "XDGFolders.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "platform/Subprocess.h"
+#include "platform/XDGFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 namespace {
 
@@ -500,4 +500,4 @@ FileManagerEntries::mergeThunarAction(const std::optional<std::string>& existing
     return merged;
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

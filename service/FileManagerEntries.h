@@ -18,7 +18,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 class FileManagerEntries {
   public:
@@ -79,4 +79,4 @@ class FileManagerEntries {
     std::vector<std::string> written_;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

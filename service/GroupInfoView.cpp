@@ -1,14 +1,14 @@
-#include "GroupInfoView.h"
+#include "service/GroupInfoView.h"
 
-#include "InfoPanelRules.h"
-#include "ItemInfo.h"
+#include "service/InfoPanelRules.h"
+#include "service/ItemInfo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 GroupInfoView::GroupInfoView(ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
                              QWidget* parent)
@@ -87,4 +87,4 @@ void GroupInfoView::makeDefault() {
     emit siteDefaultGroupWasChanged(this);
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

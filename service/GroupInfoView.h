@@ -3,13 +3,13 @@
 // A template group's panel: its name, whether it is the site's default group, and a
 // button that makes it the default after asking.
 
-#include "AlertPresenter.h"
-#include "InfoView.h"
+#include "service/AlertPresenter.h"
+#include "service/InfoView.h"
 
 class QLabel;
 class QPushButton;
 
-namespace quillet {
+namespace quillet::lookwell {
 
 class GroupInfoView : public InfoView {
     Q_OBJECT
@@ -33,4 +33,4 @@ class GroupInfoView : public InfoView {
     QPushButton* defaultButton_ = nullptr;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

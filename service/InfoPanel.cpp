@@ -1,13 +1,13 @@
-#include "InfoPanel.h"
+#include "service/InfoPanel.h"
 
-#include "GroupInfoView.h"
-#include "TemplateInfoView.h"
-#include "VariableInfoView.h"
+#include "service/GroupInfoView.h"
+#include "service/TemplateInfoView.h"
+#include "service/VariableInfoView.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 InfoPanel::InfoPanel(InfoPanelKind kind, ItemFileSystem& fileSystem, PanelAlertPresenter& alerts,
                      QWidget* parent)
@@ -39,4 +39,4 @@ void InfoPanel::closeEvent(QCloseEvent* event) {
     emit windowWillClose(this);
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

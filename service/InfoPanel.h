@@ -3,12 +3,12 @@
 // One panel: a window holding one info view. The view takes the keyboard first and
 // hears of the window's closing, so that a change still waiting is written.
 
-#include "InfoPanelRules.h"
-#include "InfoView.h"
+#include "service/InfoPanelRules.h"
+#include "service/InfoView.h"
 
 #include <QWidget>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 class PanelAlertPresenter;
 class ItemFileSystem;
@@ -34,4 +34,4 @@ class InfoPanel : public QWidget {
     InfoView* view_ = nullptr;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

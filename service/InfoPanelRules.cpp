@@ -1,4 +1,4 @@
-#include "InfoPanelRules.h"
+#include "service/InfoPanelRules.h"
 
 #include <array>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 namespace {
 
@@ -239,4 +239,4 @@ std::string modifiedDateText(std::chrono::system_clock::time_point when, const i
     return utf8;
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

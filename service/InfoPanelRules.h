@@ -1,12 +1,12 @@
 #pragma once
 
-#include "VolumeAttributes.h"
+#include "model/base/VolumeAttributes.h"
 
 // What the info panels show and do, as plain functions of what they read: the size
 // and refresh-time texts, the tags of the two pop-up menus, the images, the panel an
 // item gets, and the path a type change renames a template to.
 
-#include "EEFileNameRules.h"
+#include "model/site/EEFileNameRules.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +21,7 @@ class Locale;
 class TimeZone;
 U_NAMESPACE_END
 
-namespace quillet {
+namespace quillet::lookwell {
 
 // "%i bytes" up to 1022 bytes; above, KB, MB or GB with one decimal, worked out in
 // single precision. The steps are at 1022 bytes and 1023.0 units, not 1024: 1023 bytes
@@ -109,4 +109,4 @@ std::string modifiedDateText(std::chrono::system_clock::time_point when,
                              const icu::Locale* locale = nullptr,
                              const icu::TimeZone* zone = nullptr);
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -1,7 +1,7 @@
-#include "InfoView.h"
+#include "service/InfoView.h"
 
-#include "InfoPanelRules.h"
-#include "LookwellImages.h"
+#include "service/InfoPanelRules.h"
+#include "service/LookwellImages.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 QLabel* makeValueLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -198,4 +198,4 @@ void InfoView::clearRefusal() {
     refusal_->hide();
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -5,8 +5,8 @@
 // is not on a Quillet volume, and the panel's keys (Ctrl+W closes the panel, Ctrl+Q
 // quits Lookwell).
 
-#include "ItemFileSystem.h"
-#include "ItemInfo.h"
+#include "service/ItemFileSystem.h"
+#include "service/ItemInfo.h"
 
 #include <QString>
 #include <QStyle>
@@ -15,7 +15,7 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace quillet {
+namespace quillet::lookwell {
 
 class InfoView : public QWidget {
     Q_OBJECT
@@ -93,4 +93,4 @@ class InfoView : public QWidget {
 // A text field that shows a value: selectable with the mouse, never editable.
 QLabel* makeValueLabel(const QString& objectName, QWidget* parent);
 
-} // namespace quillet
+} // namespace quillet::lookwell

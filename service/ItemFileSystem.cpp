@@ -1,4 +1,4 @@
-#include "ItemFileSystem.h"
+#include "service/ItemFileSystem.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 namespace {
 
@@ -117,4 +117,4 @@ int LocalItemFileSystem::moveItemAtPathToPath(const std::string& from, const std
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

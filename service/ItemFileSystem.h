@@ -5,7 +5,7 @@
 // each write into a module call) and the rename that changes a template's type.
 // Failures are errno values; nothing throws.
 
-#include "Bytes.h"
+#include "model/base/Bytes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 struct ItemFileAttributes {
     bool isDirectory = false;
@@ -68,4 +68,4 @@ class LocalItemFileSystem final : public ItemFileSystem {
     int moveItemAtPathToPath(const std::string& from, const std::string& to) override;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

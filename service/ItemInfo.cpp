@@ -1,13 +1,13 @@
-#include "ItemInfo.h"
+#include "service/ItemInfo.h"
 
-#include "VolumeAttributes.h"
+#include "model/base/VolumeAttributes.h"
 
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <climits>
 #include <unicode/ustring.h>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 bool isValidUTF8(const Bytes& bytes) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
@@ -67,4 +67,4 @@ bool ItemInfo::truthAttribute(const std::string& name) const {
     return truthValue(&value);
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

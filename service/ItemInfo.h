@@ -4,13 +4,13 @@
 // item lists, each value taken as UTF-8 text. An attribute that is missing, cannot be
 // read or is not UTF-8 has no text; a panel shows that as empty, 0 or false.
 
-#include "ItemFileSystem.h"
+#include "service/ItemFileSystem.h"
 
 #include <map>
 #include <optional>
 #include <string>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 class ItemInfo {
   public:
@@ -43,4 +43,4 @@ class ItemInfo {
 // True when the bytes are well-formed UTF-8.
 bool isValidUTF8(const Bytes& bytes);
 
-} // namespace quillet
+} // namespace quillet::lookwell

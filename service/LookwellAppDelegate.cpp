@@ -1,10 +1,10 @@
-#include "LookwellAppDelegate.h"
+#include "service/LookwellAppDelegate.h"
 
-#include "EELog.h"
-#include "GroupInfoView.h"
-#include "ItemFileSystem.h"
-#include "ItemInfo.h"
-#include "MountTable.h"
+#include "model/base/EELog.h"
+#include "service/GroupInfoView.h"
+#include "service/ItemFileSystem.h"
+#include "service/ItemInfo.h"
+#include "platform/MountTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <set>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 namespace {
 
@@ -189,4 +189,4 @@ void LookwellAppDelegate::quitAtNextTurn(bool whenIdle) {
     });
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

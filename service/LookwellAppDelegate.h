@@ -6,7 +6,7 @@
 // a group was made the site's default, tells a panel when its volume has gone, and quits
 // when the last panel has closed.
 
-#include "InfoPanel.h"
+#include "service/InfoPanel.h"
 
 #include <QObject>
 #include <QString>
@@ -18,10 +18,13 @@
 #include <vector>
 
 namespace quillet {
+class MountWatcher;
+} // namespace quillet
+
+namespace quillet::lookwell {
 
 class PanelAlertPresenter;
 class ItemFileSystem;
-class MountWatcher;
 
 class LookwellAppDelegate : public QObject {
     Q_OBJECT
@@ -75,4 +78,4 @@ class LookwellAppDelegate : public QObject {
     bool quitting_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -1,8 +1,8 @@
-#include "LookwellArguments.h"
+#include "service/LookwellArguments.h"
 
 #include <QUrl>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 namespace {
 
@@ -123,4 +123,4 @@ QString LookwellArguments::usage() {
         "\"--\" ends the options: every argument after it is an item.\n");
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 struct LookwellArguments {
     enum class Action { ShowPanels, InstallFileManagerEntries, Help, Version, Invalid };
@@ -38,4 +38,4 @@ struct LookwellArguments {
     static QString usage();
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

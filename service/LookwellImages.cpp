@@ -1,11 +1,11 @@
-#include "LookwellImages.h"
+#include "service/LookwellImages.h"
 
-#include "EESettings.h"
+#include "model/base/EESettings.h"
 
 #include <QImage>
 #include <cmath>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 QString lookwellImagePath(const QString& name) {
     return QString::fromStdString(resourcePath("lookwell/images/" + name.toStdString()));
@@ -24,4 +24,4 @@ QPixmap lookwellImage(const QString& name, int size, qreal devicePixelRatio) {
     return pixmap;
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

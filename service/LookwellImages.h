@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QString>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 // Side of the image at the top of a panel, in device-independent pixels.
 inline constexpr int kPanelImageSize = 64;
@@ -15,4 +15,4 @@ QPixmap lookwellImage(const QString& name, int size, qreal devicePixelRatio);
 // The file of an image; it need not exist.
 QString lookwellImagePath(const QString& name);
 
-} // namespace quillet
+} // namespace quillet::lookwell

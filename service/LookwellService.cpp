@@ -1,6 +1,6 @@
-#include "LookwellService.h"
+#include "service/LookwellService.h"
 
-#include "EELog.h"
+#include "model/base/EELog.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -8,7 +8,7 @@
 #include <QDBusReply>
 #include <unistd.h>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 namespace {
 
@@ -118,4 +118,4 @@ void LookwellService::ActivateAction(const QString& actionName, const QVariantLi
     }
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

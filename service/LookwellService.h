@@ -12,7 +12,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 inline constexpr const char* kLookwellServiceName = "com.fernwick.Lookwell";
 inline constexpr const char* kLookwellObjectPath = "/com/fernwick/Lookwell";
@@ -62,4 +62,4 @@ class LookwellService : public QObject, protected QDBusContext {
     QString lastError_;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

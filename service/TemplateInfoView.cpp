@@ -1,7 +1,7 @@
-#include "TemplateInfoView.h"
+#include "service/TemplateInfoView.h"
 
-#include "InfoPanelRules.h"
-#include "LookwellImages.h"
+#include "service/InfoPanelRules.h"
+#include "service/LookwellImages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <initializer_list>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 namespace {
 
@@ -251,4 +251,4 @@ void TemplateInfoView::updateCacheRefreshTime() {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -4,8 +4,8 @@
 // type (changed by renaming the file), the PHP stage and the cache refresh time
 // (written as extended attributes, which the volume sends to the site).
 
-#include "InfoView.h"
-#include "ItemInfo.h"
+#include "service/InfoView.h"
+#include "service/ItemInfo.h"
 
 #include <QTimer>
 
@@ -13,7 +13,7 @@ class QComboBox;
 class QLabel;
 class QSlider;
 
-namespace quillet {
+namespace quillet::lookwell {
 
 class TemplateInfoView : public InfoView {
     Q_OBJECT
@@ -52,4 +52,4 @@ class TemplateInfoView : public InfoView {
     ItemInfo item_;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

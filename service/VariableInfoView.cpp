@@ -1,11 +1,11 @@
-#include "VariableInfoView.h"
+#include "service/VariableInfoView.h"
 
-#include "InfoPanelRules.h"
-#include "ItemInfo.h"
+#include "service/InfoPanelRules.h"
+#include "service/ItemInfo.h"
 
 #include <QLabel>
 
-namespace quillet {
+namespace quillet::lookwell {
 
 VariableInfoView::VariableInfoView(ItemFileSystem& fileSystem, QWidget* parent)
     : InfoView(fileSystem, parent) {
@@ -32,4 +32,4 @@ void VariableInfoView::setFilePath(const QString& path) {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -3,11 +3,11 @@
 // The panel of a snippet, a global variable, or one of their two folders: the name as
 // a template refers to it, and the kind's image and window title.
 
-#include "InfoView.h"
+#include "service/InfoView.h"
 
 class QLabel;
 
-namespace quillet {
+namespace quillet::lookwell {
 
 class VariableInfoView : public InfoView {
     Q_OBJECT
@@ -21,4 +21,4 @@ class VariableInfoView : public InfoView {
     QLabel* description_ = nullptr;
 };
 
-} // namespace quillet
+} // namespace quillet::lookwell

@@ -1,13 +1,13 @@
-#include "AMURLLoader.h"
+#include "app/core/AMURLLoader.h"
 
-#include "HTTPClient.h"
+#include "model/http/HTTPClient.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
 
-namespace quillet {
+namespace quillet::manager {
 
 void AMURLLoader::load(const QUrl& url, QObject* context, Done done, long timeoutSeconds) {
     QPointer<QObject> target(context);
@@ -52,4 +52,4 @@ void AMURLLoader::load(const QUrl& url, QObject* context, Done done, long timeou
         });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace quillet {
+namespace quillet::manager {
 
 // A one-shot GET of a URL through the shared HTTP client (redirects followed), run on
 // a thread of Qt's global pool. `done` runs on the main thread afterwards, unless
@@ -28,4 +28,4 @@ class AMURLLoader {
     static void load(const QUrl& url, QObject* context, Done done, long timeoutSeconds = 20);
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,9 +1,9 @@
-#include "AlertCatalogue.h"
+#include "app/core/AlertCatalogue.h"
 
-#include "EESettings.h"
-#include "EESiteProfile.h"
+#include "model/base/EESettings.h"
+#include "app/core/EESiteProfile.h"
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 QString setting(const char* key, const QString& fallback = {}) {
@@ -351,4 +351,4 @@ Alert AlertCatalogue::nothingToOpenWith(const QUrl& url) {
                  {{QStringLiteral("Ok"), Role::Accept}});
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Alert.h"
+#include "platform/Alert.h"
 
 #include <QString>
 #include <QUrl>
 #include <optional>
 
-namespace quillet {
+namespace quillet::manager {
 
 class EESiteProfile;
 
@@ -79,4 +79,4 @@ class AlertCatalogue {
     Deployment deployment_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HelperNotifications.h"
+#include "model/base/HelperNotifications.h"
 
-namespace quillet {
+namespace quillet::manager {
 
 // The site manager's identity in the notices its own short-lived module clients post
 // (site label, login page): "source" "Quillet App" only, so no profile takes them.
@@ -11,4 +11,4 @@ class AppSiteIdentity : public FWKSiteIdentityProtocol {
     SiteIdentity siteIdentity() const override { return {{"source", "Quillet App"}}; }
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,7 +1,7 @@
-#include "AutostartEntry.h"
+#include "app/core/AutostartEntry.h"
 
-#include "EELog.h"
-#include "XDGFolders.h"
+#include "model/base/EELog.h"
+#include "platform/XDGFolders.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool AutostartEntry::setWanted(bool wanted) const {
     return true;
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quillet {
+namespace quillet::manager {
 
 // The desktop's autostart entry that starts the site manager when the user logs in,
 // for the sites marked "Connect when I log in":
@@ -32,4 +32,4 @@ class AutostartEntry {
     QString program_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

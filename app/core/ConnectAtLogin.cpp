@@ -1,11 +1,11 @@
-#include "ConnectAtLogin.h"
+#include "app/core/ConnectAtLogin.h"
 
-#include "EELog.h"
-#include "EESiteProfile.h"
-#include "HeldKeyring.h"
-#include "SiteReachability.h"
+#include "model/base/EELog.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/HeldKeyring.h"
+#include "app/core/SiteReachability.h"
 
-namespace quillet {
+namespace quillet::manager {
 
 ConnectAtLogin::ConnectAtLogin(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
@@ -110,4 +110,4 @@ void ConnectAtLogin::connectWhenReachable() {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyringLock.h"
+#include "platform/KeyringLock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 class EESiteProfile;
 class HeldKeyring;
@@ -43,7 +43,7 @@ class ConnectAtLogin : public QObject {
     Stage stage() const { return stage_; }
 
   signals:
-    void stageChanged(quillet::ConnectAtLogin::Stage stage);
+    void stageChanged(quillet::manager::ConnectAtLogin::Stage stage);
 
   private:
     void setStage(Stage stage);
@@ -58,4 +58,4 @@ class ConnectAtLogin : public QObject {
     bool prompted_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

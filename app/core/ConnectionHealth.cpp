@@ -1,9 +1,9 @@
-#include "ConnectionHealth.h"
+#include "app/core/ConnectionHealth.h"
 
-#include "AMURLLoader.h"
-#include "EELog.h"
+#include "app/core/AMURLLoader.h"
+#include "model/base/EELog.h"
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 // Often enough to say "back" soon after the site is, seldom enough to cost nothing.
@@ -66,4 +66,4 @@ void ConnectionHealth::probe() {
         kProbeTimeoutSeconds);
 }
 
-} // namespace quillet
+} // namespace quillet::manager

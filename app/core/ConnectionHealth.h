@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <chrono>
 
-namespace quillet {
+namespace quillet::manager {
 
 // Whether a connected site answers. The helper tells when a request found the site out
 // of reach and when one got through again; in between, the site manager asks the
@@ -47,4 +47,4 @@ class ConnectionHealth : public QObject {
     bool probing_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

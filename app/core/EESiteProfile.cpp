@@ -1,23 +1,23 @@
-#include "EESiteProfile.h"
+#include "app/core/EESiteProfile.h"
 
-#include "EELog.h"
-#include "EESettings.h"
-#include "FWKHelperParameters.h"
-#include "HelperLauncher.h"
-#include "ProfileKeyring.h"
-#include "MountTable.h"
-#include "SharedUtilities.h"
-#include "SiteLabel.h"
-#include "UserDefaults.h"
-#include "ValueTransformers.h"
-#include "WatchedProcess.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "model/site/FWKHelperParameters.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/ProfileKeyring.h"
+#include "platform/MountTable.h"
+#include "model/base/SharedUtilities.h"
+#include "app/core/SiteLabel.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/ValueTransformers.h"
+#include "platform/WatchedProcess.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
-namespace quillet {
+namespace quillet::manager {
 
 QString EESiteProfile::fromUTF8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -239,4 +239,4 @@ void EESiteProfile::reportKeyring(const std::string& error) {
     emit keyringUnavailable(fromUTF8(error));
 }
 
-} // namespace quillet
+} // namespace quillet::manager

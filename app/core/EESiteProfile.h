@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ConnectionHealth.h"
-#include "EEInterfaceProtocol.h"
-#include "HelperNotifications.h"
-#include "Keyring.h"
-#include "SiteFavicon.h"
-#include "WatchedProcess.h"
+#include "app/core/ConnectionHealth.h"
+#include "model/module/EEInterfaceProtocol.h"
+#include "model/base/HelperNotifications.h"
+#include "platform/Keyring.h"
+#include "app/core/SiteFavicon.h"
+#include "platform/WatchedProcess.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 class HelperLauncher;
 class ProfileKeyring;
@@ -238,4 +238,4 @@ class EESiteProfile : public QObject {
     SiteFavicon favicon_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,18 +1,18 @@
 // A site's connection: its helper started, watched and ejected, and the notices that
 // its helpers post, taken only from them.
-#include "EESiteProfile.h"
+#include "app/core/EESiteProfile.h"
 
-#include "EELog.h"
-#include "EESettings.h"
-#include "EEWebInterface.h"
-#include "FWKHelperParameters.h"
-#include "HelperLauncher.h"
-#include "ProfileKeyring.h"
-#include "MountTable.h"
-#include "SharedUtilities.h"
-#include "UserDefaults.h"
-#include "ValueTransformers.h"
-#include "WatchedProcess.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "model/module/EEWebInterface.h"
+#include "model/site/FWKHelperParameters.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/ProfileKeyring.h"
+#include "platform/MountTable.h"
+#include "model/base/SharedUtilities.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/ValueTransformers.h"
+#include "platform/WatchedProcess.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -21,7 +21,7 @@
 #include <random>
 #include <utility>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -433,4 +433,4 @@ void EESiteProfile::mountsChanged() {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,8 +1,8 @@
-#include "HeldKeyring.h"
+#include "app/core/HeldKeyring.h"
 
 #include <utility>
 
-namespace quillet {
+namespace quillet::manager {
 
 void HeldKeyring::release() {
     held_ = false;
@@ -76,4 +76,4 @@ void HeldKeyring::removePassword(const KeyringAttributes& attributes, DoneCallba
     });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Keyring.h"
+#include "platform/Keyring.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 // A keyring whose calls wait until it is released. Started at login, the site manager
 // reads its passwords only once the keyring has been unlocked: a lookup in a locked
@@ -43,4 +43,4 @@ class HeldKeyring : public Keyring {
     std::shared_ptr<HeldKeyring*> alive_ = std::make_shared<HeldKeyring*>(this);
 };
 
-} // namespace quillet
+} // namespace quillet::manager

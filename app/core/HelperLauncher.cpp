@@ -1,11 +1,11 @@
-#include "HelperLauncher.h"
+#include "app/core/HelperLauncher.h"
 
-#include "HelperNotifications.h"
+#include "model/base/HelperNotifications.h"
 
 #include <cstdlib>
 #include <unistd.h>
 
-namespace quillet {
+namespace quillet::manager {
 
 std::string ProgramHelperLauncher::executableFolder() {
     char buffer[4096];
@@ -43,4 +43,4 @@ ProgramHelperLauncher::launch(const std::vector<std::string>& arguments, const s
     return process;
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "WatchedProcess.h"
+#include "platform/WatchedProcess.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 // Starts quillet-fuse-helper for a profile: the arguments after the program, and
 // `input` written to its standard input, which is then closed; `noticeToken`, when not
@@ -41,4 +41,4 @@ class ProgramHelperLauncher : public HelperLauncher {
     std::string program_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,7 +1,7 @@
-#include "HelperNoticeCenter.h"
+#include "app/core/HelperNoticeCenter.h"
 
-#include "DBusNoticePoster.h"
-#include "EELog.h"
+#include "platform/DBusNoticePoster.h"
+#include "model/base/EELog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,7 +9,7 @@
 #include <QDBusPendingReply>
 #include <QTimer>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -140,4 +140,4 @@ void HelperNoticeCenter::afterPendingNotices(std::function<void()> then) {
     });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

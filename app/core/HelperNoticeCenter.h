@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HelperNotifications.h"
+#include "model/base/HelperNotifications.h"
 
 #include <QObject>
 #include <QString>
@@ -10,8 +10,11 @@
 #include <vector>
 
 namespace quillet {
-
 class DBusNoticeObserver;
+} // namespace quillet
+
+namespace quillet::manager {
+
 
 // Observes every helper notice on the session bus (sender "Quillet Helper") for all
 // profiles at once, and tells with each one which process sent it: the bus's own
@@ -68,4 +71,4 @@ class HelperNoticeCenter : public QObject {
     std::vector<std::function<void()>> whenSettled_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,12 +1,12 @@
-#include "LoginPage.h"
+#include "app/core/LoginPage.h"
 
-#include "DesktopOpener.h"
-#include "EELog.h"
-#include "EESettings.h"
-#include "EEWebInterface.h"
-#include "ModuleSession.h"
-#include "ValueReading.h"
-#include "XDGFolders.h"
+#include "platform/DesktopOpener.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "model/module/EEWebInterface.h"
+#include "model/module/ModuleSession.h"
+#include "model/base/ValueReading.h"
+#include "platform/XDGFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quillet {
+namespace quillet::manager {
 
 LoginPage::LoginPage(DesktopOpener& opener, QObject* parent) : QObject(parent), opener_(opener) {}
 
@@ -329,4 +329,4 @@ void LoginPage::made(const QUrl& cpURL, const std::optional<FormTarget>& target,
     }
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EEInterfaceProtocol.h"
+#include "model/module/EEInterfaceProtocol.h"
 
 #include <QObject>
 #include <QString>
@@ -11,8 +11,11 @@
 #include <optional>
 
 namespace quillet {
-
 class DesktopOpener;
+} // namespace quillet
+
+namespace quillet::manager {
+
 
 // Logs a user in to a site's control panel in their web browser. Where the site's module
 // offers it, the browser opens a one-time address on the site that logs it in as the
@@ -86,4 +89,4 @@ class LoginPage : public QObject {
     QStringList pending_; // pages not yet removed
 };
 
-} // namespace quillet
+} // namespace quillet::manager

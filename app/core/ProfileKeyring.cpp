@@ -1,9 +1,9 @@
-#include "ProfileKeyring.h"
+#include "app/core/ProfileKeyring.h"
 
 #include <QPointer>
 #include <utility>
 
-namespace quillet {
+namespace quillet::manager {
 
 ProfileKeyring::ProfileKeyring(Keyring* keyring, Owner owner, QObject* parent)
     : QObject(parent), keyring_(keyring), owner_(std::move(owner)) {}
@@ -137,4 +137,4 @@ void ProfileKeyring::changed(Change change) {
     });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

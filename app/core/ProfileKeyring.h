@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Keyring.h"
+#include "platform/Keyring.h"
 
 #include <QObject>
 #include <QString>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quillet {
+namespace quillet::manager {
 
 // Keeps one site profile's password in the keyring, in step with the profile: the entry
 // is looked up (its password then fills in the profile's) or made on first need, moved
@@ -52,4 +52,4 @@ class ProfileKeyring : public QObject {
     bool pendingPasswordWrite_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

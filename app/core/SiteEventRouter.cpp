@@ -1,14 +1,14 @@
-#include "SiteEventRouter.h"
+#include "app/core/SiteEventRouter.h"
 
-#include "EESiteProfile.h"
-#include "HelperNoticeCenter.h"
-#include "MountTable.h"
-#include "SiteListModel.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/HelperNoticeCenter.h"
+#include "platform/MountTable.h"
+#include "app/core/SiteListModel.h"
 
 #include <QPointer>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 SiteEventRouter::SiteEventRouter(SiteListModel& sites, HelperNoticeCenter* notices,
                                  bool watchMounts, QObject* parent)
@@ -43,4 +43,4 @@ SiteEventRouter::SiteEventRouter(SiteListModel& sites, HelperNoticeCenter* notic
 
 SiteEventRouter::~SiteEventRouter() = default;
 
-} // namespace quillet
+} // namespace quillet::manager

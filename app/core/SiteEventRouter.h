@@ -4,9 +4,12 @@
 #include <memory>
 
 namespace quillet {
+class MountWatcher;
+} // namespace quillet
+
+namespace quillet::manager {
 
 class HelperNoticeCenter;
-class MountWatcher;
 class SiteListModel;
 
 // Hands what happens outside the window to the sites it concerns: each helper notice
@@ -26,4 +29,4 @@ class SiteEventRouter : public QObject {
     std::unique_ptr<MountWatcher> mountWatcher_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

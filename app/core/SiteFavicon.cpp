@@ -1,8 +1,8 @@
-#include "SiteFavicon.h"
+#include "app/core/SiteFavicon.h"
 
-#include "AMURLLoader.h"
-#include "EESettings.h"
-#include "SharedUtilities.h"
+#include "app/core/AMURLLoader.h"
+#include "model/base/EESettings.h"
+#include "model/base/SharedUtilities.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <tuple>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -256,4 +256,4 @@ void SiteFavicon::fetch(const QUrl& cpURL, Done done) {
                       });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

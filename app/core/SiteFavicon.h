@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 // An image with one or more representations, largest first as they were added; the
 // list draws the one that fits its size best.
@@ -47,4 +47,4 @@ class SiteFavicon : public QObject {
     int generation_ = 0;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,13 +1,13 @@
-#include "SiteLabel.h"
+#include "app/core/SiteLabel.h"
 
-#include "EEWebInterface.h"
-#include "ValueReading.h"
+#include "model/module/EEWebInterface.h"
+#include "model/base/ValueReading.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
-namespace quillet {
+namespace quillet::manager {
 
 void SiteLabel::lookUp(const HostDetails& hostDetails, QObject* context, Done done) {
     QPointer<QObject> guard(context);
@@ -36,4 +36,4 @@ void SiteLabel::lookUp(const HostDetails& hostDetails, QObject* context, Done do
     });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

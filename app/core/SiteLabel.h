@@ -1,13 +1,13 @@
 #pragma once
 
-#include "EEInterfaceProtocol.h"
+#include "model/module/EEInterfaceProtocol.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-namespace quillet {
+namespace quillet::manager {
 
 // The site's own label, as the quillet add-on's "status" gives it after a login of its
 // own: looked up on a thread of Qt's global pool, handed to `done` on the main thread
@@ -18,4 +18,4 @@ class SiteLabel {
     static void lookUp(const HostDetails& hostDetails, QObject* context, Done done);
 };
 
-} // namespace quillet
+} // namespace quillet::manager

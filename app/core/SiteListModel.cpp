@@ -1,7 +1,7 @@
-#include "SiteListModel.h"
+#include "app/core/SiteListModel.h"
 
-#include "EESiteProfile.h"
-#include "SitesFile.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/SitesFile.h"
 
 #include <QIcon>
 #include <QMimeData>
@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 // internalId of the two kinds of rows.
@@ -337,4 +337,4 @@ Qt::DropActions SiteListModel::supportedDragActions() const {
     return Qt::MoveAction;
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 class EESiteProfile;
 
@@ -77,4 +77,4 @@ class SiteListModel : public QAbstractItemModel {
 // Profile equality: URL, user name and name equal; without a URL, only itself.
 bool profilesEqual(const EESiteProfile& a, const EESiteProfile& b);
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,6 +1,6 @@
-#include "SiteReachability.h"
+#include "app/core/SiteReachability.h"
 
-#include "EELog.h"
+#include "model/base/EELog.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 constexpr int kConnectTimeoutMs = 5'000;
@@ -66,4 +66,4 @@ void NetworkReachability::attempt(const QUrl& url, std::function<void(bool)> don
     socket->connectToHost(url.host(), port);
 }
 
-} // namespace quillet
+} // namespace quillet::manager

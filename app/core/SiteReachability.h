@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <functional>
 
-namespace quillet {
+namespace quillet::manager {
 
 // Waits until a site's address can be reached over the network, as a session that
 // has just started may not have its network yet.
@@ -33,4 +33,4 @@ class NetworkReachability : public QObject, public SiteReachability {
     void attempt(const QUrl& url, std::function<void(bool)> done, int tries);
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,9 +1,9 @@
-#include "SitesFile.h"
+#include "app/core/SitesFile.h"
 
-#include "EELog.h"
-#include "EESiteProfile.h"
-#include "ValueTransformers.h"
-#include "XDGFolders.h"
+#include "model/base/EELog.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/ValueTransformers.h"
+#include "platform/XDGFolders.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -20,7 +20,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace quillet {
+namespace quillet::manager {
 
 SitesFile::SitesFile()
     : path_(QString::fromStdString(applicationSupportFolder() + "/sites.json")) {}
@@ -304,4 +304,4 @@ SitesFileLock::~SitesFileLock() {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::manager

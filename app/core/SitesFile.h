@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace quillet {
+namespace quillet::manager {
 
 class EESiteProfile;
 
@@ -89,4 +89,4 @@ class SitesFileLock {
     QString error_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

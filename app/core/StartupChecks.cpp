@@ -1,17 +1,17 @@
-#include "StartupChecks.h"
+#include "app/core/StartupChecks.h"
 
-#include "EELog.h"
-#include "HTTPClient.h"
-#include "HelperLauncher.h"
-#include "SharedUtilities.h"
-#include "WatchedProcess.h"
+#include "model/base/EELog.h"
+#include "model/http/HTTPClient.h"
+#include "app/core/HelperLauncher.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/WatchedProcess.h"
 
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 std::vector<long long> versionParts(const QString& text) {
@@ -165,4 +165,4 @@ void HTTPUsageStatistics::postCounter(const QString& counter, int count) {
     });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -9,8 +9,11 @@
 #include <vector>
 
 namespace quillet {
-
 class WatchedProcess;
+} // namespace quillet
+
+namespace quillet::manager {
+
 
 // Compares version texts by their runs of digits as numbers ("3.9" < "3.10"); a
 // missing part counts as 0. Negative, zero or positive.
@@ -109,4 +112,4 @@ class HTTPUsageStatistics : public UsageStatistics {
     QString key_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,8 +1,8 @@
-#include "UserDefaults.h"
+#include "app/core/UserDefaults.h"
 
-#include "XDGFolders.h"
+#include "platform/XDGFolders.h"
 
-namespace quillet {
+namespace quillet::manager {
 
 UserDefaults::UserDefaults()
     : UserDefaults(QString::fromStdString(configHome() + "/Quillet/Quillet.conf")) {}
@@ -68,4 +68,4 @@ QString UserDefaults::dontAskToUpgradeKey(const QString& version) {
     return QLatin1String(kDontAskToUpgradePrefix) + version;
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace quillet {
+namespace quillet::manager {
 
 // The site manager's user defaults: QSettings in INI form at
 // $XDG_CONFIG_HOME/Quillet/Quillet.conf. Registered defaults live in memory and
@@ -55,4 +55,4 @@ class UserDefaults {
     QVariantMap registered_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

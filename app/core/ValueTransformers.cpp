@@ -1,6 +1,6 @@
-#include "ValueTransformers.h"
+#include "app/core/ValueTransformers.h"
 
-namespace quillet {
+namespace quillet::manager {
 
 QVariant URLValueTransformer::transformedValue(const QVariant& value) {
     if (!value.isValid() || value.isNull()) {
@@ -75,4 +75,4 @@ std::optional<QUrl> urlFromTypedText(const QString& typed) {
     return url;
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace quillet {
+namespace quillet::manager {
 
 // Forward-only conversions that the panes show values through, registered by name.
 // An invalid QVariant is "nothing".
@@ -46,4 +46,4 @@ inline constexpr const char* kCredentialsInURLMessage =
     "Leave the user name and password out of the address: type them into their own "
     "fields below, where the password is kept in your keyring.";
 
-} // namespace quillet
+} // namespace quillet::manager

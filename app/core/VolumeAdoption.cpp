@@ -1,12 +1,12 @@
-#include "VolumeAdoption.h"
+#include "app/core/VolumeAdoption.h"
 
-#include "EELog.h"
-#include "EESiteProfile.h"
-#include "MountTable.h"
-#include "SiteListModel.h"
-#include "VolumeRecords.h"
+#include "model/base/EELog.h"
+#include "app/core/EESiteProfile.h"
+#include "platform/MountTable.h"
+#include "app/core/SiteListModel.h"
+#include "platform/VolumeRecords.h"
 
-namespace quillet {
+namespace quillet::manager {
 
 void adoptLiveVolumes(SiteListModel& sites) {
     for (const VolumeRecord& record : readVolumeRecords()) {
@@ -34,4 +34,4 @@ void adoptLiveVolumes(SiteListModel& sites) {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quillet {
+namespace quillet::manager {
 
 class SiteListModel;
 
@@ -10,4 +10,4 @@ class SiteListModel;
 // which is which.
 void adoptLiveVolumes(SiteListModel& sites);
 
-} // namespace quillet
+} // namespace quillet::manager

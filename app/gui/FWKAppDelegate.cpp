@@ -1,29 +1,29 @@
-#include "FWKAppDelegate.h"
+#include "app/gui/FWKAppDelegate.h"
 
-#include "ConnectAtLogin.h"
-#include "DesktopNotifications.h"
-#include "DesktopOpener.h"
-#include "EELog.h"
-#include "FWKSourceList.h"
-#include "FileNotifications.h"
-#include "HeldKeyring.h"
-#include "HelperLauncher.h"
-#include "HelperNoticeCenter.h"
-#include "LoginPage.h"
-#include "MainWindow.h"
-#include "MessageBoxPresenter.h"
-#include "MountTable.h"
-#include "PreferenceController.h"
-#include "ProfileViews.h"
-#include "SiteListController.h"
-#include "SiteEventRouter.h"
-#include "SiteListModel.h"
-#include "StartupChecks.h"
-#include "StartupController.h"
-#include "StatusIcon.h"
-#include "UserDefaults.h"
-#include "VolumeAdoption.h"
-#include "XDGFolders.h"
+#include "app/core/ConnectAtLogin.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/DesktopOpener.h"
+#include "model/base/EELog.h"
+#include "app/gui/FWKSourceList.h"
+#include "app/gui/FileNotifications.h"
+#include "app/core/HeldKeyring.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/HelperNoticeCenter.h"
+#include "app/core/LoginPage.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/MessageBoxPresenter.h"
+#include "platform/MountTable.h"
+#include "app/gui/PreferenceController.h"
+#include "app/gui/ProfileViews.h"
+#include "app/gui/SiteListController.h"
+#include "app/core/SiteEventRouter.h"
+#include "app/core/SiteListModel.h"
+#include "app/core/StartupChecks.h"
+#include "app/gui/StartupController.h"
+#include "app/gui/StatusIcon.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/VolumeAdoption.h"
+#include "platform/XDGFolders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace quillet {
+namespace quillet::manager {
 
 FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), catalogue_(services_.deployment),
@@ -471,4 +471,4 @@ void FWKAppDelegate::fileNotice(EESiteProfile* profile, const QString& name,
     fileNotifications_->show(*profile, name, userInfo);
 }
 
-} // namespace quillet
+} // namespace quillet::manager

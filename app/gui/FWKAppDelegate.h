@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AlertCatalogue.h"
-#include "AutostartEntry.h"
-#include "EESiteProfile.h"
-#include "SitesFile.h"
+#include "app/core/AlertCatalogue.h"
+#include "app/core/AutostartEntry.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/SitesFile.h"
 
-#include "PreferenceController.h"
+#include "app/gui/PreferenceController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,17 +14,20 @@
 #include <memory>
 
 namespace quillet {
-
-class ConnectAtLogin;
 class DesktopNotifications;
 class DesktopOpener;
+class Keyring;
+class KeyringLock;
+} // namespace quillet
+
+namespace quillet::manager {
+
+class ConnectAtLogin;
 class FileNotifications;
 class HelperLauncher;
 class HeldKeyring;
 class HelperNoticeCenter;
 class InfoServiceInstaller;
-class Keyring;
-class KeyringLock;
 class LoginPage;
 class MainWindow;
 class MessageBoxPresenter;
@@ -186,4 +189,4 @@ class FWKAppDelegate : public QObject {
     bool readingSites_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,30 +1,30 @@
 // The site manager's commands: what is selected and whether it is being edited, and
 // what the window's buttons and menus do with it.
-#include "FWKAppDelegate.h"
+#include "app/gui/FWKAppDelegate.h"
 
-#include "ConnectAtLogin.h"
-#include "DesktopNotifications.h"
-#include "DesktopOpener.h"
-#include "EELog.h"
-#include "FWKSourceList.h"
-#include "FileNotifications.h"
-#include "HeldKeyring.h"
-#include "HelperLauncher.h"
-#include "HelperNoticeCenter.h"
-#include "LoginPage.h"
-#include "MainWindow.h"
-#include "MessageBoxPresenter.h"
-#include "MountTable.h"
-#include "PreferenceController.h"
-#include "ProfileViews.h"
-#include "SiteListController.h"
-#include "SiteListModel.h"
-#include "StartupChecks.h"
-#include "StartupController.h"
-#include "StatusIcon.h"
-#include "UserDefaults.h"
-#include "VolumeAdoption.h"
-#include "XDGFolders.h"
+#include "app/core/ConnectAtLogin.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/DesktopOpener.h"
+#include "model/base/EELog.h"
+#include "app/gui/FWKSourceList.h"
+#include "app/gui/FileNotifications.h"
+#include "app/core/HeldKeyring.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/HelperNoticeCenter.h"
+#include "app/core/LoginPage.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/MessageBoxPresenter.h"
+#include "platform/MountTable.h"
+#include "app/gui/PreferenceController.h"
+#include "app/gui/ProfileViews.h"
+#include "app/gui/SiteListController.h"
+#include "app/core/SiteListModel.h"
+#include "app/core/StartupChecks.h"
+#include "app/gui/StartupController.h"
+#include "app/gui/StatusIcon.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/VolumeAdoption.h"
+#include "platform/XDGFolders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,7 +39,7 @@
 #include <QToolButton>
 
 
-namespace quillet {
+namespace quillet::manager {
 
 // --- selection and modes ---
 
@@ -256,4 +256,4 @@ void FWKAppDelegate::loginToCP() {
     window_->profileView()->loginToCP();
 }
 
-} // namespace quillet
+} // namespace quillet::manager

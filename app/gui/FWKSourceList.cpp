@@ -1,7 +1,7 @@
-#include "FWKSourceList.h"
+#include "app/gui/FWKSourceList.h"
 
-#include "EESettings.h"
-#include "SiteListModel.h"
+#include "model/base/EESettings.h"
+#include "app/core/SiteListModel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -12,7 +12,7 @@
 #include <QStyledItemDelegate>
 #include <cmath>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -319,4 +319,4 @@ void FWKSourceList::reset() {
     expandAll();
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QTreeView>
 
-namespace quillet {
+namespace quillet::manager {
 
 // The site list: a source list with group rows, icons, a spinner for rows whose item is
 // processing and a right-side icon (eject) that changes under the mouse and reports a
@@ -72,4 +72,4 @@ class FWKSourceList : public QTreeView {
     mutable QHash<int, QRect> trackingAreas_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

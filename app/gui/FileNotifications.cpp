@@ -1,20 +1,50 @@
-#include "FileNotifications.h"
+#include "app/gui/FileNotifications.h"
 
-#include "DesktopOpener.h"
-#include "EESiteProfile.h"
-#include "MountTable.h"
-#include "XDGFolders.h"
+#include "platform/DesktopOpener.h"
+#include "app/core/EESiteProfile.h"
+#include "platform/MountTable.h"
+#include "platform/XDGFolders.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
-namespace quillet {
+namespace quillet::manager {
 
 FileNotifications::FileNotifications(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {}
 
 namespace {
+
+// Why a save or a deletion did not reach the site, as the notice's failure kind tells it;
+// `refusal` is what a refusal by the site reads as. A notice without a kind (from a
+// helper of an earlier version) reads as a refusal.
+QString causeOf(const QString& failure, const QString& reason, const QString& refusal) {
+    const QString said = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
+    switch (failureKindNamed(failure.toStdString()).value_or(FailureKind::Refused)) {
+    case FailureKind::Unreachable:
+        return QStringLiteral("The site could not be reached") + said;
+    case FailureKind::TimedOut:
+        return QStringLiteral("The site did not answer in time, so it may or may not have "
+                              "taken the change");
+    case FailureKind::SessionLapsed:
+        return QStringLiteral("The login to the site lapsed and could not be renewed");
+    case FailureKind::Forbidden:
+        return QStringLiteral("The web server refused the request (403 Forbidden)");
+    case FailureKind::ServerError:
+        return QStringLiteral("The site failed with a server error") + said;
+    case FailureKind::ModuleMissing:
+        return QStringLiteral("The site's quillet add-on did not answer");
+    case FailureKind::BadAnswer:
+        return QStringLiteral("The site's answer could not be read");
+    case FailureKind::Cancelled:
+        return QStringLiteral("Quillet Helper was stopping");
+    case FailureKind::Refused:
+    case FailureKind::Conflict:
+        break;
+    }
+    return refusal + said;
+}
 
 // The canonical folder of `file` when it lies in one of Quillet's own Recovered
 // folders; empty otherwise, whatever a notice said.
@@ -62,6 +92,7 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
     const QString path = value(kNoticePathKey);
     const QString recovered = value(kNoticeRecoveredKey);
     const QString reason = value(kNoticeReasonKey);
+    const QString failure = value(kNoticeFailureKey);
     DesktopNotifications::Notice notice;
     const std::string kind = name.toStdString();
     QString openLabel = QStringLiteral("Open Recovered Folder");
@@ -84,13 +115,12 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
         }
     } else if (kind == FWKNotificationSaveFailed) {
         notice.summary = QStringLiteral("%1: “%2” was not saved").arg(site, path);
-        notice.body = QStringLiteral("The site refused the save%1. Your text is kept in the "
-                                     "Recovered folder.")
-                          .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+        notice.body = causeOf(failure, reason, QStringLiteral("The site refused the save")) +
+                      QStringLiteral(". Your text is kept in the Recovered folder.");
     } else if (kind == FWKNotificationDeleteFailed) {
         notice.summary = QStringLiteral("%1: “%2” was not deleted").arg(site, path);
-        notice.body =
-            QStringLiteral("The site refused to delete it, so it shows again on the volume.");
+        notice.body = causeOf(failure, reason, QStringLiteral("The site refused to delete it")) +
+                      QStringLiteral(", so it shows again on the volume.");
     } else if (kind == FWKNotificationConnectionRestored) {
         notice.summary = QStringLiteral("%1: connected again").arg(site);
         notice.body = QStringLiteral("The site answers again, and saves reach it.");
@@ -148,4 +178,4 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
     parts_.notifications->notify(notice);
 }
 
-} // namespace quillet
+} // namespace quillet::manager

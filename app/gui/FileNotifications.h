@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesktopNotifications.h"
-#include "HelperNotifications.h"
+#include "platform/DesktopNotifications.h"
+#include "model/base/HelperNotifications.h"
 
 #include <QObject>
 #include <functional>
@@ -10,8 +10,11 @@
 #include <vector>
 
 namespace quillet {
-
 class DesktopOpener;
+} // namespace quillet
+
+namespace quillet::manager {
+
 class EESiteProfile;
 
 // What a helper says about one file of a volume (a save the site refused, a save that met
@@ -36,4 +39,4 @@ class FileNotifications : public QObject {
     Parts parts_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

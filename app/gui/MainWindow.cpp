@@ -1,8 +1,8 @@
-#include "MainWindow.h"
+#include "app/gui/MainWindow.h"
 
-#include "EESettings.h"
-#include "FWKSourceList.h"
-#include "ProfileViews.h"
+#include "model/base/EESettings.h"
+#include "app/gui/FWKSourceList.h"
+#include "app/gui/ProfileViews.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -205,4 +205,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-} // namespace quillet
+} // namespace quillet::manager

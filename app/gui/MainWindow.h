@@ -9,7 +9,7 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 
-namespace quillet {
+namespace quillet::manager {
 
 class FWKSourceList;
 class LoginPage;
@@ -74,4 +74,4 @@ class MainWindow : public QMainWindow {
     QPushButton* connect_ = nullptr;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,6 +1,6 @@
-#include "MessageBoxPresenter.h"
+#include "app/gui/MessageBoxPresenter.h"
 
-#include "EESettings.h"
+#include "model/base/EESettings.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace quillet {
+namespace quillet::manager {
 
 QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* parent,
                                                  Answer answer) {
@@ -79,4 +79,4 @@ void MessageBoxPresenter::present(const Alert& alert, Answer answer) {
     box->exec();
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Alert.h"
+#include "platform/Alert.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class QMessageBox;
 
-namespace quillet {
+namespace quillet::manager {
 
 // Alerts as message boxes: a sheet is window-modal on the main window (open()), a
 // dialog application-modal (exec()).
@@ -25,4 +25,4 @@ class MessageBoxPresenter : public AlertPresenter {
     QPointer<QWidget> window_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

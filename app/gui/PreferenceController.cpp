@@ -1,6 +1,6 @@
-#include "PreferenceController.h"
+#include "app/gui/PreferenceController.h"
 
-#include "UserDefaults.h"
+#include "app/core/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 QLabel* explanation(const QString& text, QWidget* parent) {
@@ -114,4 +114,4 @@ void PreferenceController::changeCacheData() {
     defaults_.setBool(QLatin1String(UserDefaults::kDontCacheData), cacheDataCheckbox_->isChecked());
 }
 
-} // namespace quillet
+} // namespace quillet::manager

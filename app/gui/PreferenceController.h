@@ -4,7 +4,7 @@
 
 class QCheckBox;
 
-namespace quillet {
+namespace quillet::manager {
 
 class UserDefaults;
 
@@ -37,4 +37,4 @@ class PreferenceController : public QDialog {
     QCheckBox* checkBeforeSaveCheckbox_ = nullptr;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

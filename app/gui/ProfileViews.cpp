@@ -1,9 +1,9 @@
-#include "ProfileViews.h"
+#include "app/gui/ProfileViews.h"
 
-#include "EESettings.h"
-#include "EESiteProfile.h"
-#include "LoginPage.h"
-#include "ValueTransformers.h"
+#include "model/base/EESettings.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/LoginPage.h"
+#include "app/core/ValueTransformers.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -567,4 +567,4 @@ void ProfileEditView::createNew() {
     cpURL_->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EESiteProfile.h"
+#include "app/core/EESiteProfile.h"
 
 #include <QLineEdit>
 #include <QPixmap>
@@ -12,7 +12,7 @@
 class QCheckBox;
 class QLabel;
 
-namespace quillet {
+namespace quillet::manager {
 
 class EESiteProfile;
 class LoginPage;
@@ -158,4 +158,4 @@ class ProfileEditView : public ProfileViewBackground {
     QLabel* problem_ = nullptr;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,10 +1,10 @@
-#include "SingleInstance.h"
+#include "app/gui/SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-namespace quillet {
+namespace quillet::manager {
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
@@ -43,4 +43,4 @@ void SingleInstance::ActivateAction(const QString&, const QVariantList&,
     emit activated(platformData);
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-namespace quillet {
+namespace quillet::manager {
 
 // One site manager per session: the first one owns the bus name
 // "com.fernwick.Quillet" and serves org.freedesktop.Application at
@@ -33,4 +33,4 @@ class SingleInstance : public QObject {
     void activated(const QVariantMap& platformData);
 };
 
-} // namespace quillet
+} // namespace quillet::manager

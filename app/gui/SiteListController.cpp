@@ -1,14 +1,14 @@
-#include "SiteListController.h"
+#include "app/gui/SiteListController.h"
 
-#include "EESiteProfile.h"
-#include "FWKAppDelegate.h"
-#include "FWKSourceList.h"
-#include "SiteListModel.h"
+#include "app/core/EESiteProfile.h"
+#include "app/gui/FWKAppDelegate.h"
+#include "app/gui/FWKSourceList.h"
+#include "app/core/SiteListModel.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>
 
-namespace quillet {
+namespace quillet::manager {
 
 SiteListController::SiteListController(FWKAppDelegate& appDelegate, SiteListModel& sites,
                                        FWKSourceList& sourceList)
@@ -164,4 +164,4 @@ void SiteListController::doubleClick(int row) {
     }
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -4,7 +4,7 @@
 
 class QMenu;
 
-namespace quillet {
+namespace quillet::manager {
 
 class EESiteProfile;
 class FWKAppDelegate;
@@ -41,4 +41,4 @@ class SiteListController : public QObject {
     bool selecting_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,13 +1,13 @@
-#include "StartupController.h"
+#include "app/gui/StartupController.h"
 
-#include "EELog.h"
-#include "StartupChecks.h"
-#include "UserDefaults.h"
-#include "WatchedProcess.h"
+#include "model/base/EELog.h"
+#include "app/core/StartupChecks.h"
+#include "app/core/UserDefaults.h"
+#include "platform/WatchedProcess.h"
 
 #include <sys/wait.h>
 
-namespace quillet {
+namespace quillet::manager {
 
 StartupController::StartupController(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {}
@@ -183,4 +183,4 @@ void StartupController::installEnded(const QString& context, int status,
         });
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AlertCatalogue.h"
+#include "app/core/AlertCatalogue.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
 #include <functional>
 
-namespace quillet {
+namespace quillet::manager {
 
 class PrivilegedRunner;
 class SystemProbe;
@@ -55,4 +55,4 @@ class StartupController : public QObject {
     bool fuseInstalled_ = false;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

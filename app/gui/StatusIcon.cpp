@@ -1,14 +1,14 @@
-#include "StatusIcon.h"
+#include "app/gui/StatusIcon.h"
 
-#include "EESettings.h"
-#include "EESiteProfile.h"
-#include "SiteListModel.h"
+#include "model/base/EESettings.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/SiteListModel.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-namespace quillet {
+namespace quillet::manager {
 
 namespace {
 
@@ -149,4 +149,4 @@ QAction* StatusIcon::ejectAction(const EESiteProfile* site) const {
     return findAction(site, "eject");
 }
 
-} // namespace quillet
+} // namespace quillet::manager

@@ -9,7 +9,7 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
-namespace quillet {
+namespace quillet::manager {
 
 class EESiteProfile;
 class SiteListModel;
@@ -39,7 +39,7 @@ class StatusIcon : public QObject {
     QAction* ejectAction(const EESiteProfile* site) const;
 
   signals:
-    void openRequested(quillet::EESiteProfile* site);
+    void openRequested(quillet::manager::EESiteProfile* site);
     void showRequested();
     void quitRequested();
 
@@ -54,4 +54,4 @@ class StatusIcon : public QObject {
     QPointer<QSystemTrayIcon> tray_;
 };
 
-} // namespace quillet
+} // namespace quillet::manager

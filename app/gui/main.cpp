@@ -6,27 +6,27 @@
 //   quillet --help | --version
 //
 // A second start brings the running window forward (and hands it the site to add).
-#include "AlertCatalogue.h"
-#include "AppSiteIdentity.h"
-#include "DBusNoticePoster.h"
-#include "DesktopNotifications.h"
-#include "DesktopOpener.h"
-#include "EELog.h"
-#include "EESettings.h"
-#include "FWKAppDelegate.h"
-#include "HelperLauncher.h"
-#include "HelperNoticeCenter.h"
-#include "Keyring.h"
-#include "KeyringLock.h"
-#include "MainWindow.h"
+#include "app/core/AlertCatalogue.h"
+#include "app/core/AppSiteIdentity.h"
+#include "platform/DBusNoticePoster.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/DesktopOpener.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "app/gui/FWKAppDelegate.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/HelperNoticeCenter.h"
+#include "platform/Keyring.h"
+#include "platform/KeyringLock.h"
+#include "app/gui/MainWindow.h"
 #include "QuilletVersion.h"
-#include "SingleInstance.h"
-#include "SiteReachability.h"
-#include "SitesFile.h"
-#include "StartupChecks.h"
-#include "SystemLog.h"
-#include "UserDefaults.h"
-#include "ValueTransformers.h"
+#include "app/gui/SingleInstance.h"
+#include "app/core/SiteReachability.h"
+#include "app/core/SitesFile.h"
+#include "app/core/StartupChecks.h"
+#include "platform/SystemLog.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/ValueTransformers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 using namespace quillet;
+using namespace quillet::manager;
 
 namespace {
 

@@ -4,23 +4,23 @@
 // its sites idle, connecting and connected, the edit pane, an alert, the
 // preferences and the status icon's menu. The demo site gives the first site its label and favicon; the
 // connection states are the ones the helper's notices bring.
-#include "AlertCatalogue.h"
-#include "AppSiteIdentity.h"
-#include "DBusNoticePoster.h"
-#include "DesktopOpener.h"
-#include "FWKAppDelegate.h"
-#include "FWKSourceList.h"
-#include "HelperLauncher.h"
-#include "MainWindow.h"
-#include "MessageBoxPresenter.h"
-#include "PreferenceController.h"
-#include "ProfileViews.h"
-#include "SharedUtilities.h"
-#include "SiteListModel.h"
-#include "StartupChecks.h"
-#include "StatusIcon.h"
-#include "UserDefaults.h"
-#include "XDGFolders.h"
+#include "app/core/AlertCatalogue.h"
+#include "app/core/AppSiteIdentity.h"
+#include "platform/DBusNoticePoster.h"
+#include "platform/DesktopOpener.h"
+#include "app/gui/FWKAppDelegate.h"
+#include "app/gui/FWKSourceList.h"
+#include "app/core/HelperLauncher.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/MessageBoxPresenter.h"
+#include "app/gui/PreferenceController.h"
+#include "app/gui/ProfileViews.h"
+#include "model/base/SharedUtilities.h"
+#include "app/core/SiteListModel.h"
+#include "app/core/StartupChecks.h"
+#include "app/gui/StatusIcon.h"
+#include "app/core/UserDefaults.h"
+#include "platform/XDGFolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +35,7 @@
 #include <thread>
 
 using namespace quillet;
+using namespace quillet::manager;
 
 namespace {
 

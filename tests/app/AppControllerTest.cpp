@@ -2,16 +2,16 @@
 // the commands, every alert's afterwards, the quit question, the sites file after
 // each change, the frame autosave, the preferences and the start-up checks.
 #include "AppTestSupport.h"
-#include "DBusNoticePoster.h"
-#include "DesktopNotifications.h"
-#include "FWKSourceList.h"
+#include "platform/DBusNoticePoster.h"
+#include "platform/DesktopNotifications.h"
+#include "app/gui/FWKSourceList.h"
 #include "FakeNotificationServer.h"
-#include "MainWindow.h"
-#include "PreferenceController.h"
-#include "ProfileViews.h"
-#include "SiteListController.h"
-#include "SiteListModel.h"
-#include "StartupController.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/PreferenceController.h"
+#include "app/gui/ProfileViews.h"
+#include "app/gui/SiteListController.h"
+#include "app/core/SiteListModel.h"
+#include "app/gui/StartupController.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +32,8 @@
 #include <unistd.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 SiteIdentity about(const EESiteProfile& profile) {

@@ -1,12 +1,14 @@
 #include "AppTestSupport.h"
 
-#include "SiteListModel.h"
+#include "app/core/SiteListModel.h"
 
 #include <QThreadPool>
 #include <fstream>
 #include <sys/stat.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 
 std::string writeFakeHelper(const std::string& folder, const std::string& body) {
     const std::string path = folder + "/fake-helper.sh";

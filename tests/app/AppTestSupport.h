@@ -5,18 +5,18 @@
 // questions, and a fixture that builds the application controller on real parts (the
 // helper program, the session bus, the keyring) in a folder of its own.
 
-#include "Alert.h"
-#include "DesktopNotifications.h"
-#include "DesktopOpener.h"
-#include "EESiteProfile.h"
-#include "FWKAppDelegate.h"
+#include "platform/Alert.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/DesktopOpener.h"
+#include "app/core/EESiteProfile.h"
+#include "app/gui/FWKAppDelegate.h"
 #include "FakeNotificationServer.h"
-#include "HelperLauncher.h"
-#include "HelperNoticeCenter.h"
-#include "Keyring.h"
-#include "StartupChecks.h"
-#include "UserDefaults.h"
-#include "XDGFolders.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/HelperNoticeCenter.h"
+#include "platform/Keyring.h"
+#include "app/core/StartupChecks.h"
+#include "app/core/UserDefaults.h"
+#include "platform/XDGFolders.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -30,6 +30,8 @@
 #include <vector>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 
 // The folder the test program made for itself (HOME and the XDG folders point into it).
 const std::string& testHome();

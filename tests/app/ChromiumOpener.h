@@ -3,10 +3,10 @@
 // Opens pages in a real headless Chromium, as the desktop's browser would open the
 // login page, and keeps the document the browser ended on (--dump-dom).
 
-#include "DesktopOpener.h"
-#include "SharedUtilities.h"
-#include "WatchedProcess.h"
-#include "XDGFolders.h"
+#include "platform/DesktopOpener.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/WatchedProcess.h"
+#include "platform/XDGFolders.h"
 
 #include <QUrl>
 #include <csignal>

@@ -1,11 +1,11 @@
 // The browser login page: its filling, its private file, and a real headless
 // Chromium that opens it and logs in to the demo site.
-#include "LoginPage.h"
+#include "app/core/LoginPage.h"
 #include "AppTestSupport.h"
 #include "ChromiumOpener.h"
 #include "DevsiteProcess.h"
-#include "SharedUtilities.h"
-#include "WatchedProcess.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/WatchedProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 TEST(LoginPageTest, FillsEveryPlaceholderEncodedForHTML) {

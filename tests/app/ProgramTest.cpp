@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 #include "DevsiteProcess.h"
 #include "KeyringDaemon.h"
-#include "MessageBoxPresenter.h"
+#include "app/gui/MessageBoxPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 class ProgramTest : public ::testing::Test {

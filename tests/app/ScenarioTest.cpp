@@ -2,14 +2,14 @@
 // demo site, the notices over the private session bus, the real keyring.
 #include "AppTestSupport.h"
 #include "DevsiteProcess.h"
-#include "FWKSourceList.h"
-#include "MainWindow.h"
-#include "MountTable.h"
-#include "ProfileViews.h"
-#include "SiteListController.h"
-#include "SiteListModel.h"
-#include "SharedUtilities.h"
-#include "VolumeRecords.h"
+#include "app/gui/FWKSourceList.h"
+#include "app/gui/MainWindow.h"
+#include "platform/MountTable.h"
+#include "app/gui/ProfileViews.h"
+#include "app/gui/SiteListController.h"
+#include "app/core/SiteListModel.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/VolumeRecords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 constexpr const char* kUser = "Site Admin";
@@ -395,6 +397,13 @@ TEST_F(ScenarioTest, ASiteThatGoesAwayAndComesBackIsShownSoAndSavesAgain) {
             return call.summary.endsWith(QStringLiteral("was not saved"));
         });
     }));
+    // It says what happened: the site was out of reach, not that it refused the save.
+    for (const auto& call : server.calls) {
+        if (call.summary.endsWith(QStringLiteral("was not saved"))) {
+            EXPECT_TRUE(call.body.startsWith(QStringLiteral("The site could not be reached")))
+                << call.body.toStdString();
+        }
+    }
     EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
     const QModelIndex row = app_->sites().index(0, 0, app_->sites().index(0, 0));
     EXPECT_TRUE(app_->sites().data(row, Qt::ToolTipRole).toString().contains(

@@ -3,11 +3,11 @@
 // site label.
 #include "AppTestSupport.h"
 #include "DevsiteProcess.h"
-#include "EESiteProfile.h"
-#include "HelperLauncher.h"
-#include "Keyring.h"
-#include "SharedUtilities.h"
-#include "SiteListModel.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/HelperLauncher.h"
+#include "platform/Keyring.h"
+#include "model/base/SharedUtilities.h"
+#include "app/core/SiteListModel.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 ProfileServices bare() {

@@ -1,9 +1,9 @@
 // The sites file, the pasteboard form, the site list model (checked by Qt's model
 // tester) and its reordering by drag and drop.
 #include "AppTestSupport.h"
-#include "EESiteProfile.h"
-#include "SiteListModel.h"
-#include "SitesFile.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/SiteListModel.h"
+#include "app/core/SitesFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QIcon>
@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 std::unique_ptr<EESiteProfile> profile(const char* name, const char* url, const char* user) {

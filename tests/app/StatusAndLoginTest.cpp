@@ -2,17 +2,17 @@
 // the sites file and its autostart entry, the wait for a locked keyring (the test's own
 // gnome-keyring, locked and unlocked for real), the one prompt and its refusal.
 #include "AppTestSupport.h"
-#include "ConnectAtLogin.h"
+#include "app/core/ConnectAtLogin.h"
 #include "DevsiteProcess.h"
-#include "HeldKeyring.h"
-#include "KeyringLock.h"
-#include "MainWindow.h"
-#include "MountTable.h"
-#include "ProfileViews.h"
-#include "SiteListController.h"
-#include "SiteListModel.h"
-#include "SiteReachability.h"
-#include "StatusIcon.h"
+#include "app/core/HeldKeyring.h"
+#include "platform/KeyringLock.h"
+#include "app/gui/MainWindow.h"
+#include "platform/MountTable.h"
+#include "app/gui/ProfileViews.h"
+#include "app/gui/SiteListController.h"
+#include "app/core/SiteListModel.h"
+#include "app/core/SiteReachability.h"
+#include "app/gui/StatusIcon.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,6 +30,8 @@
 #include <fstream>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 constexpr const char* kUser = "Site Admin";

@@ -1,16 +1,18 @@
 // The site manager's small conversions: value transformers, the control-panel URL
 // formatter, version comparison, and the alert texts.
-#include "AlertCatalogue.h"
-#include "EESiteProfile.h"
-#include "StartupChecks.h"
-#include "ValueTransformers.h"
-#include "XDGFolders.h"
+#include "app/core/AlertCatalogue.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/StartupChecks.h"
+#include "app/core/ValueTransformers.h"
+#include "platform/XDGFolders.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace quillet {
+
+using namespace quillet::manager;
 namespace {
 
 struct TransformCase {

@@ -1,8 +1,8 @@
-#include "AppSiteIdentity.h"
+#include "app/core/AppSiteIdentity.h"
 #include "AppTestSupport.h"
-#include "DBusNoticePoster.h"
+#include "platform/DBusNoticePoster.h"
 #include "KeyringDaemon.h"
-#include "XDGFolders.h"
+#include "platform/XDGFolders.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 
 namespace {
 std::string home;
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     quillet::setNoticePoster(std::make_shared<quillet::DBusNoticePoster>());
-    quillet::setSiteIdentityProvider(std::make_shared<quillet::AppSiteIdentity>());
+    quillet::setSiteIdentityProvider(std::make_shared<quillet::manager::AppSiteIdentity>());
     quillet::test::keyring = std::make_unique<quillet::test::KeyringDaemon>(home + "/keyring");
     if (!quillet::test::keyring->running()) {
         std::fprintf(stderr, "app_tests: no keyring (%s)\n",

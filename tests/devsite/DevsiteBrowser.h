@@ -5,7 +5,7 @@
 // can be counted, and sending module commands in both URL forms.
 
 #include "DevsiteProcess.h"
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

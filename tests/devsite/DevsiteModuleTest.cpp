@@ -3,7 +3,7 @@
 #include "DevsiteBrowser.h"
 #include "DevsiteProcess.h"
 #include "ModuleSteps.h"
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // volume shows the site's text from then on.
 #include "MountFixture.h"
 
-#include "Subprocess.h"
+#include "platform/Subprocess.h"
 
 #include <filesystem>
 

@@ -1,13 +1,14 @@
 // The delegate's parts on their own.
-#include "EEClock.h"
-#include "FWKListingChanges.h"
-#include "FWKPendingRemovals.h"
-#include "FWKSaveBuffers.h"
+#include "model/base/EEClock.h"
+#include "helper/FWKListingChanges.h"
+#include "helper/FWKPendingRemovals.h"
+#include "helper/FWKSaveBuffers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace quillet;
+using namespace quillet::helper;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;

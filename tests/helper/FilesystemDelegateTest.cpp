@@ -1,9 +1,9 @@
 // The filesystem operations driven by path, without a mount, against the devsite.
 #include "HelperTestSupport.h"
 
-#include "EETemplate.h"
-#include "EEWebInterface.h"
-#include "HelperNotifications.h"
+#include "model/site/EETemplate.h"
+#include "model/module/EEWebInterface.h"
+#include "model/base/HelperNotifications.h"
 
 #include <algorithm>
 #include <functional>
@@ -291,6 +291,11 @@ TEST_F(FilesystemDelegateTest, ATextInvalidInItsEncodingIsKeptAndTheSaveFails) {
     EXPECT_EQ(kept[0].second, "caf\xE9");
     EXPECT_EQ(recorder_->names(),
               (std::vector<std::string>{FWKNotificationRequestFailed, FWKNotificationSaveFailed}));
+    // The notice says why, for the notification the user sees.
+    const SiteIdentity told = recorder_->notices().back().userInfo;
+    EXPECT_EQ(told.at(kNoticeFailureKey), "refused");
+    EXPECT_NE(told.at(kNoticeReasonKey).find("not valid in its recorded encoding"), std::string::npos)
+        << told.at(kNoticeReasonKey);
 }
 
 TEST_F(FilesystemDelegateTest, ScratchFilesKeepAndReportWhatWasWritten) {

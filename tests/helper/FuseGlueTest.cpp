@@ -4,8 +4,8 @@
 #include "HelperProcess.h"
 #include "HelperTestSupport.h"
 
-#include "FWKFilesystemOperations.h"
-#include "FuseFilesystem.h"
+#include "helper/FWKFilesystemOperations.h"
+#include "helper/FuseFilesystem.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 using namespace quillet;
+using namespace quillet::helper;
 using namespace quillet::test;
 
 namespace {

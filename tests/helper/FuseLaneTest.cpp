@@ -1,11 +1,12 @@
 // Which lane each request from the kernel takes: changes wait in line on the changes
 // thread, everything memory answers is answered by the loop at once, and the few changes
 // that never reach the site are answered at once when nothing can be overtaken.
-#include "FuseLane.h"
+#include "helper/FuseLane.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillet;
+using namespace quillet::helper;
 
 TEST(FuseLaneTest, EachRequestTakesItsLane) {
     struct Case {

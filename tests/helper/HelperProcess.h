@@ -5,8 +5,8 @@
 // SIGKILL) when the object goes away. The helper is told to get SIGTERM should the
 // test program die first, so no mount outlives a killed test.
 
-#include "Subprocess.h"
-#include "XDGFolders.h"
+#include "platform/Subprocess.h"
+#include "platform/XDGFolders.h"
 
 #include <QCoreApplication>
 #include <chrono>

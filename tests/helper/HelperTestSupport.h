@@ -5,9 +5,9 @@
 // the site (no mount).
 
 #include "DevsiteProcess.h"
-#include "EEClock.h"
-#include "EESite.h"
-#include "FWKExpressionEngineFilesystemDelegate.h"
+#include "model/base/EEClock.h"
+#include "model/site/EESite.h"
+#include "helper/FWKExpressionEngineFilesystemDelegate.h"
 #include "Recorders.h"
 
 #include <cstdlib>
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace quillet::test {
+
+using namespace quillet::helper;
 
 inline constexpr const char* kUser = "tester";
 inline constexpr const char* kPassword = "s3cret pass";

@@ -3,7 +3,7 @@
 // crash the helper, hold it, rob it or mount a site that did not load.
 #include "MountFixture.h"
 
-#include "FWKAppDelegate.h"
+#include "helper/FWKAppDelegate.h"
 
 #include <atomic>
 #include <csignal>
@@ -11,6 +11,7 @@
 #include <thread>
 
 using namespace quillet;
+using namespace quillet::helper;
 using namespace quillet::test;
 
 namespace {

@@ -2,11 +2,11 @@
 // the writer sees it (fsync, close, rename) with its text in the recovery folder.
 #include "HelperTestSupport.h"
 
-#include "EEWebInterface.h"
-#include "HelperNotifications.h"
-#include "RecoveredTexts.h"
-#include "SharedUtilities.h"
-#include "XDGFolders.h"
+#include "model/module/EEWebInterface.h"
+#include "model/base/HelperNotifications.h"
+#include "helper/RecoveredTexts.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/XDGFolders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include <thread>
 
 using namespace quillet;
+using namespace quillet::helper;
 using namespace quillet::test;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Base64.h"
+#include "model/base/Base64.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

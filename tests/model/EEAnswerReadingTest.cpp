@@ -1,5 +1,5 @@
-#include "EEAnswerReading.h"
-#include "EEAnswerText.h"
+#include "model/module/EEAnswerReading.h"
+#include "model/module/EEAnswerText.h"
 
 #include <gtest/gtest.h>
 

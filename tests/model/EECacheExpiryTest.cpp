@@ -1,4 +1,4 @@
-#include "EECacheExpiry.h"
+#include "model/site/EECacheExpiry.h"
 
 #include "Recorders.h"
 

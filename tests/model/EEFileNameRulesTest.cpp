@@ -1,4 +1,4 @@
-#include "EEFileNameRules.h"
+#include "model/site/EEFileNameRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "EEGroup.h"
+#include "model/site/EEGroup.h"
 
-#include "EETemplate.h"
+#include "model/site/EETemplate.h"
 #include "SiteTestFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,13 +1,13 @@
-#include "EEListAllReading.h"
-#include "EEAnswerText.h"
-#include "EEGlobalVariable.h"
-#include "EEGlobalVariableFolder.h"
-#include "EEGroup.h"
-#include "EERecordReading.h"
-#include "EESnippet.h"
-#include "EESnippetFolder.h"
-#include "EETemplate.h"
-#include "SharedUtilities.h"
+#include "model/site/EEListAllReading.h"
+#include "model/module/EEAnswerText.h"
+#include "model/site/EEGlobalVariable.h"
+#include "model/site/EEGlobalVariableFolder.h"
+#include "model/site/EEGroup.h"
+#include "model/site/EERecordReading.h"
+#include "model/site/EESnippet.h"
+#include "model/site/EESnippetFolder.h"
+#include "model/site/EETemplate.h"
+#include "model/base/SharedUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EEPath.h"
+#include "model/site/EEPath.h"
 
 #include <gtest/gtest.h>
 

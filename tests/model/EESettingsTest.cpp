@@ -1,4 +1,4 @@
-#include "EESettings.h"
+#include "model/base/EESettings.h"
 
 #include <gtest/gtest.h>
 

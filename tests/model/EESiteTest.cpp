@@ -1,4 +1,4 @@
-#include "EESite.h"
+#include "model/site/EESite.h"
 
 #include "Recorders.h"
 #include "SiteTestFixture.h"

@@ -1,5 +1,5 @@
-#include "EESnippetFolder.h"
-#include "EEGlobalVariableFolder.h"
+#include "model/site/EESnippetFolder.h"
+#include "model/site/EEGlobalVariableFolder.h"
 #include "SiteTestFixture.h"
 
 #include <gmock/gmock.h>

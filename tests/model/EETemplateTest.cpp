@@ -1,4 +1,4 @@
-#include "EETemplate.h"
+#include "model/site/EETemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "EEWebInterface.h"
+#include "model/module/EEWebInterface.h"
 #include "DevsiteProcess.h"
-#include "ModuleSession.h"
+#include "model/module/ModuleSession.h"
 #include "Recorders.h"
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <gtest/gtest.h>
 

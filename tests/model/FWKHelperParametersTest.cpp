@@ -1,6 +1,6 @@
 // The helper's command line has one builder and one parser: what the site manager
 // builds, the helper reads back as it was meant.
-#include "FWKHelperParameters.h"
+#include "model/site/FWKHelperParameters.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

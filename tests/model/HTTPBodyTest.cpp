@@ -1,4 +1,4 @@
-#include "HTTPBody.h"
+#include "model/http/HTTPBody.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "HTTPClient.h"
-#include "SharedUtilities.h"
+#include "model/http/HTTPClient.h"
+#include "model/base/SharedUtilities.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

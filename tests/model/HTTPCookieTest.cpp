@@ -1,4 +1,4 @@
-#include "HTTPCookie.h"
+#include "model/http/HTTPCookie.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <gtest/gtest.h>
 

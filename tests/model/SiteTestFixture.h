@@ -5,15 +5,15 @@
 // its own, seeded with the small site below unless it brings its own seed.
 
 #include "DevsiteProcess.h"
-#include "EEClock.h"
-#include "EEFileProtocol.h"
-#include "EEGlobalVariable.h"
-#include "EEGroup.h"
-#include "EESite.h"
-#include "EESnippet.h"
-#include "EEWebInterface.h"
+#include "model/base/EEClock.h"
+#include "model/site/EEFileProtocol.h"
+#include "model/site/EEGlobalVariable.h"
+#include "model/site/EEGroup.h"
+#include "model/site/EESite.h"
+#include "model/site/EESnippet.h"
+#include "model/module/EEWebInterface.h"
 #include "Recorders.h"
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "TemporaryItemsCache.h"
+#include "model/base/TemporaryItemsCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ValueReading.h"
+#include "model/base/ValueReading.h"
 
 #include <gtest/gtest.h>
 

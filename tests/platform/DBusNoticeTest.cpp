@@ -1,8 +1,8 @@
-#include "DBusNoticePoster.h"
+#include "platform/DBusNoticePoster.h"
 #include "DevsiteProcess.h"
-#include "EEWebInterface.h"
+#include "model/module/EEWebInterface.h"
 #include "Recorders.h"
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
-#include "Subprocess.h"
-#include "XDGFolders.h"
+#include "platform/Subprocess.h"
+#include "platform/XDGFolders.h"
 
 #include <QTemporaryDir>
 #include <csignal>

@@ -1,7 +1,7 @@
 // --version and --help of the three programs: each answers on standard output and ends
 // with 0 at once, with no display, no session bus and nothing on standard input.
 #include "QuilletVersion.h"
-#include "Subprocess.h"
+#include "platform/Subprocess.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -5,10 +5,10 @@
 // session on it that speaks the module's commands over plain HTTP, as a browser
 // logged in to the control panel would.
 
-#include "Base64.h"
-#include "SharedUtilities.h"
-#include "Subprocess.h"
-#include "XDGFolders.h"
+#include "model/base/Base64.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/Subprocess.h"
+#include "platform/XDGFolders.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -4,9 +4,9 @@
 // differs, and the user's own Thunar actions stay.
 #include "LookwellTestSupport.h"
 
-#include "FileManagerEntries.h"
-#include "Subprocess.h"
-#include "XDGFolders.h"
+#include "service/FileManagerEntries.h"
+#include "platform/Subprocess.h"
+#include "platform/XDGFolders.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 using namespace quillet;
+using namespace quillet::lookwell;
 using namespace quillet::test;
 
 namespace {

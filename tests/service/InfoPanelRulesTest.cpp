@@ -1,10 +1,12 @@
-#include "InfoPanelRules.h"
+#include "service/InfoPanelRules.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 namespace quillet {
+
+using namespace quillet::lookwell;
 namespace {
 
 TEST(InfoPanelRulesTest, SizeText) {

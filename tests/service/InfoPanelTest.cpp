@@ -2,12 +2,12 @@
 // they show is what the site holds, and what they change reaches the site.
 #include "LookwellTestSupport.h"
 
-#include "AlertPresenter.h"
-#include "GroupInfoView.h"
-#include "InfoPanel.h"
-#include "InfoPanelRules.h"
-#include "ItemFileSystem.h"
-#include "TemplateInfoView.h"
+#include "service/AlertPresenter.h"
+#include "service/GroupInfoView.h"
+#include "service/InfoPanel.h"
+#include "service/InfoPanelRules.h"
+#include "service/ItemFileSystem.h"
+#include "service/TemplateInfoView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 using namespace quillet;
+using namespace quillet::lookwell;
 using namespace quillet::test;
 
 namespace {

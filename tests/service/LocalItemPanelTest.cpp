@@ -2,11 +2,11 @@
 // Info" on every item), and the panels' keys.
 #include "LookwellTestSupport.h"
 
-#include "GroupInfoView.h"
-#include "InfoPanel.h"
-#include "InfoPanelRules.h"
-#include "ItemFileSystem.h"
-#include "TemplateInfoView.h"
+#include "service/GroupInfoView.h"
+#include "service/InfoPanel.h"
+#include "service/InfoPanelRules.h"
+#include "service/ItemFileSystem.h"
+#include "service/TemplateInfoView.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +16,7 @@
 #include <fstream>
 
 using namespace quillet;
+using namespace quillet::lookwell;
 using namespace quillet::test;
 
 namespace {

@@ -2,10 +2,10 @@
 // together, and how a second lookwell hands its items to the running one.
 #include "LookwellTestSupport.h"
 
-#include "GroupInfoView.h"
-#include "ItemFileSystem.h"
-#include "LookwellAppDelegate.h"
-#include "LookwellService.h"
+#include "service/GroupInfoView.h"
+#include "service/ItemFileSystem.h"
+#include "service/LookwellAppDelegate.h"
+#include "service/LookwellService.h"
 #include "Recorders.h"
 
 #include <QComboBox>
@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 
 using namespace quillet;
+using namespace quillet::lookwell;
 using namespace quillet::test;
 
 namespace {

@@ -1,8 +1,10 @@
-#include "LookwellArguments.h"
+#include "service/LookwellArguments.h"
 
 #include <gtest/gtest.h>
 
 namespace quillet {
+
+using namespace quillet::lookwell;
 namespace {
 
 using Action = LookwellArguments::Action;

@@ -4,7 +4,7 @@
 // of the test's own, an alert presenter that answers as told, and ways to work the
 // panels' controls the way a user does.
 
-#include "AlertPresenter.h"
+#include "service/AlertPresenter.h"
 #include "HelperProcess.h"
 #include "HelperTestSupport.h"
 
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace quillet::test {
+
+using namespace quillet::lookwell;
 
 // The demo site served by quillet-devsite and mounted by quillet-fuse-helper under a
 // temporary folder; unmounted (the helper stopped by its pid) when the object goes.

@@ -9,7 +9,7 @@
 // The steering calls report a failure to GoogleTest when the site cannot be reached
 // or refuses the request, so a test does not go on against a site in an unknown state.
 
-#include "Subprocess.h"
+#include "platform/Subprocess.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "KeyringDaemon.h"
 
-#include "XDGFolders.h"
+#include "platform/XDGFolders.h"
 
 #include <chrono>
 #include <csignal>

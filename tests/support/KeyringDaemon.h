@@ -5,7 +5,7 @@
 // folder and the login keyring unlocked by a password on its standard input. Stopped by
 // its pid when the object goes away.
 
-#include "Subprocess.h"
+#include "platform/Subprocess.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EELog.h"
-#include "HelperNotifications.h"
+#include "model/base/EELog.h"
+#include "model/base/HelperNotifications.h"
 
 #include <algorithm>
 #include <memory>

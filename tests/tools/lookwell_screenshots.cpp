@@ -3,9 +3,9 @@
 // Renders Lookwell's panels for the README: mounts the demo site with the real helper
 // (as the tests do), opens the real panels offscreen on its items and saves each as a
 // PNG in FOLDER. scripts/screenshots-lookwell.sh runs it.
-#include "InfoPanel.h"
-#include "InfoPanelRules.h"
-#include "ItemFileSystem.h"
+#include "service/InfoPanel.h"
+#include "service/InfoPanelRules.h"
+#include "service/ItemFileSystem.h"
 #include "LookwellTestSupport.h"
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <cstdio>
 
 using namespace quillet;
+using namespace quillet::lookwell;
 using namespace quillet::test;
 
 namespace {

@@ -5,7 +5,7 @@
 // (once the file $POST_NOTICES_HOLD names exists, when that is set: a late notice).
 //
 //   post_notices [--exit | --on-term NOTICE] CP_URL USERNAME NOTICE[:key=value]... ...
-#include "DBusNoticePoster.h"
+#include "platform/DBusNoticePoster.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

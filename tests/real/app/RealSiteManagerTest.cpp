@@ -5,11 +5,11 @@
 // theme's groups and ejects; and "Log In to Control Panel" logs a real browser in.
 #include "AppTestSupport.h"
 #include "ChromiumOpener.h"
-#include "MainWindow.h"
-#include "MountTable.h"
-#include "ProfileViews.h"
+#include "app/gui/MainWindow.h"
+#include "platform/MountTable.h"
+#include "app/gui/ProfileViews.h"
 #include "RealSite.h"
-#include "SiteListModel.h"
+#include "app/core/SiteListModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +21,8 @@
 #include <set>
 
 namespace quillet::test {
+
+using namespace quillet::manager;
 namespace {
 
 std::string trimmed(std::string text) {

@@ -4,15 +4,17 @@
 // refused, the panel showing what the site holds, where it does not.
 #include "LookwellTestSupport.h"
 
-#include "InfoPanel.h"
-#include "InfoPanelRules.h"
-#include "ItemFileSystem.h"
+#include "service/InfoPanel.h"
+#include "service/InfoPanelRules.h"
+#include "service/ItemFileSystem.h"
 #include "RealSite.h"
-#include "TemplateInfoView.h"
+#include "service/TemplateInfoView.h"
 
 #include <fstream>
 
 namespace quillet::test {
+
+using namespace quillet::lookwell;
 namespace {
 
 // One line added to the site's config.php for as long as the object lives; the file's

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "model/base/ModuleResult.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace quillet {
+
+// Broadcast notices between the helper and the site manager. Every notice carries
+// the sender "Quillet Helper" and the posting program's site identity.
+inline constexpr const char* kNotificationSender = "Quillet Helper";
+
+inline constexpr const char* FWKNotificationAttemptingLogin = "FWKNotificationAttemptingLogin";
+inline constexpr const char* FWKNotificationLoginSuccessful = "FWKNotificationLoginSuccessful";
+inline constexpr const char* EENotificationLoginFailed = "EENotificationLoginFailed";
+inline constexpr const char* EENotificationLoginError = "EENotificationLoginError";
+inline constexpr const char* FWKNotificationNoModuleResponse = "FWKNotificationNoModuleResponse";
+inline constexpr const char* FWKNotificationLoginAPIVersionMismatch =
+    "FWKNotificationLoginAPIVersionMismatch";
+inline constexpr const char* FWKNotificationFileSyncDetected = "FWKNotificationFileSyncDetected";
+inline constexpr const char* FWKNotificationLoginNotAnAdmin = "FWKNotificationLoginNotAnAdmin";
+inline constexpr const char* FWKNotificationRequestFailed = "FWKNotificationRequestFailed";
+inline constexpr const char* FWKNotificationRecieved403 = "FWKNotificationRecieved403";
+inline constexpr const char* FWKNotificationRecieved500 = "FWKNotificationRecieved500";
+inline constexpr const char* FWKNotificationNoSiteDefault = "FWKNotificationNoSiteDefault";
+inline constexpr const char* FWKNotificationInvalidSiteDetails =
+    "FWKNotificationInvalidSiteDetails";
+inline constexpr const char* FWKNotificationMountFailed = "FWKNotificationMountFailed";
+inline constexpr const char* FWKNotificationDidMount = "FWKNotificationDidMount";
+inline constexpr const char* FWKNotificationDidUnmount = "FWKNotificationDidUnmount";
+
+// What happened to one file of a mounted volume. Besides the site identity they carry
+// "path" (the volume path, "/folder/file"), and where it applies "recovered" (the
+// full path of the copy of the text kept on this computer) and "reason" (a short
+// text for people).
+//   SaveFailed: a save did not reach the site; the writer's close()/fsync() failed.
+//   DeleteFailed: a file removed on the volume could not be removed on the site; it
+//     shows again.
+//   RecoveryCopyFailed: the text of a failed save could not be kept on this computer
+//     either ("recovered" absent).
+inline constexpr const char* FWKNotificationSaveFailed = "FWKNotificationSaveFailed";
+inline constexpr const char* FWKNotificationDeleteFailed = "FWKNotificationDeleteFailed";
+inline constexpr const char* FWKNotificationRecoveryCopyFailed =
+    "FWKNotificationRecoveryCopyFailed";
+//   SaveConflict: a save was not sent because the item had changed on the site since
+//     this volume loaded it; the writer's close()/fsync() failed, its text was kept
+//     ("recovered", a "conflict" copy), and the volume now shows the site's text.
+inline constexpr const char* FWKNotificationSaveConflict = "FWKNotificationSaveConflict";
+// The site could not be reached (no connection, a time-out, a refused redirect); posted
+// once when a request fails so, and again only after a request has got through. It
+// carries "reason".
+inline constexpr const char* FWKNotificationConnectionLost = "FWKNotificationConnectionLost";
+// After FWKNotificationConnectionLost, the first answer that came from the site again.
+inline constexpr const char* FWKNotificationConnectionRestored =
+    "FWKNotificationConnectionRestored";
+// Keys of the notices' user information beyond the site identity.
+inline constexpr const char* kNoticePathKey = "path";
+inline constexpr const char* kNoticeRecoveredKey = "recovered";
+inline constexpr const char* kNoticeReasonKey = "reason";
+// SaveFailed and DeleteFailed carry why: "failure", the kind's name (failureKindName),
+// and "reason", what the site or the connection said.
+inline constexpr const char* kNoticeFailureKey = "failure";
+// FWKNotificationDidMount carries where the volume was mounted.
+inline constexpr const char* kNoticeMountPathKey = "mount_path";
+// Every notice of a helper started by a site manager carries the token that site manager
+// gave it in the environment variable kNoticeTokenVariable. Nobody else knows it before
+// the helper's first notice, so the bus connection that first shows it is the helper's:
+// how the site manager knows a helper that posted and ended before the bus could say
+// which process it was.
+inline constexpr const char* kNoticeTokenKey = "notice_token";
+inline constexpr const char* kNoticeTokenVariable = "QUILLET_NOTICE_TOKEN";
+
+using SiteIdentity = std::map<std::string, std::string>;
+
+// Answered by each program: the helper's identity carries "cp_url", "username"
+// (percent-encoded) and "source" "Quillet Helper"; the site manager's only "source".
+class FWKSiteIdentityProtocol {
+  public:
+    virtual ~FWKSiteIdentityProtocol() = default;
+    virtual SiteIdentity siteIdentity() const = 0;
+};
+
+enum class NoticeDelivery { Normal, Immediate };
+
+// Carries a notice to observers. Posting never blocks on observers and never fails
+// visibly to the poster.
+class NoticePoster {
+  public:
+    virtual ~NoticePoster() = default;
+    virtual void post(const std::string& name, const std::string& sender,
+                      const SiteIdentity& userInfo, NoticeDelivery delivery) = 0;
+};
+
+// Process-wide slots, set by each program at start-up.
+void setNoticePoster(std::shared_ptr<NoticePoster> poster);
+void setSiteIdentityProvider(std::shared_ptr<FWKSiteIdentityProtocol> provider);
+SiteIdentity currentSiteIdentity();
+
+// Posts a notice with the sender "Quillet Helper" and the running program's site
+// identity (asked at each post). Without a poster the notice is logged and dropped.
+void postHelperNotification(const std::string& name,
+                            NoticeDelivery delivery = NoticeDelivery::Normal);
+// The same with more keys in the user information; they never replace a key of the
+// site identity, and keys without a value are left out.
+void postHelperNotification(const std::string& name, const SiteIdentity& details,
+                            NoticeDelivery delivery = NoticeDelivery::Normal);
+
+// Tells the site manager what a failed command to the site means for the whole site:
+// "Recieved403", "Recieved500", a missing module, or a failed request. Nothing for a
+// cancelled command (the program is stopping) or a conflict (its caller tells of it).
+void postFailureNotice(const Failure& failure);
+
+} // namespace quillet

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "model/base/Bytes.h"
+#include "model/module/EEAnswerText.h"
+#include "model/base/ModuleResult.h"
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace quillet {
+
+class EERequestGate;
+
+// Request types: the integer that names a module command.
+enum EERequestType : int {
+    EELogoutRequest = 1,
+    EEStatusRequest = 2,
+    EEListAllRequest = 3,
+    EECreateXIDRequest = 4,
+    EEListGroupsRequest = 5,
+    EERenameGroupRequest = 6,
+    EEDeleteGroupRequest = 7,
+    EECreateGroupRequest = 8,
+    EEListTemplatesForGroupRequest = 9,
+    EEReadTemplateDataRequest = 10,
+    EEUpdateTemplateRequest = 11,
+    EEDeleteTemplateRequest = 12,
+    EECreateTemplateRequest = 13,
+    EEMoveTemplateRequest = 14,
+    EERenameTemplateRequest = 15,
+    EESetPHPRequest = 16,
+    EESetCachingRequest = 17,
+    EESetSiteDefaultRequest = 18,
+    EESetTypeRequest = 19,
+    EESetHitsRequest = 20,
+    EEListSnippetsRequest = 21,
+    EERenameSnippetRequest = 22,
+    EEDeleteSnippetRequest = 23,
+    EECreateSnippetRequest = 24,
+    EEUpdateSnippetRequest = 25,
+    EEReadSnippetDataRequest = 26,
+    EEListVariablesRequest = 27,
+    EERenameVariableRequest = 28,
+    EEDeleteVariableRequest = 29,
+    EECreateVariableRequest = 30,
+    EEUpdateVariableRequest = 31,
+    EEReadVariableDataRequest = 32,
+    // Asks the module for a one-time address that logs a browser in to the control panel
+    // as this session's member (a form posted to the login page from elsewhere is
+    // refused by ExpressionEngine 6 and 7, which tie its token to a cookie of the page).
+    EEBrowserLoginRequest = 33,
+};
+inline constexpr int kLastRequestType = EEBrowserLoginRequest;
+
+// The command name of a request type ("no_command" outside 1..kLastRequestType).
+const char* commandNameForRequestType(int type);
+// True for the commands sent as GET.
+bool isReadRequestType(int type);
+
+// The host details: "adminURL", "username" and "password", the last two already
+// percent-encoded by whoever builds the dictionary.
+using HostDetails = std::map<std::string, std::string>;
+
+// A module answer, or a command's data, in its own key order.
+using EEAnswer = nlohmann::json;
+using EERequestData = nlohmann::ordered_json;
+
+// A template's, snippet's or variable's id on the site: none for an item whose record
+// came without one (its commands then go without the id, and the site refuses them).
+using ItemID = std::optional<long long>;
+
+// What the site model needs of the module client: one call per command, taking ids and
+// values and yielding the site's records; the client knows nothing of the tree, and the
+// site model applies what comes back to its objects. Every command yields its value or
+// why there is none (`Outcome`); the client posts no notice of a failed command: its
+// caller, which decides what the user sees, does. A record the site sends back after a
+// change is JSON null when the answer had none.
+class EEInterfaceProtocol {
+  public:
+    virtual ~EEInterfaceProtocol() = default;
+
+    virtual unsigned EE_VERSION() const = 0;
+    virtual bool login() = 0;
+    virtual Done logout() = 0;
+    virtual Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) = 0;
+    // The same command, its answer kept as text for a reader that takes from it only
+    // what it needs ("list_all": a whole site in one answer).
+    virtual Outcome<EEAnswerText>
+    requestAnswerText(int type, const std::optional<EERequestData>& data = {}) = 0;
+    // A changing command went out and got no answer (a time-out, a dropped connection)
+    // since this was last asked: what it changed on the site is unknown until read
+    // again. Answers true once per such command.
+    virtual bool takeUncertainChange() { return false; }
+    // Brackets every request from now on (none: nothing brackets them).
+    virtual void setRequestGate(std::shared_ptr<EERequestGate> /*gate*/) {}
+
+    // Yields the new group's id.
+    virtual Outcome<long long> createGroupWithName(const std::string& name) = 0;
+    virtual Done removeGroup(long long groupID) = 0;
+    virtual Done setNameForGroup(const std::string& name, long long groupID) = 0;
+
+    // Yields the new template's record.
+    virtual Outcome<nlohmann::json> createTemplateWithNameOfTypeInGroup(const std::string& name,
+                                                                        const std::string& type,
+                                                                        long long groupID) = 0;
+    virtual Done removeTemplate(ItemID templateID) = 0;
+    virtual Done setNameAndTypeForTemplate(const std::string& name, const std::string& type,
+                                           ItemID templateID) = 0;
+    virtual Done moveTemplateToGroup(ItemID templateID, long long groupID) = 0;
+    virtual Outcome<Bytes> dataForTemplate(ItemID templateID) = 0;
+    // Yields the answer's "template" record.
+    virtual Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
+                                                       ItemID templateID) = 0;
+    virtual Done setCachingToForTemplate(long long value, ItemID templateID) = 0;
+    // A folder without an id (a fixed folder, or none) sends no "group_id".
+    virtual Done setSiteDefaultTo(std::optional<long long> groupID) = 0;
+    virtual Done setPHPToForTemplate(const std::string& value, ItemID templateID) = 0;
+    virtual Done setFileTypeToForTemplate(const std::string& type, ItemID templateID) = 0;
+    virtual Done setHitsToForTemplate(long long value, ItemID templateID) = 0;
+
+    // Yields the new snippet's record.
+    virtual Outcome<nlohmann::json> createSnippetNamed(const std::string& name) = 0;
+    virtual Done setNameForSnippet(const std::string& name, ItemID snippetID) = 0;
+    virtual Done removeSnippet(ItemID snippetID) = 0;
+    virtual Outcome<Bytes> dataForSnippet(ItemID snippetID) = 0;
+    // Yields the answer's "snippet" record.
+    virtual Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
+                                                      ItemID snippetID) = 0;
+
+    // Yields the new variable's record.
+    virtual Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) = 0;
+    virtual Done setNameForGlobalVariable(const std::string& name, ItemID variableID) = 0;
+    virtual Done removeGlobalVariable(ItemID variableID) = 0;
+    virtual Outcome<Bytes> dataForGlobalVariable(ItemID variableID) = 0;
+    // Yields the answer's "variable" record.
+    virtual Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                                             ItemID variableID) = 0;
+};
+
+// The failure of a model operation made while no site is connected.
+inline Failure notConnectedFailure() {
+    return {FailureKind::Unreachable, "not connected to the site"};
+}
+
+} // namespace quillet

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/module/EEInterfaceProtocol.h"
+#include "model/module/ModuleExchange.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quillet {
+
+// The module client of a site: one thin call per command of the site's `quillet`
+// module, over the exchange (HTTP to a typed answer) and its session (the control-panel
+// login, cookies, session id S, XID token). Calls are synchronous; one thread at a time
+// uses an object.
+class EEWebInterface : public EEInterfaceProtocol {
+  public:
+    EEWebInterface() = default;
+
+    // Makes the object, posts FWKNotificationAttemptingLogin and logs in; on success
+    // posts FWKNotificationLoginSuccessful. Null (after "Initial Login Failed") when
+    // the login fails.
+    static std::shared_ptr<EEWebInterface> initWithHostDetails(const HostDetails& hostDetails);
+
+    ModuleExchange& exchange() { return exchange_; }
+    ModuleSession& session() { return exchange_.session(); }
+    const ModuleSession& session() const { return exchange_.session(); }
+
+    unsigned EE_VERSION() const override { return session().eeVersion(); }
+    bool login() override { return exchange_.login(); }
+    Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) override {
+        return exchange_.request(type, data);
+    }
+    Outcome<EEAnswerText>
+    requestAnswerText(int type, const std::optional<EERequestData>& data = {}) override {
+        return exchange_.requestAnswerText(type, data);
+    }
+    bool takeUncertainChange() override { return exchange_.takeUncertainChange(); }
+    void setRequestGate(std::shared_ptr<EERequestGate> gate) override {
+        exchange_.setRequestGate(std::move(gate));
+    }
+
+    // --- commands ---
+    Done logout() override;
+    Outcome<long long> createGroupWithName(const std::string& name) override;
+    Done removeGroup(long long groupID) override;
+    Done setNameForGroup(const std::string& name, long long groupID) override;
+    Outcome<nlohmann::json> createTemplateWithNameOfTypeInGroup(const std::string& name,
+                                                                const std::string& type,
+                                                                long long groupID) override;
+    Done removeTemplate(ItemID templateID) override;
+    Done setNameAndTypeForTemplate(const std::string& name, const std::string& type,
+                                   ItemID templateID) override;
+    Done moveTemplateToGroup(ItemID templateID, long long groupID) override;
+    Outcome<Bytes> dataForTemplate(ItemID templateID) override;
+    Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
+                                               ItemID templateID) override;
+    Done setCachingToForTemplate(long long value, ItemID templateID) override;
+    Done setSiteDefaultTo(std::optional<long long> groupID) override;
+    Done setPHPToForTemplate(const std::string& value, ItemID templateID) override;
+    Done setFileTypeToForTemplate(const std::string& type, ItemID templateID) override;
+    Done setHitsToForTemplate(long long value, ItemID templateID) override;
+    Outcome<nlohmann::json> createSnippetNamed(const std::string& name) override;
+    Done setNameForSnippet(const std::string& name, ItemID snippetID) override;
+    Done removeSnippet(ItemID snippetID) override;
+    Outcome<Bytes> dataForSnippet(ItemID snippetID) override;
+    Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
+                                              ItemID snippetID) override;
+    Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) override;
+    Done setNameForGlobalVariable(const std::string& name, ItemID variableID) override;
+    Done removeGlobalVariable(ItemID variableID) override;
+    Outcome<Bytes> dataForGlobalVariable(ItemID variableID) override;
+    Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                                     ItemID variableID) override;
+
+  private:
+    Done succeeded(int type, const EERequestData& data);
+    // The base64 "data" of the answer's `recordKey` record.
+    Outcome<Bytes> readData(int type, const EERequestData& data, const char* recordKey);
+
+    ModuleExchange exchange_;
+};
+
+} // namespace quillet

@@ -1,0 +1,454 @@
+#include "model/module/ModuleExchange.h"
+
+#include "model/module/EEAnswerReading.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "model/module/EEWebInterfaceText.h"
+#include "model/base/HelperNotifications.h"
+#include "model/base/SharedUtilities.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+namespace quillet {
+
+using webinterface::kLoginPagePattern;
+using webinterface::kModulesPageTitle;
+using webinterface::replaceAll;
+
+namespace {
+
+constexpr const char* kCommandNames[] = {"no_command",
+                                         "logout",
+                                         "status",
+                                         "list_all",
+                                         "create_xid",
+                                         "list_groups",
+                                         "rename_group",
+                                         "delete_group",
+                                         "create_group",
+                                         "list_templates_for_group",
+                                         "read_template_data",
+                                         "update_template",
+                                         "delete_template",
+                                         "create_template",
+                                         "move_template",
+                                         "rename_template",
+                                         "set_php",
+                                         "set_caching",
+                                         "set_site_default",
+                                         "set_type",
+                                         "set_hits",
+                                         "list_snippets",
+                                         "rename_snippet",
+                                         "delete_snippet",
+                                         "create_snippet",
+                                         "update_snippet",
+                                         "read_snippet_data",
+                                         "list_variables",
+                                         "rename_variable",
+                                         "delete_variable",
+                                         "create_variable",
+                                         "update_variable",
+                                         "read_variable_data",
+                                         "browser_login"};
+static_assert(std::size(kCommandNames) == kLastRequestType + 1);
+
+// Characters are counted as code points, so a cut never splits one.
+std::string firstCharacters(const std::string& text, std::size_t count, std::size_t* total) {
+    std::size_t characters = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (characters == count) {
+                cut = i;
+            }
+            ++characters;
+        }
+    }
+    *total = characters;
+    return characters > count ? text.substr(0, cut) : text;
+}
+
+enum class ResponseLogForm { Short, Long };
+
+void logResponseText(long status, const std::string& text, ResponseLogForm form,
+                     const std::string& requestIdentity) {
+    std::size_t length = 0;
+    // Site text: control characters are escaped, so it cannot forge a line of its own.
+    const std::string head = escapedControlCharacters(firstCharacters(text, 200, &length));
+    if (length > 200) {
+        EELog(std::to_string(status) + " Response was: " + head);
+    } else if (form == ResponseLogForm::Short) {
+        EELog("Long Response was " + std::to_string(status) + ": " + head);
+    } else {
+        EELog("Long Response was " + std::to_string(status) + ": " + head +
+              " - request: " + requestIdentity);
+    }
+}
+
+} // namespace
+
+const char* commandNameForRequestType(int type) {
+    return type >= 1 && type <= kLastRequestType ? kCommandNames[type] : kCommandNames[0];
+}
+
+bool isReadRequestType(int type) {
+    switch (type) {
+    case EEStatusRequest:
+    case EEListAllRequest:
+    case EECreateXIDRequest:
+    case EEListGroupsRequest:
+    case EEListTemplatesForGroupRequest:
+    case EEReadTemplateDataRequest:
+    case EEListSnippetsRequest:
+    case EEReadSnippetDataRequest:
+    case EEListVariablesRequest:
+    case EEReadVariableDataRequest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+HTTPRequest ModuleExchange::buildGETRequest(int type,
+                                            const std::optional<EERequestData>& data) const {
+    HTTPRequest request;
+    request.method = "GET";
+    request.url = session_.moduleURLStringforCommand(commandNameForRequestType(type));
+    if (data && !data->empty()) {
+        request.url += "&" + queryString(*data);
+    }
+    request.headers = {{"User-Agent", "Quillet"}};
+    request.cookies = session_.jarSnapshot();
+    session_.applyLimits(request);
+    return request;
+}
+
+HTTPRequest ModuleExchange::buildPOSTRequest(int type, const std::optional<EERequestData>& data) {
+    EERequestData envelope = data && data->is_object() ? *data : EERequestData::object();
+    envelope["command"] = commandNameForRequestType(type);
+    // The module reads the envelope exactly as written into the body; "/" goes out
+    // escaped, which every JSON reader accepts and which the module has always seen.
+    // A "/" can only stand inside a JSON string, so replacing it is safe.
+    std::string json = replaceAll(
+        envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "/", "\\/");
+    return session_.formRequest(session_.moduleURL(),
+                                "XID=" + session_.xidString().value_or("") + "&data=" + json);
+}
+
+Outcome<EEAnswer> ModuleExchange::request(int type, const std::optional<EERequestData>& data,
+                                          bool isRetry) {
+    Outcome<Answered> answered = exchange(type, data, isRetry, AnswerForm::Whole);
+    if (!answered) {
+        return answered.failure();
+    }
+    return std::move(*answered->whole);
+}
+
+Outcome<EEAnswerText> ModuleExchange::requestAnswerText(int type,
+                                                        const std::optional<EERequestData>& data) {
+    Outcome<Answered> answered = exchange(type, data, false, AnswerForm::Text);
+    if (!answered) {
+        return answered.failure();
+    }
+    return std::move(*answered->text);
+}
+
+Outcome<ModuleExchange::Answered> ModuleExchange::exchange(int type,
+                                                           const std::optional<EERequestData>& data,
+                                                           bool isRetry, AnswerForm form) {
+    const EERequestGateScope gate(gate_.get());
+    const bool reading = isReadRequestType(type);
+    if (!reading && needsFreshXID_) {
+        refreshXID();
+    }
+    HTTPRequest request = reading ? buildGETRequest(type, data) : buildPOSTRequest(type, data);
+    if (type == EEListAllRequest) {
+        // A whole site in one answer: minutes on a slow line, hundreds of megabytes at most.
+        request.totalTimeout = session_.totalLimit().value_or(kListAllTimeout);
+        request.maxBodyBytes = kListAllMaxBytes;
+    }
+    HTTPResult result = http_.send(std::move(request));
+    if (!reading && result.failure == HTTPFailure::Transport && result.requestSent) {
+        // An answer that never came may still have been acted on: its XID is spent,
+        // and what it changed is unknown until read again.
+        uncertainChange_ = true;
+        needsFreshXID_ = true;
+    }
+    return judgeAs(type, data, isRetry, result, form);
+}
+
+void ModuleExchange::refreshXID() {
+    needsFreshXID_ = false;
+    const std::optional<std::string> before = session_.xidString();
+    const Outcome<EEAnswer> answer = request(EECreateXIDRequest);
+    if (!answer || session_.xidString() == before) {
+        EELog("No fresh XID after an unanswered request; logging in again");
+        login();
+    }
+}
+
+Outcome<EEAnswer> ModuleExchange::judge(int type, const std::optional<EERequestData>& data,
+                                        bool isRetry, const HTTPResult& result) {
+    HTTPResult own = result;
+    Outcome<Answered> answered = judgeAs(type, data, isRetry, own, AnswerForm::Whole);
+    if (!answered) {
+        return answered.failure();
+    }
+    return std::move(*answered->whole);
+}
+
+namespace {
+// The kind of a failure that left no answer to read.
+Failure transportFailure(const HTTPResult& result) {
+    switch (result.failure) {
+    case HTTPFailure::Cancelled:
+        return {FailureKind::Cancelled, result.errorDescription};
+    case HTTPFailure::TooLarge:
+        return {FailureKind::BadAnswer, result.errorDescription};
+    case HTTPFailure::Transport:
+        // Gone out and never answered: the site may have acted on it.
+        return {result.requestSent ? FailureKind::TimedOut : FailureKind::Unreachable,
+                result.errorDescription};
+    default:
+        return {FailureKind::Unreachable, result.errorDescription};
+    }
+}
+
+// The kind of a failure whose answer came and was not the module's.
+Failure answerFailure(const HTTPResponse& response, bool showsModulesPage) {
+    const std::string status = "HTTP status " + std::to_string(response.status);
+    if (showsModulesPage) {
+        return {FailureKind::ModuleMissing, "the control panel showed its modules page"};
+    }
+    if (response.status == 403) {
+        return {FailureKind::Forbidden, status};
+    }
+    if (response.status >= 500 && response.status <= 599) {
+        return {FailureKind::ServerError, status};
+    }
+    return {FailureKind::BadAnswer, response.status == 200 ? "not the module's answer" : status};
+}
+} // namespace
+
+Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
+                                                          const std::optional<EERequestData>& data,
+                                                          bool isRetry, HTTPResult& result,
+                                                          AnswerForm form) {
+    const std::string command = commandNameForRequestType(type);
+    const EEAnswer notLoggedIn = {{"logged_in", false}};
+
+    if (result.failure == HTTPFailure::TooManyRedirects) {
+        if (isRetry) {
+            EELog("Retry failed");
+            return Failure{FailureKind::SessionLapsed,
+                           "redirected in a loop after logging in again"};
+        }
+        if (type == EEStatusRequest) {
+            EELog("Not retrying EEStatusRequest");
+            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
+        }
+        EELog("Too many redirects — we may have been logged out, will try to login, then "
+              "retrying request");
+        login();
+        return exchange(type, data, true, form);
+    }
+    if (!result.ok()) {
+        EELog("An error '" + loggableText(result.errorDescription) +
+              "' occured with a request of type: '" + std::to_string(type) + "'.");
+        EELog("_sendRequest sent: " +
+              (result.response ? loggableText(result.response->body.view()) : std::string()));
+        if (result.failure == HTTPFailure::Transport ||
+            result.failure == HTTPFailure::RefusedRedirect) {
+            session_.connection().lost(result.errorDescription);
+        }
+        return transportFailure(result);
+    }
+    session_.connection().answered();
+
+    if (!result.response) {
+        result.response.emplace();
+    }
+    HTTPResponse& response = *result.response;
+    Answered answered;
+    std::string readerError;
+    // Whole: the answer read as one JSON value. Text: the answer checked and kept as
+    // its text; a body that reads is taken into it.
+    auto readAnswer = [&](HTTPBody& body) {
+        if (form == AnswerForm::Whole) {
+            answered.whole = readJSONObject(body.view(), &readerError);
+            return answered.whole.has_value();
+        }
+        answered.text = EEAnswerText::read(body, &readerError);
+        return answered.text.has_value();
+    };
+    // The body as text, made only when a log line or a second reading needs it: an
+    // answer of many megabytes is not decoded a second time on the way to success.
+    std::optional<std::string> decodedText;
+    auto text = [&]() -> const std::string& {
+        if (!decodedText) {
+            const std::string_view json =
+                answered.text ? answered.text->json() : std::string_view();
+            decodedText =
+                answered.text
+                    ? textOfBody({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()},
+                                 response.header("Content-Type"))
+                    : response.text();
+        }
+        return *decodedText;
+    };
+
+    bool read = readAnswer(response.body);
+    if (!read && !text().empty() && text().front() != '{') {
+        logResponseText(response.status, text(), ResponseLogForm::Short, {});
+        // The module's answers may end in any white space.
+        HTTPBody trimmedBody(std::string(trimmedText(text(), kWhiteSpace)));
+        read = readAnswer(trimmedBody);
+    } else if (!read && !response.body.empty() && response.body.view().front() == '{') {
+        // One template name of bytes that are not UTF-8 must not cost the whole answer:
+        // those bytes read as U+FFFD, and the item shows under that name.
+        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body.bytes())) {
+            const std::string_view body = response.body.view();
+            const std::size_t from = *bad > 40 ? *bad - 40 : 0;
+            EELog(
+                "The answer to '" + command +
+                "' is not valid UTF-8; its invalid bytes read as "
+                "U+FFFD (first near \"" +
+                loggableText(body.substr(from, std::min<std::size_t>(80, body.size() - from)), 80) +
+                "\")");
+            if (std::optional<std::string> repaired =
+                    decodeCharset(response.body.bytes(), "UTF-8")) {
+                HTTPBody repairedBody(*repaired);
+                repaired.reset();
+                read = readAnswer(repairedBody);
+            }
+        }
+    }
+
+    if (read) {
+        // The answer's members: the whole answer, or the summary of its text.
+        const EEAnswer& answer = answered.whole ? *answered.whole : answered.text->summary();
+        session_.takeAnswerFields(answer);
+        if (truthValue(answer, "success") || type == EECreateXIDRequest ||
+            type == EEStatusRequest) {
+            if (isRetry) {
+                EELog("Retry succeeded for command '" + command + "'.");
+            }
+            return answered;
+        }
+        // The answer as the site sent it, cut short: it may be of any size and depth.
+        EELog("API Action '" + command +
+              "' returned a valid response but did not succeed: " + loggableText(text()));
+        if (isRetry) {
+            EELog("Retry failed.");
+        }
+        std::string reason = "the module did not succeed";
+        if (std::optional<std::string> message = textValue(answer, "message")) {
+            reason += ": " + loggableText(*message);
+        }
+        return Failure{FailureKind::Refused, std::move(reason)};
+    }
+
+    if (!readerError.empty()) {
+        EELog("error deserialising: " + loggableText(readerError));
+    }
+    if (auto loginPage = firstMatch(text(), kLoginPagePattern, 3)) {
+        EELog("logged out: " + loggableText(*loginPage));
+        if (isRetry) {
+            EELog("Logged out and retry failed.");
+            return Failure{FailureKind::SessionLapsed, "still logged out after logging in again"};
+        }
+        if (type == EEStatusRequest) {
+            EELog("Not retrying EEStatusRequest");
+            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
+        } else {
+            EELog("Not currently logged in. Logging in and re-trying this request once.");
+            login();
+            return exchange(type, data, true, form);
+        }
+    }
+    if (response.status == 200) {
+        EELog("API Action '" + command + "' returned an invalid response.");
+    } else {
+        EELog("API Action '" + command +
+              "' failed with HTTP status code: " + std::to_string(response.status) + ".");
+    }
+    if (!text().empty()) {
+        logResponseText(response.status, text(), ResponseLogForm::Long,
+                        "<request " + std::string(isReadRequestType(type) ? "GET " : "POST ") +
+                            command + ">");
+    }
+    const bool modulesPage = text().find(kModulesPageTitle) != std::string::npos;
+    if (modulesPage) {
+        EELog("Modules Page returned: Is the module installed and up to date?");
+    }
+    return answerFailure(response, modulesPage);
+}
+
+bool ModuleExchange::login() {
+    const EERequestGateScope gate(gate_.get());
+    if (!session_.prepareLogin() || !session_.postLoginForm()) {
+        postHelperNotification(EENotificationLoginError);
+        return false;
+    }
+    return isLoggedIn();
+}
+
+bool ModuleExchange::isLoggedIn() {
+    const Outcome<EEAnswer> answer = request(EEStatusRequest);
+    if (!answer) {
+        EELog("No response from Module");
+        // An answer that is not the module's is what "no module response" says; a
+        // connection that failed, a refusal by the server or its modules page say more.
+        if (answer.failure().kind != FailureKind::BadAnswer) {
+            postFailureNotice(answer.failure());
+        }
+        postHelperNotification(FWKNotificationNoModuleResponse);
+        return false;
+    }
+    if (!truthValue(*answer, "logged_in")) {
+        EELog("Password / Username problem?");
+        postHelperNotification(EENotificationLoginFailed);
+        return false;
+    }
+    auto& settings = EESettings::sharedSettings();
+    std::optional<nlohmann::json> minimum = session_.eeVersion() == 2
+                                                ? settings.minimumEE2ModuleVersion()
+                                                : settings.minimumEE1ModuleVersion();
+    const float required = minimum ? static_cast<float>(numberValue(&*minimum)) : 0.0F;
+    const float reported = static_cast<float>(numberValue(*answer, "version"));
+    if (required != reported) {
+        EELog("API Version Mismatch");
+        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
+        return false;
+    }
+    if (truthValue(*answer, "filesync")) {
+        postHelperNotification(FWKNotificationFileSyncDetected);
+        EELog("File Sync is On.  Sync your templates and then switch it off!");
+        return false;
+    }
+    if (truthValue(*answer, "is_admin")) {
+        return true;
+    }
+    postHelperNotification(FWKNotificationLoginNotAnAdmin);
+    EELog("Not an admin");
+    return false;
+}
+
+// Shared with the login and the commands (EEWebInterfaceText.h).
+namespace webinterface {
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    std::size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+} // namespace webinterface
+
+} // namespace quillet

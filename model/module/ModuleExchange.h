@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/module/EEInterfaceProtocol.h"
+#include "model/module/EERequestGate.h"
+#include "model/http/HTTPClient.h"
+#include "model/module/ModuleSession.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace quillet {
+
+// One module command over HTTP to a typed answer: builds the GET or the POST of the
+// command with the session's fields, sends it, and judges the result (logs, the
+// session's fields, the kind of a failure); a lapsed session is logged in again and the
+// command repeated once. Posts no notice of a failed command: only that the site stopped
+// or started answering again, and what a login found.
+class ModuleExchange {
+  public:
+    ModuleExchange() = default;
+    ModuleExchange(const ModuleExchange&) = delete;
+    ModuleExchange& operator=(const ModuleExchange&) = delete;
+
+    ModuleSession& session() { return session_; }
+    const ModuleSession& session() const { return session_; }
+
+    // Reads the login page, posts the form and asks the module whether the session is
+    // an administrator's with a module of the expected version; every way it fails is
+    // logged and posted (EENotificationLoginError, EENotificationLoginFailed, ...).
+    bool login();
+    bool isLoggedIn();
+
+    Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {},
+                              bool isRetry = false);
+    // The answer kept as its text, read in full only by the caller; judged as `request`
+    // judges.
+    Outcome<EEAnswerText> requestAnswerText(int type,
+                                            const std::optional<EERequestData>& data = {});
+    // Judges one HTTP result for a command and yields the answer. Without isRetry a
+    // lapsed session leads to a login and one repeat.
+    Outcome<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
+                            const HTTPResult& result);
+
+    // A changing command got no answer after it went out (a time-out, a dropped
+    // connection): the site may or may not have carried it out. The next changing
+    // command first takes a fresh XID (the old one may be spent), logging in again when
+    // none comes.
+    bool takeUncertainChange() { return std::exchange(uncertainChange_, false); }
+    void setRequestGate(std::shared_ptr<EERequestGate> gate) { gate_ = std::move(gate); }
+    // For benchmarks: a new connection per call instead of the kept-alive one.
+    void setReuseConnections(bool reuse) { http_.setReuseConnections(reuse); }
+
+    // Limits of the one request that brings a whole site ("list_all"); every other
+    // request has HTTPRequest's defaults (60 seconds, 128 MiB) or the session's limits.
+    static constexpr std::chrono::milliseconds kListAllTimeout{300'000};
+    static constexpr std::size_t kListAllMaxBytes = std::size_t{512} << 20;
+
+  private:
+    // What a command's answer is read into: a whole JSON value, or a checked text.
+    enum class AnswerForm { Whole, Text };
+    struct Answered {
+        std::optional<EEAnswer> whole;
+        std::optional<EEAnswerText> text;
+    };
+    Outcome<Answered> exchange(int type, const std::optional<EERequestData>& data, bool isRetry,
+                               AnswerForm form);
+    // Takes the body of `result` when the answer is read as text.
+    Outcome<Answered> judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
+                              HTTPResult& result, AnswerForm form);
+    HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
+    HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
+    void refreshXID();
+
+    HTTPClient http_;
+    ModuleSession session_{http_};
+    std::shared_ptr<EERequestGate> gate_;
+    bool uncertainChange_ = false;
+    bool needsFreshXID_ = false;
+};
+
+} // namespace quillet

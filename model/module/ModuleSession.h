@@ -1,0 +1,130 @@
+#pragma once
+
+#include "model/module/EEInterfaceProtocol.h"
+#include "model/http/HTTPClient.h"
+#include "model/http/HTTPCookie.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// What a control-panel page offers a login: its hidden XID token and the target of
+// its last form whose method is "post" (lower case, as the control panel writes it).
+struct LoginForm {
+    bool parsed = false;    // the HTML reader made a document
+    std::string parseError; // its description when not
+    bool sawXID = false;    // an input named "XID" was found
+    std::optional<std::string> xid;
+    // ExpressionEngine 6 and 7 name the token "csrf_token" and have no "XID" input;
+    // their token check takes it under either name.
+    bool sawCSRFToken = false;
+    std::optional<std::string> csrfToken;
+    std::optional<std::string> target; // "&amp;" already turned into "&"
+};
+LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& url);
+
+// Whether the site answers: FWKNotificationConnectionLost is posted once when a request
+// fails to reach it, and FWKNotificationConnectionRestored when one gets through again.
+// Nothing is posted before the first answer (a first login that fails says so itself).
+class ConnectionWatch {
+  public:
+    void lost(const std::string& reason);
+    void answered();
+    // The login page came: the site answers, without a notice (the login tells).
+    void reached() {
+        lost_ = false;
+        hadConnection_ = true;
+    }
+
+  private:
+    bool lost_ = false;
+    bool hadConnection_ = false;
+};
+
+// A control-panel session as a browser keeps it: the host details, the cookie jar, the
+// session id S, the XID token, the login form's address and the module's address, and
+// the two steps of a login that are plain HTTP (reading the login page, posting the
+// form). Whether the login took is the module's to say (ModuleExchange::login).
+// One thread at a time uses it, except that the cookie jar has its own lock.
+class ModuleSession {
+  public:
+    explicit ModuleSession(HTTPClient& http) : http_(http) {}
+    ~ModuleSession();
+    ModuleSession(const ModuleSession&) = delete;
+    ModuleSession& operator=(const ModuleSession&) = delete;
+
+    // "adminURL", "username" and "password" (the last two percent-encoded). The
+    // password is wiped from memory when it is replaced and when the session ends.
+    const HostDetails& hostDetails() const { return hostDetails_; }
+    void setHostDetails(const HostDetails& hostDetails);
+    const std::string& cpURL() const { return cpURL_; }
+    void setCpURL(std::string url) { cpURL_ = std::move(url); }
+    const std::string& loginURL() const { return loginURL_; }
+    unsigned eeVersion() const { return eeVersion_; }
+    const std::optional<std::string>& xidString() const { return xidString_; }
+    const std::optional<std::string>& eeSessionID() const { return eeSessionID_; }
+
+    // Reads the login page with a new cookie jar (following its "Refresh" and redirect
+    // pages up to kMaxLoginFollowUps times): its token, its form's target, the version.
+    bool prepareLogin();
+    bool prepareLogin(unsigned followUps);
+    // Posts the login form; false when no answer came. The session id comes from the
+    // redirects and the final page.
+    bool postLoginForm();
+
+    void addCookie(const HTTPCookie& cookie);
+    void addCookies(const std::vector<HTTPCookie>& cookies);
+    // Absent until the first login preparation.
+    std::optional<std::vector<HTTPCookie>> cookies() const;
+    std::vector<HTTPCookie> jarSnapshot() const;
+    void requestRedirected(HTTPRequest& request, const std::vector<HTTPCookie>& cookies);
+
+    std::string moduleURLStringforCommand(const std::string& command) const;
+    // The URL of every POST command, made on first use and kept until the session id
+    // changes.
+    const std::string& moduleURL();
+    // A form POST as the module and the login expect it: the headers in this order, the
+    // body as UTF-8 bytes, the method kept across 301 and 302, the jar's cookies.
+    HTTPRequest formRequest(const std::string& url, const std::string& body) const;
+    // What a module answer says of the session: the version ("ee_version", 2 when
+    // absent) and a new XID.
+    void takeAnswerFields(const EEAnswer& answer);
+
+    // Shorter limits for every request than HTTPRequest's defaults (tests of what a
+    // time-out leaves behind).
+    void setLimits(long inactivitySeconds, std::chrono::milliseconds total) {
+        inactivityLimit_ = inactivitySeconds;
+        totalLimit_ = total;
+    }
+    void applyLimits(HTTPRequest& request) const;
+    const std::optional<std::chrono::milliseconds>& totalLimit() const { return totalLimit_; }
+
+    ConnectionWatch& connection() { return connection_; }
+
+    static constexpr unsigned kMaxLoginFollowUps = 6;
+
+  private:
+    void applySessionIDRule(const std::optional<std::string>& query);
+
+    HTTPClient& http_;
+    HostDetails hostDetails_;
+    mutable std::mutex cookieLock_;
+    std::optional<std::vector<HTTPCookie>> cookies_;
+    std::optional<std::string> eeSessionID_ = std::string("0");
+    unsigned eeVersion_ = 2;
+    std::string cpURL_;
+    std::optional<std::string> xidString_;
+    std::optional<std::string> moduleURL_;
+    std::string loginURL_;
+    std::optional<long> inactivityLimit_;
+    std::optional<std::chrono::milliseconds> totalLimit_;
+    ConnectionWatch connection_;
+};
+
+} // namespace quillet

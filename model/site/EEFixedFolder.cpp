@@ -1,0 +1,185 @@
+#include "model/site/EEFixedFolder.h"
+
+#include "model/site/EEFileNameRules.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace quillet {
+
+namespace {
+// Both fixed folders show the same icon; it is read once per process. A missing
+// resource is looked for again at the next call.
+std::optional<Bytes> folderIconBytes() {
+    static std::mutex mutex;
+    static std::optional<Bytes> icon;
+    std::lock_guard lock(mutex);
+    if (!icon) {
+        std::ifstream file(resourcePath("Quillet Folder Icon.png"), std::ios::binary);
+        if (file) {
+            Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file.bad() && !bytes.empty()) {
+                icon = std::move(bytes);
+            }
+        }
+    }
+    return icon;
+}
+} // namespace
+
+EEFixedFolder::EEFixedFolder(const Kind& kind) : kind_(kind), expiry_(kind.expiryLogLine) {}
+
+void EEFixedFolder::populate(const nlohmann::json* records) {
+    if (records == nullptr || !records->is_array()) {
+        return;
+    }
+    items_.reserve(items_.size() + records->size());
+    for (const auto& record : *records) {
+        if (record.is_object()) {
+            items_.push_back(fileWithDictionary(record));
+            items_.back()->joinSite(siteLink());
+        }
+    }
+}
+
+void EEFixedFolder::joinSite(std::shared_ptr<SiteLink> link) {
+    for (const auto& item : items_) {
+        item->joinSite(link);
+    }
+    SiteMember::joinSite(std::move(link));
+}
+
+void EEFixedFolder::adopt(std::vector<std::shared_ptr<EEFixedFolderFile>> items) {
+    for (const auto& item : items) {
+        item->joinSite(siteLink());
+    }
+    if (items_.empty()) {
+        items_ = std::move(items);
+    } else {
+        items_.insert(items_.end(), items.begin(), items.end());
+    }
+}
+
+const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
+    if (siteIsCaching() || !expiry_.noticeStale()) {
+        return items_;
+    }
+    // A failed request keeps the list it had; the next reload waits for the next tick.
+    if (Done reloaded = reloadItems(); !reloaded) {
+        reportBackgroundFailure(reloaded.failure());
+    }
+    expiry_.markReloaded();
+    return items_;
+}
+
+Done EEFixedFolder::reloadItems() {
+    EEInterfaceProtocol* const client = siteClient();
+    if (!client) {
+        return notConnectedFailure();
+    }
+    const Outcome<EEAnswer> answer = client->request(kind_.listRequestType);
+    if (!answer) {
+        return answer.failure();
+    }
+    items_.clear();
+    const auto records = answer->find(kind_.listKey);
+    if (records != answer->end()) {
+        populate(&*records);
+    }
+    return {};
+}
+
+std::vector<std::string> EEFixedFolder::fileNames() {
+    std::vector<std::string> names;
+    for (const auto& item : items()) {
+        names.push_back(item->nameWithExtension());
+    }
+    return shownNames_.shown(name(), std::move(names));
+}
+
+std::shared_ptr<EEFileProtocol> EEFixedFolder::fileAtEEPath(const std::optional<EEPath>& path) {
+    if (!path || !path->file()) {
+        return nullptr;
+    }
+    for (const auto& item : items()) {
+        if (item->nameWithExtension() == *path->file()) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<EEFixedFolderFile>
+EEFixedFolder::ownFile(const std::shared_ptr<EEFileProtocol>& file) const {
+    if (!file || std::strcmp(file->className(), kind_.fileClassName) != 0) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<EEFixedFolderFile>(file);
+}
+
+Done EEFixedFolder::createFileNamed(const std::string& fileName) {
+    EEInterfaceProtocol* const client = siteClient();
+    if (!client) {
+        return notConnectedFailure();
+    }
+    Outcome<nlohmann::json> sent = sendCreate(*client, stringByDeletingPHPExtention(fileName));
+    if (!sent) {
+        return sent.failure();
+    }
+    const std::shared_ptr<EEFixedFolderFile> created = fileWithDictionary(*sent);
+    // Shown exactly as the user named it: bare unless the name ended in ".php". A
+    // ".php" name also clears a bare showing left behind by an earlier item of that name.
+    created->setWithholdExtension(pathExtension(fileName) != "php");
+    addFile(created);
+    return {};
+}
+
+void EEFixedFolder::addFile(const std::shared_ptr<EEFileProtocol>& file) {
+    std::shared_ptr<EEFixedFolderFile> item = ownFile(file);
+    if (!item) {
+        return;
+    }
+    if (siteIsCaching()) {
+        item->joinSite(siteLink());
+        items_.push_back(std::move(item));
+    } else {
+        setCacheIsDirty();
+    }
+}
+
+Done EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
+    std::shared_ptr<EEFixedFolderFile> item = ownFile(file);
+    if (!item) {
+        return Failure{FailureKind::Refused, "not a file of this folder"};
+    }
+    EEInterfaceProtocol* const client = siteClient();
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done removed = sendRemove(*client, *item); !removed) {
+        return removed;
+    }
+    // A later item of the same name starts with ".php" again.
+    item->setWithholdExtension(false);
+    if (siteIsCaching()) {
+        std::erase(items_, item);
+    } else {
+        setCacheIsDirty();
+    }
+    return {};
+}
+
+std::optional<Bytes> EEFixedFolder::icon() {
+    return folderIconBytes();
+}
+
+std::optional<long long> EEFixedFolder::eeID() const {
+    EELog(kind_.missingIDLogLine);
+    return std::nullopt;
+}
+
+} // namespace quillet

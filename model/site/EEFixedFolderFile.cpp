@@ -1,0 +1,123 @@
+#include "model/site/EEFixedFolderFile.h"
+
+#include "model/site/EEFileNameRules.h"
+#include "model/site/EERecordReading.h"
+
+namespace quillet {
+
+template <typename Record>
+void EEFixedFolderFile::takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText) {
+    name_ = record::optionalText(record, "name").value_or(std::string());
+    // The records carry no date; the file shows when this process last heard of it.
+    lastModified_ = std::chrono::system_clock::now();
+    data_ = decodedText ? std::move(decodedText)
+                        : std::make_shared<const Bytes>(
+                              dataFromBase64String(record::optionalText(record, "data")));
+}
+
+void EEFixedFolderFile::initWithDictionary(const nlohmann::json& record) {
+    eeID_ = record::optionalInteger(record, "id");
+    takeRecord(record, nullptr);
+}
+
+void EEFixedFolderFile::initWithAnswerRecord(const EEAnswerRecord& record,
+                                             std::shared_ptr<const Bytes> text) {
+    eeID_ = record::optionalInteger(record, "id");
+    takeRecord(record, std::move(text));
+}
+
+void EEFixedFolderFile::updateWithDictionary(const nlohmann::json& record) {
+    takeRecord(record, nullptr);
+}
+
+std::string EEFixedFolderFile::nameWithExtension() const {
+    if (withholdExtension()) {
+        return name_;
+    }
+    return stringByAppendingExtensionForEEType(name_, kEETypeWebpage);
+}
+
+std::string EEFixedFolderFile::description() const {
+    return std::string(kind_.className) + " Named: " + nameWithExtension();
+}
+
+bool EEFixedFolderFile::withholdExtension() const {
+    return withheldNames().count(name_) != 0;
+}
+
+void EEFixedFolderFile::setWithholdExtension(bool withhold) {
+    if (withhold) {
+        withheldNames().insert(name_);
+    } else {
+        withheldNames().erase(name_);
+    }
+}
+
+Outcome<std::shared_ptr<const Bytes>> EEFixedFolderFile::sharedData() {
+    const bool refetch = kind_.fetchesEveryReadInLiveMode && !siteIsCaching();
+    if (data_ && !refetch) {
+        return data_;
+    }
+    EEInterfaceProtocol* const client = siteClient();
+    if (!client) {
+        return notConnectedFailure();
+    }
+    Outcome<Bytes> fetched = fetchData(*client);
+    if (!fetched) {
+        return fetched.failure();
+    }
+    data_ = std::make_shared<const Bytes>(std::move(*fetched));
+    return data_;
+}
+
+EEFileProtocol::SiteTextCheck EEFixedFolderFile::checkSiteText() {
+    return compareWithSite(data_.get(), [this]() -> Outcome<Bytes> {
+        EEInterfaceProtocol* const client = siteClient();
+        if (!client) {
+            return notConnectedFailure();
+        }
+        return fetchData(*client);
+    });
+}
+
+void EEFixedFolderFile::holdSiteText(Bytes bytes) {
+    data_ = std::make_shared<const Bytes>(std::move(bytes));
+}
+
+Done EEFixedFolderFile::setData(const Bytes& bytes) {
+    if (data_ && &bytes == data_.get()) {
+        return {};
+    }
+    EEInterfaceProtocol* const client = siteClient();
+    if (!client) {
+        return notConnectedFailure();
+    }
+    Outcome<nlohmann::json> record = sendData(*client, bytes);
+    if (!record) {
+        return record.failure();
+    }
+    // The answer's record may carry a text of its own; the bytes that were saved are
+    // what is held afterwards.
+    if (record->is_object()) {
+        updateWithDictionary(*record);
+    }
+    data_ = std::make_shared<const Bytes>(bytes);
+    return {};
+}
+
+Done EEFixedFolderFile::setName(const std::string& fileName) {
+    const std::string newName = stringByDeletingPHPExtention(fileName);
+    EEInterfaceProtocol* const client = siteClient();
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done renamed = sendName(*client, newName); !renamed) {
+        return renamed;
+    }
+    withheldNames().erase(name_);
+    name_ = newName;
+    setWithholdExtension(pathExtension(fileName) != "php");
+    return {};
+}
+
+} // namespace quillet

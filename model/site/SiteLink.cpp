@@ -1,0 +1,29 @@
+#include "model/site/SiteLink.h"
+
+#include "model/base/EELog.h"
+
+namespace quillet {
+
+namespace {
+void logBackgroundFailure(const Failure& failure) {
+    EELog(std::string("A request no one waited for failed (") + failureKindName(failure.kind) +
+          "): " + failure.detail);
+}
+} // namespace
+
+void SiteLink::reportBackgroundFailure(const Failure& failure) const {
+    logBackgroundFailure(failure);
+    if (backgroundFailureHandler_) {
+        backgroundFailureHandler_(failure);
+    }
+}
+
+void SiteMember::reportBackgroundFailure(const Failure& failure) const {
+    if (link_) {
+        link_->reportBackgroundFailure(failure);
+    } else {
+        logBackgroundFailure(failure);
+    }
+}
+
+} // namespace quillet
