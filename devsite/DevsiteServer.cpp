@@ -2,8 +2,8 @@
 
 #include "DevsiteJSON.h"
 
-#include "EESettings.h"
-#include "SharedUtilities.h"
+#include "model/base/EESettings.h"
+#include "model/base/SharedUtilities.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "DevsiteSite.h"
 
 #include "DevsiteJSON.h"
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <algorithm>
 #include <ctime>

@@ -2,7 +2,7 @@
 // change them (fault rules, the login form's style, redirect hops, the site's data).
 #include "DevsiteServer.h"
 
-#include "SharedUtilities.h"
+#include "model/base/SharedUtilities.h"
 
 #include <string>
 

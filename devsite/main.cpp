@@ -5,7 +5,7 @@
 
 #include "DevsiteServer.h"
 #include "DevsiteSite.h"
-#include "EESettings.h"
+#include "model/base/EESettings.h"
 
 #include <chrono>
 #include <csignal>
