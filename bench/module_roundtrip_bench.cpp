@@ -2,8 +2,8 @@
 // command (POST), over the kept-alive connection and with a new connection per call.
 #include "DevsiteProcess.h"
 #include "model/base/EELog.h"
-#include "model/module/EEWebInterface.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/EEWebInterface.h"
 
 #include <benchmark/benchmark.h>
 

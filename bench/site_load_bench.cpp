@@ -4,13 +4,13 @@
 // and templates out of it, decoding their texts), the memory the tree holds per
 // template, the whole load over HTTP, and resolving every path of the volume.
 #include "DevsiteProcess.h"
+#include "model/base/EELog.h"
+#include "model/base/SharedUtilities.h"
 #include "model/module/EEAnswerReading.h"
 #include "model/module/EEAnswerText.h"
-#include "model/site/EEFileProtocol.h"
-#include "model/base/EELog.h"
-#include "model/site/EESite.h"
 #include "model/module/EEWebInterface.h"
-#include "model/base/SharedUtilities.h"
+#include "model/site/EEFileProtocol.h"
+#include "model/site/EESite.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

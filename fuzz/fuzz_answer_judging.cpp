@@ -1,9 +1,9 @@
 // Judges arbitrary bytes as a module answer, with each status that matters. The call
 // is marked as a repeat, so a lapsed-session answer never starts a login. With bit 0x40
 // of the second byte the rest is expanded into a deep or huge body (FuzzBodies.h).
+#include "FuzzBodies.h"
 #include "model/base/EELog.h"
 #include "model/module/ModuleExchange.h"
-#include "FuzzBodies.h"
 
 #include <cstddef>
 #include <cstdint>

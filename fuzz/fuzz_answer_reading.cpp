@@ -2,8 +2,8 @@
 // nlohmann/json must read too, as an equal value; and the combined reader gives an
 // answer for every text, the deep and huge ones (FuzzBodies.h: inputs that begin with
 // 0xFF) included.
-#include "model/module/EEAnswerReading.h"
 #include "FuzzBodies.h"
+#include "model/module/EEAnswerReading.h"
 
 #include <cstddef>
 #include <cstdint>

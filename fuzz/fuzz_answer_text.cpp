@@ -3,6 +3,8 @@
 // same members, and the tree read out of it is the one its records describe when they
 // are read from nlohmann/json. Inputs that begin with 0xFF become the deep and huge
 // bodies of FuzzBodies.h.
+#include "FuzzBodies.h"
+#include "model/base/SharedUtilities.h"
 #include "model/module/EEAnswerReading.h"
 #include "model/module/EEAnswerText.h"
 #include "model/site/EEGlobalVariable.h"
@@ -13,8 +15,6 @@
 #include "model/site/EESnippet.h"
 #include "model/site/EESnippetFolder.h"
 #include "model/site/EETemplate.h"
-#include "FuzzBodies.h"
-#include "model/base/SharedUtilities.h"
 
 #include <cstddef>
 #include <cstdint>

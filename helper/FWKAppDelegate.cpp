@@ -1,20 +1,20 @@
 #include "helper/FWKAppDelegate.h"
 
+#include "model/base/EELog.h"
 #include "platform/DBusNoticePoster.h"
 #include "platform/DesktopOpener.h"
-#include "model/base/EELog.h"
 #include <QUrl>
 
-#include "model/base/EESettings.h"
-#include "model/site/EESite.h"
+#include "QuilletVersion.h"
 #include "helper/FWKExpressionEngineFilesystemDelegate.h"
 #include "helper/FuseFilesystem.h"
-#include "model/http/HTTPClient.h"
-#include "platform/MountTable.h"
-#include "QuilletVersion.h"
-#include "platform/VolumeRecords.h"
+#include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
+#include "model/http/HTTPClient.h"
+#include "model/site/EESite.h"
+#include "platform/MountTable.h"
 #include "platform/Subprocess.h"
+#include "platform/VolumeRecords.h"
 #include "platform/XDGFolders.h"
 #include <QDBusMessage>
 
@@ -92,7 +92,6 @@ SiteIdentity FWKAppDelegate::siteIdentity() const {
     }
     return identity;
 }
-
 
 std::string FWKAppDelegate::volumeNameFor(const std::string& adminURL,
                                           const std::optional<std::string>& siteShortName) {

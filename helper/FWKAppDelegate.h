@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/base/HelperNotifications.h"
 #include "model/module/EEInterfaceProtocol.h"
 #include "model/site/FWKHelperParameters.h"
-#include "model/base/HelperNotifications.h"
 
 #include <QObject>
 #include <QString>

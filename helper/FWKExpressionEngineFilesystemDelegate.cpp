@@ -1,15 +1,15 @@
 #include "helper/FWKExpressionEngineFilesystemDelegate.h"
 
+#include "helper/FWKRenamer.h"
+#include "helper/SiteFailure.h"
+#include "model/base/EELog.h"
+#include "model/base/HelperNotifications.h"
+#include "model/base/SharedUtilities.h"
+#include "model/module/EEWebInterface.h"
 #include "model/site/EEFileNameRules.h"
 #include "model/site/EEFileProtocol.h"
 #include "model/site/EEFolderProtocol.h"
-#include "model/base/EELog.h"
 #include "model/site/EEPath.h"
-#include "model/module/EEWebInterface.h"
-#include "helper/FWKRenamer.h"
-#include "model/base/HelperNotifications.h"
-#include "helper/SiteFailure.h"
-#include "model/base/SharedUtilities.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,6 @@ namespace quillet::helper {
 
 namespace {
 constexpr const char* kTextEncodingAttribute = "com.apple.TextEncoding";
-
 
 std::size_t depthOf(const std::string& path) {
     return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
@@ -256,8 +255,7 @@ long FWKExpressionEngineFilesystemDelegate::write(const std::string& path, const
         Bytes base;
         if (!buffers_.has(path)) {
             if (const Resolved resolved = resolve(path); resolved.item) {
-                const Outcome<std::shared_ptr<const Bytes>> content =
-                    resolved.item->sharedData();
+                const Outcome<std::shared_ptr<const Bytes>> content = resolved.item->sharedData();
                 if (!content) {
                     return siteFailure(content.failure(),
                                        "could not fetch the text of " + path + " to write into it");
@@ -298,8 +296,9 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
                                    "could not fetch the text of " + path + " to truncate it");
             }
             const Bytes& text = **content;
-            base.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(
-                                                         std::min<std::uint64_t>(size, text.size())));
+            base.assign(text.begin(),
+                        text.begin() + static_cast<std::ptrdiff_t>(
+                                           std::min<std::uint64_t>(size, text.size())));
         }
         if (!buffers_.start(path, base) || buffers_.truncate(path, size) != 0) {
             buffers_.drop(path);

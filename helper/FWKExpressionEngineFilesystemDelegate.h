@@ -1,17 +1,17 @@
 #pragma once
 
-#include "model/base/Bytes.h"
-#include "model/base/EEClock.h"
-#include "model/module/EEInterfaceProtocol.h"
-#include "model/site/EESite.h"
 #include "helper/FWKExtendedAttributes.h"
 #include "helper/FWKFilesystemOperations.h"
 #include "helper/FWKListingChanges.h"
 #include "helper/FWKPendingRemovals.h"
 #include "helper/FWKSaveBuffers.h"
 #include "helper/FWKUnsettledChanges.h"
-#include "model/base/HelperNotifications.h"
 #include "helper/RecoveredTexts.h"
+#include "model/base/Bytes.h"
+#include "model/base/EEClock.h"
+#include "model/base/HelperNotifications.h"
+#include "model/module/EEInterfaceProtocol.h"
+#include "model/site/EESite.h"
 
 #include <cerrno>
 #include <chrono>
@@ -180,8 +180,8 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // is lost as any failed save), or someone changed it there (a conflict: the
     // writer's text is kept as a conflict copy, FWKNotificationSaveConflict goes out,
     // and the volume shows the site's text from now on).
-    int checkSiteBeforeSaving(const std::shared_ptr<EEFileProtocol>& item,
-                              const std::string& path, const Bytes& raw);
+    int checkSiteBeforeSaving(const std::shared_ptr<EEFileProtocol>& item, const std::string& path,
+                              const Bytes& raw);
 
     // Removes the item on the site now; false (logged, posted, shown again) if refused.
     bool carryOutRemoval(const std::string& path, const FWKPendingRemovals::Removal& removal);

@@ -3,11 +3,11 @@
 // not reach the site is kept on this computer and told to the site manager.
 #include "helper/FWKExpressionEngineFilesystemDelegate.h"
 
-#include "model/site/EEFileProtocol.h"
+#include "helper/SiteFailure.h"
 #include "model/base/EELog.h"
 #include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
-#include "helper/SiteFailure.h"
+#include "model/site/EEFileProtocol.h"
 
 namespace quillet::helper {
 
@@ -22,10 +22,11 @@ int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& pat
               " could not be kept anywhere on this computer; it is lost unless the writer "
               "still has it");
     }
-    postHelperNotification(FWKNotificationSaveFailed, {{kNoticePathKey, path},
-                                                       {kNoticeRecoveredKey, kept.value_or("")},
-                                                       {kNoticeFailureKey, failureKindName(why.kind)},
-                                                       {kNoticeReasonKey, loggableText(why.detail)}});
+    postHelperNotification(FWKNotificationSaveFailed,
+                           {{kNoticePathKey, path},
+                            {kNoticeRecoveredKey, kept.value_or("")},
+                            {kNoticeFailureKey, failureKindName(why.kind)},
+                            {kNoticeReasonKey, loggableText(why.detail)}});
     if (!kept) {
         postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }
@@ -43,11 +44,11 @@ int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncod
         text = reencodeTextFromTo(raw, encoding, kTextEncodingUTF8);
     }
     if (!text) {
-        return reportLostSave(path, raw,
-                              {FailureKind::Refused,
-                               std::string("not sent: the text is not valid in its recorded "
-                                           "encoding ") +
-                                   icuConverterNameForEncoding(encoding)});
+        return reportLostSave(
+            path, raw,
+            {FailureKind::Refused, std::string("not sent: the text is not valid in its recorded "
+                                               "encoding ") +
+                                       icuConverterNameForEncoding(encoding)});
     }
     if (const int checked = checkSiteBeforeSaving(item, path, raw); checked != 0) {
         return checked;
@@ -70,8 +71,8 @@ int FWKExpressionEngineFilesystemDelegate::checkSiteBeforeSaving(
         return 0;
     case EEFileProtocol::SiteTextCheck::Result::Failed: {
         Failure why = check.failure.value_or(Failure{FailureKind::BadAnswer, {}});
-        why.detail = "the site's text could not be read to make sure nobody changed it: " +
-                     why.detail;
+        why.detail =
+            "the site's text could not be read to make sure nobody changed it: " + why.detail;
         return reportLostSave(path, raw, why);
     }
     case EEFileProtocol::SiteTextCheck::Result::Changed:

@@ -15,7 +15,6 @@ class EESite;
 
 namespace quillet::helper {
 
-
 // Owns the extended attributes of the volume's items, the names in the "com.fernwick."
 // namespace through which the info panels read and change a site's settings: "class"
 // (the kind of every item), "php", "caching" and "hits" (a template's settings, asked of

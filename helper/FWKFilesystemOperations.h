@@ -18,7 +18,6 @@ class EERequestGate;
 
 namespace quillet::helper {
 
-
 // What a path reports to the kernel, before the FUSE glue adds owner and modes.
 struct FWKItemAttributes {
     bool directory = false;

@@ -1,14 +1,12 @@
 #include "helper/FWKRenamer.h"
 
+#include "helper/SiteFailure.h"
+#include "model/base/EELog.h"
 #include "model/site/EEFileProtocol.h"
 #include "model/site/EEFolderProtocol.h"
-#include "model/base/EELog.h"
 #include "model/site/EEPath.h"
-#include "helper/SiteFailure.h"
 
 namespace quillet::helper {
-
-
 
 int FWKRenamer::rename(const std::string& from, const std::string& to) {
     const FWKExpressionEngineFilesystemDelegate::ChangeScope change(volume_, {from, to});
@@ -187,7 +185,8 @@ int FWKRenamer::replaceItem(const std::shared_ptr<EEFileProtocol>& source,
         return siteFailure(saved.failure(), "could not replace the text of " + to);
     }
     if (Done removed = sourceFolder->removeFile(source); !removed) {
-        return siteFailure(removed.failure(), "replaced " + to + " but could not remove its source");
+        return siteFailure(removed.failure(),
+                           "replaced " + to + " but could not remove its source");
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "helper/FWKUnsettledChanges.h"
 
-#include "model/site/EEFolderProtocol.h"
 #include "model/base/EELog.h"
+#include "model/site/EEFolderProtocol.h"
 #include "model/site/EEPath.h"
 #include "model/site/EESite.h"
 

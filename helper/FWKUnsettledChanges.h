@@ -12,7 +12,6 @@ class EESite;
 
 namespace quillet::helper {
 
-
 // Owns what the site may hold differently from the tree: a change that went out and got
 // no answer (a time-out, a dropped connection) may or may not have been carried out. The
 // folders it touched (the group list, for a folder of the root) are read again from the

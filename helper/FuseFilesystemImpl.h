@@ -26,12 +26,12 @@
 #define FUSE_USE_VERSION 31
 #endif
 
-#include "model/base/EEClock.h"
-#include "model/base/EELog.h"
-#include "model/site/EEPath.h"
-#include "model/module/EERequestGate.h"
 #include "helper/FWKFilesystemOperations.h"
 #include "helper/FuseFilesystem.h"
+#include "model/base/EEClock.h"
+#include "model/base/EELog.h"
+#include "model/module/EERequestGate.h"
+#include "model/site/EEPath.h"
 
 #include <QMetaObject>
 #include <atomic>

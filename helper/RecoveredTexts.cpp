@@ -1,7 +1,7 @@
 #include "helper/RecoveredTexts.h"
 
-#include "model/site/EEFileNameRules.h"
 #include "model/base/EELog.h"
+#include "model/site/EEFileNameRules.h"
 #include "platform/XDGFolders.h"
 
 #include <cerrno>

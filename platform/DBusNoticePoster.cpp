@@ -51,14 +51,12 @@ static QDBusConnection observerBus() {
 }
 
 DBusNoticeObserver::DBusNoticeObserver(Handler handler, const QString& name, QObject* parent)
-    : DBusNoticeObserver(
-          SenderHandler([handler = std::move(handler)](const QString& notice,
-                                                       const SiteIdentity& userInfo,
-                                                       const QString&) { handler(notice, userInfo); }),
-          name, parent) {}
+    : DBusNoticeObserver(SenderHandler([handler = std::move(handler)](
+                                           const QString& notice, const SiteIdentity& userInfo,
+                                           const QString&) { handler(notice, userInfo); }),
+                         name, parent) {}
 
-DBusNoticeObserver::DBusNoticeObserver(SenderHandler handler, const QString& name,
-                                       QObject* parent)
+DBusNoticeObserver::DBusNoticeObserver(SenderHandler handler, const QString& name, QObject* parent)
     : QObject(parent), handler_(std::move(handler)), name_(name) {
     registerTypes();
     QDBusConnection bus = observerBus();

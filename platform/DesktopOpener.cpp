@@ -13,15 +13,14 @@ XdgDesktopOpener::XdgDesktopOpener(QObject* parent) : QObject(parent) {}
 XdgDesktopOpener::~XdgDesktopOpener() = default;
 
 bool XdgDesktopOpener::openURL(const QUrl& url) {
-    return startProgram({"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()},
-                        [this, url](int status) {
-                            // 3: no program to open it with; 4: the program failed.
-                            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                                EELog("xdg-open could not open " +
-                                      url.toDisplayString().toStdString());
-                                openingFailed(url);
-                            }
-                        });
+    return startProgram(
+        {"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()}, [this, url](int status) {
+            // 3: no program to open it with; 4: the program failed.
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                EELog("xdg-open could not open " + url.toDisplayString().toStdString());
+                openingFailed(url);
+            }
+        });
 }
 
 std::optional<std::string> findDiffViewer() {
@@ -40,8 +39,7 @@ bool XdgDesktopOpener::startProgram(const std::vector<std::string>& command,
     std::string error;
     std::unique_ptr<WatchedProcess> process = WatchedProcess::start(options, &error);
     if (!process) {
-        EELog("Cannot start " + (command.empty() ? std::string() : command.front()) + ": " +
-              error);
+        EELog("Cannot start " + (command.empty() ? std::string() : command.front()) + ": " + error);
         return false;
     }
     WatchedProcess* started = process.get();

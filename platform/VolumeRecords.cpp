@@ -46,9 +46,9 @@ bool writeVolumeRecord(const VolumeRecord& record) {
     }
     object.insert(QStringLiteral("mount_path"), text(record.mountPath));
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (!writeFileAtomically(recordPath(record.helper),
-                             std::string_view(bytes.constData(),
-                                              static_cast<std::size_t>(bytes.size())))) {
+    if (!writeFileAtomically(
+            recordPath(record.helper),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         EELog("Could not write the volume record: " + std::string(std::strerror(errno)));
         return false;
     }

@@ -1,10 +1,10 @@
 #include "service/LookwellAppDelegate.h"
 
 #include "model/base/EELog.h"
+#include "platform/MountTable.h"
 #include "service/GroupInfoView.h"
 #include "service/ItemFileSystem.h"
 #include "service/ItemInfo.h"
-#include "platform/MountTable.h"
 
 #include <QDir>
 #include <QFileInfo>

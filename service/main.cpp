@@ -4,16 +4,16 @@
 // Shows the info panel of each item: a template's, a group's, or a snippet's or
 // variable's. One Lookwell runs per session: a second start hands its items to the
 // first over D-Bus and ends. Lookwell ends when its last panel closes.
-#include "service/AlertPresenter.h"
+#include "QuilletVersion.h"
 #include "model/base/EELog.h"
+#include "platform/SystemLog.h"
+#include "service/AlertPresenter.h"
 #include "service/FileManagerEntries.h"
 #include "service/ItemFileSystem.h"
 #include "service/LookwellAppDelegate.h"
 #include "service/LookwellArguments.h"
 #include "service/LookwellImages.h"
 #include "service/LookwellService.h"
-#include "QuilletVersion.h"
-#include "platform/SystemLog.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/core/AlertCatalogue.h"
 
-#include "model/base/EESettings.h"
 #include "app/core/EESiteProfile.h"
+#include "model/base/EESettings.h"
 
 namespace quillet::manager {
 

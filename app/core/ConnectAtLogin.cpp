@@ -1,9 +1,9 @@
 #include "app/core/ConnectAtLogin.h"
 
-#include "model/base/EELog.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/HeldKeyring.h"
 #include "app/core/SiteReachability.h"
+#include "model/base/EELog.h"
 
 namespace quillet::manager {
 

@@ -26,8 +26,8 @@ class ConnectAtLogin : public QObject {
     enum class Stage { Idle, WaitingForKeyring, WaitingForNetwork, Done };
 
     struct Parts {
-        KeyringLock* lock = nullptr;       // none: there is no keyring to wait for
-        HeldKeyring* keyring = nullptr;    // released once the keyring is unlocked
+        KeyringLock* lock = nullptr;              // none: there is no keyring to wait for
+        HeldKeyring* keyring = nullptr;           // released once the keyring is unlocked
         SiteReachability* reachability = nullptr; // none: the sites connect at once
         std::function<void(EESiteProfile*)> connect;
         // The keyring stayed locked (its prompt was dismissed): the alert for the site.

@@ -1,15 +1,15 @@
 #include "app/core/EESiteProfile.h"
 
-#include "model/base/EELog.h"
-#include "model/base/EESettings.h"
-#include "model/site/FWKHelperParameters.h"
 #include "app/core/HelperLauncher.h"
 #include "app/core/ProfileKeyring.h"
-#include "platform/MountTable.h"
-#include "model/base/SharedUtilities.h"
 #include "app/core/SiteLabel.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/ValueTransformers.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "model/base/SharedUtilities.h"
+#include "model/site/FWKHelperParameters.h"
+#include "platform/MountTable.h"
 #include "platform/WatchedProcess.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/core/ConnectionHealth.h"
-#include "model/module/EEInterfaceProtocol.h"
-#include "model/base/HelperNotifications.h"
-#include "platform/Keyring.h"
 #include "app/core/SiteFavicon.h"
+#include "model/base/HelperNotifications.h"
+#include "model/module/EEInterfaceProtocol.h"
+#include "platform/Keyring.h"
 #include "platform/WatchedProcess.h"
 
 #include <QImage>
@@ -23,7 +23,6 @@ namespace quillet::manager {
 class HelperLauncher;
 class ProfileKeyring;
 class UserDefaults;
-
 
 // What every profile shares, handed in by the application controller.
 struct ProfileServices {
@@ -153,7 +152,6 @@ class EESiteProfile : public QObject {
     std::optional<KeyringAttributes> keyringAttributes() const;
     // The attributes of the keyring entry this profile holds, if any.
     std::optional<KeyringAttributes> heldKeyringEntry() const;
-
 
   signals:
     // An in-process notice; the profile is the sender.

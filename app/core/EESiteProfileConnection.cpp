@@ -2,16 +2,16 @@
 // its helpers post, taken only from them.
 #include "app/core/EESiteProfile.h"
 
-#include "model/base/EELog.h"
-#include "model/base/EESettings.h"
-#include "model/module/EEWebInterface.h"
-#include "model/site/FWKHelperParameters.h"
 #include "app/core/HelperLauncher.h"
 #include "app/core/ProfileKeyring.h"
-#include "platform/MountTable.h"
-#include "model/base/SharedUtilities.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/ValueTransformers.h"
+#include "model/base/EELog.h"
+#include "model/base/EESettings.h"
+#include "model/base/SharedUtilities.h"
+#include "model/module/EEWebInterface.h"
+#include "model/site/FWKHelperParameters.h"
+#include "platform/MountTable.h"
 #include "platform/WatchedProcess.h"
 
 #include <QCoreApplication>
@@ -64,8 +64,7 @@ pid_t EESiteProfile::helperPid() const {
     return fuseTask_ ? fuseTask_->pid() : adoptedHelper_;
 }
 
-EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid,
-                                                        const QString& connection,
+EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid, const QString& connection,
                                                         const SiteIdentity& userInfo) {
     const auto token = userInfo.find(kNoticeTokenKey);
     for (HelperIdentity& helper : helpers_) {
@@ -172,8 +171,8 @@ void EESiteProfile::startHelper() {
     FWKHelperParameters parameters;
     parameters.adminURL = cpURLText().toStdString();
     parameters.username = urlEncoded(username_);
-    parameters.openFinderWindowOnConnect =
-        volumeWindow_ == VolumeWindow::AsPreferred && flag(UserDefaults::kOpenFinderWindowOnConnect);
+    parameters.openFinderWindowOnConnect = volumeWindow_ == VolumeWindow::AsPreferred &&
+                                           flag(UserDefaults::kOpenFinderWindowOnConnect);
     parameters.dontCacheData = flag(UserDefaults::kDontCacheData);
     parameters.checkBeforeSave = flag(UserDefaults::kCheckBeforeSave);
     if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
@@ -225,7 +224,8 @@ void EESiteProfile::eject() {
     if (adoptedHelper_ > 0) {
         // Not our child: its volume is unmounted, and it ends on its own.
         std::string error;
-        if (!mountPath_.isEmpty() && !unmountQuilletVolume(mountPath_.toStdString(), false, &error)) {
+        if (!mountPath_.isEmpty() &&
+            !unmountQuilletVolume(mountPath_.toStdString(), false, &error)) {
             EELog("Ejecting the adopted volume: " + error);
         }
         setHelperRole(adoptedHelper_, HelperIdentity::Role::Ejected);
@@ -336,18 +336,16 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         return;
     }
     const std::string notice = name.toStdString();
-    const bool aboutAFile = notice == FWKNotificationSaveFailed ||
-                            notice == FWKNotificationSaveConflict ||
-                            notice == FWKNotificationDeleteFailed ||
-                            notice == FWKNotificationRecoveryCopyFailed;
+    const bool aboutAFile =
+        notice == FWKNotificationSaveFailed || notice == FWKNotificationSaveConflict ||
+        notice == FWKNotificationDeleteFailed || notice == FWKNotificationRecoveryCopyFailed;
     // An ejected helper still ending may tell about a file, and what went wrong while no
     // other connection runs; the connection itself is no longer its own.
     const bool changesTheConnection =
         notice == FWKNotificationAttemptingLogin || notice == FWKNotificationLoginSuccessful ||
         notice == FWKNotificationDidUnmount || notice == FWKNotificationDidMount;
-    if (source == NoticeSource::Stranger ||
-        (source == NoticeSource::EjectedHelper &&
-         (changesTheConnection || (!idle() && !aboutAFile)))) {
+    if (source == NoticeSource::Stranger || (source == NoticeSource::EjectedHelper &&
+                                             (changesTheConnection || (!idle() && !aboutAFile)))) {
         EELog("Ignored " + notice + " about " + cpURLText().toStdString() +
               (source == NoticeSource::Stranger ? ": not sent by its helper"
                                                 : ": sent by a helper that was ejected"));

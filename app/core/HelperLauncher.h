@@ -29,8 +29,7 @@ class ProgramHelperLauncher : public HelperLauncher {
     explicit ProgramHelperLauncher(std::string program) : program_(std::move(program)) {}
 
     std::unique_ptr<WatchedProcess> launch(const std::vector<std::string>& arguments,
-                                           const std::string& input,
-                                           const std::string& noticeToken,
+                                           const std::string& input, const std::string& noticeToken,
                                            std::string* error) override;
     const std::string& program() const { return program_; }
 

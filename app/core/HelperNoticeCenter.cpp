@@ -1,7 +1,7 @@
 #include "app/core/HelperNoticeCenter.h"
 
-#include "platform/DBusNoticePoster.h"
 #include "model/base/EELog.h"
+#include "platform/DBusNoticePoster.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -23,11 +23,10 @@ QDBusConnection observerBus() {
 } // namespace
 
 HelperNoticeCenter::HelperNoticeCenter(QObject* parent) : QObject(parent) {
-    observer_ = std::make_unique<DBusNoticeObserver>(
-        DBusNoticeObserver::SenderHandler(
-            [this](const QString& name, const SiteIdentity& userInfo, const QString& connection) {
-                received(name, userInfo, connection);
-            }));
+    observer_ = std::make_unique<DBusNoticeObserver>(DBusNoticeObserver::SenderHandler(
+        [this](const QString& name, const SiteIdentity& userInfo, const QString& connection) {
+            received(name, userInfo, connection);
+        }));
     QDBusConnection bus = observerBus();
     if (bus.isConnected()) {
         bus.connect(kBusService, kBusPath, kBusService, QStringLiteral("NameOwnerChanged"), this,

@@ -15,7 +15,6 @@ class DBusNoticeObserver;
 
 namespace quillet::manager {
 
-
 // Observes every helper notice on the session bus (sender "Quillet Helper") for all
 // profiles at once, and tells with each one which process sent it: the bus's own
 // answer for the sending connection (GetConnectionUnixProcessID), which no other

@@ -1,11 +1,11 @@
 #include "app/core/LoginPage.h"
 
-#include "platform/DesktopOpener.h"
 #include "model/base/EELog.h"
 #include "model/base/EESettings.h"
+#include "model/base/ValueReading.h"
 #include "model/module/EEWebInterface.h"
 #include "model/module/ModuleSession.h"
-#include "model/base/ValueReading.h"
+#include "platform/DesktopOpener.h"
 #include "platform/XDGFolders.h"
 
 #include <QCoreApplication>
@@ -59,8 +59,8 @@ bool isLoginPageName(const QString& name) {
 bool removePagesIn(const QString& folder) {
     bool onlyPages = true;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                             QDir::Hidden | QDir::System)) {
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (isLoginPageName(name)) {
             LoginPage::cleanUpTemporaryFile(dir.filePath(name));
         } else {
@@ -77,13 +77,13 @@ void LoginPage::removeLeftoverPages(const QString& folder) {
     // Older versions made a private folder "quillet-XXXXXX" under /tmp when there was no
     // runtime folder; ours (owned by us, closed to others) that hold only pages go.
     const QDir temporary(QStringLiteral("/tmp"));
-    for (const QString& name : temporary.entryList({QStringLiteral("quillet-??????")},
-                                                   QDir::Dirs | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QString& name :
+         temporary.entryList({QStringLiteral("quillet-??????")},
+                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         const QString path = temporary.filePath(name);
         struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
-            info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid != ::getuid() ||
+            (info.st_mode & 0077) != 0) {
             continue;
         }
         if (removePagesIn(path)) {
@@ -99,8 +99,7 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
         return std::nullopt;
     }
     std::optional<QUrl> address;
-    if (Outcome<EEAnswer> answer =
-            client.request(EEBrowserLoginRequest, EERequestData::object())) {
+    if (Outcome<EEAnswer> answer = client.request(EEBrowserLoginRequest, EERequestData::object())) {
         if (std::optional<std::string> text = textValue(*answer, "url"); text && !text->empty()) {
             const QUrl base(QString::fromStdString(client.session().cpURL()));
             const QUrl made = base.resolved(

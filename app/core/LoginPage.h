@@ -16,7 +16,6 @@ class DesktopOpener;
 
 namespace quillet::manager {
 
-
 // Logs a user in to a site's control panel in their web browser. Where the site's module
 // offers it, the browser opens a one-time address on the site that logs it in as the
 // member (ExpressionEngine 6 and 7 take their login form only with the token cookie that
@@ -79,8 +78,8 @@ class LoginPage : public QObject {
 
   private:
     void fail(const QString& reason, const std::function<void(const QString&)>& done);
-    void made(const QUrl& cpURL, const std::optional<FormTarget>& target, const std::optional<QString>& username,
-              const std::optional<QString>& password,
+    void made(const QUrl& cpURL, const std::optional<FormTarget>& target,
+              const std::optional<QString>& username, const std::optional<QString>& password,
               const std::function<void(const QString&)>& done);
 
     DesktopOpener& opener_;

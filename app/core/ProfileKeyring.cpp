@@ -116,24 +116,24 @@ void ProfileKeyring::changed(Change change) {
         }
         self.entry_ = Entry{asked, self.owner_.label()};
         self.lookupRunning_ = true;
-        self.keyring_->storePassword(
-            asked, self.owner_.label().toStdString(), password->toStdString(),
-            [guard](bool ok, const std::string& error) {
-                if (!guard) {
-                    return;
-                }
-                guard->lookupRunning_ = false;
-                if (!ok) {
-                    guard->entry_.reset();
-                    guard->owner_.unavailable(error);
-                    return;
-                }
-                // Changes made while the entry was being added.
-                if (std::exchange(guard->lookupAgain_, false) ||
-                    std::exchange(guard->pendingPasswordWrite_, false)) {
-                    guard->changed(Change::Password);
-                }
-            });
+        self.keyring_->storePassword(asked, self.owner_.label().toStdString(),
+                                     password->toStdString(),
+                                     [guard](bool ok, const std::string& error) {
+                                         if (!guard) {
+                                             return;
+                                         }
+                                         guard->lookupRunning_ = false;
+                                         if (!ok) {
+                                             guard->entry_.reset();
+                                             guard->owner_.unavailable(error);
+                                             return;
+                                         }
+                                         // Changes made while the entry was being added.
+                                         if (std::exchange(guard->lookupAgain_, false) ||
+                                             std::exchange(guard->pendingPasswordWrite_, false)) {
+                                             guard->changed(Change::Password);
+                                         }
+                                     });
     });
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/core/EESiteProfile.h"
 #include "app/core/HelperNoticeCenter.h"
-#include "platform/MountTable.h"
 #include "app/core/SiteListModel.h"
+#include "platform/MountTable.h"
 
 #include <QPointer>
 #include <vector>

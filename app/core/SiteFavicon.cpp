@@ -189,7 +189,7 @@ QUrl SiteFavicon::faviconURL(const QString& page, const QUrl& pageURL, int listS
 }
 
 std::optional<ProfileIcon> SiteFavicon::iconFromFaviconData(const QByteArray& data,
-                                                              bool* composited) {
+                                                            bool* composited) {
     if (composited != nullptr) {
         *composited = false;
     }
@@ -235,16 +235,17 @@ std::optional<ProfileIcon> SiteFavicon::iconFromFaviconData(const QByteArray& da
 
 void SiteFavicon::fetch(const QUrl& cpURL, Done done) {
     const int generation = ++generation_;
-    AMURLLoader::load(cpURL.resolved(QUrl(QStringLiteral("/"))), this,
-                      [this, cpURL, generation, done](const AMURLLoader::Result& page) {
-                          if (generation != generation_ || page.status == 0) {
-                              return; // replaced, or the request failed
-                          }
-                          // Relative links count from where the page was served.
-                          const QUrl iconURL = faviconURL(
-                              page.text, page.finalURL.isValid() ? page.finalURL : page.url);
-                          AMURLLoader::load(
-                              iconURL, this, [this, generation, done](const AMURLLoader::Result& icon) {
+    AMURLLoader::load(
+        cpURL.resolved(QUrl(QStringLiteral("/"))), this,
+        [this, cpURL, generation, done](const AMURLLoader::Result& page) {
+            if (generation != generation_ || page.status == 0) {
+                return; // replaced, or the request failed
+            }
+            // Relative links count from where the page was served.
+            const QUrl iconURL =
+                faviconURL(page.text, page.finalURL.isValid() ? page.finalURL : page.url);
+            AMURLLoader::load(iconURL, this,
+                              [this, generation, done](const AMURLLoader::Result& icon) {
                                   if (generation != generation_ || !icon.data) {
                                       return;
                                   }
@@ -253,7 +254,7 @@ void SiteFavicon::fetch(const QUrl& cpURL, Done done) {
                                       done(std::move(*made), composited);
                                   }
                               });
-                      });
+        });
 }
 
 } // namespace quillet::manager

@@ -1,7 +1,7 @@
 #include "app/core/SiteLabel.h"
 
-#include "model/module/EEWebInterface.h"
 #include "model/base/ValueReading.h"
+#include "model/module/EEWebInterface.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -19,8 +19,8 @@ void SiteLabel::lookUp(const HostDetails& hostDetails, QObject* context, Done do
             if (client.login()) {
                 if (Outcome<EEAnswer> answer = client.request(EEStatusRequest)) {
                     if (auto text = textValue(*answer, "site_label"); text && !text->empty()) {
-                        label = QString::fromUtf8(text->data(),
-                                                  static_cast<qsizetype>(text->size()));
+                        label =
+                            QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
                     }
                 }
             }

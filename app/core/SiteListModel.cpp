@@ -232,8 +232,8 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole: {
         QIcon icon;
         for (const QImage& image : profile->icon()) {
-            icon.addPixmap(QPixmap::fromImage(unreachable(*profile) ? withWarningBadge(image)
-                                                                    : image));
+            icon.addPixmap(
+                QPixmap::fromImage(unreachable(*profile) ? withWarningBadge(image) : image));
         }
         return icon;
     }

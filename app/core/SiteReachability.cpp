@@ -56,13 +56,14 @@ void NetworkReachability::attempt(const QUrl& url, std::function<void(bool)> don
             return;
         }
         const int pause = std::min(kLongestPauseMs, kFirstPauseMs << std::min(tries, 4));
-        QTimer::singleShot(pause, this, [this, url, done, tries] { attempt(url, done, tries + 1); });
+        QTimer::singleShot(pause, this,
+                           [this, url, done, tries] { attempt(url, done, tries + 1); });
     };
     connect(socket, &QTcpSocket::connected, this, [finish] { finish(true); });
     connect(socket, &QTcpSocket::errorOccurred, this, [finish] { finish(false); });
     QTimer::singleShot(kConnectTimeoutMs, socket, [finish] { finish(false); });
-    const quint16 port = static_cast<quint16>(
-        url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    const quint16 port =
+        static_cast<quint16>(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
     socket->connectToHost(url.host(), port);
 }
 

@@ -1,8 +1,8 @@
 #include "app/core/SitesFile.h"
 
-#include "model/base/EELog.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/ValueTransformers.h"
+#include "model/base/EELog.h"
 #include "platform/XDGFolders.h"
 
 #include <QBuffer>
@@ -115,8 +115,8 @@ SitesFile::Contents SitesFile::read() const {
     if (bytes) {
         QJsonParseError parse{};
         const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parse);
-        contents.problem = parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                   : shapeProblem(document);
+        contents.problem =
+            parse.error != QJsonParseError::NoError ? parse.errorString() : shapeProblem(document);
         if (contents.problem.isEmpty()) {
             contents.state = Contents::State::Read;
             for (const QJsonValue& value : document.array()) {

@@ -1,9 +1,9 @@
 #include "app/core/StartupChecks.h"
 
-#include "model/base/EELog.h"
-#include "model/http/HTTPClient.h"
 #include "app/core/HelperLauncher.h"
+#include "model/base/EELog.h"
 #include "model/base/SharedUtilities.h"
+#include "model/http/HTTPClient.h"
 #include "platform/WatchedProcess.h"
 
 #include <QRegularExpression>

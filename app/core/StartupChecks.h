@@ -14,7 +14,6 @@ class WatchedProcess;
 
 namespace quillet::manager {
 
-
 // Compares version texts by their runs of digits as numbers ("3.9" < "3.10"); a
 // missing part counts as 0. Negative, zero or positive.
 int compareVersions(const QString& a, const QString& b);

@@ -1,9 +1,9 @@
 #include "app/core/VolumeAdoption.h"
 
-#include "model/base/EELog.h"
 #include "app/core/EESiteProfile.h"
-#include "platform/MountTable.h"
 #include "app/core/SiteListModel.h"
+#include "model/base/EELog.h"
+#include "platform/MountTable.h"
 #include "platform/VolumeRecords.h"
 
 namespace quillet::manager {

@@ -73,8 +73,8 @@ struct AppServices {
     // Started at login (--autostart): no window; the sites marked "Connect when I log
     // in" connect once the keyring is unlocked and the network is up.
     bool startedAtLogin = false;
-    KeyringLock* keyringLock = nullptr;         // none: no keyring to wait for at login
-    SiteReachability* reachability = nullptr;   // none: sites connect at login at once
+    KeyringLock* keyringLock = nullptr;       // none: no keyring to wait for at login
+    SiteReachability* reachability = nullptr; // none: sites connect at login at once
     // The entry that starts the site manager at login; written while a site connects
     // at login.
     AutostartEntry autostart;

@@ -3,27 +3,27 @@
 #include "app/gui/FWKAppDelegate.h"
 
 #include "app/core/ConnectAtLogin.h"
-#include "platform/DesktopNotifications.h"
-#include "platform/DesktopOpener.h"
-#include "model/base/EELog.h"
-#include "app/gui/FWKSourceList.h"
-#include "app/gui/FileNotifications.h"
 #include "app/core/HeldKeyring.h"
 #include "app/core/HelperLauncher.h"
 #include "app/core/HelperNoticeCenter.h"
 #include "app/core/LoginPage.h"
+#include "app/core/SiteListModel.h"
+#include "app/core/StartupChecks.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/VolumeAdoption.h"
+#include "app/gui/FWKSourceList.h"
+#include "app/gui/FileNotifications.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/MessageBoxPresenter.h"
-#include "platform/MountTable.h"
 #include "app/gui/PreferenceController.h"
 #include "app/gui/ProfileViews.h"
 #include "app/gui/SiteListController.h"
-#include "app/core/SiteListModel.h"
-#include "app/core/StartupChecks.h"
 #include "app/gui/StartupController.h"
 #include "app/gui/StatusIcon.h"
-#include "app/core/UserDefaults.h"
-#include "app/core/VolumeAdoption.h"
+#include "model/base/EELog.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/DesktopOpener.h"
+#include "platform/MountTable.h"
 #include "platform/XDGFolders.h"
 
 #include <QAction>
@@ -37,7 +37,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
-
 
 namespace quillet::manager {
 
@@ -118,26 +117,25 @@ void FWKAppDelegate::removeSite() {
         return;
     }
     QPointer<EESiteProfile> guard(profile);
-    present(AlertCatalogue::removeSite(profile->displayName()),
-            [this, guard](Alert::Role answer) {
-                if (answer != Alert::Role::Accept || !guard) {
-                    return;
-                }
-                EESiteProfile* removed = guard;
-                const int index = sites_->indexOf(removed);
-                if (sites_->count() == 1) {
-                    addSite(); // the list is never empty
-                }
-                if (!removed->idle()) {
-                    removed->eject();
-                }
-                sites_->remove(removed);
-                updateAutostartEntry();
-                if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
-                    setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
-                }
-                siteListController_->reload();
-            });
+    present(AlertCatalogue::removeSite(profile->displayName()), [this, guard](Alert::Role answer) {
+        if (answer != Alert::Role::Accept || !guard) {
+            return;
+        }
+        EESiteProfile* removed = guard;
+        const int index = sites_->indexOf(removed);
+        if (sites_->count() == 1) {
+            addSite(); // the list is never empty
+        }
+        if (!removed->idle()) {
+            removed->eject();
+        }
+        sites_->remove(removed);
+        updateAutostartEntry();
+        if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
+            setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
+        }
+        siteListController_->reload();
+    });
 }
 
 void FWKAppDelegate::addRemove(int segment) {

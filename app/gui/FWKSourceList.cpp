@@ -1,7 +1,7 @@
 #include "app/gui/FWKSourceList.h"
 
-#include "model/base/EESettings.h"
 #include "app/core/SiteListModel.h"
+#include "model/base/EESettings.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

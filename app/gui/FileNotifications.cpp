@@ -1,7 +1,7 @@
 #include "app/gui/FileNotifications.h"
 
-#include "platform/DesktopOpener.h"
 #include "app/core/EESiteProfile.h"
+#include "platform/DesktopOpener.h"
 #include "platform/MountTable.h"
 #include "platform/XDGFolders.h"
 
@@ -154,7 +154,8 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
         notice.actions.append({QStringLiteral("open-recovered"), openLabel});
     }
     if (!differences.isEmpty()) {
-        notice.actions.append({QStringLiteral("show-differences"), QStringLiteral("Show Differences")});
+        notice.actions.append(
+            {QStringLiteral("show-differences"), QStringLiteral("Show Differences")});
     }
     if (!notice.actions.isEmpty()) {
         QPointer<FileNotifications> guard(this);

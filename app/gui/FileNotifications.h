@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DesktopNotifications.h"
 #include "model/base/HelperNotifications.h"
+#include "platform/DesktopNotifications.h"
 
 #include <QObject>
 #include <functional>

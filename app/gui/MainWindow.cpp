@@ -1,8 +1,8 @@
 #include "app/gui/MainWindow.h"
 
-#include "model/base/EESettings.h"
 #include "app/gui/FWKSourceList.h"
 #include "app/gui/ProfileViews.h"
+#include "model/base/EESettings.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "app/gui/ProfileViews.h"
 
-#include "model/base/EESettings.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/LoginPage.h"
 #include "app/core/ValueTransformers.h"
+#include "model/base/EESettings.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -313,8 +313,8 @@ void ProfileView::refresh() {
     const QString hidden = site_->hiddenPasswordString();
     password_->setText(hidden.isEmpty() ? QStringLiteral("—") : hidden);
     const bool unreachable = site_->connected() && !site_->connectionHealth().reachable();
-    state_->setText(unreachable ? QStringLiteral("Connected, but the site does not answer")
-                    : site_->connected()  ? QStringLiteral("Connected")
+    state_->setText(unreachable          ? QStringLiteral("Connected, but the site does not answer")
+                    : site_->connected() ? QStringLiteral("Connected")
                     : site_->connecting() ? QStringLiteral("Connecting…")
                                           : QStringLiteral("Not connected"));
     state_->setToolTip(

@@ -1,9 +1,9 @@
 #include "app/gui/SiteListController.h"
 
 #include "app/core/EESiteProfile.h"
+#include "app/core/SiteListModel.h"
 #include "app/gui/FWKAppDelegate.h"
 #include "app/gui/FWKSourceList.h"
-#include "app/core/SiteListModel.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "app/gui/StartupController.h"
 
-#include "model/base/EELog.h"
 #include "app/core/StartupChecks.h"
 #include "app/core/UserDefaults.h"
+#include "model/base/EELog.h"
 #include "platform/WatchedProcess.h"
 
 #include <sys/wait.h>

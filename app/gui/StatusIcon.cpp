@@ -1,8 +1,8 @@
 #include "app/gui/StatusIcon.h"
 
-#include "model/base/EESettings.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/SiteListModel.h"
+#include "model/base/EESettings.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,9 +29,9 @@ QIcon siteIcon(const EESiteProfile& site) {
 QIcon statusIconImage() {
     QIcon fallback;
     for (int size : {16, 22, 24, 32, 48}) {
-        fallback.addFile(QString::fromStdString(resourcePath(
-                             "icons/" + std::to_string(size) + "x" + std::to_string(size) +
-                             "/com.fernwick.Quillet-symbolic.png")),
+        fallback.addFile(QString::fromStdString(resourcePath("icons/" + std::to_string(size) + "x" +
+                                                             std::to_string(size) +
+                                                             "/com.fernwick.Quillet-symbolic.png")),
                          QSize(size, size));
     }
     return QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet-symbolic"), fallback);
@@ -103,8 +103,8 @@ void StatusIcon::rebuild() {
         }
         // The site's name heads its two items.
         QString name = site->displayName();
-        QAction* heading = menu_->addAction(siteIcon(*site), name.replace(QLatin1Char('&'),
-                                                                          QStringLiteral("&&")));
+        QAction* heading =
+            menu_->addAction(siteIcon(*site), name.replace(QLatin1Char('&'), QStringLiteral("&&")));
         heading->setEnabled(false);
         QAction* open = menu_->addAction(QStringLiteral("Open"));
         open->setProperty(kRoleProperty, QStringLiteral("open"));

@@ -2,24 +2,24 @@
 //
 // Renders the site manager's windows offscreen for the README: the main window with
 // its sites idle, connecting and connected, the edit pane, an alert, the
-// preferences and the status icon's menu. The demo site gives the first site its label and favicon; the
-// connection states are the ones the helper's notices bring.
+// preferences and the status icon's menu. The demo site gives the first site its label and favicon;
+// the connection states are the ones the helper's notices bring.
 #include "app/core/AlertCatalogue.h"
 #include "app/core/AppSiteIdentity.h"
-#include "platform/DBusNoticePoster.h"
-#include "platform/DesktopOpener.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/SiteListModel.h"
+#include "app/core/StartupChecks.h"
+#include "app/core/UserDefaults.h"
 #include "app/gui/FWKAppDelegate.h"
 #include "app/gui/FWKSourceList.h"
-#include "app/core/HelperLauncher.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/MessageBoxPresenter.h"
 #include "app/gui/PreferenceController.h"
 #include "app/gui/ProfileViews.h"
-#include "model/base/SharedUtilities.h"
-#include "app/core/SiteListModel.h"
-#include "app/core/StartupChecks.h"
 #include "app/gui/StatusIcon.h"
-#include "app/core/UserDefaults.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/DBusNoticePoster.h"
+#include "platform/DesktopOpener.h"
 #include "platform/XDGFolders.h"
 
 #include <QApplication>

@@ -35,11 +35,9 @@ std::string escapedControlCharacters(std::string_view text);
 void wipeSecret(std::string& secret);
 void wipeSecret(Bytes& secret);
 
-
 // Where the first byte that does not belong to a valid UTF-8 sequence stands; none when
 // all of them do.
 std::optional<std::size_t> firstInvalidUTF8(std::span<const std::uint8_t> bytes);
-
 
 // --- First match of an ICU regular expression (default flags) ---
 std::optional<std::string> firstMatch(std::string_view text, std::string_view pattern,

@@ -16,7 +16,6 @@ dictionaryByParsingURLQueryString(const std::optional<std::string>& query);
 // Pairs in the object's own order; numbers in decimal; "" for an empty object.
 std::string queryString(const nlohmann::ordered_json& dictionary);
 
-
 // --- URL encoding: every byte but A-Z a-z 0-9 - . _ ~ becomes %XX ---
 std::string urlEncodedString(std::string_view text);
 // The inverse, for callers that receive encoded text ("+" stays "+").

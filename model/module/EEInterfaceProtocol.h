@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/base/Bytes.h"
-#include "model/module/EEAnswerText.h"
 #include "model/base/ModuleResult.h"
+#include "model/module/EEAnswerText.h"
 
 #include <map>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "model/module/ModuleExchange.h"
 
-#include "model/module/EEAnswerReading.h"
 #include "model/base/EELog.h"
 #include "model/base/EESettings.h"
-#include "model/module/EEWebInterfaceText.h"
 #include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/EEAnswerReading.h"
+#include "model/module/EEWebInterfaceText.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/http/HTTPClient.h"
 #include "model/module/EEInterfaceProtocol.h"
 #include "model/module/EERequestGate.h"
-#include "model/http/HTTPClient.h"
 #include "model/module/ModuleSession.h"
 
 #include <chrono>

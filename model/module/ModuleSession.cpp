@@ -1,9 +1,9 @@
 #include "model/module/ModuleSession.h"
 
 #include "model/base/EELog.h"
-#include "model/module/EEWebInterfaceText.h"
 #include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/EEWebInterfaceText.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/xmlerror.h>

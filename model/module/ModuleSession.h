@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/module/EEInterfaceProtocol.h"
 #include "model/http/HTTPClient.h"
 #include "model/http/HTTPCookie.h"
+#include "model/module/EEInterfaceProtocol.h"
 
 #include <chrono>
 #include <cstdint>

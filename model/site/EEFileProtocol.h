@@ -76,8 +76,8 @@ class EEFileProtocol : public SiteMember {
             return check;
         }
         check.siteText = std::move(*siteText);
-        check.result = check.siteText == *held ? SiteTextCheck::Result::Same
-                                               : SiteTextCheck::Result::Changed;
+        check.result =
+            check.siteText == *held ? SiteTextCheck::Result::Same : SiteTextCheck::Result::Changed;
         return check;
     }
 

@@ -1,8 +1,8 @@
 #include "model/site/EEFixedFolder.h"
 
-#include "model/site/EEFileNameRules.h"
 #include "model/base/EELog.h"
 #include "model/base/EESettings.h"
+#include "model/site/EEFileNameRules.h"
 
 #include <cstring>
 #include <fstream>

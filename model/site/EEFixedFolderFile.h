@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/site/EEFileProtocol.h"
 #include "model/module/EEInterfaceProtocol.h"
+#include "model/site/EEFileProtocol.h"
 #include "model/site/EERecordReading.h"
 
 #include <set>

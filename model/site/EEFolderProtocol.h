@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/base/Bytes.h"
-#include "model/site/EEPath.h"
 #include "model/base/ModuleResult.h"
+#include "model/site/EEPath.h"
 #include "model/site/SiteLink.h"
 
 #include <memory>

@@ -35,7 +35,8 @@ Outcome<Bytes> EEGlobalVariable::fetchData(EEInterfaceProtocol& client) {
     return client.dataForGlobalVariable(eeID());
 }
 
-Outcome<nlohmann::json> EEGlobalVariable::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
+Outcome<nlohmann::json> EEGlobalVariable::sendData(EEInterfaceProtocol& client,
+                                                   const Bytes& bytes) {
     return client.setDataForGlobalVariable(bytes, eeID());
 }
 

@@ -1,12 +1,12 @@
 #include "model/site/EEListAllReading.h"
 
+#include "model/base/SharedUtilities.h"
 #include "model/module/EEAnswerTextParsing.h"
 #include "model/site/EEGlobalVariable.h"
 #include "model/site/EEGroup.h"
 #include "model/site/EERecordReading.h"
 #include "model/site/EESnippet.h"
 #include "model/site/EETemplate.h"
-#include "model/base/SharedUtilities.h"
 
 #include <algorithm>
 #include <array>

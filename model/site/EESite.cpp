@@ -1,14 +1,14 @@
 #include "model/site/EESite.h"
 
+#include "model/base/EELog.h"
+#include "model/base/HelperNotifications.h"
+#include "model/base/SharedUtilities.h"
 #include "model/site/EEFileProtocol.h"
 #include "model/site/EEGlobalVariableFolder.h"
 #include "model/site/EEGroup.h"
 #include "model/site/EEListAllReading.h"
-#include "model/base/EELog.h"
 #include "model/site/EERecordReading.h"
 #include "model/site/EESnippetFolder.h"
-#include "model/base/HelperNotifications.h"
-#include "model/base/SharedUtilities.h"
 
 #include <algorithm>
 #include <map>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/module/EEInterfaceProtocol.h"
 #include "model/site/EECacheExpiry.h"
 #include "model/site/EEFileNameRules.h"
 #include "model/site/EEFolderProtocol.h"
-#include "model/module/EEInterfaceProtocol.h"
 
 #include <functional>
 #include <memory>

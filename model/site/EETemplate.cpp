@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "model/base/SharedUtilities.h"
 #include "model/site/EEFileNameRules.h"
 #include "model/site/EERecordReading.h"
-#include "model/base/SharedUtilities.h"
 
 #include <cmath>
 

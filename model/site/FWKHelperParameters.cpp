@@ -1,9 +1,9 @@
 #include "model/site/FWKHelperParameters.h"
 
-#include "model/site/EESite.h"
-#include "model/http/HTTPClient.h"
 #include "model/base/SharedUtilities.h"
 #include "model/base/ValueReading.h"
+#include "model/http/HTTPClient.h"
+#include "model/site/EESite.h"
 
 #include <cctype>
 #include <nlohmann/json.hpp>
@@ -159,9 +159,10 @@ std::vector<std::string> FWKHelperParameters::arguments() const {
     if (username) {
         list.insert(list.end(), {"-username", *username});
     }
-    list.insert(list.end(), {"-openFinderWindowOnConnect", std::to_string(openFinderWindowOnConnect),
-                             "-dontCacheData", std::to_string(dontCacheData), "-checkBeforeSave",
-                             std::to_string(checkBeforeSave)});
+    list.insert(list.end(),
+                {"-openFinderWindowOnConnect", std::to_string(openFinderWindowOnConnect),
+                 "-dontCacheData", std::to_string(dontCacheData), "-checkBeforeSave",
+                 std::to_string(checkBeforeSave)});
     if (mountRoot) {
         list.insert(list.end(), {"-mountRoot", *mountRoot});
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/module/EEInterfaceProtocol.h"
 #include "model/base/ModuleResult.h"
+#include "model/module/EEInterfaceProtocol.h"
 
 #include <atomic>
 #include <functional>

@@ -2,16 +2,16 @@
 // the commands, every alert's afterwards, the quit question, the sites file after
 // each change, the frame autosave, the preferences and the start-up checks.
 #include "AppTestSupport.h"
-#include "platform/DBusNoticePoster.h"
-#include "platform/DesktopNotifications.h"
-#include "app/gui/FWKSourceList.h"
 #include "FakeNotificationServer.h"
+#include "app/core/SiteListModel.h"
+#include "app/gui/FWKSourceList.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/PreferenceController.h"
 #include "app/gui/ProfileViews.h"
 #include "app/gui/SiteListController.h"
-#include "app/core/SiteListModel.h"
 #include "app/gui/StartupController.h"
+#include "platform/DBusNoticePoster.h"
+#include "platform/DesktopNotifications.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,7 +132,8 @@ TEST_F(AppControllerTest, ASitesFileThatCannotBeUsedIsNamedInAnAlertAndNeverSave
     const std::string wrongShape = "[1,2,\"x\"]";
     std::ofstream(folder_ + "/sites.json") << wrongShape;
     launchApp();
-    const Alert* alert = presenter_.withTitle(QStringLiteral("Your List of Sites Could Not Be Read"));
+    const Alert* alert =
+        presenter_.withTitle(QStringLiteral("Your List of Sites Could Not Be Read"));
     ASSERT_NE(alert, nullptr);
     const QString prefix = QString::fromStdString(folder_ + "/sites.json.unreadable-");
     const qsizetype at = alert->text.indexOf(prefix);
@@ -476,9 +477,9 @@ TEST_F(AppControllerTest, NoMacWordsReachTheUser) {
     launcher_ =
         std::make_unique<ProgramHelperLauncher>(writeFakeHelper(helperFolder, "exec sleep 300"));
     launchApp();
-    EESiteProfile* site = addProfile(QStringLiteral("http://blog.example/system"),
-                                     QStringLiteral("b"), QStringLiteral("pw"),
-                                     QStringLiteral("Blog"));
+    EESiteProfile* site =
+        addProfile(QStringLiteral("http://blog.example/system"), QStringLiteral("b"),
+                   QStringLiteral("pw"), QStringLiteral("Blog"));
     QStringList texts;
     std::function<void(QMenu*)> collect = [&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
@@ -521,7 +522,8 @@ TEST_F(AppControllerTest, NothingToOpenWithIsSaid) {
     app_->setSelectedProfile(site);
     opener_.nothingToOpenWith = true;
     app_->loginToCP(); // no password: the control panel's own login page
-    ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("No Web Browser Opened")); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return presenter_.shownWithTitle(QStringLiteral("No Web Browser Opened")); }));
     EXPECT_TRUE(presenter_.withTitle(QStringLiteral("No Web Browser Opened"))
                     ->text.contains(QStringLiteral("http://127.0.0.1:1/system")));
 }
@@ -565,10 +567,10 @@ TEST_F(AppControllerTest, ConnectWaitsForTheHelperStillEnding) {
                                     "/post_notices' http://site.example/system s "
                                     "FWKNotificationLoginSuccessful";
     // The first posts its unmount and stays; the next one connects.
-    launcher_ = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(
-        helperFolder, "echo run >> '" + runs + "'\n" + "if [ \"$(wc -l < '" + runs +
-                          "')\" -gt 1 ]; then " + postNotices + "; fi\n" + postNotices +
-                          " FWKNotificationDidUnmount"));
+    launcher_ = std::make_unique<ProgramHelperLauncher>(
+        writeFakeHelper(helperFolder, "echo run >> '" + runs + "'\n" + "if [ \"$(wc -l < '" + runs +
+                                          "')\" -gt 1 ]; then " + postNotices + "; fi\n" +
+                                          postNotices + " FWKNotificationDidUnmount"));
     launchApp();
     EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
                                      QStringLiteral("s"), QStringLiteral("pw"));
@@ -968,7 +970,8 @@ TEST_P(FuseInstallResultTest, WhatWentWrongIsSaidAndOfferedAgain) {
                                     : QStringLiteral("FUSE 3 Was Not Installed"));
     EXPECT_TRUE(told.text.contains(QString::fromUtf8(c.says))) << told.text.toStdString();
     EXPECT_TRUE(told.text.contains(QStringLiteral("sudo apt-get install -y fuse3")));
-    EXPECT_EQ(told.buttonTitles(), (QStringList{QStringLiteral("Try Again"), QStringLiteral("Later")}));
+    EXPECT_EQ(told.buttonTitles(),
+              (QStringList{QStringLiteral("Try Again"), QStringLiteral("Later")}));
     EXPECT_FALSE(startup.fuseInstalled() && !c.upgrade);
     EXPECT_FALSE(defaults.boolForKey(UserDefaults::dontAskToUpgradeKey(QStringLiteral("3.10"))));
     EXPECT_EQ(presenter.shown[2].title, told.title);
@@ -1132,7 +1135,8 @@ TEST_F(AppControllerTest, NoticesCountOnlyFromTheSitesOwnHelper) {
     EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown[0].title.toStdString();
     EXPECT_EQ(server.calls.size(), 1);
     for (const QUrl& opened : opener_.opened) {
-        EXPECT_FALSE(opened.toLocalFile().startsWith(QStringLiteral("/etc"))) << opened.toString().toStdString();
+        EXPECT_FALSE(opened.toLocalFile().startsWith(QStringLiteral("/etc")))
+            << opened.toString().toStdString();
     }
 }
 

@@ -57,9 +57,9 @@ void AppFixture::TearDown() {
 void AppFixture::useNotifications() {
     notificationServer_ = std::make_unique<FakeNotificationServer>();
     ASSERT_TRUE(notificationServer_->registered());
-    notifications_ = std::make_unique<DesktopNotifications>(
-        QStringLiteral("Quillet"), QStringLiteral("com.fernwick.Quillet"),
-        QStringLiteral("com.fernwick.Quillet"));
+    notifications_ = std::make_unique<DesktopNotifications>(QStringLiteral("Quillet"),
+                                                            QStringLiteral("com.fernwick.Quillet"),
+                                                            QStringLiteral("com.fernwick.Quillet"));
 }
 
 void AppFixture::makeApp() {

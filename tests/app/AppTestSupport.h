@@ -5,17 +5,17 @@
 // questions, and a fixture that builds the application controller on real parts (the
 // helper program, the session bus, the keyring) in a folder of its own.
 
+#include "FakeNotificationServer.h"
+#include "app/core/EESiteProfile.h"
+#include "app/core/HelperLauncher.h"
+#include "app/core/HelperNoticeCenter.h"
+#include "app/core/StartupChecks.h"
+#include "app/core/UserDefaults.h"
+#include "app/gui/FWKAppDelegate.h"
 #include "platform/Alert.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopOpener.h"
-#include "app/core/EESiteProfile.h"
-#include "app/gui/FWKAppDelegate.h"
-#include "FakeNotificationServer.h"
-#include "app/core/HelperLauncher.h"
-#include "app/core/HelperNoticeCenter.h"
 #include "platform/Keyring.h"
-#include "app/core/StartupChecks.h"
-#include "app/core/UserDefaults.h"
 #include "platform/XDGFolders.h"
 
 #include <QCoreApplication>

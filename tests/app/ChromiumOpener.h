@@ -3,8 +3,8 @@
 // Opens pages in a real headless Chromium, as the desktop's browser would open the
 // login page, and keeps the document the browser ended on (--dump-dom).
 
-#include "platform/DesktopOpener.h"
 #include "model/base/SharedUtilities.h"
+#include "platform/DesktopOpener.h"
 #include "platform/WatchedProcess.h"
 #include "platform/XDGFolders.h"
 

@@ -2,13 +2,13 @@
 // demo site, the notices over the private session bus, the real keyring.
 #include "AppTestSupport.h"
 #include "DevsiteProcess.h"
+#include "app/core/SiteListModel.h"
 #include "app/gui/FWKSourceList.h"
 #include "app/gui/MainWindow.h"
-#include "platform/MountTable.h"
 #include "app/gui/ProfileViews.h"
 #include "app/gui/SiteListController.h"
-#include "app/core/SiteListModel.h"
 #include "model/base/SharedUtilities.h"
+#include "platform/MountTable.h"
 #include "platform/VolumeRecords.h"
 
 #include <QApplication>
@@ -215,7 +215,8 @@ TEST_F(ScenarioTest, AKilledHelperIsToldAndItsDeadVolumeCleared) {
     ASSERT_NE(profile, nullptr);
     const std::string mountPath = profile->mountPath().toStdString();
     ASSERT_EQ(::kill(profile->helperPid(), SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("Connection Ended")); }));
+    ASSERT_TRUE(
+        waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("Connection Ended")); }));
     EXPECT_TRUE(profile->idle());
     EXPECT_FALSE(isMountPoint(mountPath));
 
@@ -235,9 +236,15 @@ TEST_F(ScenarioTest, ALaterSiteManagerTakesOverTheVolumesOfTheLastOne) {
     const std::string user = urlEncodedString(kUser);
     auto startHelper = [&](const std::string& cpURL) {
         Subprocess::Options options;
-        options.arguments = {std::string(QUILLET_BIN_DIR) + "/quillet-fuse-helper", "--args",
-                             "-admin_url", cpURL, "-username", user,
-                             "-openFinderWindowOnConnect", "0", "-mountRoot",
+        options.arguments = {std::string(QUILLET_BIN_DIR) + "/quillet-fuse-helper",
+                             "--args",
+                             "-admin_url",
+                             cpURL,
+                             "-username",
+                             user,
+                             "-openFinderWindowOnConnect",
+                             "0",
+                             "-mountRoot",
                              folder_ + "/Volumes"};
         options.standardInput = Subprocess::Stream::Pipe;
         options.standardError = Subprocess::Stream::Pipe;
@@ -338,7 +345,8 @@ TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
                                             "opened it; your version is in Recovered."));
         QStringList actions = {"open-recovered", "Open Recovered"};
         if (withViewer) {
-            actions << "show-differences" << "Show Differences";
+            actions << "show-differences"
+                    << "Show Differences";
         }
         EXPECT_EQ(call.actions, actions);
         EXPECT_EQ(readWholeFile(file).value_or(""), theirs);
@@ -406,15 +414,17 @@ TEST_F(ScenarioTest, ASiteThatGoesAwayAndComesBackIsShownSoAndSavesAgain) {
     }
     EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
     const QModelIndex row = app_->sites().index(0, 0, app_->sites().index(0, 0));
-    EXPECT_TRUE(app_->sites().data(row, Qt::ToolTipRole).toString().contains(
-        QStringLiteral("cannot be reached")));
+    EXPECT_TRUE(app_->sites()
+                    .data(row, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("cannot be reached")));
 
     std::vector<std::string> again = {"--port", std::to_string(port)};
     again.insert(again.end(), login.begin(), login.end());
     site = std::make_unique<DevsiteProcess>(again);
     ASSERT_TRUE(site->running());
-    ASSERT_TRUE(waitFor([&] { return profile->connectionHealth().reachable(); },
-                        std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        waitFor([&] { return profile->connectionHealth().reachable(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitFor([&] {
         return std::any_of(server.calls.begin(), server.calls.end(), [](const auto& call) {
             return call.summary.endsWith(QStringLiteral(": connected again"));

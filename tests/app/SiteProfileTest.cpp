@@ -5,16 +5,16 @@
 #include "DevsiteProcess.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/HelperLauncher.h"
-#include "platform/Keyring.h"
-#include "model/base/SharedUtilities.h"
 #include "app/core/SiteListModel.h"
+#include "model/base/SharedUtilities.h"
+#include "platform/Keyring.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QSignalSpy>
-#include <fstream>
 #include <csignal>
+#include <fstream>
 #include <sys/wait.h>
 
 namespace quillet::test {
@@ -400,7 +400,7 @@ TEST(FaviconTest, DataThatIsNoImageChangesNothing) {
 struct IconLinkCase {
     const char* name;
     const char* page;
-    const char* expected;                      // "svg-or-ico": see the SVG case
+    const char* expected;                        // "svg-or-ico": see the SVG case
     const char* pageURL = "http://example.com/"; // where the front page was served
 };
 
@@ -451,9 +451,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "http://example.com/favicon.ico"},
         IconLinkCase{"MaskIconIsNoIcon", R"(<link rel="mask-icon" href="/pin.svg" color="#000">)",
                      "http://example.com/favicon.ico"},
-        IconLinkCase{"EmptyOrScriptHref",
-                     R"html(<link rel="icon" href=""><link rel="icon" href="javascript:void(0)">)html",
-                     "http://example.com/favicon.ico"},
+        IconLinkCase{
+            "EmptyOrScriptHref",
+            R"html(<link rel="icon" href=""><link rel="icon" href="javascript:void(0)">)html",
+            "http://example.com/favicon.ico"},
         IconLinkCase{"TheListsSize",
                      R"(<link rel="icon" sizes="192x192" href="/192.png">)"
                      R"(<link rel="icon" sizes="16x16" href="/16.png">)"
@@ -463,13 +464,15 @@ INSTANTIATE_TEST_SUITE_P(
                      R"(<link rel="icon" sizes="64x64" href="/64.png">)"
                      R"(<link rel="icon" sizes="32x32 48x48" href="/32.png">)",
                      "http://example.com/32.png"},
-        IconLinkCase{"UnknownSizeBeforeTooSmall",
-                     R"(<link rel="icon" sizes="8x8" href="/8.png"><link rel="icon" href="/f.ico">)",
-                     "http://example.com/f.ico"},
-        IconLinkCase{"TouchIconsLast",
-                     R"(<link rel="apple-touch-icon" sizes="16x16" href="/touch.png">)"
-                     R"(<link rel="shortcut icon" href="/short.ico"><link rel="icon" href="/f.ico">)",
-                     "http://example.com/f.ico"},
+        IconLinkCase{
+            "UnknownSizeBeforeTooSmall",
+            R"(<link rel="icon" sizes="8x8" href="/8.png"><link rel="icon" href="/f.ico">)",
+            "http://example.com/f.ico"},
+        IconLinkCase{
+            "TouchIconsLast",
+            R"(<link rel="apple-touch-icon" sizes="16x16" href="/touch.png">)"
+            R"(<link rel="shortcut icon" href="/short.ico"><link rel="icon" href="/f.ico">)",
+            "http://example.com/f.ico"},
         IconLinkCase{"ShortcutBeforeTouch",
                      R"(<link rel="apple-touch-icon" href="/touch.png">)"
                      R"(<link rel="shortcut icon" href="/short.ico">)",

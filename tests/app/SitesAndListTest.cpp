@@ -12,8 +12,8 @@
 #include <QMimeData>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillet::test {
 

@@ -2,17 +2,17 @@
 // the sites file and its autostart entry, the wait for a locked keyring (the test's own
 // gnome-keyring, locked and unlocked for real), the one prompt and its refusal.
 #include "AppTestSupport.h"
-#include "app/core/ConnectAtLogin.h"
 #include "DevsiteProcess.h"
+#include "app/core/ConnectAtLogin.h"
 #include "app/core/HeldKeyring.h"
-#include "platform/KeyringLock.h"
-#include "app/gui/MainWindow.h"
-#include "platform/MountTable.h"
-#include "app/gui/ProfileViews.h"
-#include "app/gui/SiteListController.h"
 #include "app/core/SiteListModel.h"
 #include "app/core/SiteReachability.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/ProfileViews.h"
+#include "app/gui/SiteListController.h"
 #include "app/gui/StatusIcon.h"
+#include "platform/KeyringLock.h"
+#include "platform/MountTable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -75,10 +75,10 @@ bool lockKeyring() {
 // What the login does: gnome-keyring's own call that unlocks with the login password,
 // sent in a plain session.
 bool unlockKeyring() {
-    const QDBusMessage session = callSecrets(
-        QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"),
-        {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    const QDBusMessage session =
+        callSecrets(QStringLiteral("/org/freedesktop/secrets"),
+                    QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"),
+                    {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
     if (session.type() != QDBusMessage::ReplyMessage) {
         return false;
     }
@@ -144,8 +144,7 @@ TEST_F(StatusAndLoginTest, TheStatusMenuFollowsTheSitesAndTheWindowClosesWithout
         addProfile(QString::fromStdString(site.cpURL()), QString::fromUtf8(kUser),
                    QString::fromUtf8(kPassword), QStringLiteral("Fernwick & Co"));
     QMenu& menu = *app_->statusIcon().menu();
-    EXPECT_EQ(menuTexts(menu),
-              (QStringList{"No Sites Connected", "-", "&Show Quillet", "&Quit"}));
+    EXPECT_EQ(menuTexts(menu), (QStringList{"No Sites Connected", "-", "&Show Quillet", "&Quit"}));
 
     profile->connect();
     ASSERT_TRUE(waitFor([&] { return mounted(profile); }, std::chrono::seconds(30)))
@@ -197,9 +196,8 @@ TEST_F(StatusAndLoginTest, ClosingTheWindowSaysSoOnlyWithoutAStatusArea) {
         statusArea_ = statusArea;
         launchApp();
         app_->window()->show();
-        EESiteProfile* profile =
-            addProfile(QStringLiteral("http://127.0.0.1:1/system"), QStringLiteral("u"),
-                       QStringLiteral("p"));
+        EESiteProfile* profile = addProfile(QStringLiteral("http://127.0.0.1:1/system"),
+                                            QStringLiteral("u"), QStringLiteral("p"));
         // Nothing connected: nothing to say.
         app_->window()->close();
         app_->window()->show();
@@ -222,8 +220,10 @@ TEST_F(StatusAndLoginTest, ClosingTheWindowSaysSoOnlyWithoutAStatusArea) {
 // The setting lives in the sites file (lists without it read as off); the autostart
 // entry exists exactly while a site has it, whichever way it was set.
 TEST_F(StatusAndLoginTest, ConnectAtLoginIsKeptWithTheSiteAndTogglesTheAutostartEntry) {
-    writeSites({QJsonObject{{"name", "Old"}, {"username", "a"}, {"cp_url", "http://old.example/system"}},
-                QJsonObject{{"name", "Blog"}, {"username", "b"}, {"cp_url", "http://blog.example/system"}}});
+    writeSites(
+        {QJsonObject{{"name", "Old"}, {"username", "a"}, {"cp_url", "http://old.example/system"}},
+         QJsonObject{
+             {"name", "Blog"}, {"username", "b"}, {"cp_url", "http://blog.example/system"}}});
     launchApp();
     EESiteProfile* old = app_->sites().profileAt(0);
     EESiteProfile* blog = app_->sites().profileAt(1);
@@ -396,7 +396,8 @@ TEST(ConnectAtLoginTest, ARefusedPromptIsToldAndAnUnlockLaterStillConnects) {
     CountingKeyring keyring;
     HeldKeyring held(keyring);
     auto makeSite = [&](const char* host, bool atLogin) {
-        auto profile = std::make_unique<EESiteProfile>(ProfileServices{&held, nullptr, nullptr, {}, false});
+        auto profile =
+            std::make_unique<EESiteProfile>(ProfileServices{&held, nullptr, nullptr, {}, false});
         profile->setUsername(QStringLiteral("u"));
         profile->setCpURL(QUrl(QStringLiteral("http://%1/system").arg(QLatin1String(host))));
         profile->setConnectAtLogin(atLogin);
@@ -436,9 +437,9 @@ TEST(ConnectAtLoginTest, ARefusedPromptIsToldAndAnUnlockLaterStillConnects) {
 
 TEST(SiteReachabilityTest, SitesOnThisMachineAreReachedAtOnce) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"127.0.0.1", true},  {"127.4.5.6", true},    {"localhost", true},
-        {"::1", true},        {"dev.localhost", true}, {"LOCALHOST", true},
-        {"10.0.0.1", false},  {"example.com", false},  {"localhost.example.com", false},
+        {"127.0.0.1", true}, {"127.4.5.6", true},     {"localhost", true},
+        {"::1", true},       {"dev.localhost", true}, {"LOCALHOST", true},
+        {"10.0.0.1", false}, {"example.com", false},  {"localhost.example.com", false},
     };
     for (const auto& [host, local] : cases) {
         EXPECT_EQ(NetworkReachability::isLocalHost(QString::fromLatin1(host)), local) << host;

@@ -1,7 +1,7 @@
-#include "app/core/AppSiteIdentity.h"
 #include "AppTestSupport.h"
-#include "platform/DBusNoticePoster.h"
 #include "KeyringDaemon.h"
+#include "app/core/AppSiteIdentity.h"
+#include "platform/DBusNoticePoster.h"
 #include "platform/XDGFolders.h"
 
 #include <QApplication>

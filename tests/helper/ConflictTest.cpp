@@ -27,8 +27,8 @@ const Item kItems[] = {
      "update_template"},
     {"Snippet", "Snippets /snp_sidebar.php", "snippet", "snp_sidebar", "read_snippet_data",
      "update_snippet"},
-    {"Variable", "Global Variables /gv_tagline.php", "variable", "gv_tagline",
-     "read_variable_data", "update_variable"},
+    {"Variable", "Global Variables /gv_tagline.php", "variable", "gv_tagline", "read_variable_data",
+     "update_variable"},
 };
 
 void PrintTo(const Item& item, std::ostream* os) {
@@ -46,8 +46,7 @@ class ConflictTest : public MountFixture, public ::testing::WithParamInterface<I
         const nlohmann::json state = site_->state();
         if (std::string_view(item.editKey) == "template") {
             const std::string path = item.editName;
-            return siteText(*site_, path.substr(0, path.find('/')),
-                            path.substr(path.find('/') + 1))
+            return siteText(*site_, path.substr(0, path.find('/')), path.substr(path.find('/') + 1))
                 .value_or("");
         }
         for (const auto& record : state.value(std::string(item.editKey) + "s", nlohmann::json())) {

@@ -1,8 +1,8 @@
 // The delegate's parts on their own.
-#include "model/base/EEClock.h"
 #include "helper/FWKListingChanges.h"
 #include "helper/FWKPendingRemovals.h"
 #include "helper/FWKSaveBuffers.h"
+#include "model/base/EEClock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The filesystem operations driven by path, without a mount, against the devsite.
 #include "HelperTestSupport.h"
 
-#include "model/site/EETemplate.h"
-#include "model/module/EEWebInterface.h"
 #include "model/base/HelperNotifications.h"
+#include "model/module/EEWebInterface.h"
+#include "model/site/EETemplate.h"
 
 #include <algorithm>
 #include <functional>
@@ -294,7 +294,8 @@ TEST_F(FilesystemDelegateTest, ATextInvalidInItsEncodingIsKeptAndTheSaveFails) {
     // The notice says why, for the notification the user sees.
     const SiteIdentity told = recorder_->notices().back().userInfo;
     EXPECT_EQ(told.at(kNoticeFailureKey), "refused");
-    EXPECT_NE(told.at(kNoticeReasonKey).find("not valid in its recorded encoding"), std::string::npos)
+    EXPECT_NE(told.at(kNoticeReasonKey).find("not valid in its recorded encoding"),
+              std::string::npos)
         << told.at(kNoticeReasonKey);
 }
 

@@ -5,10 +5,10 @@
 // the site (no mount).
 
 #include "DevsiteProcess.h"
+#include "Recorders.h"
+#include "helper/FWKExpressionEngineFilesystemDelegate.h"
 #include "model/base/EEClock.h"
 #include "model/site/EESite.h"
-#include "helper/FWKExpressionEngineFilesystemDelegate.h"
-#include "Recorders.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -7,8 +7,8 @@
 #include "HelperProcess.h"
 #include "HelperTestSupport.h"
 
-#include "platform/DBusNoticePoster.h"
 #include "model/base/HelperNotifications.h"
+#include "platform/DBusNoticePoster.h"
 
 #include <QDBusConnection>
 #include <algorithm>

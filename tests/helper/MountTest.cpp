@@ -2,10 +2,10 @@
 // notices on the (private) session bus, and what the kernel hands back to programs.
 #include "MountFixture.h"
 
-#include "platform/DBusNoticePoster.h"
-#include "model/site/EETemplate.h"
-#include "model/module/EEWebInterface.h"
 #include "model/base/HelperNotifications.h"
+#include "model/module/EEWebInterface.h"
+#include "model/site/EETemplate.h"
+#include "platform/DBusNoticePoster.h"
 
 #include <QDBusConnection>
 #include <algorithm>

@@ -2,10 +2,10 @@
 // the writer sees it (fsync, close, rename) with its text in the recovery folder.
 #include "HelperTestSupport.h"
 
-#include "model/module/EEWebInterface.h"
-#include "model/base/HelperNotifications.h"
 #include "helper/RecoveredTexts.h"
+#include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/EEWebInterface.h"
 #include "platform/XDGFolders.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "model/site/EEGroup.h"
 
-#include "model/site/EETemplate.h"
 #include "SiteTestFixture.h"
+#include "model/site/EETemplate.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "model/site/EEListAllReading.h"
+#include "model/base/SharedUtilities.h"
 #include "model/module/EEAnswerText.h"
 #include "model/site/EEGlobalVariable.h"
 #include "model/site/EEGlobalVariableFolder.h"
@@ -7,7 +8,6 @@
 #include "model/site/EESnippet.h"
 #include "model/site/EESnippetFolder.h"
 #include "model/site/EETemplate.h"
-#include "model/base/SharedUtilities.h"
 
 #include <gtest/gtest.h>
 

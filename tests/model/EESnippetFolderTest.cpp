@@ -1,6 +1,6 @@
 #include "model/site/EESnippetFolder.h"
-#include "model/site/EEGlobalVariableFolder.h"
 #include "SiteTestFixture.h"
+#include "model/site/EEGlobalVariableFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,8 +50,7 @@ class FixedFolderTest : public SiteTest, public ::testing::WithParamInterface<Fi
         return site_->folderAtPath(std::string("/") + kind().folder);
     }
     std::shared_ptr<EEFileProtocol> file(const std::string& fileName) {
-        return site_->fileAtPath(std::string("/") + kind().folder + "/" +
-                                                  fileName);
+        return site_->fileAtPath(std::string("/") + kind().folder + "/" + fileName);
     }
     std::string command(const char* verb) const { return std::string(verb) + "_" + kind().command; }
     // The names the site holds, in id order.

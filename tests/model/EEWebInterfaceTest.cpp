@@ -1,8 +1,8 @@
 #include "model/module/EEWebInterface.h"
 #include "DevsiteProcess.h"
-#include "model/module/ModuleSession.h"
 #include "Recorders.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/ModuleSession.h"
 
 #include <gtest/gtest.h>
 

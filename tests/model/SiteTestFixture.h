@@ -5,15 +5,15 @@
 // its own, seeded with the small site below unless it brings its own seed.
 
 #include "DevsiteProcess.h"
+#include "Recorders.h"
 #include "model/base/EEClock.h"
+#include "model/base/SharedUtilities.h"
+#include "model/module/EEWebInterface.h"
 #include "model/site/EEFileProtocol.h"
 #include "model/site/EEGlobalVariable.h"
 #include "model/site/EEGroup.h"
 #include "model/site/EESite.h"
 #include "model/site/EESnippet.h"
-#include "model/module/EEWebInterface.h"
-#include "Recorders.h"
-#include "model/base/SharedUtilities.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

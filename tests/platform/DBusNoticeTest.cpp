@@ -1,8 +1,8 @@
-#include "platform/DBusNoticePoster.h"
 #include "DevsiteProcess.h"
-#include "model/module/EEWebInterface.h"
 #include "Recorders.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/EEWebInterface.h"
+#include "platform/DBusNoticePoster.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

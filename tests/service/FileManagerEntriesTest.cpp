@@ -4,9 +4,9 @@
 // differs, and the user's own Thunar actions stay.
 #include "LookwellTestSupport.h"
 
-#include "service/FileManagerEntries.h"
 #include "platform/Subprocess.h"
 #include "platform/XDGFolders.h"
+#include "service/FileManagerEntries.h"
 
 #include <cstdlib>
 #include <fstream>

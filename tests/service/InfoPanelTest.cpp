@@ -266,7 +266,7 @@ TEST_F(InfoPanelTest, GroupPanelMakesAGroupTheDefaultAfterAsking) {
     EXPECT_EQ(asked.style, Alert::Style::Critical);
     EXPECT_EQ(asked.title, "Are you sure you wish to make this the default group?");
     EXPECT_EQ(asked.text, "Expression Engine uses the index template in the default "
-                                     "group as the site's home page.");
+                          "group as the site's home page.");
     EXPECT_EQ(asked.buttonTitles(), (QStringList{"Make Default", "Don't Make Default"}));
     EXPECT_TRUE(commandsNamed(volume_.site(), "set_site_default").empty());
     EXPECT_EQ(changed.count(), 0);

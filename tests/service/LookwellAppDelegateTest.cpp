@@ -2,11 +2,11 @@
 // together, and how a second lookwell hands its items to the running one.
 #include "LookwellTestSupport.h"
 
+#include "Recorders.h"
 #include "service/GroupInfoView.h"
 #include "service/ItemFileSystem.h"
 #include "service/LookwellAppDelegate.h"
 #include "service/LookwellService.h"
-#include "Recorders.h"
 
 #include <QComboBox>
 #include <QDBusConnection>

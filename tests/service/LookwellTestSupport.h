@@ -4,9 +4,9 @@
 // of the test's own, an alert presenter that answers as told, and ways to work the
 // panels' controls the way a user does.
 
-#include "service/AlertPresenter.h"
 #include "HelperProcess.h"
 #include "HelperTestSupport.h"
+#include "service/AlertPresenter.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

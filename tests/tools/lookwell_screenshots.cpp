@@ -3,10 +3,10 @@
 // Renders Lookwell's panels for the README: mounts the demo site with the real helper
 // (as the tests do), opens the real panels offscreen on its items and saves each as a
 // PNG in FOLDER. scripts/screenshots-lookwell.sh runs it.
+#include "LookwellTestSupport.h"
 #include "service/InfoPanel.h"
 #include "service/InfoPanelRules.h"
 #include "service/ItemFileSystem.h"
-#include "LookwellTestSupport.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -10,9 +10,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <csignal>
-#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -46,9 +46,8 @@ int main(int argc, char** argv) {
         const std::string name = notice.substr(0, colon);
         while (colon != std::string::npos) {
             const std::size_t next = notice.find(':', colon + 1);
-            const std::string pair = notice.substr(colon + 1, next == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : next - colon - 1);
+            const std::string pair = notice.substr(
+                colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
             const std::size_t equals = pair.find('=');
             info[pair.substr(0, equals)] =
                 equals == std::string::npos ? "" : pair.substr(equals + 1);
@@ -68,7 +67,8 @@ int main(int argc, char** argv) {
                 ::usleep(10000);
             }
         }
-        poster.post(argv[2], quillet::kNotificationSender, site, quillet::NoticeDelivery::Immediate);
+        poster.post(argv[2], quillet::kNotificationSender, site,
+                    quillet::NoticeDelivery::Immediate);
         QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));

@@ -5,11 +5,11 @@
 // theme's groups and ejects; and "Log In to Control Panel" logs a real browser in.
 #include "AppTestSupport.h"
 #include "ChromiumOpener.h"
-#include "app/gui/MainWindow.h"
-#include "platform/MountTable.h"
-#include "app/gui/ProfileViews.h"
 #include "RealSite.h"
 #include "app/core/SiteListModel.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/ProfileViews.h"
+#include "platform/MountTable.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 // refused, the panel showing what the site holds, where it does not.
 #include "LookwellTestSupport.h"
 
+#include "RealSite.h"
 #include "service/InfoPanel.h"
 #include "service/InfoPanelRules.h"
 #include "service/ItemFileSystem.h"
-#include "RealSite.h"
 #include "service/TemplateInfoView.h"
 
 #include <fstream>
