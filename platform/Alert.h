@@ -59,10 +59,10 @@ struct Alert {
         return dismissedRole();
     }
     // Escape answers with the second button (the first one when it is the only one),
-    // as the message boxes place it.
+    // as the message boxes place it; an alert without buttons shows a lone "OK".
     Role dismissedRole() const {
         if (buttons.isEmpty()) {
-            return Role::Cancel;
+            return Role::Accept;
         }
         return buttons.size() > 1 ? buttons.at(1).role : buttons.front().role;
     }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <vector>
 
 namespace quillet::lookwell {
@@ -40,19 +41,13 @@ Alert::Role MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& ale
     }
     if (buttons.empty()) {
         buttons.push_back(box.addButton(QMessageBox::Ok));
-        box.setDefaultButton(buttons.front());
-        box.exec();
-        return Alert::Role::Accept;
     }
     box.setDefaultButton(buttons.front());
     box.setEscapeButton(buttons.size() > 1 ? buttons[1] : buttons.front());
     box.exec();
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (box.clickedButton() == buttons[i]) {
-            return alert.buttons.at(static_cast<qsizetype>(i)).role;
-        }
-    }
-    return alert.dismissedRole();
+    const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    const auto place = static_cast<qsizetype>(clicked - buttons.begin());
+    return place < alert.buttons.size() ? alert.buttons.at(place).role : alert.dismissedRole();
 }
 
 } // namespace quillet::lookwell

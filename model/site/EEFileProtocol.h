@@ -61,25 +61,25 @@ class EEFileProtocol : public SiteMember {
     virtual void holdSiteText(Bytes bytes) = 0;
 
   protected:
-    // The check of a kind that holds `held` (none: nothing loaded yet) and reads the
-    // site's text with `read`.
-    static SiteTextCheck compareWithSite(const Bytes* held,
-                                         const std::function<Outcome<Bytes>()>& read) {
-        SiteTextCheck check;
-        if (held == nullptr) {
-            check.result = SiteTextCheck::Result::NothingHeld;
-            return check;
-        }
-        Outcome<Bytes> siteText = read();
-        if (!siteText) {
-            check.failure = siteText.failure();
-            return check;
-        }
-        check.siteText = std::move(*siteText);
-        check.result =
-            check.siteText == *held ? SiteTextCheck::Result::Same : SiteTextCheck::Result::Changed;
-        return check;
-    }
+    // The steps every kind takes with its text, on the slot that holds it (`held`; never
+    // changed in place) and with the kind's own commands.
+    using ReadText = std::function<Outcome<Bytes>(EEInterfaceProtocol& client)>;
+    using SendText =
+        std::function<Outcome<nlohmann::json>(EEInterfaceProtocol& client, const Bytes& bytes)>;
+    // The held text, unless `read` is to be asked anyway (`fetch`) or nothing is held:
+    // then the site's, held from then on. On a failed read nothing from it is held.
+    Outcome<std::shared_ptr<const Bytes>> heldOrRead(std::shared_ptr<const Bytes>& held, bool fetch,
+                                                     const ReadText& read);
+    // The check of a kind that holds `held` (none: nothing loaded yet) against the site's
+    // text as `read` gives it.
+    SiteTextCheck compareWithSite(const Bytes* held, const ReadText& read);
+    // Sends `bytes` with `send` unless they are the held buffer itself. On success the
+    // answer's record is applied (it may carry a text of its own: the bytes sent are
+    // what is held afterwards); on a failure the old text stays held.
+    Done sendAndHold(std::shared_ptr<const Bytes>& held, const Bytes& bytes, const SendText& send);
+
+  private:
+    Outcome<Bytes> readFromSite(const ReadText& read) const;
 
   public:
     // The name on the site, without the extension the volume adds.

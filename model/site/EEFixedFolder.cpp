@@ -65,14 +65,7 @@ void EEFixedFolder::adopt(std::vector<std::shared_ptr<EEFixedFolderFile>> items)
 }
 
 const std::vector<std::shared_ptr<EEFixedFolderFile>>& EEFixedFolder::items() {
-    if (siteIsCaching() || !expiry_.noticeStale()) {
-        return items_;
-    }
-    // A failed request keeps the list it had; the next reload waits for the next tick.
-    if (Done reloaded = reloadItems(); !reloaded) {
-        reportBackgroundFailure(reloaded.failure());
-    }
-    expiry_.markReloaded();
+    reloadIfStale(expiry_, [this] { return reloadItems(); });
     return items_;
 }
 

@@ -54,30 +54,13 @@ void EEFixedFolderFile::setWithholdExtension(bool withhold) {
 }
 
 Outcome<std::shared_ptr<const Bytes>> EEFixedFolderFile::sharedData() {
-    const bool refetch = kind_.fetchesEveryReadInLiveMode && !siteIsCaching();
-    if (data_ && !refetch) {
-        return data_;
-    }
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    Outcome<Bytes> fetched = fetchData(*client);
-    if (!fetched) {
-        return fetched.failure();
-    }
-    data_ = std::make_shared<const Bytes>(std::move(*fetched));
-    return data_;
+    return heldOrRead(data_, kind_.fetchesEveryReadInLiveMode && !siteIsCaching(),
+                      [this](EEInterfaceProtocol& client) { return fetchData(client); });
 }
 
 EEFileProtocol::SiteTextCheck EEFixedFolderFile::checkSiteText() {
-    return compareWithSite(data_.get(), [this]() -> Outcome<Bytes> {
-        EEInterfaceProtocol* const client = siteClient();
-        if (!client) {
-            return notConnectedFailure();
-        }
-        return fetchData(*client);
-    });
+    return compareWithSite(data_.get(),
+                           [this](EEInterfaceProtocol& client) { return fetchData(client); });
 }
 
 void EEFixedFolderFile::holdSiteText(Bytes bytes) {
@@ -85,24 +68,9 @@ void EEFixedFolderFile::holdSiteText(Bytes bytes) {
 }
 
 Done EEFixedFolderFile::setData(const Bytes& bytes) {
-    if (data_ && &bytes == data_.get()) {
-        return {};
-    }
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    Outcome<nlohmann::json> record = sendData(*client, bytes);
-    if (!record) {
-        return record.failure();
-    }
-    // The answer's record may carry a text of its own; the bytes that were saved are
-    // what is held afterwards.
-    if (record->is_object()) {
-        updateWithDictionary(*record);
-    }
-    data_ = std::make_shared<const Bytes>(bytes);
-    return {};
+    return sendAndHold(data_, bytes, [this](EEInterfaceProtocol& client, const Bytes& text) {
+        return sendData(client, text);
+    });
 }
 
 Done EEFixedFolderFile::setName(const std::string& fileName) {

@@ -52,15 +52,7 @@ void EEGroup::joinSite(std::shared_ptr<SiteLink> link) {
 }
 
 void EEGroup::reloadIfStale() {
-    if (siteIsCaching() || !expiry_.noticeStale()) {
-        return;
-    }
-    // A failed request keeps the list it had: a passing network fault must not make the
-    // group look empty. Either way the next reload waits for the next tick.
-    if (Done reloaded = reloadTemplates(); !reloaded) {
-        reportBackgroundFailure(reloaded.failure());
-    }
-    expiry_.markReloaded();
+    SiteMember::reloadIfStale(expiry_, [this] { return reloadTemplates(); });
 }
 
 Done EEGroup::reloadTemplates() {

@@ -120,16 +120,9 @@ bool EESite::applyListAllAnswer(EEAnswerText& answer) {
 }
 
 void EESite::reloadIfStale() {
-    if (caching() || !expiry_.noticeStale()) {
-        return;
-    }
-    // A failed request keeps the folders it had; the next reload waits for the next
-    // tick. Groups the site still has keep their objects and lists, so a listing never
-    // shows a group emptied by the reload itself; each reloads on its own tick.
-    if (Done reloaded = reloadGroups(); !reloaded) {
-        link_->reportBackgroundFailure(reloaded.failure());
-    }
-    expiry_.markReloaded();
+    // Groups the site still has keep their objects and lists, so a listing never shows a
+    // group emptied by the reload itself; each reloads on its own tick.
+    link_->reloadIfStale(expiry_, [this] { return reloadGroups(); });
 }
 
 Done EESite::reloadGroups() {

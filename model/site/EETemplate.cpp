@@ -105,28 +105,14 @@ std::string EETemplate::description() const {
 }
 
 Outcome<std::shared_ptr<const Bytes>> EETemplate::sharedData() {
-    if (data_ && siteIsCaching()) {
-        return data_;
-    }
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    Outcome<Bytes> fetched = client->dataForTemplate(eeID());
-    if (!fetched) {
-        return fetched.failure();
-    }
-    data_ = std::make_shared<const Bytes>(std::move(*fetched));
-    return data_;
+    return heldOrRead(data_, !siteIsCaching(), [this](EEInterfaceProtocol& client) {
+        return client.dataForTemplate(eeID());
+    });
 }
 
 EEFileProtocol::SiteTextCheck EETemplate::checkSiteText() {
-    return compareWithSite(data_.get(), [this]() -> Outcome<Bytes> {
-        EEInterfaceProtocol* const client = siteClient();
-        if (!client) {
-            return notConnectedFailure();
-        }
-        return client->dataForTemplate(eeID());
+    return compareWithSite(data_.get(), [this](EEInterfaceProtocol& client) {
+        return client.dataForTemplate(eeID());
     });
 }
 
@@ -135,24 +121,9 @@ void EETemplate::holdSiteText(Bytes bytes) {
 }
 
 Done EETemplate::setData(const Bytes& bytes) {
-    if (data_ && &bytes == data_.get()) {
-        return {};
-    }
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    Outcome<nlohmann::json> record = client->setDataForTemplate(bytes, eeID());
-    if (!record) {
-        return record.failure();
-    }
-    // The answer's record may carry a text of its own; the bytes that were saved are
-    // what is held afterwards.
-    if (record->is_object()) {
-        updateWithDictionary(*record);
-    }
-    data_ = std::make_shared<const Bytes>(bytes);
-    return {};
+    return sendAndHold(data_, bytes, [this](EEInterfaceProtocol& client, const Bytes& text) {
+        return client.setDataForTemplate(text, eeID());
+    });
 }
 
 Done EETemplate::setName(const std::string& fileName) {

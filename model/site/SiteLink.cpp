@@ -18,6 +18,16 @@ void SiteLink::reportBackgroundFailure(const Failure& failure) const {
     }
 }
 
+void SiteLink::reloadIfStale(EECacheExpiry& expiry, const std::function<Done()>& reload) const {
+    if (caching() || !expiry.noticeStale()) {
+        return;
+    }
+    if (Done reloaded = reload(); !reloaded) {
+        reportBackgroundFailure(reloaded.failure());
+    }
+    expiry.markReloaded();
+}
+
 void SiteMember::reportBackgroundFailure(const Failure& failure) const {
     if (link_) {
         link_->reportBackgroundFailure(failure);

@@ -2,6 +2,7 @@
 
 #include "model/base/ModuleResult.h"
 #include "model/module/EEInterfaceProtocol.h"
+#include "model/site/EECacheExpiry.h"
 
 #include <atomic>
 #include <functional>
@@ -27,6 +28,10 @@ class SiteLink {
     // Logs a failure of a request that no caller waits for (the reload of a list in live
     // mode, the removal of a template that a move replaced) and hands it on.
     void reportBackgroundFailure(const Failure& failure) const;
+    // In live mode, reloads a list whose expiry went stale, once per tick. A failed
+    // reload keeps the list as it was (a passing network fault must not make it look
+    // empty) and is reported as above; either way the next one waits for the next tick.
+    void reloadIfStale(EECacheExpiry& expiry, const std::function<Done()>& reload) const;
 
   private:
     std::shared_ptr<EEInterfaceProtocol> client_;
@@ -48,6 +53,12 @@ class SiteMember {
     EEInterfaceProtocol* siteClient() const { return link_ ? link_->client().get() : nullptr; }
     bool siteIsCaching() const { return !link_ || link_->caching(); }
     void reportBackgroundFailure(const Failure& failure) const;
+    // The site's rule for a stale list (SiteLink::reloadIfStale); nothing without a site.
+    void reloadIfStale(EECacheExpiry& expiry, const std::function<Done()>& reload) const {
+        if (link_) {
+            link_->reloadIfStale(expiry, reload);
+        }
+    }
 
     ~SiteMember() = default;
 
