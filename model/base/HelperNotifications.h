@@ -45,9 +45,11 @@ inline constexpr const char* FWKNotificationSaveFailed = "FWKNotificationSaveFai
 inline constexpr const char* FWKNotificationDeleteFailed = "FWKNotificationDeleteFailed";
 inline constexpr const char* FWKNotificationRecoveryCopyFailed =
     "FWKNotificationRecoveryCopyFailed";
-//   SaveConflict: a save was not sent because the item had changed on the site since
-//     this volume loaded it; the writer's close()/fsync() failed, its text was kept
-//     ("recovered", a "conflict" copy), and the volume now shows the site's text.
+//   SaveConflict: a save was not carried out because the item had changed on the site
+//     since this volume loaded it; the writer's close()/fsync() failed, its text was kept
+//     ("recovered", a "conflict" copy), the text it built on was kept beside it ("base",
+//     a "base" copy, when there is one), and the volume now shows the site's text (the
+//     volume file is "theirs").
 inline constexpr const char* FWKNotificationSaveConflict = "FWKNotificationSaveConflict";
 // The site could not be reached (no connection, a time-out, a refused redirect); posted
 // once when a request fails so, and again only after a request has got through. It
@@ -60,6 +62,8 @@ inline constexpr const char* FWKNotificationConnectionRestored =
 inline constexpr const char* kNoticePathKey = "path";
 inline constexpr const char* kNoticeRecoveredKey = "recovered";
 inline constexpr const char* kNoticeReasonKey = "reason";
+// SaveConflict: the full path of the copy of the text the writer built on.
+inline constexpr const char* kNoticeBaseKey = "base";
 // SaveFailed and DeleteFailed carry why: "failure", the kind's name (failureKindName),
 // and "reason", what the site or the connection said.
 inline constexpr const char* kNoticeFailureKey = "failure";

@@ -68,6 +68,27 @@ using HostDetails = std::map<std::string, std::string>;
 using EEAnswer = nlohmann::json;
 using EERequestData = nlohmann::ordered_json;
 
+// Saves that cannot overwrite anyone. The status answer lists what the module can do
+// beyond the commands themselves in "capabilities" (an array of texts); a module that
+// lists kConditionalSaveCapability takes, with "update_template", "update_snippet" and
+// "update_variable", the member kExpectedTextKey: the SHA-256 digests (64 lowercase
+// hexadecimal digits each, at most kMostExpectedTexts) of the texts the writer built
+// on. It compares the digest of the text it holds with them and writes in one step that
+// no other save can interleave with; when none matches it changes nothing and answers
+// "success" false with kConflictKey true, a message, and the item's record as the site
+// holds it ("template", "snippet" or "variable", text included). A save without the
+// member replaces whatever the site holds. A module without the capability is checked
+// by reading the item's text first (two requests, not atomic).
+inline constexpr const char* kCapabilitiesKey = "capabilities";
+inline constexpr const char* kConditionalSaveCapability = "conditional_save";
+inline constexpr const char* kExpectedTextKey = "expected_sha256";
+inline constexpr const char* kConflictKey = "conflict";
+inline constexpr std::size_t kMostExpectedTexts = 8;
+
+// What a save built on: the digests of kExpectedTextKey. None: the save replaces whatever
+// the site holds.
+using TextExpectation = std::optional<std::vector<std::string>>;
+
 // A template's, snippet's or variable's id on the site: none for an item whose record
 // came without one (its commands then go without the id, and the site refuses them).
 using ItemID = std::optional<long long>;
