@@ -65,7 +65,10 @@ final class Dispatcher
         ];
     }
 
-    /** The answer's own keys: "success", on failure "error", and the command's. */
+    /**
+     * The answer's own keys: "success", on failure "error" (and what the refusal carries),
+     * and the command's.
+     */
     public function run(ModuleRequest $request)
     {
         if ($request->fault !== null) {
@@ -81,7 +84,7 @@ final class Dispatcher
         try {
             return ['success' => true] + $this->handlers[$handler]->$method(new Values($request->data));
         } catch (Refusal $refusal) {
-            return self::refused($refusal->getMessage());
+            return self::refused($refusal->getMessage()) + $refusal->members();
         } catch (\Throwable $fault) {
             return self::refused('The site could not carry out ' . $request->command . ': ' . $fault->getMessage());
         }

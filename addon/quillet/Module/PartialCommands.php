@@ -98,13 +98,34 @@ final class PartialCommands
         return [];
     }
 
+    /** Saves the item's text in one step (TextSave). */
     public function updateItem(Values $values)
     {
-        $item = $this->find($values, 'edit');
-        $item->{$this->kind->dataField} = $values->base64('data');
-        $item->edit_date = ee()->localize->now;
-        Saving::validateAndSave($item);
-        return [$this->kind->record => Records::item($item, $this->kind)];
+        $kind = $this->kind;
+        $id = $values->id($kind->idKey);
+        $text = $values->base64('data');
+        $expected = TextSave::expected($values);
+        $item = TextSave::save(
+            [$kind->table, $kind->idField, $id],
+            function () use ($values) {
+                return $this->find($values, 'edit');
+            },
+            $kind->dataField,
+            $expected,
+            function ($item) use ($kind) {
+                return new Refusal(sprintf('The %s was changed on the site since it was loaded; nothing was saved.', $kind->label), [
+                    'conflict' => true,
+                    $kind->record => Records::item($item, $kind),
+                ]);
+            },
+            function ($item) use ($kind, $text) {
+                $item->{$kind->dataField} = $text;
+                $item->edit_date = ee()->localize->now;
+                Saving::validateAndSave($item);
+            },
+            $kind->label
+        );
+        return [$kind->record => Records::item($item, $kind)];
     }
 
     public function deleteItem(Values $values)

@@ -9,6 +9,8 @@ namespace Quillet\Module;
 final class PartialKind
 {
     public $model;
+    /** its table, without the database prefix */
+    public $table;
     public $record;
     public $list;
     public $idKey;
@@ -22,6 +24,7 @@ final class PartialKind
     {
         $kind = new self();
         $kind->model = 'Snippet';
+        $kind->table = 'snippets';
         $kind->record = 'snippet';
         $kind->list = 'snippets';
         $kind->idKey = 'snippet_id';
@@ -37,6 +40,7 @@ final class PartialKind
     {
         $kind = new self();
         $kind->model = 'GlobalVariable';
+        $kind->table = 'global_variables';
         $kind->record = 'variable';
         $kind->list = 'variables';
         $kind->idKey = 'variable_id';

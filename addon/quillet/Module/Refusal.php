@@ -5,8 +5,22 @@ namespace Quillet\Module;
 /**
  * A command that cannot be carried out, with the message the client shows. Thrown by
  * the command handlers and caught by the dispatcher, which answers "success" false;
- * it never leaves the add-on.
+ * it never leaves the add-on. A refusal may carry more of the answer: a save that
+ * built on a text the site no longer holds answers "conflict" and the item's record.
  */
 final class Refusal extends \RuntimeException
 {
+    /** @var array answer members beside "success" and "error" */
+    private $members;
+
+    public function __construct($message, array $members = [])
+    {
+        parent::__construct($message);
+        $this->members = $members;
+    }
+
+    public function members()
+    {
+        return $this->members;
+    }
 }

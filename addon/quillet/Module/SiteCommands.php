@@ -32,6 +32,8 @@ final class SiteCommands
             // Saving goes through ExpressionEngine's models, which keep the template
             // files and the database in step: there is nothing to sync by hand.
             'filesync' => false,
+            // Saves take the digests of the texts they built on (TextSave).
+            'capabilities' => [TextSave::CAPABILITY],
             'is_admin' => $this->access->mayUseModule(),
             'site_label' => (string) ee()->config->item('site_label'),
             'site_name' => (string) ee()->config->item('site_short_name'),

@@ -74,12 +74,36 @@ final class TemplateCommands
         return ['template' => Records::template($template)];
     }
 
+    /**
+     * Saves the template's text in one step (TextSave), and a revision of it where the
+     * site keeps them, as the control panel's template editor does.
+     */
     public function updateTemplate(Values $values)
     {
-        $template = $this->find($values, 'id', 'edit_templates');
-        $template->template_data = $values->base64('template_data');
-        self::touch($template);
-        Saving::validateAndSave($template);
+        $id = $values->id('id');
+        $text = $values->base64('template_data');
+        $expected = TextSave::expected($values);
+        $template = TextSave::save(
+            ['templates', 'template_id', $id],
+            function () use ($values) {
+                return $this->find($values, 'id', 'edit_templates');
+            },
+            'template_data',
+            $expected,
+            function ($template) {
+                return new Refusal('The template was changed on the site since it was loaded; nothing was saved.', [
+                    'conflict' => true,
+                    'template' => Records::template($template),
+                ]);
+            },
+            function ($template) use ($text) {
+                $template->template_data = $text;
+                self::touch($template);
+                Saving::validateAndSave($template);
+                Revisions::keep($template);
+            },
+            'template'
+        );
         return ['template' => Records::template($template)];
     }
 

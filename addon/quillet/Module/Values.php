@@ -79,6 +79,27 @@ final class Values
         return $name;
     }
 
+    /**
+     * SHA-256 digests (64 lowercase hexadecimal digits each): a list of 1 to $most of
+     * them, or null when the key is absent.
+     */
+    public function digests($key, $most)
+    {
+        if (!$this->has($key)) {
+            return null;
+        }
+        $value = $this->data[$key];
+        $wellFormed = is_array($value) && $value !== [] && count($value) <= $most
+            && array_keys($value) === range(0, count($value) - 1);
+        foreach ($wellFormed ? $value : [] as $digest) {
+            $wellFormed = $wellFormed && is_string($digest) && preg_match('/\A[0-9a-f]{64}\z/', $digest) === 1;
+        }
+        if (!$wellFormed) {
+            throw new Refusal(sprintf('"%s" must be a list of 1 to %d SHA-256 digests.', $key, $most));
+        }
+        return $value;
+    }
+
     /** Bytes sent as Base64 (the empty text is no bytes). */
     public function base64($key)
     {
