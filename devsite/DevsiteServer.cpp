@@ -4,6 +4,7 @@
 
 #include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/EEInterfaceProtocol.h"
 
 #include <algorithm>
 #include <chrono>
@@ -616,9 +617,12 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         fault = takeFailure(call.command);
     }
     bool leadingNewline = false;
+    bool loseAnswer = false;
     int dripMs = 0;
     if (fault) {
-        if (fault->mode == "delay") {
+        if (fault->mode == "lost_answer") {
+            loseAnswer = true;
+        } else if (fault->mode == "delay") {
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         } else if (fault->mode == "leading_newline_json") {
             leadingNewline = true;
@@ -692,6 +696,14 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
             answer = json{{"success", false}, {"error", "The form you submitted has expired."}};
             outcome = "stale_xid";
         } else {
+            // A colleague's change that lands just before this command is carried out.
+            for (auto edit = editsBefore_.begin(); edit != editsBefore_.end(); ++edit) {
+                if (edit->first == call.command) {
+                    site_.editText(edit->second, true);
+                    editsBefore_.erase(edit);
+                    break;
+                }
+            }
             answer = runModuleCommand(call, sessionID, outcome);
         }
         std::string xid = newToken();
@@ -700,7 +712,12 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         }
         answer["XID"] = xid;
         answer["ee_version"] = site_.eeVersion();
-        seq = record(call, 200, outcome, body.size());
+        seq = record(call, loseAnswer ? 0 : 200,
+                     loseAnswer ? outcome + ", fault: lost_answer" : outcome, body.size());
+    }
+    if (loseAnswer) {
+        reply.drop = true;
+        return;
     }
     reply.status = 200;
     reply.contentType = kJSONType;
@@ -718,9 +735,14 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
     } else if (call.command == "status") {
         const DevsiteUser* user = site_.user(sessions_.at(sessionID).username);
         bool isAdmin = steering_.isAdmin.value_or(user && user->isAdmin);
+        json capabilities = json::array();
+        if (site_.conditionalSaves()) {
+            capabilities.push_back(kConditionalSaveCapability);
+        }
         answer = json{{"success", true},
                       {"logged_in", true},
                       {"version", site_.moduleVersion()},
+                      {kCapabilitiesKey, std::move(capabilities)},
                       {"filesync", site_.filesync()},
                       {"is_admin", isAdmin},
                       {"site_label", site_.siteLabel()},

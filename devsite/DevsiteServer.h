@@ -25,7 +25,9 @@
 //             (or an array of them; null or [] clears). The command may also be "login"
 //             (the login form's POST) or "login_page" (a GET of a control-panel page).
 //             403, 500, invalid_json, drop, answer, deep_json, endless and redirect do
-//             not carry the command out; leading_newline_json, delay and drip do.
+//             not carry the command out; leading_newline_json, delay, drip and
+//             lost_answer do.
+//               lost_answer: carried out, then the connection closes before the answer
 //               delay: "delay_ms" before the command is carried out
 //               drip: the answer one byte every "interval_ms" (default 400)
 //               answer: "status" (default 200), "body" or "body_base64",
@@ -33,6 +35,14 @@
 //               deep_json: {"success":false,"x":[[[...]]]} nested "depth" levels
 //               endless: a body of "[" that never ends
 //               redirect: "status" (default 307) to "location"
+//     "edit": {"template": "group/name" | "snippet": name | "variable": name, "text"}
+//             (or an array of them): a colleague's change in the control panel, now
+//     "edit_before": {"command", and an "edit"'s keys} (or an array of them): that change
+//             made the next time the command arrives, just before it is carried out (a
+//             change that lands between a client's expectation and its write); null or []
+//             clears
+//     "conditional_saves": bool  saves take "expected_sha256" and answer a conflict
+//             (default true); off, the module is one of before, which ignores it
 //     "modules_page": bool        every module command shows the module list
 //     "filesync": bool, "is_admin": bool or null (null: the user's own flag)
 //     "module_version": text, "ee_version": 1 | 2 (also resets the module version to
@@ -214,6 +224,8 @@ class DevsiteServer {
     std::map<std::string, std::pair<std::string, std::chrono::steady_clock::time_point>>
         browserLogins_;
     std::vector<FailRule> failRules_;
+    // "edit_before": command -> the edits waiting for it, in order.
+    std::vector<std::pair<std::string, nlohmann::json>> editsBefore_;
     std::deque<nlohmann::json> log_;
     std::deque<std::size_t> logBytes_; // per entry, for the byte bound
     std::size_t logByteTotal_ = 0;

@@ -1,7 +1,9 @@
 #include "DevsiteSite.h"
 
 #include "DevsiteJSON.h"
+#include "model/base/SHA256.h"
 #include "model/base/SharedUtilities.h"
+#include "model/module/EEInterfaceProtocol.h"
 
 #include <algorithm>
 #include <ctime>
@@ -634,10 +636,44 @@ json DevsiteSite::readTemplateData(const json& data) {
     return answer;
 }
 
+std::optional<json> DevsiteSite::refusedSave(const json& data, const std::string& stored,
+                                             const char* recordKey, json record) const {
+    if (!conditionalSaves_ || !has(data, kExpectedTextKey)) {
+        return std::nullopt;
+    }
+    const json& expected = data[kExpectedTextKey];
+    const bool wellFormed =
+        expected.is_array() && !expected.empty() && expected.size() <= kMostExpectedTexts &&
+        std::all_of(expected.begin(), expected.end(), [](const json& digest) {
+            return digest.is_string() && digest.get_ref<const std::string&>().size() == 64 &&
+                   digest.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") ==
+                       std::string::npos;
+        });
+    if (!wellFormed) {
+        return failure(std::string("\"") + kExpectedTextKey + "\" must be a list of 1 to " +
+                       std::to_string(kMostExpectedTexts) + " SHA-256 digests.");
+    }
+    const std::string digest = hexDigest(sha256(stored));
+    for (const json& one : expected) {
+        if (one == digest) {
+            return std::nullopt;
+        }
+    }
+    json answer = failure(std::string("The ") + recordKey +
+                          " was changed on the site since it was loaded; nothing was saved.");
+    answer[kConflictKey] = true;
+    answer[recordKey] = std::move(record);
+    return answer;
+}
+
 json DevsiteSite::updateTemplate(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "id");
     if (!tmpl) {
         return failure("The template does not exist.");
+    }
+    if (std::optional<json> refused =
+            refusedSave(data, tmpl->data, "template", templateRecord(*tmpl))) {
+        return *refused;
     }
     tmpl->data = decodeBase64Text(data, "template_data");
     touch(*tmpl);
@@ -928,6 +964,10 @@ json DevsiteSite::updateItem(std::map<long long, DevsiteItem>& items, const Item
     auto found = id ? items.find(*id) : items.end();
     if (found == items.end()) {
         return failure(std::string("The ") + kind.label + " does not exist.");
+    }
+    if (std::optional<json> refused =
+            refusedSave(data, found->second.data, kind.record, itemRecord(found->second))) {
+        return *refused;
     }
     found->second.data = decodeBase64Text(data, "data");
     json answer = succeeded();

@@ -91,6 +91,11 @@ class DevsiteSite {
     void setModuleVersion(std::string version) { moduleVersion_ = std::move(version); }
     bool filesync() const { return filesync_; }
     void setFilesync(bool on) { filesync_ = on; }
+    // Whether saves take what the writer built on ("expected_sha256") and refuse with a
+    // conflict when the site holds another text, as the real add-on does; off, the site
+    // is a module of before, which ignores it and does not list the capability.
+    bool conditionalSaves() const { return conditionalSaves_; }
+    void setConditionalSaves(bool on) { conditionalSaves_ = on; }
     const std::string& siteName() const { return siteName_; }
     const std::string& siteLabel() const { return siteLabel_; }
 
@@ -115,6 +120,11 @@ class DevsiteSite {
     bool groupHasTemplateNamed(const DevsiteGroup& group, const std::string& name,
                                long long exceptID) const;
     void touch(DevsiteTemplate& tmpl);
+    // Whether a save may replace `stored`: none when it may, else the answer to give (a
+    // conflict carrying `record`, the item as the site holds it under `recordKey`, or a
+    // refusal of a malformed expectation).
+    std::optional<Answer> refusedSave(const nlohmann::json& data, const std::string& stored,
+                                      const char* recordKey, nlohmann::json record) const;
 
     Answer listAll() const;
     Answer listGroups() const;
@@ -160,6 +170,7 @@ class DevsiteSite {
     int eeVersion_ = 2;
     std::string moduleVersion_ = "1.3";
     bool filesync_ = false;
+    bool conditionalSaves_ = true;
     std::vector<DevsiteUser> users_;
 
     std::map<long long, DevsiteGroup> groups_;

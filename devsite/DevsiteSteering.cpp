@@ -77,6 +77,8 @@ json DevsiteServer::settingsJSON() const {
                 {"ee_version", site_.eeVersion()},
                 {"module_version", site_.moduleVersion()},
                 {"filesync", site_.filesync()},
+                {"conditional_saves", site_.conditionalSaves()},
+                {"edits_before", editsBefore_.size()},
                 {"fail", failures},
                 {"log_dropped", logDropped_}};
 }
@@ -88,8 +90,10 @@ json DevsiteServer::applyControl(const json& control, int& status) {
     std::optional<int> eeVersion;
     std::optional<std::string> moduleVersion;
     std::optional<bool> filesync;
+    std::optional<bool> conditionalSaves;
     bool expireSessions = false;
     std::vector<json> edits;
+    std::vector<std::pair<std::string, json>> editsBefore = editsBefore_;
 
     auto refuse = [&](const std::string& error) {
         status = 400;
@@ -119,11 +123,11 @@ json DevsiteServer::applyControl(const json& control, int& status) {
         if (!fault.contains("mode") ||
             !choice(fault["mode"],
                     {"403", "500", "invalid_json", "leading_newline_json", "drop", "delay", "drip",
-                     "answer", "deep_json", "endless", "redirect"},
+                     "answer", "deep_json", "endless", "redirect", "lost_answer"},
                     rule.mode)) {
             error = "\"fail.mode\" must be one of 403, 500, invalid_json, "
                     "leading_newline_json, drop, delay, drip, answer, deep_json, endless, "
-                    "redirect";
+                    "redirect, lost_answer";
             return false;
         }
         auto wholeNumber = [&](const char* key, int& out, int least) {
@@ -279,6 +283,29 @@ json DevsiteServer::applyControl(const json& control, int& status) {
                 }
                 edits.push_back(one);
             }
+        } else if (key == "edit_before") {
+            if (value.is_null() || (value.is_array() && value.empty())) {
+                editsBefore.clear();
+                continue;
+            }
+            const std::vector<json> asked =
+                value.is_array() ? value.get<std::vector<json>>() : std::vector<json>{value};
+            for (const json& one : asked) {
+                if (!one.is_object() || !one.contains("command") || !one["command"].is_string()) {
+                    return refuse("\"edit_before\" names the \"command\" it comes before");
+                }
+                json edit = one;
+                edit.erase("command");
+                if (const std::optional<std::string> problem = site_.editText(edit, false)) {
+                    return refuse(*problem);
+                }
+                editsBefore.emplace_back(one["command"].get<std::string>(), std::move(edit));
+            }
+        } else if (key == "conditional_saves") {
+            if (!value.is_boolean()) {
+                return refuse("\"conditional_saves\" must be true or false");
+            }
+            conditionalSaves = value.get<bool>();
         } else if (key == "browser_login") {
             if (!value.is_boolean()) {
                 return refuse("\"browser_login\" must be true or false");
@@ -291,6 +318,10 @@ json DevsiteServer::applyControl(const json& control, int& status) {
 
     steering_ = steering;
     failRules_ = std::move(failRules);
+    editsBefore_ = std::move(editsBefore);
+    if (conditionalSaves) {
+        site_.setConditionalSaves(*conditionalSaves);
+    }
     if (eeVersion) {
         site_.setEEVersion(*eeVersion);
     }

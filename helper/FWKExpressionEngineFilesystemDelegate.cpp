@@ -220,7 +220,15 @@ int FWKExpressionEngineFilesystemDelegate::open(const std::string& path, int fla
     const bool writable = (flags & O_ACCMODE) != O_RDONLY;
     // libfuse passes an open with O_TRUNC on as one request (atomic truncation).
     const bool truncating = writable && (flags & O_TRUNC) != 0;
-    if (buffers_.has(path) || resolve(path).item) {
+    if (buffers_.has(path)) {
+        return truncating ? truncate(path, 0, true) : 0;
+    }
+    if (const Resolved resolved = resolve(path); resolved.item) {
+        if ((flags & O_ACCMODE) != O_WRONLY && resolved.item->size() == 0) {
+            // An empty text is never read (the kernel knows its size): opening it for
+            // reading is what shows it.
+            resolved.item->noteRead();
+        }
         return truncating ? truncate(path, 0, true) : 0;
     }
     EELog("could not open file " + path);
@@ -244,6 +252,8 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
     if (!content) {
         return siteFailure(content.failure(), "could not fetch the text of " + path);
     }
+    // A reader has it: the next save builds on it (and a conflict has been seen).
+    resolved.item->noteRead();
     return copyRange(**content, buffer, size, offset);
 }
 

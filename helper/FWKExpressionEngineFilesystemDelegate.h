@@ -86,8 +86,9 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
 
     const std::shared_ptr<EESite>& ee() const { return ee_; }
     RecoveredTexts& recoveredTexts() { return recovered_; }
-    // Whether a save first makes sure the site still holds the text this volume last
-    // loaded or saved (on unless the helper is told "-checkBeforeSave 0").
+    // Whether a save to a module that cannot compare in the same step first reads the
+    // site's text to make sure it still holds what this volume built on (on unless the
+    // helper is told "-checkBeforeSave 0"). A module that can always compares.
     void setCheckBeforeSave(bool on) { checkBeforeSave_ = on; }
     bool checkBeforeSave() const { return checkBeforeSave_; }
 
@@ -174,14 +175,12 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // Keeps the text of a save that did not reach the site and tells the site manager
     // why; answers the errno for the writer's close() or fsync().
     int reportLostSave(const std::string& path, const Bytes& raw, const Failure& why);
-    // Before `raw` (the writer's bytes for `path`) replaces the item's text on the site:
-    // 0 when the site still holds what this volume last loaded or saved. Otherwise
-    // nothing is sent and -EIO is answered: the site's text could not be read (the save
-    // is lost as any failed save), or someone changed it there (a conflict: the
-    // writer's text is kept as a conflict copy, FWKNotificationSaveConflict goes out,
-    // and the volume shows the site's text from now on).
-    int checkSiteBeforeSaving(const std::shared_ptr<EEFileProtocol>& item, const std::string& path,
-                              const Bytes& raw);
+    // A save that met a colleague's change on the site (`why`): the writer's text is
+    // kept as a conflict copy and the text it built on beside it,
+    // FWKNotificationSaveConflict goes out, and the file shows the site's text with a time
+    // later than `shownBefore`; answers the errno for the writer.
+    int reportConflict(const std::string& path, const Bytes& raw, EEFileProtocol& item,
+                       std::chrono::system_clock::time_point shownBefore, const Failure& why);
 
     // Removes the item on the site now; false (logged, posted, shown again) if refused.
     bool carryOutRemoval(const std::string& path, const FWKPendingRemovals::Removal& removal);

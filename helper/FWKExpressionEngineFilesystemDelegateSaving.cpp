@@ -1,6 +1,7 @@
-// The saving of FWKExpressionEngineFilesystemDelegate: a buffer's text sent to its item,
-// after the check that nobody changed the item on the site meanwhile; a save that does
-// not reach the site is kept on this computer and told to the site manager.
+// The saving of FWKExpressionEngineFilesystemDelegate: a buffer's text sent to its item
+// over what this volume built on (EEFileProtocol::setData); a save that does not reach the
+// site, or meets a colleague's change there, is kept on this computer and told to the site
+// manager.
 #include "helper/FWKExpressionEngineFilesystemDelegate.h"
 
 #include "helper/SiteFailure.h"
@@ -8,6 +9,8 @@
 #include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
 #include "model/site/EEFileProtocol.h"
+
+#include <algorithm>
 
 namespace quillet::helper {
 
@@ -50,45 +53,45 @@ int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncod
                                                "encoding ") +
                                        icuConverterNameForEncoding(encoding)});
     }
-    if (const int checked = checkSiteBeforeSaving(item, path, raw); checked != 0) {
-        return checked;
+    // The time the writer may have seen last: its own writes' while it wrote.
+    std::chrono::system_clock::time_point shownBefore = item->lastModified();
+    if (buffers_.has(path)) {
+        shownBefore = std::max(shownBefore, buffers_.state(path).modified);
     }
-    if (Done saved = item->setData(*text); !saved) {
-        return reportLostSave(path, raw, saved.failure());
+    const Done saved =
+        item->setData(*text, checkBeforeSave_ ? EEFileProtocol::OlderModuleCheck::Always
+                                              : EEFileProtocol::OlderModuleCheck::WhenFree);
+    if (saved) {
+        return 0;
     }
-    return 0;
+    if (saved.failure().kind == FailureKind::Conflict) {
+        return reportConflict(path, raw, *item, shownBefore, saved.failure());
+    }
+    return reportLostSave(path, raw, saved.failure());
 }
 
-int FWKExpressionEngineFilesystemDelegate::checkSiteBeforeSaving(
-    const std::shared_ptr<EEFileProtocol>& item, const std::string& path, const Bytes& raw) {
-    if (!checkBeforeSave_) {
-        return 0;
+int FWKExpressionEngineFilesystemDelegate::reportConflict(
+    const std::string& path, const Bytes& raw, EEFileProtocol& item,
+    std::chrono::system_clock::time_point shownBefore, const Failure& why) {
+    // Their text stays on the site and shows on the volume from now on; the writer's
+    // is kept, and beside it the text it built on, for a merge.
+    const auto now = std::chrono::system_clock::now();
+    const std::optional<std::string> kept = recovered_.keepConflict(path, raw, now);
+    std::optional<std::string> base;
+    if (const std::shared_ptr<const Bytes> built = item.basisText(); built && kept) {
+        base = recovered_.keepBase(path, *built, now);
     }
-    EEFileProtocol::SiteTextCheck check = item->checkSiteText();
-    switch (check.result) {
-    case EEFileProtocol::SiteTextCheck::Result::Same:
-    case EEFileProtocol::SiteTextCheck::Result::NothingHeld:
-        return 0;
-    case EEFileProtocol::SiteTextCheck::Result::Failed: {
-        Failure why = check.failure.value_or(Failure{FailureKind::BadAnswer, {}});
-        why.detail =
-            "the site's text could not be read to make sure nobody changed it: " + why.detail;
-        return reportLostSave(path, raw, why);
-    }
-    case EEFileProtocol::SiteTextCheck::Result::Changed:
-        break;
-    }
-    // Someone changed it on the site since this volume loaded it: their text stays, the
-    // writer's is kept, and from now on the volume shows theirs.
-    const std::optional<std::string> kept = recovered_.keepConflict(path, raw);
-    EELog("not saved: " + path + " was changed on the site since it was loaded here; " +
+    EELog("not saved: " + path + " was changed on the site since it was loaded here (" +
+          loggableText(why.detail) + "); " +
           (kept ? "the text written here was kept in " + *kept
                 : std::string("the text written here could not be kept anywhere on this "
                               "computer")));
-    item->holdSiteText(std::move(check.siteText));
+    // Editors that look at the file before they write again see it changed.
+    item.showChangedAfter(shownBefore);
     invalidate(path, FWKKernelCache::Attributes);
-    postHelperNotification(FWKNotificationSaveConflict,
-                           {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
+    postHelperNotification(FWKNotificationSaveConflict, {{kNoticePathKey, path},
+                                                         {kNoticeRecoveredKey, kept.value_or("")},
+                                                         {kNoticeBaseKey, base.value_or("")}});
     if (!kept) {
         postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }

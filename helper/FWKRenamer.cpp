@@ -177,12 +177,9 @@ int FWKRenamer::replaceItem(const std::shared_ptr<EEFileProtocol>& source,
     if (!content) {
         return siteFailure(content.failure(), "could not fetch the text that replaces " + to);
     }
-    if (const int checked = volume_.checkSiteBeforeSaving(destination, to, *content);
-        checked != 0) {
-        return checked;
-    }
-    if (Done saved = destination->setData(*content); !saved) {
-        return siteFailure(saved.failure(), "could not replace the text of " + to);
+    if (const int saved = volume_.saveBytes(*content, kTextEncodingUTF8, destination, to);
+        saved != 0) {
+        return saved;
     }
     if (Done removed = sourceFolder->removeFile(source); !removed) {
         return siteFailure(removed.failure(),

@@ -101,6 +101,12 @@ RecoveredTexts::keepConflict(const std::string& volumePath, const Bytes& bytes,
     return keepStamped(volumePath, bytes, "conflict " + timeStamp(when));
 }
 
+std::optional<std::string>
+RecoveredTexts::keepBase(const std::string& volumePath, const Bytes& bytes,
+                         std::chrono::system_clock::time_point when) const {
+    return keepStamped(volumePath, bytes, "base " + timeStamp(when));
+}
+
 std::optional<std::string> RecoveredTexts::keepStamped(const std::string& volumePath,
                                                        const Bytes& bytes,
                                                        const std::string& stamp) const {

@@ -42,6 +42,12 @@ class RecoveredTexts {
         const std::string& volumePath, const Bytes& bytes,
         std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
 
+    // The text a conflicting save built on, for a merge: "base" goes before the time
+    // stamp, which is the conflict copy's own when `when` is the same.
+    std::optional<std::string>
+    keepBase(const std::string& volumePath, const Bytes& bytes,
+             std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
+
     // The file name of a copy: the name with the stamp before its extension, cut (on a
     // character boundary, the extension kept) to at most 255 bytes.
     static std::string copyName(const std::string& fileName, const std::string& stamp);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cassert>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,10 @@ int errnoForFailure(FailureKind kind);
 struct Failure {
     FailureKind kind;
     std::string detail; // for the log: what the site or the connection said
+    // A Conflict the site answered: the item as the site holds it (the module's whole
+    // answer where the exchange reads it, the item's record once the module client has
+    // taken it out). Null otherwise.
+    std::shared_ptr<const nlohmann::json> siteRecord = nullptr;
 
     friend bool operator==(const Failure&, const Failure&) = default;
 };

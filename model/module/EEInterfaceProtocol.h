@@ -117,6 +117,9 @@ class EEInterfaceProtocol {
     virtual bool takeUncertainChange() { return false; }
     // Brackets every request from now on (none: nothing brackets them).
     virtual void setRequestGate(std::shared_ptr<EERequestGate> /*gate*/) {}
+    // Whether the module compares what a save built on with what it holds, in the same
+    // step as the write (kConditionalSaveCapability).
+    virtual bool canSaveConditionally() const { return false; }
 
     // Yields the new group's id.
     virtual Outcome<long long> createGroupWithName(const std::string& name) = 0;
@@ -132,9 +135,12 @@ class EEInterfaceProtocol {
                                            ItemID templateID) = 0;
     virtual Done moveTemplateToGroup(ItemID templateID, long long groupID) = 0;
     virtual Outcome<Bytes> dataForTemplate(ItemID templateID) = 0;
-    // Yields the answer's "template" record.
+    // Yields the answer's "template" record. With `expected`, the site saves only over a
+    // text of those digests: otherwise it answers a Conflict whose siteRecord is the
+    // template as it holds it.
     virtual Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
-                                                       ItemID templateID) = 0;
+                                                       ItemID templateID,
+                                                       const TextExpectation& expected = {}) = 0;
     virtual Done setCachingToForTemplate(long long value, ItemID templateID) = 0;
     // A folder without an id (a fixed folder, or none) sends no "group_id".
     virtual Done setSiteDefaultTo(std::optional<long long> groupID) = 0;
@@ -147,18 +153,20 @@ class EEInterfaceProtocol {
     virtual Done setNameForSnippet(const std::string& name, ItemID snippetID) = 0;
     virtual Done removeSnippet(ItemID snippetID) = 0;
     virtual Outcome<Bytes> dataForSnippet(ItemID snippetID) = 0;
-    // Yields the answer's "snippet" record.
+    // Yields the answer's "snippet" record; `expected` as for templates.
     virtual Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
-                                                      ItemID snippetID) = 0;
+                                                      ItemID snippetID,
+                                                      const TextExpectation& expected = {}) = 0;
 
     // Yields the new variable's record.
     virtual Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) = 0;
     virtual Done setNameForGlobalVariable(const std::string& name, ItemID variableID) = 0;
     virtual Done removeGlobalVariable(ItemID variableID) = 0;
     virtual Outcome<Bytes> dataForGlobalVariable(ItemID variableID) = 0;
-    // Yields the answer's "variable" record.
-    virtual Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                                             ItemID variableID) = 0;
+    // Yields the answer's "variable" record; `expected` as for templates.
+    virtual Outcome<nlohmann::json>
+    setDataForGlobalVariable(const std::optional<Bytes>& bytes, ItemID variableID,
+                             const TextExpectation& expected = {}) = 0;
 };
 
 // The failure of a model operation made while no site is connected.

@@ -48,6 +48,29 @@ Outcome<nlohmann::json> returnedRecord(Outcome<EEAnswer> answer, const char* key
     const nlohmann::json* record = recordOf(*answer, key);
     return record != nullptr ? *record : nlohmann::json();
 }
+
+// A save's data: the text under `textKey`, and what the writer built on when it says.
+void addSaveText(EERequestData& data, const char* textKey, const std::optional<Bytes>& bytes,
+                 const TextExpectation& expected) {
+    data[textKey] = bytes ? base64EncodedString(*bytes) : std::string();
+    if (expected) {
+        data[kExpectedTextKey] = *expected;
+    }
+}
+
+// A save's record; a conflict keeps of the module's answer only the item as the site
+// holds it (none when the answer has no such record).
+Outcome<nlohmann::json> savedRecord(Outcome<EEAnswer> answer, const char* key) {
+    if (!answer && answer.failure().kind == FailureKind::Conflict) {
+        Failure conflict = answer.failure();
+        const nlohmann::json* record =
+            conflict.siteRecord ? recordOf(*conflict.siteRecord, key) : nullptr;
+        conflict.siteRecord =
+            record != nullptr ? std::make_shared<const nlohmann::json>(*record) : nullptr;
+        return conflict;
+    }
+    return returnedRecord(std::move(answer), key);
+}
 } // namespace
 
 std::shared_ptr<EEWebInterface> EEWebInterface::initWithHostDetails(const HostDetails& details) {
@@ -132,10 +155,11 @@ Outcome<Bytes> EEWebInterface::dataForTemplate(ItemID templateID) {
 }
 
 Outcome<nlohmann::json> EEWebInterface::setDataForTemplate(const std::optional<Bytes>& bytes,
-                                                           ItemID templateID) {
+                                                           ItemID templateID,
+                                                           const TextExpectation& expected) {
     EERequestData data = idData("id", templateID);
-    data["template_data"] = bytes ? base64EncodedString(*bytes) : std::string();
-    return returnedRecord(request(EEUpdateTemplateRequest, data), "template");
+    addSaveText(data, "template_data", bytes, expected);
+    return savedRecord(request(EEUpdateTemplateRequest, data), "template");
 }
 
 namespace {
@@ -205,10 +229,11 @@ Done renameItem(EEWebInterface& client, const ItemCommands& c, const std::string
 }
 
 Outcome<nlohmann::json> saveItem(EEWebInterface& client, const ItemCommands& c,
-                                 const std::optional<Bytes>& bytes, ItemID id) {
+                                 const std::optional<Bytes>& bytes, ItemID id,
+                                 const TextExpectation& expected) {
     EERequestData data = idData(c.idKey, id);
-    data["data"] = bytes ? base64EncodedString(*bytes) : std::string();
-    return returnedRecord(client.request(c.update, data), c.recordKey);
+    addSaveText(data, "data", bytes, expected);
+    return savedRecord(client.request(c.update, data), c.recordKey);
 }
 } // namespace
 
@@ -226,8 +251,9 @@ Outcome<Bytes> EEWebInterface::dataForSnippet(ItemID snippetID) {
                     kSnippetCommands.recordKey);
 }
 Outcome<nlohmann::json> EEWebInterface::setDataForSnippet(const std::optional<Bytes>& bytes,
-                                                          ItemID snippetID) {
-    return saveItem(*this, kSnippetCommands, bytes, snippetID);
+                                                          ItemID snippetID,
+                                                          const TextExpectation& expected) {
+    return saveItem(*this, kSnippetCommands, bytes, snippetID, expected);
 }
 
 Outcome<nlohmann::json> EEWebInterface::createGlobalVariableNamed(const std::string& name) {
@@ -244,8 +270,9 @@ Outcome<Bytes> EEWebInterface::dataForGlobalVariable(ItemID variableID) {
                     kVariableCommands.recordKey);
 }
 Outcome<nlohmann::json> EEWebInterface::setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                                                 ItemID variableID) {
-    return saveItem(*this, kVariableCommands, bytes, variableID);
+                                                                 ItemID variableID,
+                                                                 const TextExpectation& expected) {
+    return saveItem(*this, kVariableCommands, bytes, variableID, expected);
 }
 
 } // namespace quillet

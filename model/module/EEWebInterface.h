@@ -39,6 +39,9 @@ class EEWebInterface : public EEInterfaceProtocol {
     void setRequestGate(std::shared_ptr<EERequestGate> gate) override {
         exchange_.setRequestGate(std::move(gate));
     }
+    bool canSaveConditionally() const override {
+        return session().moduleCan(kConditionalSaveCapability);
+    }
 
     // --- commands ---
     Done logout() override;
@@ -53,8 +56,8 @@ class EEWebInterface : public EEInterfaceProtocol {
                                    ItemID templateID) override;
     Done moveTemplateToGroup(ItemID templateID, long long groupID) override;
     Outcome<Bytes> dataForTemplate(ItemID templateID) override;
-    Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
-                                               ItemID templateID) override;
+    Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes, ItemID templateID,
+                                               const TextExpectation& expected = {}) override;
     Done setCachingToForTemplate(long long value, ItemID templateID) override;
     Done setSiteDefaultTo(std::optional<long long> groupID) override;
     Done setPHPToForTemplate(const std::string& value, ItemID templateID) override;
@@ -64,14 +67,15 @@ class EEWebInterface : public EEInterfaceProtocol {
     Done setNameForSnippet(const std::string& name, ItemID snippetID) override;
     Done removeSnippet(ItemID snippetID) override;
     Outcome<Bytes> dataForSnippet(ItemID snippetID) override;
-    Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
-                                              ItemID snippetID) override;
+    Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes, ItemID snippetID,
+                                              const TextExpectation& expected = {}) override;
     Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) override;
     Done setNameForGlobalVariable(const std::string& name, ItemID variableID) override;
     Done removeGlobalVariable(ItemID variableID) override;
     Outcome<Bytes> dataForGlobalVariable(ItemID variableID) override;
     Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                                     ItemID variableID) override;
+                                                     ItemID variableID,
+                                                     const TextExpectation& expected = {}) override;
 
   private:
     Done succeeded(int type, const EERequestData& data);

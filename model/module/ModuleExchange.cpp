@@ -345,8 +345,17 @@ Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
             EELog("Retry failed.");
         }
         std::string reason = "the module did not succeed";
-        if (std::optional<std::string> message = textValue(answer, "message")) {
+        std::optional<std::string> message = textValue(answer, "message");
+        if (!message) {
+            message = textValue(answer, "error");
+        }
+        if (message) {
             reason += ": " + loggableText(*message);
+        }
+        if (!isReadRequestType(type) && truthValue(answer, kConflictKey) && answered.whole) {
+            // Not a refusal: the item changed on the site; the answer says how it stands.
+            return Failure{FailureKind::Conflict, std::move(reason),
+                           std::make_shared<const EEAnswer>(std::move(*answered.whole))};
         }
         return Failure{FailureKind::Refused, std::move(reason)};
     }
@@ -430,6 +439,7 @@ bool ModuleExchange::isLoggedIn() {
         return false;
     }
     if (truthValue(*answer, "is_admin")) {
+        session_.takeCapabilities(*answer);
         return true;
     }
     postHelperNotification(FWKNotificationLoginNotAnAdmin);

@@ -5,6 +5,7 @@
 #include "model/base/SharedUtilities.h"
 #include "model/module/EEWebInterfaceText.h"
 
+#include <algorithm>
 #include <libxml/HTMLparser.h>
 #include <libxml/xmlerror.h>
 
@@ -382,6 +383,23 @@ bool ModuleSession::postLoginForm() {
         applySessionIDRule(query);
     }
     return true;
+}
+
+bool ModuleSession::moduleCan(const std::string& capability) const {
+    return std::find(capabilities_.begin(), capabilities_.end(), capability) != capabilities_.end();
+}
+
+void ModuleSession::takeCapabilities(const EEAnswer& statusAnswer) {
+    capabilities_.clear();
+    const auto listed = statusAnswer.find(kCapabilitiesKey);
+    if (listed == statusAnswer.end() || !listed->is_array()) {
+        return;
+    }
+    for (const auto& capability : *listed) {
+        if (capability.is_string()) {
+            capabilities_.push_back(capability.get<std::string>());
+        }
+    }
 }
 
 } // namespace quillet

@@ -107,6 +107,11 @@ class ModuleSession {
 
     ConnectionWatch& connection() { return connection_; }
 
+    // What the module can do beyond its commands, as its status answer lists it
+    // (kCapabilitiesKey); none until the login has asked.
+    bool moduleCan(const std::string& capability) const;
+    void takeCapabilities(const EEAnswer& statusAnswer);
+
     static constexpr unsigned kMaxLoginFollowUps = 6;
 
   private:
@@ -125,6 +130,7 @@ class ModuleSession {
     std::optional<long> inactivityLimit_;
     std::optional<std::chrono::milliseconds> totalLimit_;
     ConnectionWatch connection_;
+    std::vector<std::string> capabilities_;
 };
 
 } // namespace quillet

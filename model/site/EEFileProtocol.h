@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -24,9 +25,23 @@ class EEFileProtocol : public SiteMember {
   public:
     virtual ~EEFileProtocol() = default;
 
-    // Saves the bytes on the site; on success they become the held text. On a failure
-    // (the module refused, the site could not be reached) the old text stays held.
-    virtual Done setData(const Bytes& bytes) = 0;
+    // --- the text ---
+    //
+    // The held text is what the volume shows: what was loaded, fetched or saved last (a
+    // shared buffer, never changed in place: a reader keeps the text it was handed
+    // however long it reads, while a save replaces it).
+    //
+    // What a save builds on. A save may replace on the site only a text that this
+    // volume's writers built on: what the volume last gave a reader or loaded or saved,
+    // and, after a save whose answer never came, also what that save sent (the site may
+    // hold either). The site compares and writes in one step where its module can
+    // (`canSaveConditionally`); an older module is asked for its text first. When the
+    // site holds something else the save is a conflict: nothing changes there, the
+    // volume holds the site's text from then on, and until someone has read it through
+    // the volume every further save of the item is a conflict too. A list read again
+    // from the site (a live listing, a reload after a change that got no answer) brings
+    // new objects; each takes over what its predecessor had built on.
+
     // The text, fetched when the rules of the kind say so. On a failed fetch nothing
     // from it is held, so the next call asks again.
     Outcome<Bytes> data() {
@@ -36,50 +51,71 @@ class EEFileProtocol : public SiteMember {
         }
         return Bytes(**held);
     }
-    // The same text without a copy of it (`data` copies it): a reader of a large
-    // template is handed the held bytes themselves (never changed in place; a save
-    // replaces them); never null.
-    virtual Outcome<std::shared_ptr<const Bytes>> sharedData() = 0;
+    // The same text without a copy of it; never null.
+    Outcome<std::shared_ptr<const Bytes>> sharedData();
+    // The held text without fetching, or null.
+    const Bytes* heldData() const { return data_.get(); }
+    // Byte count of the held text, 0 when none is held. Never fetches.
+    std::size_t size() const { return data_ ? data_->size() : 0; }
 
-    // Before a save replaces the text on the site: does the site still hold the text
-    // this volume last loaded or saved for the item? One reading request; bytes are
-    // compared, not dates (two edits within one second share a date).
-    struct SiteTextCheck {
-        enum class Result {
-            Same,        // the save may go
-            Changed,     // someone changed it on the site: `siteText` is theirs
-            NothingHeld, // no text was ever loaded here: there is nothing to compare
-            Failed,      // the site could not be asked (no answer, a refusal)
-        };
-        Result result = Result::Failed;
-        Bytes siteText;
-        std::optional<Failure> failure; // why, when Failed
-    };
-    virtual SiteTextCheck checkSiteText() = 0;
-    // Holds `bytes` as the item's text without sending them (the site's own text, once
-    // a save found it changed there).
-    virtual void holdSiteText(Bytes bytes) = 0;
+    // How a save makes sure it replaces only what it built on, where the module cannot
+    // compare in the same step: Always reads the site's text first (a second request),
+    // WhenFree sends the save as it is (a site owner who works alone).
+    enum class OlderModuleCheck { Always, WhenFree };
+    // Saves the bytes on the site over what this volume built on; on success they become
+    // the held text. A Conflict: the site holds another text, which is held from now on
+    // (its record applied). On any other failure the old text stays held.
+    Done setData(const Bytes& bytes, OlderModuleCheck check = OlderModuleCheck::Always);
+    // The digests a save sends as what it built on; none when nothing was ever held.
+    TextExpectation expectation() const;
+    // The text the writers built on (the base of a merge); null when none is held.
+    std::shared_ptr<const Bytes> basisText() const;
+    // A reader was given the held text: from now on saves build on it, and a conflict
+    // has been seen.
+    void noteRead();
+    // A conflict was met and the site's text has not been read through the volume since.
+    bool conflictUnseen() const { return basis_ && basis_->conflictUnseen; }
+    // Takes over what a predecessor of this item (the same item before its list was read
+    // again from the site) had built on.
+    void carryOverFrom(const EEFileProtocol& predecessor);
+    // Moves the modification time past `shownBefore` (whole seconds, as editors compare),
+    // so that an editor that saw that time sees the file changed.
+    void showChangedAfter(std::chrono::system_clock::time_point shownBefore);
 
   protected:
-    // The steps every kind takes with its text, on the slot that holds it (`held`; never
-    // changed in place) and with the kind's own commands.
-    using ReadText = std::function<Outcome<Bytes>(EEInterfaceProtocol& client)>;
-    using SendText =
-        std::function<Outcome<nlohmann::json>(EEInterfaceProtocol& client, const Bytes& bytes)>;
-    // The held text, unless `read` is to be asked anyway (`fetch`) or nothing is held:
-    // then the site's, held from then on. On a failed read nothing from it is held.
-    Outcome<std::shared_ptr<const Bytes>> heldOrRead(std::shared_ptr<const Bytes>& held, bool fetch,
-                                                     const ReadText& read);
-    // The check of a kind that holds `held` (none: nothing loaded yet) against the site's
-    // text as `read` gives it.
-    SiteTextCheck compareWithSite(const Bytes* held, const ReadText& read);
-    // Sends `bytes` with `send` unless they are the held buffer itself. On success the
-    // answer's record is applied (it may carry a text of its own: the bytes sent are
-    // what is held afterwards); on a failure the old text stays held.
-    Done sendAndHold(std::shared_ptr<const Bytes>& held, const Bytes& bytes, const SendText& send);
+    // The kind's own commands for its text, and whether it fetches it on every read in
+    // live mode.
+    virtual Outcome<Bytes> readText(EEInterfaceProtocol& client) = 0;
+    virtual Outcome<nlohmann::json> sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                             const TextExpectation& expected) = 0;
+    virtual bool fetchesEveryReadInLiveMode() const = 0;
+    virtual void setLastModified(std::chrono::system_clock::time_point when) = 0;
+    // Takes the text and the date of the site's record of this item, and nothing else
+    // (a conflict: the site's other changes reach the tree when its lists are read).
+    virtual void takeSiteText(const nlohmann::json& record) = 0;
+
+    // The held text. A record's "data" replaces it (takeRecord); anything else that
+    // replaces it goes through replaceHeld, which keeps what the writers built on.
+    std::shared_ptr<const Bytes> data_;
 
   private:
-    Outcome<Bytes> readFromSite(const ReadText& read) const;
+    // Where what the writers built on is not simply the held text.
+    struct Basis {
+        std::shared_ptr<const Bytes> seen;   // null: the held text
+        std::vector<std::string> unanswered; // digests of sends that got no answer
+        bool conflictUnseen = false;
+    };
+    Basis& basis();
+    // Keeps the held text as what the writers built on, unless they built on another
+    // already, before it is replaced.
+    void keepSeen();
+    void replaceHeld(std::shared_ptr<const Bytes> text);
+    Outcome<Bytes> readFromSite();
+    // The site's answer to a conflict: its text and record held, the conflict unseen.
+    Failure tookConflict(Failure conflict, std::optional<Bytes> siteText);
+
+    // Null in the common case: the writers built on the held text.
+    std::unique_ptr<Basis> basis_;
 
   public:
     // The name on the site, without the extension the volume adds.
@@ -90,8 +126,6 @@ class EEFileProtocol : public SiteMember {
     // The file name on the volume.
     virtual std::string nameWithExtension() const = 0;
     virtual std::chrono::system_clock::time_point lastModified() const = 0;
-    // Byte count of the held text, 0 when none is held. Never fetches.
-    virtual std::size_t size() const = 0;
     virtual std::optional<long long> eeID() const = 0;
     // Copies the fields of a module record into the object.
     virtual void updateWithDictionary(const nlohmann::json& record) = 0;
@@ -124,5 +158,25 @@ class EEFileProtocol : public SiteMember {
         return Failure{FailureKind::Refused, "this kind of file has no type"};
     }
 };
+
+// After a list was read again from the site: each new object takes over what its
+// predecessor of the same id had built on.
+template <typename Item>
+void carryOverByID(const std::vector<std::shared_ptr<Item>>& before,
+                   const std::vector<std::shared_ptr<Item>>& after) {
+    std::unordered_map<long long, const EEFileProtocol*> byID;
+    for (const auto& item : before) {
+        if (const std::optional<long long> id = item->eeID()) {
+            byID.emplace(*id, item.get());
+        }
+    }
+    for (const auto& item : after) {
+        if (const std::optional<long long> id = item->eeID()) {
+            if (auto found = byID.find(*id); found != byID.end()) {
+                item->carryOverFrom(*found->second);
+            }
+        }
+    }
+}
 
 } // namespace quillet

@@ -78,11 +78,13 @@ Done EEFixedFolder::reloadItems() {
     if (!answer) {
         return answer.failure();
     }
+    const std::vector<std::shared_ptr<EEFixedFolderFile>> before = std::move(items_);
     items_.clear();
     const auto records = answer->find(kind_.listKey);
     if (records != answer->end()) {
         populate(&*records);
     }
+    carryOverByID(before, items_);
     return {};
 }
 

@@ -53,24 +53,10 @@ void EEFixedFolderFile::setWithholdExtension(bool withhold) {
     }
 }
 
-Outcome<std::shared_ptr<const Bytes>> EEFixedFolderFile::sharedData() {
-    return heldOrRead(data_, kind_.fetchesEveryReadInLiveMode && !siteIsCaching(),
-                      [this](EEInterfaceProtocol& client) { return fetchData(client); });
-}
-
-EEFileProtocol::SiteTextCheck EEFixedFolderFile::checkSiteText() {
-    return compareWithSite(data_.get(),
-                           [this](EEInterfaceProtocol& client) { return fetchData(client); });
-}
-
-void EEFixedFolderFile::holdSiteText(Bytes bytes) {
-    data_ = std::make_shared<const Bytes>(std::move(bytes));
-}
-
-Done EEFixedFolderFile::setData(const Bytes& bytes) {
-    return sendAndHold(data_, bytes, [this](EEInterfaceProtocol& client, const Bytes& text) {
-        return sendData(client, text);
-    });
+void EEFixedFolderFile::takeSiteText(const nlohmann::json& record) {
+    lastModified_ = std::chrono::system_clock::now();
+    data_ =
+        std::make_shared<const Bytes>(dataFromBase64String(record::optionalText(record, "data")));
 }
 
 Done EEFixedFolderFile::setName(const std::string& fileName) {

@@ -26,9 +26,6 @@ class EEFixedFolderFile : public EEFileProtocol {
     std::string nameWithExtension() const override;
     // The moment the last record was applied in this process.
     std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
-    std::size_t size() const override { return data_ ? data_->size() : 0; }
-    SiteTextCheck checkSiteText() override;
-    void holdSiteText(Bytes bytes) override;
     const char* className() const override { return kind_.className; }
     // "<class> Named: <file name>"
     std::string description() const override;
@@ -36,13 +33,6 @@ class EEFixedFolderFile : public EEFileProtocol {
     // Sets the name from "name", the modification time to now and the text from "data"
     // (empty bytes held when missing).
     void updateWithDictionary(const nlohmann::json& record) override;
-
-    // Fetches when no text is held (variables in live mode: on every call). On a failed
-    // fetch, what was held before stays held.
-    Outcome<std::shared_ptr<const Bytes>> sharedData() override;
-    // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
-    Done setData(const Bytes& bytes) override;
-    const Bytes* heldData() const { return data_.get(); }
 
     // One ".php" comes off the file name to give the site name. Sent first; on success
     // the name is applied and the withheld set updated: the old name leaves it, the
@@ -63,10 +53,14 @@ class EEFixedFolderFile : public EEFileProtocol {
 
     // The kind's process-wide set of names shown without ".php".
     virtual std::set<std::string>& withheldNames() const = 0;
-    virtual Outcome<Bytes> fetchData(EEInterfaceProtocol& client) = 0;
-    // Yields the answer's record of the item (null when none came).
-    virtual Outcome<nlohmann::json> sendData(EEInterfaceProtocol& client, const Bytes& bytes) = 0;
     virtual Done sendName(EEInterfaceProtocol& client, const std::string& name) = 0;
+
+    // Its text is fetched when none is held (variables in live mode: on every read).
+    bool fetchesEveryReadInLiveMode() const override { return kind_.fetchesEveryReadInLiveMode; }
+    void setLastModified(std::chrono::system_clock::time_point when) override {
+        lastModified_ = when;
+    }
+    void takeSiteText(const nlohmann::json& record) override;
 
   private:
     template <typename Record>
@@ -76,9 +70,6 @@ class EEFixedFolderFile : public EEFileProtocol {
     std::optional<long long> eeID_;
     std::string name_;
     std::chrono::system_clock::time_point lastModified_{};
-    // Shared and never changed in place: a reader keeps the text it was handed however
-    // long it reads, while a save replaces it.
-    std::shared_ptr<const Bytes> data_;
 };
 
 } // namespace quillet

@@ -31,13 +31,13 @@ std::set<std::string>& EEGlobalVariable::withheldExtensionFilesArray() {
     return names;
 }
 
-Outcome<Bytes> EEGlobalVariable::fetchData(EEInterfaceProtocol& client) {
+Outcome<Bytes> EEGlobalVariable::readText(EEInterfaceProtocol& client) {
     return client.dataForGlobalVariable(eeID());
 }
 
-Outcome<nlohmann::json> EEGlobalVariable::sendData(EEInterfaceProtocol& client,
-                                                   const Bytes& bytes) {
-    return client.setDataForGlobalVariable(bytes, eeID());
+Outcome<nlohmann::json> EEGlobalVariable::sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                                   const TextExpectation& expected) {
+    return client.setDataForGlobalVariable(bytes, eeID(), expected);
 }
 
 Done EEGlobalVariable::sendName(EEInterfaceProtocol& client, const std::string& name) {

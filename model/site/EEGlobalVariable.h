@@ -24,8 +24,9 @@ class EEGlobalVariable final : public EEFixedFolderFile {
 
   protected:
     std::set<std::string>& withheldNames() const override { return withheldExtensionFilesArray(); }
-    Outcome<Bytes> fetchData(EEInterfaceProtocol& client) override;
-    Outcome<nlohmann::json> sendData(EEInterfaceProtocol& client, const Bytes& bytes) override;
+    Outcome<Bytes> readText(EEInterfaceProtocol& client) override;
+    Outcome<nlohmann::json> sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                     const TextExpectation& expected) override;
     Done sendName(EEInterfaceProtocol& client, const std::string& name) override;
 };
 

@@ -65,12 +65,14 @@ Done EEGroup::reloadTemplates() {
     if (!answer) {
         return answer.failure();
     }
+    const std::vector<std::shared_ptr<EETemplate>> before = std::move(files_);
     files_.clear();
     indexed_ = false;
     const auto templates = answer->find("templates");
     if (templates != answer->end()) {
         appendTemplates(*templates);
     }
+    carryOverByID(before, files_);
     return {};
 }
 

@@ -28,12 +28,13 @@ std::set<std::string>& EESnippet::withheldExtensionFilesArray() {
     return names;
 }
 
-Outcome<Bytes> EESnippet::fetchData(EEInterfaceProtocol& client) {
+Outcome<Bytes> EESnippet::readText(EEInterfaceProtocol& client) {
     return client.dataForSnippet(eeID());
 }
 
-Outcome<nlohmann::json> EESnippet::sendData(EEInterfaceProtocol& client, const Bytes& bytes) {
-    return client.setDataForSnippet(bytes, eeID());
+Outcome<nlohmann::json> EESnippet::sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                            const TextExpectation& expected) {
+    return client.setDataForSnippet(bytes, eeID(), expected);
 }
 
 Done EESnippet::sendName(EEInterfaceProtocol& client, const std::string& name) {

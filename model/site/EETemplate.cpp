@@ -104,26 +104,18 @@ std::string EETemplate::description() const {
     return "EETemplate Named: " + name();
 }
 
-Outcome<std::shared_ptr<const Bytes>> EETemplate::sharedData() {
-    return heldOrRead(data_, !siteIsCaching(), [this](EEInterfaceProtocol& client) {
-        return client.dataForTemplate(eeID());
-    });
+Outcome<Bytes> EETemplate::readText(EEInterfaceProtocol& client) {
+    return client.dataForTemplate(eeID());
 }
 
-EEFileProtocol::SiteTextCheck EETemplate::checkSiteText() {
-    return compareWithSite(data_.get(), [this](EEInterfaceProtocol& client) {
-        return client.dataForTemplate(eeID());
-    });
+Outcome<nlohmann::json> EETemplate::sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                             const TextExpectation& expected) {
+    return client.setDataForTemplate(bytes, eeID(), expected);
 }
 
-void EETemplate::holdSiteText(Bytes bytes) {
-    data_ = std::make_shared<const Bytes>(std::move(bytes));
-}
-
-Done EETemplate::setData(const Bytes& bytes) {
-    return sendAndHold(data_, bytes, [this](EEInterfaceProtocol& client, const Bytes& text) {
-        return client.setDataForTemplate(text, eeID());
-    });
+void EETemplate::takeSiteText(const nlohmann::json& record) {
+    lastModified_ = dateFromSeconds(member(record, "last_modified"));
+    data_ = std::make_shared<const Bytes>(dataFromBase64String(optionalText(record, "data")));
 }
 
 Done EETemplate::setName(const std::string& fileName) {

@@ -42,20 +42,9 @@ class EETemplate : public EEFileProtocol {
     // retyped without its group hearing of it).
     static std::uint64_t fileNameGeneration();
     std::chrono::system_clock::time_point lastModified() const override { return lastModified_; }
-    std::size_t size() const override { return data_ ? data_->size() : 0; }
-    SiteTextCheck checkSiteText() override;
-    void holdSiteText(Bytes bytes) override;
     const char* className() const override { return kKindTemplate; }
     // "EETemplate Named: %@"
     std::string description() const override;
-
-    // Fetches when no text is held, and on every call in live mode. On a failed
-    // fetch, what was held before stays held.
-    Outcome<std::shared_ptr<const Bytes>> sharedData() override;
-    // Sent unless `bytes` is the held buffer itself; held only when the module accepts.
-    Done setData(const Bytes& bytes) override;
-    // The held text without fetching, or null.
-    const Bytes* heldData() const { return data_.get(); }
 
     // The new name and type come from the file name (about.html -> about.css turns the
     // static about into the css about; to "about" makes it unset). Sent first; both are
@@ -93,6 +82,17 @@ class EETemplate : public EEFileProtocol {
     // "hits" read the text as a number.
     std::optional<Done> changeSetting(const std::string& key, const nlohmann::json& value) override;
 
+  protected:
+    // Its text is fetched when none is held, and on every read in live mode.
+    Outcome<Bytes> readText(EEInterfaceProtocol& client) override;
+    Outcome<nlohmann::json> sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                     const TextExpectation& expected) override;
+    bool fetchesEveryReadInLiveMode() const override { return true; }
+    void setLastModified(std::chrono::system_clock::time_point when) override {
+        lastModified_ = when;
+    }
+    void takeSiteText(const nlohmann::json& record) override;
+
   private:
     static void fileNamesChanged();
 
@@ -123,9 +123,6 @@ class EETemplate : public EEFileProtocol {
     long long hits_ = 0;
     long long eeID_ = 0;
     std::chrono::system_clock::time_point lastModified_{};
-    // Shared and never changed in place: a reader keeps the text it was handed however
-    // long it reads, while a save replaces it.
-    std::shared_ptr<const Bytes> data_;
     std::uint8_t present_ = kEEType;
     bool shouldCache_ = false;
     bool allowPHP_ = false;
