@@ -245,10 +245,10 @@ TEST_P(EditorSaveTest, SendsOneUpdateOfTheSameTemplate) {
         << ::testing::PrintToString(namespaceCommands(*site_));
     const auto updates = commandsNamed(*site_, "update_template");
     EXPECT_EQ(updates.size(), c.updates) << site_->commandLog().dump(1);
-    // Each after one reading that makes sure nobody changed the template meanwhile.
-    EXPECT_EQ(commandsNamed(*site_, "read_template_data").size(), c.updates)
-        << site_->commandLog().dump(1);
+    // Each one request, which says what it built on: nothing is read first.
+    EXPECT_TRUE(commandsNamed(*site_, "read_template_data").empty()) << site_->commandLog().dump(1);
     for (const auto& update : updates) {
+        EXPECT_TRUE(update["data"].contains(kExpectedTextKey)) << update.dump();
         EXPECT_EQ(idOf(update["data"].value("id", nlohmann::json())), id);
         EXPECT_EQ(update.value("status", 0), 200);
     }

@@ -563,11 +563,11 @@ TEST_F(FilesystemDelegateTest, AFileMadeAgainUnderARemovedNameIsTheSameItem) {
         EXPECT_EQ(fs_->carryOutDueRemovals(true), 0u);
         EXPECT_EQ(readAll(path), c.text ? c.text : "");
         EXPECT_TRUE(namespaceCommands(*site_).empty());
-        // The reading that makes sure nobody changed it meanwhile, the update, nothing else.
+        // The update, which says what it built on, and nothing else.
         const auto commands = site_->commandLog();
-        ASSERT_EQ(commands.size(), 2u) << commands.dump();
-        EXPECT_EQ(commands[0].value("command", "").rfind("read_", 0), 0u) << commands.dump();
-        EXPECT_EQ(commands[1].value("command", "").rfind("update_", 0), 0u) << commands.dump();
+        ASSERT_EQ(commands.size(), 1u) << commands.dump();
+        EXPECT_EQ(commands[0].value("command", "").rfind("update_", 0), 0u) << commands.dump();
+        EXPECT_TRUE(commands[0].at("data").contains(kExpectedTextKey)) << commands.dump();
         EXPECT_EQ(siteShape(*site_), before);
     }
 }

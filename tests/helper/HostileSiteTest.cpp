@@ -93,7 +93,7 @@ TEST_F(HostileSiteTest, NoBodyFollowsARedirectToAnotherHost) {
                                  "on to another host (localhost)"),
               std::string::npos)
         << refused.log();
-    EXPECT_TRUE(sawNotice(EENotificationLoginError));
+    EXPECT_TRUE(waitUntil([&] { return sawNotice(EENotificationLoginError); }));
 
     // A save answered with a redirect to another host.
     site_->control({{"fail", nullptr}});
