@@ -31,7 +31,9 @@
 #                                        folder, mounted over sshfs from a loopback sshd,
 #                                        written in place
 #                       Under it: the save itself (until the file was closed, or the
-#                       form's POST answered) and the page loads until the text showed.
+#                       form's POST answered), the page loads until the text showed, and
+#                       the module requests each save through the volume made (counted
+#                       in PHP's server log: one, the save that says what it built on).
 #   list_all            the add-on's list_all for the whole site, in a control-panel
 #                       session of curl's own, as curl's time_total (median of
 #                       BENCH_LIST_RUNS after one not counted); for scale, the same of
@@ -201,7 +203,17 @@ if [ -z "$VOLUME_FAILURE" ]; then
   targets=("volume:$FIRST_GROUP/$VOLUME_PAGE=$VOLUME/$FIRST_GROUP/$VOLUME_PAGE.php" "${targets[@]}")
 fi
 note "editing templates $EDITS times each way (${ways[*]})"
+# PHP's server logs every request it answers: while the three ways edit, the module's
+# URLs hear only the helper, so its requests per save are counted there.
+PHP_LOG=$WORK/site/php-server.log
+module_requests() { grep -cE '\[[0-9]+\]: (GET|POST) [^ ]*(M=quillet|module=quillet)' "$PHP_LOG" || true; }
+REQUESTS_BEFORE=$(module_requests)
 python3 "$ROOT/bench/tools/real_site.py" edit-to-live "$EDITS" "$N_BYTES" "${targets[@]}" >"$WORK/edits.tsv"
+if [ -z "$VOLUME_FAILURE" ]; then
+  # EDITS rounds and the one not counted.
+  R[volume,requests]=$(awk -v n=$(($(module_requests) - REQUESTS_BEFORE)) -v e=$((EDITS + 1)) \
+    'BEGIN { printf "%.2f", n / e }')
+fi
 for way in "${ways[@]}"; do
   column() { awk -F '\t' -v w="$way" -v c="$1" '$1 == w { print $c }' "$WORK/edits.tsv"; }
   read -r -a times <<<"$(column 2)"
@@ -264,7 +276,7 @@ stop_site
 
 # --- the table -------------------------------------------------------------------------------
 
-for key in start ls_warm read_cold read_warm edit edit_range save loads; do
+for key in start ls_warm read_cold read_warm edit edit_range save loads requests; do
   R[volume,$key]=${R[volume,$key]:-–}
 done
 # A ratio, or "-" for a figure not measured.
@@ -299,6 +311,8 @@ row "edit to live, fastest–slowest" "${R[volume,edit_range]}" "${R[sshfs,edit_
 row "edit: the save itself (file closed, form posted)" "${R[volume,save]}" "${R[sshfs,save]}" \
   "${R[cp,save]}" "$(vs "${R[volume,save]}" "${R[sshfs,save]}")" "$(vs "${R[volume,save]}" "${R[cp,save]}")" "" ""
 row "edit: page loads until live" "${R[volume,loads]}" "${R[sshfs,loads]}" "${R[cp,loads]}" "" "" "" ""
+row "edit: module requests per save" "${R[volume,requests]}" "" "" "" "" "1" \
+  "$(awk -v v="${R[volume,requests]}" 'BEGIN { print v == "–" ? "not measured" : (v + 0 <= 1) ? "yes" : "no" }')"
 row "list_all, curl time_total ($LISTED templates, $((LIST_BYTES / 1024)) KiB)" \
   "${R[list_all]} (${R[list_all_range]})" "" "" "" "" "< 1000" "$LIST_MET"
 row "for scale: the add-on's status, curl time_total" "${R[status]} (${R[status_range]})" "" "" "" "" "" ""

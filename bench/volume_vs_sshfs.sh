@@ -13,9 +13,12 @@
 #   ls -lR cold/warm    the whole tree, right after a mount, then again (median of 5)
 #   stat cold/warm      stat(1) of every file by name after a fresh mount, then again
 #   read cold/warm      cat(1) of every file, first time, then again (median of 5)
-#   100 saves           printf > file, 100 times, one template; each save first reads the
-#                       template to make sure nobody changed it on the site, and the
-#                       row under it mounts with that check off (-checkBeforeSave 0)
+#   100 saves by >      printf > file, 100 times, one template: each save is one request
+#                       that says what it built on, the site comparing in the same step
+#   ... by Python       the same 100 saves by one Python process (open, write, close)
+#   ... older module    the saves by > against a module that cannot compare in the step
+#                       that writes (the devsite with "conditional_saves" off): each save
+#                       first reads the template to make sure nobody changed it
 #   open+close (floor)  open(2) and close(2) of every file, nothing read, after the reads
 #                       (bench/tools/open_files): the volume answers every open (so
 #                       that a failed save can fail close()), so this is the floor of a
@@ -26,8 +29,8 @@
 # another processor, and this row shows the helper's own share.
 # "Cold" on the local folder is its page cache as the copy left it: the local folder
 # is the limit, not a cold disk. The checks at the end read the devsite's command log:
-# after the mount, listing and reading send no module request, and each save sends two
-# (one reading, one update), or one with the check off.
+# after the mount, listing and reading send no module request, and each save sends one
+# (two against the older module: a reading and the update).
 #
 # Environment: BENCH_GROUPS, BENCH_TEMPLATES, BENCH_BYTES change the site's size;
 # BENCH_RUNS the runs of each warm figure (5).
@@ -83,6 +86,14 @@ save_100() {
     printf '{!-- saved %d --}\n<p>text of save number %d</p>\n' "$i" "$i" >"$1/$SAVED_FILE"
   done
 }
+save_100_python() {
+  python3 -c '
+import sys
+for i in range(1, 101):
+    with open(sys.argv[1], "w") as f:
+        f.write("{!-- saved by Python %d --}\n<p>text of save number %d</p>\n" % (i, i))
+' "$1/$SAVED_FILE"
+}
 
 declare -A R
 
@@ -127,19 +138,21 @@ fi
 site_log_clear
 R[quillet,saves]=$(ms save_100 "$VOLUME")
 CHECK_SAVE_UPDATES=$(site_log_count update_template)
-CHECK_SAVE_READS=$(site_log_count read_template_data)
 CHECK_SAVE_ALL=$(site_log_count)
+R[quillet,saves_python]=$(ms save_100_python "$VOLUME")
 unmount_helper
 
-# Mount 3: the saves again, without the check before each.
-HELPER_ARGS=(-checkBeforeSave 0)
+# Mount 3: the saves again, against a module that cannot compare as it writes.
+curl -sf -X POST -H 'Content-Type: application/json' -d '{"conditional_saves": false}' \
+  "$BASE/_devsite/control" >/dev/null
 mount_helper
 site_log_clear
-R[quillet,saves_unchecked]=$(ms save_100 "$VOLUME")
-CHECK_UNCHECKED_ALL=$(site_log_count)
-CHECK_UNCHECKED_UPDATES=$(site_log_count update_template)
+R[quillet,saves_older]=$(ms save_100 "$VOLUME")
+CHECK_OLDER_ALL=$(site_log_count)
+CHECK_OLDER_READS=$(site_log_count read_template_data)
 unmount_helper
-HELPER_ARGS=()
+curl -sf -X POST -H 'Content-Type: application/json' -d '{"conditional_saves": true}' \
+  "$BASE/_devsite/control" >/dev/null
 
 # --- sshfs from a loopback sshd ----------------------------------------------------------
 
@@ -159,6 +172,7 @@ R[sshfs,read_warm]=$(warm read_all "$SSHFS_MNT")
 R[sshfs,open_floor]=$(warm open_all "$SSHFS_MNT")
 R[sshfs,open_read]=$(warm open_read_all "$SSHFS_MNT")
 R[sshfs,saves]=$(ms save_100 "$SSHFS_MNT")
+R[sshfs,saves_python]=$(ms save_100_python "$SSHFS_MNT")
 unmount_sshfs
 stop_sshd
 
@@ -174,6 +188,7 @@ R[local,read_cpu0]=$(warm read_all_cpu0 "$LOCAL")
 R[local,open_floor]=$(warm open_all "$LOCAL")
 R[local,open_read]=$(warm open_read_all "$LOCAL")
 R[local,saves]=$(ms save_100 "$LOCAL")
+R[local,saves_python]=$(ms save_100_python "$LOCAL")
 
 # --- the table ------------------------------------------------------------------------------
 
@@ -185,7 +200,7 @@ for row in "start to mounted:start" "ls -lR cold:ls_cold" "ls -lR warm:ls_warm" 
   "read every file cold:read_cold" "read every file warm:read_warm" \
   "  ... on one CPU:read_cpu0" "open+close (floor):open_floor" \
   "read warm by open_files:open_read" "100 saves by >:saves" \
-  "  ... no check first:saves_unchecked"; do
+  "  ... by Python:saves_python" "  ... older module:saves_older"; do
   label=${row%%:*} key=${row##*:}
   q=${R[quillet,$key]} s=${R[sshfs,$key]:-} l=${R[local,$key]:-}
   printf '%-24s %10s %10s %10s %14s %14s\n' "$label" "$q" "${s:--}" "${l:--}" \
@@ -197,7 +212,7 @@ FLOOR=$(awk -v l="${R[local,open_read]}" -v o="${R[quillet,open_floor]}" -v lo="
 echo "warm reads against their floor on the volume (local reads + the volume's opens beyond" \
   "local ones): $(ratio "${R[quillet,open_read]}" "$FLOOR") (${R[quillet,open_read]} ms against $FLOOR ms)"
 echo "module requests while listing, stating and reading after the mount: $CHECK_READ_REQUESTS (target 0)"
-echo "module requests for 100 saves: $CHECK_SAVE_ALL, of which read_template_data:" \
-  "$CHECK_SAVE_READS and update_template: $CHECK_SAVE_UPDATES (target 200, 100 and 100: 2 per save)"
-echo "module requests for 100 saves with -checkBeforeSave 0: $CHECK_UNCHECKED_ALL, of which" \
-  "update_template: $CHECK_UNCHECKED_UPDATES (target 100 and 100: 1 per save)"
+echo "module requests for 100 saves: $CHECK_SAVE_ALL, of which update_template:" \
+  "$CHECK_SAVE_UPDATES (target 100 and 100: 1 per save)"
+echo "module requests for 100 saves against the older module: $CHECK_OLDER_ALL, of which" \
+  "read_template_data: $CHECK_OLDER_READS (target 200 and 100: 2 per save)"

@@ -171,10 +171,15 @@ void FWKAppDelegate::connectFileSystem() {
     }
     FWKExpressionEngineFilesystemDelegate& operations = *expressionEngineFilesystemDelegate_;
     operations.setCheckBeforeSave(parameters_.checkBeforeSave != 0);
-    if (parameters_.checkBeforeSave == 0) {
-        EELog("Saves are sent without checking the site for changes first");
-    }
     const std::shared_ptr<EESite>& site = operations.ee();
+    if (site->EEInterface()->canSaveConditionally()) {
+        EELog("The site compares every save with the text it built on as it writes it");
+    } else if (parameters_.checkBeforeSave == 0) {
+        EELog("Saves are sent without checking the site for changes first");
+    } else {
+        EELog("The site's add-on cannot compare a save as it writes it; each save reads the "
+              "item first (update the add-on for saves in one request)");
+    }
     const std::string volumeName = volumeNameFor(*parameters_.adminURL, site->siteShortName());
     operations.recoveredTexts().setVolumeName(volumeName);
 

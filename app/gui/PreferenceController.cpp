@@ -58,10 +58,11 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
     layout->addSpacing(8);
     layout->addWidget(checkBeforeSaveCheckbox_);
     layout->addWidget(explanation(
-        QStringLiteral("A save first reads the item from the site (one more request), so a "
-                       "change a colleague made since you opened it is never saved over. Turn "
-                       "it off only if nobody else edits your site. Takes effect at the next "
-                       "connection."),
+        QStringLiteral("A change a colleague made since you opened an item is never saved "
+                       "over: a current quillet add-on checks each save as it writes it. An "
+                       "older add-on is asked first (one more request per save); turn this "
+                       "off there only if nobody else edits your site. Takes effect at the "
+                       "next connection."),
         this));
     layout->addSpacing(10);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -29,8 +29,9 @@ const char* const kHelperUsage =
     "-dontCacheData 1 reads the lists again from the site every 30 seconds and every\n"
     "template at each reading, for sites that others edit at the same time.\n"
     "-openFinderWindowOnConnect 1 opens the volume in the file manager once mounted.\n"
-    "-checkBeforeSave 0 sends saves without first making sure that nobody changed the\n"
-    "item on the site since it was loaded (one reading request less per save).\n"
+    "-checkBeforeSave 0 sends saves to an older add-on without first reading the item\n"
+    "to make sure that nobody changed it on the site since it was loaded (one request\n"
+    "less per save); a current add-on compares every save as it writes it, at no cost.\n"
     "-mountRoot FOLDER mounts the volume in FOLDER instead of the volume folder\n"
     "($QUILLET_MOUNT_ROOT, /Volumes or ~/Volumes).\n";
 

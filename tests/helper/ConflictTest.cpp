@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <signal.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -318,25 +319,28 @@ TEST_F(SaveCheckTest, LiveModeChecksToo) {
 }
 
 // A site owner who works alone turns the check off: against an older module a save is
-// then one request, read nothing first. Where the site compares in the same step it
-// costs nothing, so it is made all the same.
+// then one request, read nothing first. Where the site compares in the same step the
+// check costs nothing, so it is made all the same.
 TEST_F(SaveCheckTest, WithTheCheckOffOnlyAnOlderModuleGoesUnchecked) {
-    HelperProcess& helper = mount({"-checkBeforeSave", "0"});
     const std::string file = at(kTemplate.volumePath);
-    readFile(file);
-    colleagueWrites(kTemplate, "theirs\n");
-    EXPECT_EQ(writeFile(file, "mine\n"), EIO);
-    EXPECT_EQ(itemText(kTemplate), "theirs\n");
-    readFile(file);
-
-    site_->control({{"conditional_saves", false}});
-    colleagueWrites(kTemplate, "theirs again\n");
-    site_->clearCommandLog();
-    EXPECT_EQ(writeFile(file, "mine\n"), 0);
-    EXPECT_EQ(itemText(kTemplate), "mine\n");
-    EXPECT_TRUE(commandsNamed(*site_, "read_template_data").empty());
-    EXPECT_EQ(commandsNamed(*site_, "update_template").size(), 1u);
-    EXPECT_NE(helper.log().find("without checking the site"), std::string::npos);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older module" : "a module that compares");
+        site_->control({{"conditional_saves", !older}});
+        HelperProcess& helper = mount({"-checkBeforeSave", "0"});
+        readFile(file);
+        colleagueWrites(kTemplate, older ? "theirs, later\n" : "theirs\n");
+        site_->clearCommandLog();
+        EXPECT_EQ(writeFile(file, "mine\n"), older ? 0 : EIO);
+        EXPECT_EQ(itemText(kTemplate), older ? "mine\n" : "theirs\n");
+        EXPECT_TRUE(commandsNamed(*site_, "read_template_data").empty());
+        EXPECT_EQ(commandsNamed(*site_, "update_template").size(), 1u);
+        EXPECT_EQ(helper.log().find("without checking the site") != std::string::npos, older)
+            << helper.log();
+        ::kill(helper.pid(), SIGTERM);
+        ASSERT_TRUE(helper.waitForExit()) << helper.log();
+        ASSERT_TRUE(waitUntil([&] { return !mountedAt(mountPath_); }));
+        notices_.clear();
+    }
 }
 
 // Two volumes save one template from two threads, each reading it before every save: no
