@@ -131,8 +131,8 @@ inline void runModuleSteps(const ModuleSite& site) {
         ASSERT_EQ(success, step.at("success").get<bool>()) << where << ": " << answer.dump();
         if (!success) {
             EXPECT_TRUE(answer.value("error", nlohmann::json()).is_string()) << where;
-            continue;
         }
+        // A refusal may carry records and values too (a conflict carries the item).
         const nlohmann::json records = step.value("records", nlohmann::json::object());
         const nlohmann::json equal = step.value("equal", nlohmann::json::object());
         const nlohmann::json save = step.value("save", nlohmann::json::object());
@@ -145,6 +145,9 @@ inline void runModuleSteps(const ModuleSite& site) {
             const nlohmann::json* value = at(answer, path);
             ASSERT_NE(value, nullptr) << where << ": no " << path << " in " << answer.dump();
             EXPECT_EQ(*value, resolved(expected, saved)) << where << " " << path;
+        }
+        if (!success) {
+            continue;
         }
         for (const auto& [name, path] : save.items()) {
             const nlohmann::json* value = at(answer, path.get<std::string>());

@@ -86,8 +86,18 @@ final class Dispatcher
         } catch (Refusal $refusal) {
             return self::refused($refusal->getMessage()) + $refusal->members();
         } catch (\Throwable $fault) {
-            return self::refused('The site could not carry out ' . $request->command . ': ' . $fault->getMessage());
+            return self::refused('The site could not carry out ' . $request->command . ': ' . self::firstLine($fault->getMessage()));
         }
+    }
+
+    /**
+     * The first line of an error ExpressionEngine raised, as text: a database error goes
+     * on with the whole statement (a template's text among it) in HTML.
+     */
+    private static function firstLine($message)
+    {
+        $line = preg_split('/<br\s*\/?>|\r|\n/i', (string) $message, 2)[0];
+        return trim(html_entity_decode(strip_tags($line), ENT_QUOTES, 'UTF-8'));
     }
 
     public static function refused($message)

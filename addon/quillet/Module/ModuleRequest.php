@@ -121,11 +121,13 @@ final class ModuleRequest
             $this->fault = 'The request has no data.';
             return;
         }
-        $envelope = json_decode(substr($body, $cut + 6), true, 64);
-        if (!is_array($envelope) || (array_keys($envelope) === range(0, count($envelope) - 1) && $envelope !== [])) {
+        // Objects inside stay objects, so that a value can be told a list or not.
+        $envelope = json_decode(substr($body, $cut + 6), false, 64);
+        if (!is_object($envelope)) {
             $this->fault = 'The request data is not a JSON object.';
             return;
         }
+        $envelope = get_object_vars($envelope);
         if (!isset($envelope['command']) || !is_string($envelope['command'])) {
             $this->fault = 'The request names no command.';
             return;

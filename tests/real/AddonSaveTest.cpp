@@ -1,0 +1,689 @@
+// Saving a text on a real site where others edit too: a save names the texts it built on
+// ("expected_sha256") and the add-on compares and writes in one step; a template save
+// keeps a revision as the control panel's template editor does; a save whose file the
+// site cannot write is refused, and the site goes on serving the text it had.
+
+#include "RealSite.h"
+
+#include <QCryptographicHash>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+
+using nlohmann::json;
+
+namespace quillet::test {
+namespace {
+
+// As PHP's hash('sha256', ...) writes it.
+std::string digestOf(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::string encoded(const std::string& text) {
+    return base64EncodedString(bytesFromString(text));
+}
+
+std::string fileText(const std::string& path) {
+    return readWholeFile(path).value_or(std::string("<missing>"));
+}
+
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The rows of a query's answer, each a list of its tab-separated columns.
+std::vector<std::vector<std::string>> rowsOf(const std::string& output) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> columns;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos;
+             start = tab + 1) {
+            columns.push_back(line.substr(start, tab - start));
+        }
+        columns.push_back(line.substr(start));
+        rows.push_back(std::move(columns));
+    }
+    return rows;
+}
+
+long long memberID(const RealSite& site, const std::string& username) {
+    const auto rows =
+        rowsOf(site.sql("SELECT member_id FROM exp_members WHERE username = '" + username + "'"));
+    return rows.size() == 1 ? std::stoll(rows[0][0]) : 0;
+}
+
+// The three kinds of item with a text, and how each is saved and read.
+struct TextKind {
+    const char* name;
+    const char* update;  // its save
+    const char* idKey;   // the save's id
+    const char* dataKey; // the save's text
+    const char* read;    // its read
+    const char* readKey; // the read's id
+    const char* record;  // the record's key in answers
+    const char* folder;  // the folder of its files, in the site's templates folder
+};
+
+const std::vector<TextKind>& textKinds() {
+    static const std::vector<TextKind> kinds = {
+        {"template", "update_template", "id", "template_data", "read_template_data", "template_id",
+         "template", nullptr},
+        {"snippet", "update_snippet", "snippet_id", "data", "read_snippet_data", "snippet_id",
+         "snippet", "_partials"},
+        {"global variable", "update_variable", "variable_id", "data", "read_variable_data",
+         "variable_id", "variable", "_variables"},
+    };
+    return kinds;
+}
+
+// One item of a kind, made for a test: its id, the folder of its file, the file.
+struct TextItem {
+    const TextKind* kind = nullptr;
+    long long id = 0;
+    std::string folder;
+    std::string file;
+    std::string pagePath; // a template's page on the front end
+};
+
+std::string templatesFolder(const RealSite& site) {
+    return site.siteDir + "/system/user/templates/default_site";
+}
+
+// Makes an item named `name` (a template in a group of that name) holding `text`.
+TextItem makeItem(CPSession& admin, const RealSite& site, const TextKind& kind,
+                  const std::string& name, const std::string& text) {
+    TextItem item;
+    item.kind = &kind;
+    if (kind.folder == nullptr) {
+        const json group = admin.change("create_group", {{"group_name", name}});
+        EXPECT_EQ(group.value("success", false), true) << group.dump();
+        const json made = admin.change(
+            "create_template",
+            {{"group_id", group.value("group_id", 0)}, {"name", "page"}, {"type", "webpage"}});
+        EXPECT_EQ(made.value("success", false), true) << made.dump();
+        item.id = made.value("template_id", 0LL);
+        item.folder = templatesFolder(site) + "/" + name + ".group";
+        item.file = item.folder + "/page.html";
+        item.pagePath = "/index.php/" + name + "/page";
+    } else {
+        const std::string command =
+            kind.record == std::string("snippet") ? "create_snippet" : "create_variable";
+        const json made = admin.change(command, {{"name", name}});
+        EXPECT_EQ(made.value("success", false), true) << made.dump();
+        item.id = made.value(kind.record, json::object()).value("id", 0LL);
+        item.folder = templatesFolder(site) + "/" + kind.folder;
+        item.file = item.folder + "/" + name + ".html";
+    }
+    const json saved =
+        admin.change(kind.update, {{kind.idKey, item.id}, {kind.dataKey, encoded(text)}});
+    EXPECT_EQ(saved.value("success", false), true) << saved.dump();
+    return item;
+}
+
+// A save of the item's text, built on the texts of `expected` when there are any.
+json save(CPSession& session, const TextItem& item, const std::string& text,
+          std::optional<json> expected = std::nullopt) {
+    json data = {{item.kind->idKey, item.id}, {item.kind->dataKey, encoded(text)}};
+    if (expected) {
+        data["expected_sha256"] = *expected;
+    }
+    return session.change(item.kind->update, data);
+}
+
+std::string textOf(CPSession& session, const TextItem& item) {
+    const json answer = session.read(item.kind->read, "&" + std::string(item.kind->readKey) + "=" +
+                                                          std::to_string(item.id));
+    return answer.value("success", false) ? decodedData(answer.at(item.kind->record))
+                                          : "<" + answer.dump() + ">";
+}
+
+TEST(AddonTest, ASaveBuiltOnATextTheSiteNoLongerHoldsChangesNothingAndAnswersTheSitesText) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    const json status = admin.read("status");
+    EXPECT_EQ(status.value("capabilities", json()), json::array({"conditional_save"}))
+        << status.dump();
+
+    for (const TextKind& kind : textKinds()) {
+        SCOPED_TRACE(kind.name);
+        const TextItem item = makeItem(admin, site, kind, "conditional_saves", "first\n");
+
+        // Built on the site's text (one of several texts named is enough): saved.
+        const json saved =
+            save(admin, item, "second\n", json::array({digestOf("other\n"), digestOf("first\n")}));
+        EXPECT_EQ(saved.value("success", false), true) << saved.dump();
+        EXPECT_EQ(decodedData(saved.value(kind.record, json::object())), "second\n");
+
+        // Built on a text the site held before: a conflict that carries the site's record.
+        const json conflict = save(admin, item, "third\n", json::array({digestOf("first\n")}));
+        EXPECT_EQ(conflict.value("success", true), false) << conflict.dump();
+        EXPECT_EQ(conflict.value("conflict", false), true) << conflict.dump();
+        EXPECT_FALSE(conflict.value("error", std::string()).empty()) << conflict.dump();
+        const json record = conflict.value(kind.record, json::object());
+        EXPECT_EQ(record.value("id", 0LL), item.id) << conflict.dump();
+        EXPECT_EQ(decodedData(record), "second\n");
+        EXPECT_EQ(textOf(admin, item), "second\n");
+        EXPECT_EQ(fileText(item.file), "second\n");
+
+        // A file edited on disk after the last save is the site's text: a save built on
+        // the database's text conflicts and is given the file's.
+        const std::string onDisk = "edited on the server\n";
+        {
+            std::ofstream edited(item.file, std::ios::binary | std::ios::trunc);
+            edited << onDisk;
+            ASSERT_TRUE(edited.flush()) << item.file;
+        }
+        const std::time_t later = std::time(nullptr) + 60;
+        const struct timespec times[2] = {{later, 0}, {later, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, item.file.c_str(), times, 0), 0) << std::strerror(errno);
+        const json fromDisk = save(admin, item, "third\n", json::array({digestOf("second\n")}));
+        EXPECT_EQ(fromDisk.value("conflict", false), true) << fromDisk.dump();
+        EXPECT_EQ(decodedData(fromDisk.value(kind.record, json::object())), onDisk);
+        const json onTheFile = save(admin, item, "third\n", json::array({digestOf(onDisk)}));
+        EXPECT_EQ(onTheFile.value("success", false), true) << onTheFile.dump();
+        EXPECT_EQ(fileText(item.file), "third\n");
+
+        // What is not a list of 1 to 8 digests is refused, naming the member; nothing
+        // changes and it is no conflict.
+        const std::string digest = digestOf("third\n");
+        std::string upper = digest;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        for (const json& malformed :
+             {json(digest), json::array(), json(std::vector<std::string>(9, digest)),
+              json::array({upper}), json::array({digest.substr(1)}), json::array({digest + "\n"}),
+              json::array({1}), json::object({{"0", digest}}), json(nullptr)}) {
+            const json refused = save(admin, item, "fourth\n", malformed);
+            EXPECT_EQ(refused.value("success", true), false) << malformed.dump();
+            EXPECT_FALSE(refused.contains("conflict")) << refused.dump();
+            EXPECT_NE(refused.value("error", std::string()).find("expected_sha256"),
+                      std::string::npos)
+                << refused.dump();
+        }
+        EXPECT_EQ(textOf(admin, item), "third\n");
+
+        // Without digests a save replaces whatever the site holds, as it always did.
+        EXPECT_EQ(save(admin, item, "fifth\n").value("success", false), true);
+        EXPECT_EQ(textOf(admin, item), "fifth\n");
+    }
+}
+
+TEST(AddonTest, ATextLongerThanTheSiteKeepsIsRefusedInALineAndChangesNothing) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    // ExpressionEngine keeps snippets and global variables in TEXT columns (64 KiB).
+    for (const TextKind& kind : textKinds()) {
+        if (kind.folder == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(kind.name);
+        const TextItem item = makeItem(admin, site, kind, "too_long", "short\n");
+        const json refused =
+            save(admin, item, std::string(70 * 1024, 'x'), json::array({digestOf("short\n")}));
+        EXPECT_EQ(refused.value("success", true), false);
+        const std::string message = refused.value("error", std::string());
+        EXPECT_NE(message.find("too long"), std::string::npos) << message.substr(0, 500);
+        EXPECT_LT(message.size(), 300U) << message.substr(0, 500);
+        EXPECT_EQ(textOf(admin, item), "short\n");
+        EXPECT_EQ(fileText(item.file), "short\n");
+    }
+}
+
+// Every change of one template's text, in the order the database made them: a trigger
+// writes the text replaced and the text that replaced it into a table of its own. A
+// change of another column (the front end's hit count) is not a change of the text.
+class TextChangeLog {
+  public:
+    TextChangeLog(const RealSite& site, long long templateID) : site_(site) {
+        drop();
+        EXPECT_EQ(site_.sql("CREATE TABLE quillet_text_changes (seq INT AUTO_INCREMENT PRIMARY "
+                            "KEY, old_text MEDIUMTEXT, new_text MEDIUMTEXT) ENGINE=InnoDB"),
+                  "");
+        EXPECT_EQ(site_.sql("CREATE TRIGGER quillet_log_text_changes AFTER UPDATE ON exp_templates "
+                            "FOR EACH ROW INSERT INTO quillet_text_changes (old_text, new_text) "
+                            "SELECT OLD.template_data, NEW.template_data FROM DUAL WHERE "
+                            "NEW.template_id = " +
+                            std::to_string(templateID) +
+                            " AND NOT (OLD.template_data <=> NEW.template_data)"),
+                  "");
+    }
+    ~TextChangeLog() { drop(); }
+    TextChangeLog(const TextChangeLog&) = delete;
+    TextChangeLog& operator=(const TextChangeLog&) = delete;
+
+    struct Change {
+        std::string replaced, text;
+    };
+    std::vector<Change> changes() const {
+        std::vector<Change> changes;
+        for (const auto& row : rowsOf(site_.sql(
+                 "SELECT HEX(old_text), HEX(new_text) FROM quillet_text_changes ORDER BY seq"))) {
+            changes.push_back({fromHex(row.at(0)), fromHex(row.size() > 1 ? row[1] : "")});
+        }
+        return changes;
+    }
+
+  private:
+    void drop() {
+        site_.sql("DROP TRIGGER IF EXISTS quillet_log_text_changes");
+        site_.sql("DROP TABLE IF EXISTS quillet_text_changes");
+    }
+    const RealSite& site_;
+};
+
+// One save of a module session in the race.
+struct RacingSave {
+    std::string text;    // what it sent (every text of the race is its own)
+    std::string builtOn; // the text whose digest it sent
+    bool saved = false;
+    bool conflict = false;
+    std::string given;  // after a conflict, the site's text the answer carried
+    std::string answer; // any other answer, for the failure message
+};
+
+// A module session saving the template `count` times as fast as the site answers, each
+// save built on the text it last saw: its own last save, or after a conflict the text
+// the conflict answer carried.
+std::vector<RacingSave> saveInALoop(const RealSite& site, const std::string& user,
+                                    const std::string& password, long long id,
+                                    const std::string& writer, int count) {
+    std::vector<RacingSave> saves;
+    CPSession session(site);
+    if (!session.logIn(user, password)) {
+        saves.push_back({"", "", false, false, "", writer + " could not log in"});
+        return saves;
+    }
+    const json first = session.read("read_template_data", "&template_id=" + std::to_string(id));
+    std::string seen = decodedData(first.value("template", json::object()));
+    for (int i = 0; i < count; ++i) {
+        RacingSave one;
+        one.text = writer + " save " + std::to_string(i) + "\n";
+        one.builtOn = seen;
+        const json answer =
+            session.change("update_template", {{"id", id},
+                                               {"template_data", encoded(one.text)},
+                                               {"expected_sha256", json::array({digestOf(seen)})}});
+        one.saved = answer.value("success", false);
+        one.conflict = !one.saved && answer.value("conflict", false);
+        if (one.saved) {
+            seen = one.text;
+        } else if (one.conflict) {
+            one.given = decodedData(answer.value("template", json::object()));
+            seen = one.given;
+        } else {
+            one.answer = answer.dump();
+        }
+        saves.push_back(std::move(one));
+    }
+    return saves;
+}
+
+// Three module sessions (two of the administrator, one of the editor, each its own login)
+// and the control panel's own template editor save one template in tight loops.
+//
+// The database's trigger logs every change of the text: the text it replaced and the
+// new one. A module save that is answered "saved" must have replaced exactly the text it
+// built on (whose digest it sent). That is the whole of "no module save overwrites
+// anyone": a module save never replaced a text it had not seen, whether another module
+// session's or the control panel's; so no module save reported saved was lost to another
+// module save (its successor in the log, if a module save, built on it), and a control-
+// panel save was only ever replaced by a module save that had been given its text. The
+// control panel's editor itself saves unconditionally, as it always has: what it
+// replaces is not counted, it is the reason the module's saves must conflict.
+TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    ASSERT_FALSE(site.editorGroups.empty());
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    // In a group the editor may edit, so that all three members take part.
+    const long long groupID = admin.groupID(site.editorGroups.front());
+    const json made = admin.change("create_template",
+                                   {{"group_id", groupID}, {"name", "race"}, {"type", "webpage"}});
+    ASSERT_EQ(made.value("success", false), true) << made.dump();
+    const long long id = made.value("template_id", 0LL);
+    ASSERT_EQ(admin.change("update_template", {{"id", id}, {"template_data", encoded("start\n")}})
+                  .value("success", false),
+              true);
+    TextChangeLog log(site, id);
+
+    constexpr int kSaves = 40;
+    const std::vector<std::pair<std::string, std::string>> writers = {
+        {site.adminUser, site.adminPassword},
+        {site.adminUser, site.adminPassword},
+        {site.editorUser, site.editorPassword}};
+    std::vector<std::vector<RacingSave>> results(writers.size());
+    std::vector<std::string> editorTexts;
+    std::vector<bool> editorSaved;
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t w = 0; w < writers.size(); ++w) {
+            threads.emplace_back([&, w] {
+                results[w] = saveInALoop(site, writers[w].first, writers[w].second, id,
+                                         "module session " + std::to_string(w), kSaves);
+            });
+        }
+        threads.emplace_back([&] {
+            CPSession browser(site);
+            if (!browser.logIn(site.adminUser, site.adminPassword)) {
+                return;
+            }
+            for (int i = 0; i < kSaves; ++i) {
+                editorTexts.push_back("template editor save " + std::to_string(i) + "\n");
+                editorSaved.push_back(browser.editInTemplateEditor(id, editorTexts.back()));
+            }
+        });
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    ASSERT_EQ(editorTexts.size(), static_cast<std::size_t>(kSaves))
+        << "the template editor's session could not log in";
+
+    std::map<std::string, const RacingSave*> moduleSaves;
+    int saved = 0, conflicts = 0;
+    for (const auto& saves : results) {
+        ASSERT_EQ(saves.size(), static_cast<std::size_t>(kSaves))
+            << (saves.empty() ? "" : saves.front().answer);
+        for (const RacingSave& one : saves) {
+            EXPECT_TRUE(one.saved || one.conflict) << one.text << ": " << one.answer;
+            moduleSaves[one.text] = &one;
+            saved += one.saved;
+            conflicts += one.conflict;
+        }
+    }
+    const auto isModuleText = [&](const std::string& text) { return moduleSaves.count(text) > 0; };
+    const auto isEditorText = [&](const std::string& text) {
+        return text.rfind("template editor save ", 0) == 0;
+    };
+
+    const auto changes = log.changes();
+    ASSERT_FALSE(changes.empty());
+    std::map<std::string, int> timesWritten;
+    std::set<std::string> textsHeld = {"start\n"};
+    int lostModuleSaves = 0, lostEditorSaves = 0, editorTextsSeen = 0;
+    for (const auto& change : changes) {
+        ++timesWritten[change.text];
+        textsHeld.insert(change.text);
+        if (!isModuleText(change.text)) {
+            continue;
+        }
+        const RacingSave& one = *moduleSaves.at(change.text);
+        EXPECT_TRUE(one.saved) << "a refused save changed the text: " << one.text;
+        EXPECT_EQ(change.replaced, one.builtOn) << one.text << " replaced a text it had not seen";
+        if (change.replaced != one.builtOn) {
+            (isModuleText(change.replaced) ? lostModuleSaves : lostEditorSaves) += 1;
+        } else if (isEditorText(change.replaced)) {
+            ++editorTextsSeen;
+        }
+    }
+    EXPECT_EQ(lostModuleSaves, 0)
+        << "module saves replaced by a module save that had not seen them";
+    EXPECT_EQ(lostEditorSaves, 0)
+        << "template editor saves replaced by a module save that had not seen them";
+    for (const auto& [text, one] : moduleSaves) {
+        // Saved means written once; refused means never written, and a conflict hands
+        // over a text the site really held.
+        EXPECT_EQ(timesWritten[text], one->saved ? 1 : 0) << text;
+        if (one->conflict) {
+            EXPECT_EQ(textsHeld.count(one->given), 1U) << "a conflict gave " << one->given;
+        }
+    }
+    for (std::size_t i = 0; i < editorTexts.size(); ++i) {
+        EXPECT_TRUE(editorSaved[i]) << editorTexts[i];
+        EXPECT_GE(timesWritten[editorTexts[i]], 1) << editorTexts[i] << " never reached the text";
+    }
+    std::cout << "module saves: " << saved << " saved, " << conflicts << " refused as conflicts; "
+              << editorTextsSeen << " built on the template editor's text; " << changes.size()
+              << " changes of the text in all\n";
+    const json now = admin.read("read_template_data", "&template_id=" + std::to_string(id));
+    EXPECT_EQ(decodedData(now.value("template", json::object())), changes.back().text);
+    // The saves did race: some were refused, and some module saves were given the
+    // template editor's text and built on it.
+    EXPECT_GT(conflicts, 0) << saved << " module saves, none refused: the saves did not race";
+    EXPECT_GT(editorTextsSeen, 0) << "no module save built on a text of the template editor";
+}
+
+// The revisions the site keeps of a template: who made each, and its text.
+struct Revision {
+    long long author = 0;
+    std::string text;
+    bool operator==(const Revision& other) const {
+        return author == other.author && text == other.text;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const Revision& revision) {
+    return out << "{" << revision.author << ", " << json(revision.text).dump() << "}";
+}
+
+std::vector<Revision> revisionsOf(const RealSite& site, long long id) {
+    std::vector<Revision> revisions;
+    for (const auto& row :
+         rowsOf(site.sql("SELECT item_author_id, HEX(item_data), item_table, item_field FROM "
+                         "exp_revision_tracker WHERE item_id = " +
+                         std::to_string(id) + " ORDER BY tracker_id"))) {
+        EXPECT_EQ(row.size(), 4U);
+        if (row.size() == 4) {
+            EXPECT_EQ(row[2], "exp_templates");
+            EXPECT_EQ(row[3], "template_data");
+            revisions.push_back({std::stoll(row[0]), fromHex(row[1])});
+        }
+    }
+    return revisions;
+}
+
+TEST(AddonTest, ATemplateSaveKeepsARevisionAsTheTemplateEditorDoes) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    ASSERT_FALSE(site.editorGroups.empty());
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    CPSession editor(site);
+    ASSERT_TRUE(editor.logIn(site.editorUser, site.editorPassword));
+    const long long adminID = memberID(site, site.adminUser);
+    const long long editorID = memberID(site, site.editorUser);
+    ASSERT_NE(editorID, 0);
+    ASSERT_NE(adminID, editorID);
+    const json made =
+        admin.change("create_template", {{"group_id", admin.groupID(site.editorGroups.front())},
+                                         {"name", "revisions"},
+                                         {"type", "webpage"}});
+    ASSERT_EQ(made.value("success", false), true) << made.dump();
+    TextItem item;
+    item.kind = &textKinds().front();
+    item.id = made.value("template_id", 0LL);
+    const std::time_t before = std::time(nullptr);
+
+    {
+        SiteConfigOverride revisionsOn(site,
+                                       {{"save_tmpl_revisions", "y"}, {"max_tmpl_revisions", "3"}});
+        // The template editor's revision, then the module's: rows alike, each by whoever saved.
+        ASSERT_TRUE(admin.editInTemplateEditor(item.id, "by the template editor\n"));
+        const std::string editorsText = textOf(admin, item);
+        ASSERT_EQ(save(editor, item, "module save 1\n").value("success", false), true);
+        ASSERT_EQ(save(editor, item, "module save 2\n", json::array({digestOf("module save 1\n")}))
+                      .value("success", false),
+                  true);
+        EXPECT_EQ(revisionsOf(site, item.id),
+                  (std::vector<Revision>{{adminID, editorsText},
+                                         {editorID, "module save 1\n"},
+                                         {editorID, "module save 2\n"}}));
+
+        // A save refused keeps none.
+        EXPECT_EQ(save(editor, item, "refused\n", json::array({digestOf("module save 1\n")}))
+                      .value("conflict", false),
+                  true);
+        EXPECT_EQ(revisionsOf(site, item.id).size(), 3U);
+
+        // At most max_tmpl_revisions are kept, the newest, even of saves in one second.
+        ASSERT_EQ(save(editor, item, "module save 3\n").value("success", false), true);
+        ASSERT_EQ(save(editor, item, "module save 4\n").value("success", false), true);
+        EXPECT_EQ(revisionsOf(site, item.id),
+                  (std::vector<Revision>{{editorID, "module save 2\n"},
+                                         {editorID, "module save 3\n"},
+                                         {editorID, "module save 4\n"}}));
+    }
+    // The template's edit date and last author, as the editor sets them.
+    const auto row = rowsOf(site.sql("SELECT last_author_id, edit_date FROM exp_templates WHERE "
+                                     "template_id = " +
+                                     std::to_string(item.id)));
+    ASSERT_EQ(row.size(), 1U);
+    EXPECT_EQ(std::stoll(row[0][0]), editorID);
+    EXPECT_GE(std::stoll(row[0][1]), static_cast<long long>(before));
+    EXPECT_LE(std::stoll(row[0][1]), static_cast<long long>(std::time(nullptr)));
+
+    // A site that keeps no revisions gets none.
+    ASSERT_EQ(save(editor, item, "module save 5\n").value("success", false), true);
+    EXPECT_EQ(revisionsOf(site, item.id).size(), 3U);
+    EXPECT_EQ(revisionsOf(site, item.id).back().text, "module save 4\n");
+}
+
+// A small file system over one folder of the site's template files for one test, with
+// that folder's files copied in (their times kept, so ExpressionEngine does not take
+// them for newer than its database). Unmounted when it goes, whatever the test did,
+// which shows the folder's own files again.
+class SmallFolder {
+  public:
+    // Mounts it with room for `room` bytes beyond the files; null (and why) when it cannot.
+    static std::unique_ptr<SmallFolder> over(const std::string& folder, std::size_t room,
+                                             std::string& why) {
+        namespace fs = std::filesystem;
+        struct Copy {
+            std::string name, bytes;
+            struct timespec mtime;
+        };
+        std::vector<Copy> copies;
+        std::size_t pages = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            struct stat info {};
+            if (!entry.is_regular_file() || ::stat(entry.path().c_str(), &info) != 0) {
+                continue;
+            }
+            copies.push_back({entry.path().filename(), fileText(entry.path()), info.st_mtim});
+            pages += (copies.back().bytes.size() + 4095) / 4096;
+        }
+        if (error) {
+            why = folder + ": " + error.message();
+            return nullptr;
+        }
+        const std::string options = "size=" + std::to_string(pages * 4096 + room);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            why = "cannot mount a tmpfs over " + folder + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        std::unique_ptr<SmallFolder> mounted(new SmallFolder(folder));
+        for (const Copy& copy : copies) {
+            const std::string path = folder + "/" + copy.name;
+            std::ofstream(path, std::ios::binary) << copy.bytes;
+            const struct timespec times[2] = {copy.mtime, copy.mtime};
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            if (fileText(path) != copy.bytes) {
+                why = "the copy of " + path + " in the tmpfs is not whole";
+                return nullptr;
+            }
+        }
+        ::chmod(folder.c_str(), 0777);
+        return mounted;
+    }
+    ~SmallFolder() {
+        if (::umount(folder_.c_str()) != 0) {
+            ADD_FAILURE() << "cannot unmount " << folder_ << ": " << std::strerror(errno);
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallFolder(const SmallFolder&) = delete;
+    SmallFolder& operator=(const SmallFolder&) = delete;
+
+    bool makeReadOnly() {
+        return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+  private:
+    explicit SmallFolder(std::string folder) : folder_(std::move(folder)) {}
+    std::string folder_;
+};
+
+// The front end's answer for a path of the site.
+std::string frontEnd(const RealSite& site, const std::string& path) {
+    httplib::Client client(site.url);
+    client.set_read_timeout(60);
+    auto answer = client.Get(path);
+    return answer ? answer->body : std::string("<no answer>");
+}
+
+TEST(AddonTest, ASaveWhoseFileTheSiteCannotWriteIsRefusedAndTheSiteServesTheOldText) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+
+    struct Case {
+        const char* what;
+        bool readOnly;
+        std::size_t textSize;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a full disk", false, 20 * 1024, "the disk is full"},
+        {"a folder that is not writable", true, 100, "not writable"},
+    };
+    for (const TextKind& kind : textKinds()) {
+        const std::string old = "the text the site had\n";
+        const TextItem item = makeItem(admin, site, kind, "served_files", old);
+        ASSERT_EQ(fileText(item.file), old) << kind.name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.what);
+            std::string why;
+            auto folder = SmallFolder::over(item.folder, 8 * 1024, why);
+            if (!folder) {
+                GTEST_SKIP() << why;
+            }
+            ASSERT_TRUE(!c.readOnly || folder->makeReadOnly()) << std::strerror(errno);
+            std::string text;
+            while (text.size() < c.textSize) {
+                text +=
+                    "a new line of text that does not fit " + std::to_string(text.size()) + "\n";
+            }
+            const json refused = save(admin, item, text, json::array({digestOf(old)}));
+            EXPECT_EQ(refused.value("success", true), false) << refused.dump();
+            EXPECT_FALSE(refused.contains("conflict")) << refused.dump();
+            const std::string message = refused.value("error", std::string());
+            EXPECT_NE(message.find(item.file), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+
+            EXPECT_EQ(fileText(item.file), old);
+            EXPECT_EQ(textOf(admin, item), old);
+            if (!item.pagePath.empty()) {
+                EXPECT_EQ(frontEnd(site, item.pagePath), old);
+            }
+        }
+        // With the folder's own files back, the site holds and serves what it had, and
+        // takes the next save.
+        EXPECT_EQ(fileText(item.file), old);
+        EXPECT_EQ(textOf(admin, item), old);
+        EXPECT_EQ(save(admin, item, "saved at last\n", json::array({digestOf(old)}))
+                      .value("success", false),
+                  true);
+        EXPECT_EQ(fileText(item.file), "saved at last\n");
+    }
+}
+
+} // namespace
+} // namespace quillet::test
