@@ -226,25 +226,57 @@ TEST(AddonTest, ASaveBuiltOnATextTheSiteNoLongerHoldsChangesNothingAndAnswersThe
     }
 }
 
-TEST(AddonTest, ATextLongerThanTheSiteKeepsIsRefusedInALineAndChangesNothing) {
+// The database server's SQL mode for one test, put back when it ends.
+class ServerSQLMode {
+  public:
+    ServerSQLMode(const RealSite& site, const std::string& mode) : site_(site) {
+        const auto rows = rowsOf(site_.sql("SELECT @@GLOBAL.sql_mode"));
+        original_ = rows.empty() ? std::string() : rows[0][0];
+        EXPECT_EQ(site_.sql("SET GLOBAL sql_mode = '" + mode + "'"), "");
+    }
+    ~ServerSQLMode() { site_.sql("SET GLOBAL sql_mode = '" + original_ + "'"); }
+    ServerSQLMode(const ServerSQLMode&) = delete;
+    ServerSQLMode& operator=(const ServerSQLMode&) = delete;
+
+  private:
+    const RealSite& site_;
+    std::string original_;
+};
+
+// A text the database cannot keep as it was sent: snippets and global variables are TEXT
+// columns (64 KiB), and the columns are UTF-8. A strict server refuses it; a server
+// without strict mode would cut it short and say nothing.
+TEST(AddonTest, ATextTheDatabaseCannotKeepAsSentIsRefusedInALineAndChangesNothing) {
     QUILLET_REQUIRE_REAL_SITE(site);
     CPSession admin(site);
     ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
-    // ExpressionEngine keeps snippets and global variables in TEXT columns (64 KiB).
-    for (const TextKind& kind : textKinds()) {
-        if (kind.folder == nullptr) {
-            continue;
+    struct Case {
+        const TextKind& kind;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {textKinds()[0], "before \xff\xfe after\n"},
+        {textKinds()[1], std::string(70 * 1024, 'x')},
+        {textKinds()[2], std::string(70 * 1024, 'x')},
+    };
+    for (const Case& c : cases) {
+        const TextItem item = makeItem(admin, site, c.kind, "cannot_keep", "short\n");
+        for (const bool strict : {true, false}) {
+            SCOPED_TRACE(std::string(c.kind.name) +
+                         (strict ? ", strict server" : ", lenient server"));
+            std::optional<ServerSQLMode> lenient;
+            if (!strict) {
+                lenient.emplace(site, "");
+            }
+            const json refused = save(admin, item, c.text, json::array({digestOf("short\n")}));
+            EXPECT_EQ(refused.value("success", true), false);
+            const std::string message = refused.value("error", std::string());
+            EXPECT_FALSE(message.empty());
+            EXPECT_LT(message.size(), 300U) << message.substr(0, 500);
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message.substr(0, 500);
+            EXPECT_EQ(textOf(admin, item), "short\n");
+            EXPECT_EQ(fileText(item.file), "short\n");
         }
-        SCOPED_TRACE(kind.name);
-        const TextItem item = makeItem(admin, site, kind, "too_long", "short\n");
-        const json refused =
-            save(admin, item, std::string(70 * 1024, 'x'), json::array({digestOf("short\n")}));
-        EXPECT_EQ(refused.value("success", true), false);
-        const std::string message = refused.value("error", std::string());
-        EXPECT_NE(message.find("too long"), std::string::npos) << message.substr(0, 500);
-        EXPECT_LT(message.size(), 300U) << message.substr(0, 500);
-        EXPECT_EQ(textOf(admin, item), "short\n");
-        EXPECT_EQ(fileText(item.file), "short\n");
     }
 }
 

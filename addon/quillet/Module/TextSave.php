@@ -19,9 +19,12 @@ namespace Quillet\Module;
  *    written and the answer is a conflict with the item as the site holds it;
  * 4. it is saved through its model (validation, edit date, caches, its file) and, for
  *    a template, a revision is kept as the control panel's editor keeps one;
- * 5. where the site keeps the item as a file, the front end serves that file: the save
- *    stands only when the file holds the saved text (ServedFile). Otherwise the file
- *    is put back, the transaction rolled back, and the save refused.
+ * 5. the database must hold the text as saved: a server without strict SQL mode cuts a
+ *    text too long for its column, or at a byte that is not UTF-8, and says nothing;
+ * 6. where the site keeps the item as a file, the front end serves that file: the save
+ *    stands only when the file holds the saved text (ServedFile).
+ * When 5 or 6 fails, the file is put back, the transaction rolled back, and the save
+ * refused.
  * Without expected digests step 3 is skipped: the save replaces whatever the site holds.
  */
 final class TextSave
@@ -63,6 +66,12 @@ final class TextSave
             $file = ServedFile::before($item->getFilePath());
             $write($item);
             $saved = (string) $item->$field;
+            $kept = ee()->db->select($field)->where($idColumn, $id)->get($table)->row($field);
+            if ((string) $kept !== $saved) {
+                throw new Refusal(sprintf(
+                    'The %s was not saved: the site\'s database would keep %d of its %d bytes (a text longer than it holds, or bytes that are not UTF-8).',
+                    $label, strlen((string) $kept), strlen($saved)));
+            }
             $problem = $file === null ? null : $file->problem($saved);
             if ($problem !== null) {
                 $undone = $file->restore();
