@@ -16,23 +16,26 @@ final class ServedFile
     private $path;
     /** @var bool */
     private $existed;
-    /** @var string|false what it held before the save */
-    private $bytes = false;
+    /** @var string the item's text before the save, which the site holds again if it fails */
+    private $text;
     /** @var int|false */
     private $mtime = false;
 
-    /** The item's file as it is before a save; null when the site keeps no file of it. */
-    public static function before($path)
+    /**
+     * The item's file before a save of the item that holds $text; null when the site
+     * keeps no file of it.
+     */
+    public static function before($path, $text)
     {
         if (!is_string($path) || $path === '') {
             return null;
         }
         $file = new self();
         $file->path = $path;
+        $file->text = (string) $text;
         clearstatcache(true, $path);
         $file->existed = is_file($path);
         if ($file->existed) {
-            $file->bytes = @file_get_contents($path);
             $file->mtime = @filemtime($path);
         }
         return $file;
@@ -57,9 +60,10 @@ final class ServedFile
     }
 
     /**
-     * Puts the file back as it was before the save: its earlier text written back, or,
-     * when that fails, the file removed, so that the front end serves the database's
-     * text. Says what was done, as the end of a message.
+     * Puts the file back as it was before the save: the item's earlier text written
+     * back (the text its database holds again), or, when that fails, the file removed,
+     * so that the front end serves the database's text. Says what was done, as the end
+     * of a message.
      */
     public function restore()
     {
@@ -73,16 +77,14 @@ final class ServedFile
             }
             return 'The file it left could not be removed: the site serves that file until it is.';
         }
-        if ($this->bytes !== false) {
-            if ($this->holds($this->bytes) || (@file_put_contents($this->path, $this->bytes, LOCK_EX) === strlen($this->bytes)
-                && $this->holds($this->bytes))) {
-                if ($this->mtime !== false) {
-                    // As it was, so that ExpressionEngine does not take the file for newer
-                    // than the database.
-                    @touch($this->path, $this->mtime);
-                }
-                return 'The file holds its earlier text again, which the site serves.';
+        if ($this->holds($this->text) || (@file_put_contents($this->path, $this->text, LOCK_EX) === strlen($this->text)
+            && $this->holds($this->text))) {
+            if ($this->mtime !== false) {
+                // As it was, so that ExpressionEngine does not take the file for newer
+                // than the database.
+                @touch($this->path, $this->mtime);
             }
+            return 'The file holds its earlier text again, which the site serves.';
         }
         if (@unlink($this->path)) {
             return 'Its earlier text could not be written back either, so the file was removed: the site serves the text kept in its database.';

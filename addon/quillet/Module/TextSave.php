@@ -63,7 +63,7 @@ final class TextSave
             if ($expected !== null && !self::matches((string) $item->$field, $expected)) {
                 throw $conflict($item);
             }
-            $file = ServedFile::before($item->getFilePath());
+            $file = ServedFile::before($item->getFilePath(), $item->$field);
             $write($item);
             $saved = (string) $item->$field;
             $kept = ee()->db->select($field)->where($idColumn, $id)->get($table)->row($field);
