@@ -370,17 +370,24 @@ std::vector<RacingSave> saveInALoop(const RealSite& site, const std::string& use
 }
 
 // Three module sessions (two of the administrator, one of the editor, each its own login)
-// and the control panel's own template editor save one template in tight loops.
+// and the control panel's own template editor save one template in tight loops, every
+// text of the race its own.
 //
-// The database's trigger logs every change of the text: the text it replaced and the
-// new one. A module save that is answered "saved" must have replaced exactly the text it
-// built on (whose digest it sent). That is the whole of "no module save overwrites
-// anyone": a module save never replaced a text it had not seen, whether another module
-// session's or the control panel's; so no module save reported saved was lost to another
-// module save (its successor in the log, if a module save, built on it), and a control-
-// panel save was only ever replaced by a module save that had been given its text. The
-// control panel's editor itself saves unconditionally, as it always has: what it
-// replaces is not counted, it is the reason the module's saves must conflict.
+// A trigger logs every change of the template's text as the database made it: the text
+// replaced and the new one. The test holds the log to this, exactly:
+// - a module save answered "saved" is in the log once, and the text it replaced is the
+//   text it built on (whose digest it sent); a module save refused is not in the log.
+//   So no module save ever replaced a text it had not seen: none reported saved was
+//   lost to another module save (whatever module save followed it in the log had
+//   built on it), and a template editor's save was replaced by a module save only
+//   when that save had been given the editor's text (in a conflict answer) and built
+//   on it. Both counts of lost saves are 0;
+// - a conflict hands over a text the site really held (one of the log's);
+// - every template editor save reached the text; the editor saves unconditionally, as
+//   it always has, so what it replaces is not counted: it is why module saves must
+//   conflict;
+// - the site ends holding the log's last text;
+// - and the race did race: some module saves conflicted, some built on the editor's.
 TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
     QUILLET_REQUIRE_REAL_SITE(site);
     ASSERT_FALSE(site.editorGroups.empty());

@@ -45,7 +45,7 @@ final class TextSave
      *
      * @param array $row        [table without prefix, id column, id] of the item's row
      * @param callable $load    function (): the item, loaded fresh, the member's rights checked
-     * @param string $field     the model's text field
+     * @param string $field     the model's text field, and its column
      * @param array|null $expected the digests the writer built on (null: none asked for)
      * @param callable $conflict function ($item): the Refusal answering a conflict
      * @param callable $write   function ($item): sets the new text and saves the item
