@@ -85,6 +85,28 @@ inline constexpr const char* kExpectedTextKey = "expected_sha256";
 inline constexpr const char* kConflictKey = "conflict";
 inline constexpr std::size_t kMostExpectedTexts = 8;
 
+// A refusal ("success" false) says why in "error", a sentence for people (the site's
+// own, never SQL or a server path), and what kind of refusal it is in kProblemKey, so
+// that the client can answer with the errno and the alert that fit:
+//   kProblemNotAllowed   the member's role lacks the right (the file operation: EACCES)
+//   kProblemInvalid      a name or value the site does not take (EINVAL)
+//   kProblemNotFound     no such item, or none this member may see (ENOENT)
+//   kProblemMFARequired  the session still owes its two-factor step: nothing is answered
+//   kProblemBanned       the member or the address is banned: nothing is answered
+//   kProblemNoDesign     the member's role may not reach the Template Manager at all
+//   kProblemTooLarge     the request is larger than the site takes (post_max_size or the
+//                        add-on's own limit)
+// A conflict carries kConflictKey instead (see above). A refusal without kProblemKey is
+// a refusal of no known kind (an older module): EIO.
+inline constexpr const char* kProblemKey = "problem";
+inline constexpr const char* kProblemNotAllowed = "not_allowed";
+inline constexpr const char* kProblemInvalid = "invalid";
+inline constexpr const char* kProblemNotFound = "not_found";
+inline constexpr const char* kProblemMFARequired = "mfa_required";
+inline constexpr const char* kProblemBanned = "banned";
+inline constexpr const char* kProblemNoDesign = "no_design_access";
+inline constexpr const char* kProblemTooLarge = "too_large";
+
 // What a save built on: the digests of kExpectedTextKey. None: the save replaces whatever
 // the site holds.
 using TextExpectation = std::optional<std::vector<std::string>>;
