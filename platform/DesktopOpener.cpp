@@ -32,6 +32,37 @@ std::optional<std::string> findDiffViewer() {
     return std::nullopt;
 }
 
+std::optional<std::string> findMergeTool() {
+    for (const char* tool : {"meld", "kdiff3"}) {
+        if (std::optional<std::string> found = findExecutable(tool)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> threeWayMergeCommand(const std::string& tool, const ThreeWayMerge& merge) {
+    const std::string name = tool.substr(tool.rfind('/') + 1);
+    std::vector<std::string> command = {tool};
+    auto add = [&command](std::initializer_list<std::string> parts) {
+        command.insert(command.end(), parts);
+    };
+    if (name == "meld") {
+        // The labels go to the panes in order; the middle one is named after the output.
+        add({"--label", merge.mineLabel, "--label", merge.baseLabel});
+        add({"--label", merge.theirsLabel});
+        add({"--auto-merge", "--output", merge.output});
+        add({merge.mine, merge.base, merge.theirs});
+    } else if (name == "kdiff3") {
+        add({"--L1", merge.baseLabel, "--L2", merge.mineLabel, "--L3", merge.theirsLabel});
+        add({"--cs", "CreateBakFiles=0"});
+        add({merge.base, merge.mine, merge.theirs, "-o", merge.output});
+    } else {
+        command.clear();
+    }
+    return command;
+}
+
 bool XdgDesktopOpener::startProgram(const std::vector<std::string>& command,
                                     std::function<void(int waitStatus)> ended) {
     Subprocess::Options options;

@@ -54,4 +54,30 @@ class XdgDesktopOpener : public QObject, public DesktopOpener {
 // The first of meld, kompare and kdiff3 on the PATH, for showing two texts side by side.
 std::optional<std::string> findDiffViewer();
 
+// The first of meld and kdiff3 on the PATH, for merging two texts that were made from one
+// into a file (kompare shows differences only).
+std::optional<std::string> findMergeTool();
+
+// A three-way merge: the text two writers started from, each one's version, the file a
+// saved merge goes to, and what the panes are called.
+struct ThreeWayMerge {
+    std::string base;
+    std::string mine;
+    std::string theirs;
+    std::string output;
+    std::string baseLabel;
+    std::string mineLabel;
+    std::string theirsLabel;
+};
+
+// The command line that opens the merge in `tool` (a path found by findMergeTool), or
+// an empty one for a tool it does not know:
+//   meld --label MINE --label BASE --label THEIRS --auto-merge --output OUTPUT mine base theirs
+//     (three panes, left to right; the middle one is the merge, begun from the base with
+//     every change that does not clash taken in, and saving it writes OUTPUT);
+//   kdiff3 --L1 BASE --L2 MINE --L3 THEIRS --cs CreateBakFiles=0 base mine theirs -o OUTPUT
+//     (the base first; kdiff3 would otherwise rename OUTPUT to OUTPUT.orig before saving,
+//     which on a volume renames the item on the site).
+std::vector<std::string> threeWayMergeCommand(const std::string& tool, const ThreeWayMerge& merge);
+
 } // namespace quillet

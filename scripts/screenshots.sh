@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the site manager's windows offscreen into doc/screenshots/ for the README:
-# the main window (sites idle, connecting, connected), the edit pane, an alert and the
-# preferences. Builds the release tree first; starts the demo site for the favicon
-# and the label, on 127.0.0.1, and stops it again.
+# the main window (sites idle, connecting, connected), the edit pane, an alert, Keep
+# Mine's question and the preferences. Builds the release tree first; starts the demo
+# site for the favicon and the label, on 127.0.0.1, and stops it again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh release >/dev/null

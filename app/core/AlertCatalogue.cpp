@@ -281,6 +281,15 @@ Alert AlertCatalogue::removeSite(const QString& profileName) {
         {{QStringLiteral("Remove It"), Role::Accept}, {QStringLiteral("Keep It"), Role::Cancel}});
 }
 
+Alert AlertCatalogue::keepMine(const QString& file, const QString& place, const QString& site) {
+    return sheet(tr("Replace “%1” on %2 with your version?").arg(file, site),
+                 tr("Someone saved another version of %1 on the site after you opened it. Keep "
+                    "Mine sends your version over theirs; their text is kept in the Recovered "
+                    "folder first, beside yours.")
+                     .arg(place),
+                 {{tr("Keep Mine"), Role::Accept}, {tr("Cancel"), Role::Cancel}});
+}
+
 Alert AlertCatalogue::quitWithMountedSites(long count) {
     return sheet(
         count == 1 ? QStringLiteral("You still have an ExpressionEngine site mounted.")

@@ -2,6 +2,7 @@
 
 #include "platform/Alert.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -28,6 +29,8 @@ struct Deployment {
 // The problems a site reports, turned into alerts: exact titles, texts, buttons and
 // kinds. `name` is the in-process notice a profile posted.
 class AlertCatalogue {
+    Q_DECLARE_TR_FUNCTIONS(AlertCatalogue)
+
   public:
     explicit AlertCatalogue(Deployment deployment) : deployment_(std::move(deployment)) {}
 
@@ -52,6 +55,9 @@ class AlertCatalogue {
     // try again.
     Alert installDidNotWork(bool upgrade, const QString& problem) const;
     static Alert removeSite(const QString& profileName);
+    // Before Keep Mine sends the user's kept copy of `file` ("about.html", at `place`,
+    // "site/about.html") over the text a colleague saved on `site`.
+    static Alert keepMine(const QString& file, const QString& place, const QString& site);
     static Alert quitWithMountedSites(long count);
     static Alert keyringUnavailable(const QString& reason);
     // A site to connect at login whose password is in a keyring that stayed locked.

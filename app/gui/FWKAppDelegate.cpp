@@ -87,7 +87,11 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     files.notifications = services_.notifications;
     files.opener = services_.opener;
     files.diffViewer = services_.diffViewer;
+    files.mergeTool = services_.mergeTool;
     files.startProgram = services_.startProgram;
+    files.present = [this](const Alert& alert, AlertPresenter::Answer answer) {
+        present(alert, std::move(answer));
+    };
     fileNotifications_ = std::make_unique<FileNotifications>(std::move(files));
 
     MainWindow& w = *window_;

@@ -61,7 +61,11 @@ struct AppServices {
     // The diff viewer installed (meld, kompare or kdiff3), for "Show Differences"; none:
     // the action is not offered.
     std::function<std::optional<std::string>()> diffViewer;
-    // Starts a program of the desktop's (the diff viewer) and leaves it running.
+    // The merge tool installed (meld or kdiff3), for "Merge…" on a save conflict; none:
+    // the action is not offered.
+    std::function<std::optional<std::string>()> mergeTool;
+    // Starts a program of the desktop's (the diff viewer, the merge tool) and leaves it
+    // running.
     std::function<bool(const std::vector<std::string>& command)> startProgram;
     bool fetchFavicons = true;
     bool watchMounts = true;

@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
     services.notifications = &notifications;
     services.notices = &notices;
     services.diffViewer = [] { return findDiffViewer(); };
+    services.mergeTool = [] { return findMergeTool(); };
     services.startProgram = [&opener](const std::vector<std::string>& command) {
         return opener.startProgram(command);
     };

@@ -1,9 +1,10 @@
 // quillet-screenshots OUTPUT_FOLDER DEMO_SITE_URL
 //
 // Renders the site manager's windows offscreen for the README: the main window with
-// its sites idle, connecting and connected, the edit pane, an alert, the
-// preferences and the status icon's menu. The demo site gives the first site its label and favicon;
-// the connection states are the ones the helper's notices bring.
+// its sites idle, connecting and connected, the edit pane, an alert, Keep Mine's
+// question, the preferences and the status icon's menu. The demo site gives the first
+// site its label and favicon; the connection states are the ones the helper's notices
+// bring.
 #include "app/core/AlertCatalogue.h"
 #include "app/core/AppSiteIdentity.h"
 #include "app/core/HelperLauncher.h"
@@ -68,6 +69,25 @@ bool save(QWidget& widget, const QString& path) {
     const QPixmap shot = widget.grab();
     const bool ok = shot.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    return ok;
+}
+
+// The sheet open over the window, drawn where it hangs, then closed.
+bool saveSheet(QWidget& window, const QString& path) {
+    auto* sheet = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (sheet == nullptr) {
+        std::fprintf(stderr, "no alert was shown for %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    QPixmap canvas = window.grab();
+    const QPixmap box = sheet->grab();
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap((canvas.width() - box.width()) / 2, 40, box);
+    }
+    const bool ok = canvas.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    sheet->done(0);
     return ok;
 }
 
@@ -171,23 +191,18 @@ int main(int argc, char** argv) {
         sites.profileAt(1)->helperNotice(QStringLiteral("EENotificationLoginFailed"),
                                          about(*sites.profileAt(1)));
         settle();
-        auto* sheet = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (sheet != nullptr) {
-            QPixmap canvas = window.grab();
-            const QPixmap box = sheet->grab();
-            {
-                QPainter painter(&canvas);
-                painter.drawPixmap((canvas.width() - box.width()) / 2, 40, box);
-            }
-            const QString path = out + QStringLiteral("/alert.png");
-            const bool ok = canvas.save(path);
-            std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
-            status |= ok ? 0 : 1;
-            sheet->done(0);
-        } else {
-            std::fprintf(stderr, "no alert was shown\n");
-            status = 1;
-        }
+        status |= saveSheet(window, out + QStringLiteral("/alert.png")) ? 0 : 1;
+        settle();
+
+        // Keep Mine's question, from a save conflict's notification.
+        app.setSelectedProfile(demo);
+        settle();
+        presenter.present(AlertCatalogue::keepMine(QStringLiteral("about.html"),
+                                                   QStringLiteral("site/about.html"),
+                                                   demo->displayName()),
+                          {});
+        settle();
+        status |= saveSheet(window, out + QStringLiteral("/keep-mine.png")) ? 0 : 1;
         settle();
 
         app.showPreferencesPanel();

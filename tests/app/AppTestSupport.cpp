@@ -80,6 +80,7 @@ void AppFixture::makeApp() {
     services.notices = notices_.get();
     services.notifications = notifications_.get();
     services.diffViewer = [this] { return diffViewer_; };
+    services.mergeTool = [this] { return mergeTool_; };
     services.startProgram = [this](const std::vector<std::string>& command) {
         startedPrograms_.push_back(command);
         return true;

@@ -224,6 +224,7 @@ class AppFixture : public ::testing::Test {
     std::unique_ptr<FakeNotificationServer> notificationServer_;
     std::unique_ptr<DesktopNotifications> notifications_;
     std::optional<std::string> diffViewer_; // the desktop's diff viewer, if any
+    std::optional<std::string> mergeTool_;  // the desktop's merge tool, if any
     std::vector<std::vector<std::string>> startedPrograms_;
     // Whether the desktop has a status area (the offscreen platform has none).
     bool statusArea_ = false;

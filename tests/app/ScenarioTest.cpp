@@ -10,14 +10,17 @@
 #include "model/base/SharedUtilities.h"
 #include "platform/MountTable.h"
 #include "platform/VolumeRecords.h"
+#include "platform/XDGFolders.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -123,7 +126,75 @@ class ScenarioTest : public AppFixture {
         return written && closed == 0 ? 0 : errno;
     }
 
+    // A save of `mine` over `theirs`, which a colleague saved on the site after the
+    // volume had loaded the file: the save fails, and the conflict's notification comes.
+    // Its id, or 0 when it did not come.
+    uint makeConflict(DevsiteProcess& site, const std::string& file, const std::string& theirs,
+                      const std::string& mine) {
+        site.control({{"edit", {{"template", "site/about"}, {"text", theirs}}}});
+        EXPECT_EQ(save(file, mine), EIO);
+        const qsizetype before = conflictNotices();
+        if (!waitFor([&] { return conflictNotices() > before; })) {
+            return 0;
+        }
+        return static_cast<uint>(notificationServer_->calls.size());
+    }
+    qsizetype conflictNotices() const {
+        return std::count_if(notificationServer_->calls.begin(), notificationServer_->calls.end(),
+                             [](const auto& call) {
+                                 return call.summary.endsWith(
+                                     QStringLiteral("changed on the site"));
+                             });
+    }
+    // Chooses an action of a notification once, as a user clicks it: first waits until
+    // the site manager hears the notification's actions (Open Recovered only records).
+    void choose(uint id, const QString& action) {
+        const std::size_t opened = opener_.opened.size();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                notificationServer_->invokeAction(id, QStringLiteral("open-recovered"));
+                QCoreApplication::processEvents();
+                return opener_.opened.size() > opened;
+            },
+            std::chrono::seconds(5)));
+        notificationServer_->invokeAction(id, action);
+    }
+    // The copies this test's saves kept for site/about.html whose names carry `kind`
+    // ("conflict", "base", "replaced"), oldest first. The Recovered folder is the test
+    // program's: earlier tests' copies of the same volume are there too.
+    QStringList keptCopies(const EESiteProfile& profile, const QString& kind) const {
+        const QDir folder(QString::fromStdString(recoveredFolders().front()) + QLatin1Char('/') +
+                          QFileInfo(profile.mountPath()).fileName() + QStringLiteral("/site"));
+        QFileInfoList copies;
+        for (const QFileInfo& copy :
+             folder.entryInfoList({QStringLiteral("about.%1 *").arg(kind)}, QDir::Files)) {
+            if (copy.lastModified() >= started_) {
+                copies << copy;
+            }
+        }
+        // Two copies of one second differ by a suffix ("-2") that sorts before the first.
+        std::sort(copies.begin(), copies.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return a.lastModified() < b.lastModified();
+        });
+        QStringList paths;
+        for (const QFileInfo& copy : copies) {
+            paths << copy.canonicalFilePath();
+        }
+        return paths;
+    }
+    static std::string textOf(const QString& path) {
+        return readWholeFile(path.toStdString()).value_or("(unreadable)");
+    }
+    // Update commands the site has received since its log was last cleared.
+    static long savesReceived(const DevsiteProcess& site) {
+        const nlohmann::json log = site.commandLog();
+        return std::count_if(log.begin(), log.end(), [](const auto& entry) {
+            return entry.at("command").template get<std::string>() == "update_template";
+        });
+    }
+
     std::vector<std::string> mounts_;
+    const QDateTime started_ = QDateTime::currentDateTime();
 };
 
 TEST_F(ScenarioTest, AddConnectSeeTheVolumeEjectQuit) {
@@ -315,8 +386,9 @@ TEST_F(ScenarioTest, ALaterSiteManagerTakesOverTheVolumesOfTheLastOne) {
 }
 
 // A save over a change a colleague made on the site since: the save fails, and the
-// desktop notification names the site and the file, opens the Recovered folder, and
-// shows both texts side by side in the diff viewer when there is one.
+// desktop notification names the site and the file, opens the Recovered folder, shows
+// both texts side by side in the diff viewer when there is one (and no merge tool), and
+// offers Keep Mine.
 TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
     useNotifications();
     FakeNotificationServer& server = *notificationServer_;
@@ -348,6 +420,8 @@ TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
             actions << "show-differences"
                     << "Show Differences";
         }
+        actions << "keep-mine"
+                << "Keep Mine";
         EXPECT_EQ(call.actions, actions);
         EXPECT_EQ(readWholeFile(file).value_or(""), theirs);
     }
@@ -375,6 +449,170 @@ TEST_F(ScenarioTest, AChangeMadeOnTheSiteIsKeptAndBothTextsCanBeCompared) {
         std::chrono::seconds(5)));
     EXPECT_EQ(opener_.opened.back().toLocalFile().toStdString(),
               viewer[2].substr(0, viewer[2].rfind('/')));
+}
+
+// Merge… opens the base, the user's and the site's text in the merge tool, each where its
+// command line wants it, with the volume file as the output: saving the merge is an
+// ordinary save. It replaces Show Differences, and needs the base copy.
+struct MergeToolCase {
+    const char* tool;
+    // The command line, with BASE, MINE and FILE for the copies and the volume file.
+    std::vector<std::string> command;
+};
+
+TEST_F(ScenarioTest, MergeOpensTheThreeTextsWithTheVolumeFileAsItsOutput) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    diffViewer_ = "/usr/bin/meld";
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
+    const std::string file = profile->mountPath().toStdString() + "/site/about.html";
+    const std::vector<MergeToolCase> cases = {
+        {"/usr/bin/meld",
+         {"/usr/bin/meld", "--label", "Your version", "--label", "Before either change", "--label",
+          "On the site", "--auto-merge", "--output", "FILE", "MINE", "BASE", "FILE"}},
+        {"/usr/local/bin/kdiff3",
+         {"/usr/local/bin/kdiff3", "--L1", "Before either change", "--L2", "Your version", "--L3",
+          "On the site", "--cs", "CreateBakFiles=0", "BASE", "MINE", "FILE", "-o", "FILE"}},
+    };
+    for (const MergeToolCase& c : cases) {
+        SCOPED_TRACE(c.tool);
+        mergeTool_ = c.tool;
+        const std::string before = std::string("before ") + c.tool + "\n";
+        const std::string theirs = std::string("theirs ") + c.tool + "\n";
+        const std::string mine = std::string("mine ") + c.tool + "\n";
+        // What the volume last loaded or saved is what both sides started from.
+        readWholeFile(file);
+        ASSERT_EQ(save(file, before), 0);
+        const uint id = makeConflict(site, file, theirs, mine);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(server.calls.back().actions,
+                  QStringList({"open-recovered", "Open Recovered", "merge", "Merge…", "keep-mine",
+                               "Keep Mine"}));
+
+        const std::size_t started = startedPrograms_.size();
+        choose(id, QStringLiteral("merge"));
+        ASSERT_TRUE(waitFor([&] { return startedPrograms_.size() > started; }));
+        const QStringList conflicts = keptCopies(*profile, QStringLiteral("conflict"));
+        const QStringList bases = keptCopies(*profile, QStringLiteral("base"));
+        ASSERT_FALSE(conflicts.isEmpty());
+        ASSERT_FALSE(bases.isEmpty());
+        std::vector<std::string> expected = c.command;
+        for (std::string& part : expected) {
+            part = part == "FILE"   ? file
+                   : part == "MINE" ? conflicts.back().toStdString()
+                   : part == "BASE" ? bases.back().toStdString()
+                                    : part;
+        }
+        EXPECT_EQ(startedPrograms_.back(), expected);
+        EXPECT_EQ(textOf(bases.back()), before);
+        EXPECT_EQ(textOf(conflicts.back()), mine);
+        EXPECT_EQ(readWholeFile(file).value_or(""), theirs);
+    }
+
+    // A conflict notice without a base copy: nothing to merge from, so the differences.
+    const SiteIdentity noBase = {
+        {"cp_url", profile->cpURLText().toStdString()},
+        {"username", urlEncodedString(kUser)},
+        {"source", kNotificationSender},
+        {kNoticePathKey, "/site/about.html"},
+        {kNoticeRecoveredKey,
+         keptCopies(*profile, QStringLiteral("conflict")).back().toStdString()}};
+    const qsizetype shown = server.calls.size();
+    profile->helperNotice(QString::fromLatin1(FWKNotificationSaveConflict), noBase);
+    ASSERT_TRUE(waitFor([&] { return server.calls.size() > shown; }));
+    EXPECT_EQ(server.calls.back().actions,
+              QStringList({"open-recovered", "Open Recovered", "show-differences",
+                           "Show Differences", "keep-mine", "Keep Mine"}));
+}
+
+// Keep Mine asks first, naming the file and the site. Cancelled, nothing is sent; kept,
+// the user's copy goes over the colleague's text, which is kept in Recovered, and a
+// notification says the site holds the user's version. The volume file was not read
+// after the conflict: Keep Mine's own read is what lets its save through.
+TEST_F(ScenarioTest, KeepMineAsksThenPutsTheKeptCopyOnTheSite) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
+    const std::string file = profile->mountPath().toStdString() + "/site/about.html";
+    readWholeFile(file);
+    const uint id = makeConflict(site, file, "theirs\n", "mine\n");
+    ASSERT_NE(id, 0u);
+    site.clearCommandLog();
+
+    presenter_.answers = {QStringLiteral("Cancel")};
+    choose(id, QStringLiteral("keep-mine"));
+    ASSERT_TRUE(waitFor([&] { return presenter_.shown.size() == 1; }));
+    const Alert& question = presenter_.shown.front();
+    EXPECT_TRUE(question.title.contains(QStringLiteral("about.html")))
+        << question.title.toStdString();
+    EXPECT_TRUE(question.title.contains(profile->displayName())) << question.title.toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("site/about.html")))
+        << question.text.toStdString();
+    EXPECT_EQ(question.buttons.front().role, Alert::Role::Accept);
+    QCoreApplication::processEvents(); // the answer
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(templateText(site, "site", "about"), "theirs\n");
+    EXPECT_TRUE(keptCopies(*profile, QStringLiteral("replaced")).isEmpty());
+
+    presenter_.answers = {QStringLiteral("Keep Mine")};
+    const qsizetype shown = server.calls.size();
+    server.invokeAction(id, QStringLiteral("keep-mine"));
+    ASSERT_TRUE(waitFor([&] { return server.calls.size() > shown; }, std::chrono::seconds(60)));
+    EXPECT_EQ(presenter_.shown.size(), 2u);
+    const FakeNotificationServer::Call& told = server.calls.back();
+    EXPECT_EQ(told.summary.toStdString(),
+              profile->displayName().toStdString() +
+                  ": your version of “/site/about.html” is on the site");
+    EXPECT_EQ(templateText(site, "site", "about"), "mine\n");
+    EXPECT_EQ(savesReceived(site), 1); // the cancelled one sent nothing
+    EXPECT_EQ(readWholeFile(file).value_or(""), "mine\n");
+    const QStringList replaced = keptCopies(*profile, QStringLiteral("replaced"));
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(textOf(replaced.front()), "theirs\n");
+    EXPECT_TRUE(told.body.contains(QFileInfo(replaced.front()).fileName()))
+        << told.body.toStdString();
+    EXPECT_EQ(conflictNotices(), 1);
+}
+
+// A colleague saved once more before Keep Mine went out: its save is a conflict again,
+// the site keeps the colleague's newest text, and the user's is kept once more.
+TEST_F(ScenarioTest, KeepMineAfterAColleagueSavedAgainIsAConflictAndKeepsBothTexts) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
+    const std::string file = profile->mountPath().toStdString() + "/site/about.html";
+    readWholeFile(file);
+    const uint id = makeConflict(site, file, "theirs\n", "mine\n");
+    ASSERT_NE(id, 0u);
+    site.control({{"edit", {{"template", "site/about"}, {"text", "theirs again\n"}}}});
+
+    presenter_.answers = {QStringLiteral("Keep Mine")};
+    choose(id, QStringLiteral("keep-mine"));
+    ASSERT_TRUE(waitFor([&] { return conflictNotices() == 2; }, std::chrono::seconds(60)));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(templateText(site, "site", "about"), "theirs again\n");
+    const QStringList conflicts = keptCopies(*profile, QStringLiteral("conflict"));
+    ASSERT_EQ(conflicts.size(), 2);
+    EXPECT_EQ(textOf(conflicts[0]), "mine\n");
+    EXPECT_EQ(textOf(conflicts[1]), "mine\n");
+    EXPECT_EQ(readWholeFile(file).value_or(""), "theirs again\n");
+    const QStringList replaced = keptCopies(*profile, QStringLiteral("replaced"));
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(textOf(replaced.front()), "theirs\n"); // what the volume showed then
+    for (const FakeNotificationServer::Call& call : server.calls) {
+        EXPECT_FALSE(call.summary.endsWith(QStringLiteral("is on the site")))
+            << call.summary.toStdString();
+    }
 }
 
 // The site goes away while connected and comes back on the same address: the site
