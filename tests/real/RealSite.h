@@ -6,6 +6,7 @@
 // logged in to the control panel would.
 
 #include "model/base/Base64.h"
+#include "model/base/SHA256.h"
 #include "model/base/SharedUtilities.h"
 #include "platform/Subprocess.h"
 #include "platform/XDGFolders.h"
@@ -303,6 +304,124 @@ class CPSession {
 inline std::string decodedData(const nlohmann::json& record) {
     const auto bytes = dataFromBase64String(record.value("data", std::string()));
     return std::string(bytes.begin(), bytes.end());
+}
+
+// A text as a save sends it (Base64).
+inline std::string encoded(const std::string& text) {
+    return base64EncodedString(bytesFromString(text));
+}
+
+// As PHP's hash('sha256', ...) writes it: what a save names as the text it built on.
+inline std::string digestOf(const std::string& text) {
+    return hexDigest(sha256(text));
+}
+
+inline std::string fileText(const std::string& path) {
+    return readWholeFile(path).value_or(std::string("<missing>"));
+}
+
+inline std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The rows of a query's answer (RealSite::sql), each a list of its tab-separated columns.
+inline std::vector<std::vector<std::string>> rowsOf(const std::string& output) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> columns;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos;
+             start = tab + 1) {
+            columns.push_back(line.substr(start, tab - start));
+        }
+        columns.push_back(line.substr(start));
+        rows.push_back(std::move(columns));
+    }
+    return rows;
+}
+
+inline long long memberID(const RealSite& site, const std::string& username) {
+    const auto rows =
+        rowsOf(site.sql("SELECT member_id FROM exp_members WHERE username = '" + username + "'"));
+    return rows.size() == 1 ? std::stoll(rows[0][0]) : 0;
+}
+
+// Every change of one template's text, in the order the database made them: a trigger
+// writes the text replaced and the text that replaced it into a table of its own. A
+// change of another column (the front end's hit count) is not a change of the text.
+class TextChangeLog {
+  public:
+    TextChangeLog(const RealSite& site, long long templateID) : site_(site) {
+        drop();
+        EXPECT_EQ(site_.sql("CREATE TABLE quillet_text_changes (seq INT AUTO_INCREMENT PRIMARY "
+                            "KEY, old_text MEDIUMTEXT, new_text MEDIUMTEXT) ENGINE=InnoDB"),
+                  "");
+        EXPECT_EQ(site_.sql("CREATE TRIGGER quillet_log_text_changes AFTER UPDATE ON exp_templates "
+                            "FOR EACH ROW INSERT INTO quillet_text_changes (old_text, new_text) "
+                            "SELECT OLD.template_data, NEW.template_data FROM DUAL WHERE "
+                            "NEW.template_id = " +
+                            std::to_string(templateID) +
+                            " AND NOT (OLD.template_data <=> NEW.template_data)"),
+                  "");
+    }
+    ~TextChangeLog() { drop(); }
+    TextChangeLog(const TextChangeLog&) = delete;
+    TextChangeLog& operator=(const TextChangeLog&) = delete;
+
+    struct Change {
+        std::string replaced, text;
+    };
+    std::vector<Change> changes() const {
+        std::vector<Change> changes;
+        for (const auto& row : rowsOf(site_.sql(
+                 "SELECT HEX(old_text), HEX(new_text) FROM quillet_text_changes ORDER BY seq"))) {
+            changes.push_back({fromHex(row.at(0)), fromHex(row.size() > 1 ? row[1] : "")});
+        }
+        return changes;
+    }
+
+  private:
+    void drop() {
+        site_.sql("DROP TRIGGER IF EXISTS quillet_log_text_changes");
+        site_.sql("DROP TABLE IF EXISTS quillet_text_changes");
+    }
+    const RealSite& site_;
+};
+
+// The revisions the site keeps of a template: who made each, and its text.
+struct Revision {
+    long long author = 0;
+    std::string text;
+    bool operator==(const Revision& other) const {
+        return author == other.author && text == other.text;
+    }
+    bool operator<(const Revision& other) const {
+        return author != other.author ? author < other.author : text < other.text;
+    }
+};
+inline std::ostream& operator<<(std::ostream& out, const Revision& revision) {
+    return out << "{" << revision.author << ", " << nlohmann::json(revision.text).dump() << "}";
+}
+
+inline std::vector<Revision> revisionsOf(const RealSite& site, long long id) {
+    std::vector<Revision> revisions;
+    for (const auto& row :
+         rowsOf(site.sql("SELECT item_author_id, HEX(item_data), item_table, item_field FROM "
+                         "exp_revision_tracker WHERE item_id = " +
+                         std::to_string(id) + " ORDER BY tracker_id"))) {
+        EXPECT_EQ(row.size(), 4U);
+        if (row.size() == 4) {
+            EXPECT_EQ(row[2], "exp_templates");
+            EXPECT_EQ(row[3], "template_data");
+            revisions.push_back({std::stoll(row[0]), fromHex(row[1])});
+        }
+    }
+    return revisions;
 }
 
 } // namespace quillet::test

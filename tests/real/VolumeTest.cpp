@@ -17,10 +17,6 @@ using nlohmann::json;
 namespace quillet::test {
 namespace {
 
-std::string fileText(const std::string& path) {
-    return readWholeFile(path).value_or(std::string("<missing>"));
-}
-
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
