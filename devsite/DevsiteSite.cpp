@@ -399,7 +399,7 @@ json DevsiteSite::templateRecord(const DevsiteTemplate& tmpl) const {
     if (!tmpl.base64) {
         tmpl.base64 = base64EncodedString(bytesFromString(tmpl.data));
     }
-    return json{{"id", tmpl.id},
+    json record{{"id", tmpl.id},
                 {"group_id", tmpl.groupID},
                 {"name", tmpl.name},
                 {"type", tmpl.type},
@@ -410,6 +410,10 @@ json DevsiteSite::templateRecord(const DevsiteTemplate& tmpl) const {
                 {"php_parse_output", yn(tmpl.phpParseOutput)},
                 {"hits", tmpl.hits},
                 {"data", *tmpl.base64}};
+    if (!tmpl.lastAuthor.empty()) {
+        record["last_author"] = tmpl.lastAuthor;
+    }
+    return record;
 }
 
 json DevsiteSite::writtenTemplateRecord(const DevsiteTemplate& tmpl) const {
@@ -481,6 +485,7 @@ std::optional<std::string> DevsiteSite::editText(const json& edit, bool apply) {
                         if (apply) {
                             tmpl.data = text;
                             touch(tmpl);
+                            tmpl.lastAuthor = edit.value("by", std::string());
                         }
                         return std::nullopt;
                     }
@@ -511,6 +516,8 @@ void DevsiteSite::touch(DevsiteTemplate& tmpl) {
     tmpl.lastModified = now();
     tmpl.base64.reset();
     tmpl.recordText.reset();
+    tmpl.version = 0;
+    tmpl.lastAuthor.clear();
 }
 
 // --- commands ---
@@ -521,6 +528,7 @@ std::optional<json> DevsiteSite::runCommand(const std::string& command, const js
     using Handler = std::function<json(DevsiteSite&, const json&)>;
     static const std::unordered_map<std::string, Handler> handlers = {
         {"list_all", [](DevsiteSite& s, const json&) { return s.listAll(); }},
+        {"changes_since", [](DevsiteSite& s, const json& d) { return s.changesSince(d); }},
         {"list_groups", [](DevsiteSite& s, const json&) { return s.listGroups(); }},
         {"list_templates_for_group", &DevsiteSite::listTemplatesForGroup},
         {"read_template_data", &DevsiteSite::readTemplateData},
@@ -598,6 +606,7 @@ json DevsiteSite::listAll() const {
         answer["index"] = *defaultGroup_;
     }
     answer["site_name"] = siteName_;
+    answer[kChangesTokenKey] = handOutToken();
     return answer;
 }
 

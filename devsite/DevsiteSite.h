@@ -4,6 +4,8 @@
 // variables, users and the site-wide settings that the module reports. It carries out
 // the module's content commands; sessions, XIDs and HTTP live in DevsiteServer.
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -44,6 +46,11 @@ struct DevsiteTemplate {
         bool operator==(const RecordFields&) const = default;
     };
     mutable std::optional<std::pair<RecordFields, std::string>> recordText;
+    // Which state of the template the change feed last saw: 0 after every change, and a
+    // fresh number when the next token is handed out (DevsiteChanges.cpp).
+    mutable std::uint64_t version = 0;
+    // Who changed it last, when a colleague's edit named them.
+    std::string lastAuthor;
 };
 
 struct DevsiteGroup {
@@ -127,6 +134,21 @@ class DevsiteSite {
                                       const char* recordKey, nlohmann::json record) const;
 
     Answer listAll() const;
+    // The change feed (DevsiteChanges.cpp): what changed since the token, and the next one.
+    Answer changesSince(const nlohmann::json& data) const;
+    // The site as the feed compares it, kept under a new token; the token.
+    std::string handOutToken() const;
+    struct Snapshot {
+        std::string token;
+        std::vector<std::pair<long long, std::uint64_t>> templates; // id, version; by id
+        std::vector<std::pair<long long, std::string>> groups;      // id, name; by id
+        std::optional<long long> defaultGroup;
+        std::vector<std::pair<long long, std::size_t>> snippets, variables; // id, fingerprint
+    };
+    // The newest few, newest last; a token older than these is refused.
+    mutable std::deque<Snapshot> snapshots_;
+    mutable std::uint64_t nextVersion_ = 0;
+    mutable std::uint64_t nextToken_ = 0;
     Answer listGroups() const;
     Answer listTemplatesForGroup(const nlohmann::json& data);
     Answer readTemplateData(const nlohmann::json& data);

@@ -171,6 +171,7 @@ void FWKAppDelegate::connectFileSystem() {
     }
     FWKExpressionEngineFilesystemDelegate& operations = *expressionEngineFilesystemDelegate_;
     operations.setCheckBeforeSave(parameters_.checkBeforeSave != 0);
+    operations.setPollInterval(std::chrono::seconds(parameters_.pollInterval));
     const std::shared_ptr<EESite>& site = operations.ee();
     if (site->EEInterface()->canSaveConditionally()) {
         EELog("The site compares every save with the text it built on as it writes it");

@@ -178,8 +178,15 @@ void FWKExpressionEngineFilesystemDelegate::noticeListing(const std::string& pat
 }
 
 int FWKExpressionEngineFilesystemDelegate::getattr(const std::string& path,
-                                                   FWKItemAttributes& attributes) {
+                                                   FWKItemAttributes& attributes, bool ofOpenFile) {
     attributes = FWKItemAttributes{};
+    if (ofOpenFile && !lingering_.empty()) {
+        if (auto found = lingering_.find(path); found != lingering_.end() && !resolve(path).item) {
+            attributes.size = found->second->size();
+            attributes.modified = found->second->lastModified();
+            return 0;
+        }
+    }
     if (buffers_.isLocal(path)) {
         if (buffers_.hasFolder(path)) {
             attributes.directory = true;
@@ -220,8 +227,14 @@ int FWKExpressionEngineFilesystemDelegate::open(const std::string& path, int fla
     const bool writable = (flags & O_ACCMODE) != O_RDONLY;
     // libfuse passes an open with O_TRUNC on as one request (atomic truncation).
     const bool truncating = writable && (flags & O_TRUNC) != 0;
+    auto opened = [&](int result) {
+        if (result == 0) {
+            ++openHandles_[path];
+        }
+        return result;
+    };
     if (buffers_.has(path)) {
-        return truncating ? truncate(path, 0, true) : 0;
+        return opened(truncating ? truncate(path, 0, true) : 0);
     }
     if (const Resolved resolved = resolve(path); resolved.item) {
         if ((flags & O_ACCMODE) != O_WRONLY && resolved.item->size() == 0) {
@@ -229,7 +242,7 @@ int FWKExpressionEngineFilesystemDelegate::open(const std::string& path, int fla
             // reading is what shows it.
             resolved.item->noteRead();
         }
-        return truncating ? truncate(path, 0, true) : 0;
+        return opened(truncating ? truncate(path, 0, true) : 0);
     }
     EELog("could not open file " + path);
     return -ENOENT;
@@ -242,18 +255,24 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
         const Bytes* bytes = buffers_.data(path);
         return bytes != nullptr ? copyRange(*bytes, buffer, size, offset) : 0;
     }
-    const Resolved resolved = resolve(path);
-    if (!resolved.item) {
+    std::shared_ptr<EEFileProtocol> item = resolve(path).item;
+    if (!item) {
+        // Removed or renamed on the site while open here: it reads what it held.
+        if (auto found = lingering_.find(path); found != lingering_.end()) {
+            item = found->second;
+        }
+    }
+    if (!item) {
         EELog("*read failed for path: " + path);
         return 0;
     }
     // The held text itself, not a copy: a large template is read in many small pieces.
-    const Outcome<std::shared_ptr<const Bytes>> content = resolved.item->sharedData();
+    const Outcome<std::shared_ptr<const Bytes>> content = item->sharedData();
     if (!content) {
         return siteFailure(content.failure(), "could not fetch the text of " + path);
     }
     // A reader has it: the next save builds on it (and a conflict has been seen).
-    resolved.item->noteRead();
+    item->noteRead();
     return copyRange(**content, buffer, size, offset);
 }
 
@@ -351,6 +370,12 @@ int FWKExpressionEngineFilesystemDelegate::fsync(const std::string& path) {
 
 int FWKExpressionEngineFilesystemDelegate::release(const std::string& path, bool writable) {
     const ChangeScope change(*this, {path});
+    if (auto handles = openHandles_.find(path); handles != openHandles_.end()) {
+        if (--handles->second <= 0) {
+            openHandles_.erase(handles);
+            lingering_.erase(path);
+        }
+    }
     if (!writable || !buffers_.has(path) || buffers_.isLocal(path)) {
         return 0; // scratch files keep their buffer until renamed or removed
     }
@@ -484,6 +509,63 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
     }
     EELog("not removing folder: " + path);
     return -kRefused;
+}
+
+// ---------------------------------------------------------------------------
+// The site's changes
+
+std::optional<std::chrono::milliseconds>
+FWKExpressionEngineFilesystemDelegate::firstPollDelay() const {
+    if (pollInterval_.count() <= 0 || !ee_->caching() || !ee_->followsChanges()) {
+        return std::nullopt;
+    }
+    return pollInterval_;
+}
+
+std::optional<std::chrono::milliseconds> FWKExpressionEngineFilesystemDelegate::pollSiteChanges() {
+    if (!firstPollDelay()) {
+        return std::nullopt;
+    }
+    const Outcome<EESiteChanges> changes = ee_->pollChanges();
+    if (!changes) {
+        const Failure& failure = changes.failure();
+        if (failure.kind == FailureKind::Refused || failure.kind == FailureKind::BadAnswer) {
+            EELog("The site's change feed stopped (" + loggableText(failure.detail) +
+                  "); changes made on the site show after the next mount");
+            return std::nullopt;
+        }
+        if (failure.kind == FailureKind::Cancelled) {
+            return std::nullopt;
+        }
+        pollDelay_ = std::min(std::max(pollDelay_ * 2, std::chrono::milliseconds(pollInterval_)),
+                              kLongestPollDelay);
+        return pollDelay_;
+    }
+    pollDelay_ = pollInterval_;
+    for (const auto& [path, item] : changes->goneFiles) {
+        if (openHandles_.count(path) != 0) {
+            lingering_[path] = item;
+        }
+    }
+    for (const std::string& path : changes->gone) {
+        invalidate(path, FWKKernelCache::Entry);
+    }
+    for (const std::string& path : changes->appeared) {
+        invalidate(path, FWKKernelCache::Entry);
+    }
+    for (const std::string& path : changes->changed) {
+        invalidate(path, FWKKernelCache::Attributes);
+    }
+    for (const EESiteChanges::Text& text : changes->texts) {
+        if (openHandles_.count(text.path) != 0 ||
+            (buffers_.has(text.path) && !buffers_.isLocal(text.path))) {
+            EELog(text.path + ", open here, was changed on the site" +
+                  (text.author.empty() ? std::string() : " by " + loggableText(text.author)));
+            postHelperNotification(FWKNotificationChangedOnSite,
+                                   {{kNoticePathKey, text.path}, {kNoticeAuthorKey, text.author}});
+        }
+    }
+    return pollDelay_;
 }
 
 // ---------------------------------------------------------------------------

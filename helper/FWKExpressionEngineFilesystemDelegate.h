@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -92,6 +93,9 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     void setCheckBeforeSave(bool on) { checkBeforeSave_ = on; }
     bool checkBeforeSave() const { return checkBeforeSave_; }
 
+    // How often the volume asks the site what changed there (caching mode; 0: never).
+    void setPollInterval(std::chrono::seconds interval) { pollInterval_ = interval; }
+
     // The site logs out and gives up its process-wide slot.
     bool logout();
 
@@ -107,9 +111,18 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
         return removals_.nextDue();
     }
 
+    std::optional<std::chrono::milliseconds> firstPollDelay() const override;
+    // A failed look is tried again later and later (doubling, up to kLongestPollDelay);
+    // the first answer brings the interval back.
+    std::optional<std::chrono::milliseconds> pollSiteChanges() override;
+    static constexpr std::chrono::milliseconds kLongestPollDelay{300'000};
+
     // --- listing and attributes ---
     std::optional<std::vector<std::string>> readdir(const std::string& path) override;
-    int getattr(const std::string& path, FWKItemAttributes& attributes) override;
+    // A file the site removed or renamed while open here answers, for its open handles,
+    // what it held (`ofOpenFile`); looked up by name it is gone.
+    int getattr(const std::string& path, FWKItemAttributes& attributes,
+                bool ofOpenFile = false) override;
 
     // --- contents ---
     int open(const std::string& path, int flags) override;
@@ -219,6 +232,15 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     std::unique_ptr<FWKRenamer> renamer_;
     RecoveredTexts recovered_;
     bool checkBeforeSave_ = true;
+    std::chrono::seconds pollInterval_{0};
+    std::chrono::milliseconds pollDelay_{0};
+    // How many handles of each path are open (open to release): a change on the site to
+    // a file open here is told to the site manager.
+    std::unordered_map<std::string, int> openHandles_;
+    // Files that the site removed or renamed while open here, under the name they were
+    // opened by, until their last handle is closed: their reads read what they held (the
+    // name itself is gone: a lookup does not find it).
+    std::unordered_map<std::string, std::shared_ptr<EEFileProtocol>> lingering_;
     Invalidator invalidator_;
 };
 

@@ -43,7 +43,9 @@ class FWKFilesystemOperations {
     // --- listing and attributes ---
     // Names of a folder (the root lists the folders); absent when the path is none.
     virtual std::optional<std::vector<std::string>> readdir(const std::string& path) = 0;
-    virtual int getattr(const std::string& path, FWKItemAttributes& attributes) = 0;
+    // `ofOpenFile`: asked of an open file (fstat, a read that checks the size first).
+    virtual int getattr(const std::string& path, FWKItemAttributes& attributes,
+                        bool ofOpenFile = false) = 0;
 
     // --- contents ---
     virtual int open(const std::string& path, int flags) = 0;
@@ -93,6 +95,13 @@ class FWKFilesystemOperations {
     virtual void setRemovalScheduler(RemovalScheduler scheduler) = 0;
     // Brackets every request to the site (none: nothing does).
     virtual void setRequestGate(std::shared_ptr<EERequestGate> gate) = 0;
+
+    // The site's changes. When the first look at what changed on the site is due; none:
+    // the volume never looks (live mode, a site without a change feed, looking off).
+    virtual std::optional<std::chrono::milliseconds> firstPollDelay() const { return std::nullopt; }
+    // Asks the site what changed there and shows it on the volume (the kernel told what
+    // to drop of what it holds); the delay until the next look, none to stop looking.
+    virtual std::optional<std::chrono::milliseconds> pollSiteChanges() { return std::nullopt; }
 
     // Removes on the site the items whose time has come (all of them with `all`);
     // answers how many removals the site refused.

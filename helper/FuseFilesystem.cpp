@@ -357,6 +357,8 @@ void FuseFilesystem::mountAtPath(const std::string& path, const std::vector<std:
     self.gate = std::make_shared<ServingGate>();
     self.delegate.setRequestGate(self.gate);
     self.changesThread = std::thread([&self] { self.changesLoop(); });
+    self.polls = std::thread([&self] { self.pollLoop(); });
+    self.schedulePoll(self.delegate.firstPollDelay());
     self.loop = std::thread([&self] {
         self.serveRequests();
         QMetaObject::invokeMethod(

@@ -10,12 +10,14 @@
 //   itself and queues the others on `changes`.
 // - changes (changesLoop): carries out the queued requests and due removals in order.
 // - removals (removalLoop): sleeps until the next removal falls due, then queues it.
+// - polls (pollLoop): sleeps until the next look at the site's changes is due, then
+//   queues it (caching mode, when the site has a change feed).
 // - invalidator (invalidateLoop): tells the kernel what to drop from its caches.
 // Locks, in the order they may be taken (never the other way round):
 //   libfuse's node locks (a callback runs with its path's nodes locked)
 //   -> serving (loop and changes: one call at a time reaches the operations object)
 //   -> ServingGate::network_ (whoever sends a request to the site)
-//   -> one of changesMutex, removalMutex, queueMutex, gFuseLogMutex (leaves: nothing
+//   -> one of changesMutex, removalMutex, pollMutex, queueMutex, gFuseLogMutex (leaves: nothing
 //      is taken while one is held, and no thread waits for another while holding one).
 // The changes thread lets go of `serving` while the site answers (ServingGate), so the
 // loop can answer from memory meanwhile. The invalidator takes none of the first
@@ -185,6 +187,14 @@ struct FuseFilesystem::Impl {
     bool stopRemovals = false;
     std::thread removals;
 
+    // Guards pollDue and stopPolling. Taken by the polls thread and by the changes
+    // thread after a poll (no lock held) and by the main thread (stopPollThread); a leaf.
+    std::mutex pollMutex;
+    std::condition_variable pollChanged;
+    std::optional<std::chrono::steady_clock::time_point> pollDue;
+    bool stopPolling = false;
+    std::thread polls;
+
     // Guards queue and stopInvalidating. Taken by the invalidator, by the operations
     // object's invalidator (loop or changes thread, under `serving`) and by the main
     // thread (finish); a leaf: the invalidator lets go of it before it tells the kernel
@@ -251,6 +261,54 @@ struct FuseFilesystem::Impl {
                 }
             });
             lock.lock();
+        }
+    }
+
+    void schedulePoll(std::optional<std::chrono::milliseconds> delay) {
+        {
+            std::lock_guard lock(pollMutex);
+            pollDue =
+                delay ? std::optional(std::chrono::steady_clock::now() + *delay) : std::nullopt;
+        }
+        pollChanged.notify_one();
+    }
+
+    // A look at the site's changes is a change like any other: it waits for the changes
+    // lane, so the tree never changes under a request that is under way.
+    void pollLoop() {
+        std::unique_lock lock(pollMutex);
+        while (!stopPolling) {
+            if (!pollDue) {
+                pollChanged.wait(lock);
+                continue;
+            }
+            const auto due = *pollDue;
+            if (pollChanged.wait_until(lock, due, [&] { return stopPolling || pollDue != due; })) {
+                continue;
+            }
+            pollDue.reset();
+            lock.unlock();
+            enqueueChange([this] {
+                std::optional<std::chrono::milliseconds> next;
+                {
+                    std::unique_lock turn(serving);
+                    const ServingGate::Lend lent(*gate, turn);
+                    next = delegate.pollSiteChanges();
+                }
+                schedulePoll(next);
+            });
+            lock.lock();
+        }
+    }
+
+    void stopPollThread() {
+        {
+            std::lock_guard lock(pollMutex);
+            stopPolling = true;
+        }
+        pollChanged.notify_one();
+        if (polls.joinable()) {
+            polls.join();
         }
     }
 
@@ -388,6 +446,7 @@ struct FuseFilesystem::Impl {
         if (loop.joinable()) {
             loop.join();
         }
+        stopPollThread();
         stopRemovalThread();
         stopChangesThread();
         // The kernel has let go of the volume: there is nothing left to tell it.

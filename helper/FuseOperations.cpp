@@ -96,7 +96,7 @@ int fillAttributes(Impl& self, const char* path, struct stat* st, struct fuse_fi
         return 0;
     }
     FWKItemAttributes attributes;
-    if (const int result = self.delegate.getattr(path, attributes); result != 0) {
+    if (const int result = self.delegate.getattr(path, attributes, info != nullptr); result != 0) {
         return result;
     }
     if (attributes.directory) {

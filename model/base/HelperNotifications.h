@@ -51,6 +51,11 @@ inline constexpr const char* FWKNotificationRecoveryCopyFailed =
 //     a "base" copy, when there is one), and the volume now shows the site's text (the
 //     volume file is "theirs").
 inline constexpr const char* FWKNotificationSaveConflict = "FWKNotificationSaveConflict";
+// A file open on the volume (or with text not yet sent) was changed on the site: its
+// "path", and "author" (who changed it) when the site says. The volume shows the site's
+// text; a save of the text the writer has is a conflict.
+inline constexpr const char* FWKNotificationChangedOnSite = "FWKNotificationChangedOnSite";
+inline constexpr const char* kNoticeAuthorKey = "author";
 // The site could not be reached (no connection, a time-out, a refused redirect); posted
 // once when a request fails so, and again only after a request has got through. It
 // carries "reason".

@@ -52,8 +52,10 @@ enum EERequestType : int {
     // as this session's member (a form posted to the login page from elsewhere is
     // refused by ExpressionEngine 6 and 7, which tie its token to a cookie of the page).
     EEBrowserLoginRequest = 33,
+    // What changed on the site since a token (see kChangesTokenKey below).
+    EEChangesSinceRequest = 34,
 };
-inline constexpr int kLastRequestType = EEBrowserLoginRequest;
+inline constexpr int kLastRequestType = EEChangesSinceRequest;
 
 // The command name of a request type ("no_command" outside 1..kLastRequestType).
 const char* commandNameForRequestType(int type);
@@ -106,6 +108,23 @@ inline constexpr const char* kProblemMFARequired = "mfa_required";
 inline constexpr const char* kProblemBanned = "banned";
 inline constexpr const char* kProblemNoDesign = "no_design_access";
 inline constexpr const char* kProblemTooLarge = "too_large";
+
+// The change feed. "list_all" hands out a token (kChangesTokenKey, a text the client never
+// reads); "changes_since" (a GET with that token) answers what changed on the site since,
+// for this member, and the next token:
+//   "templates"      the records (as "list_all" gives them, text and "group_id" included)
+//                    of the templates created or changed since; a rename or a move is a
+//                    change. A record may name who changed it last ("last_author").
+//   "template_ids"   only when templates were created or removed since: the ids of every
+//                    template the member sees (those the client holds and this lacks are
+//                    gone)
+//   "groups"         only when a group was created, renamed or removed or the default
+//                    changed: every group record ("id", "name") the member sees, with
+//                    "index", the default group's id, beside it when the site has one
+//   "snippets", "snippet_ids", "variables", "variable_ids": as for templates
+// Nothing else, when nothing changed. A token the module cannot read is refused with
+// kProblemInvalid; the client then starts again from "list_all".
+inline constexpr const char* kChangesTokenKey = "token";
 
 // What a save built on: the digests of kExpectedTextKey. None: the save replaces whatever
 // the site holds.

@@ -52,7 +52,8 @@ constexpr const char* kCommandNames[] = {"no_command",
                                          "create_variable",
                                          "update_variable",
                                          "read_variable_data",
-                                         "browser_login"};
+                                         "browser_login",
+                                         "changes_since"};
 static_assert(std::size(kCommandNames) == kLastRequestType + 1);
 
 // Characters are counted as code points, so a cut never splits one.
@@ -106,6 +107,7 @@ bool isReadRequestType(int type) {
     case EEReadSnippetDataRequest:
     case EEListVariablesRequest:
     case EEReadVariableDataRequest:
+    case EEChangesSinceRequest:
         return true;
     default:
         return false;

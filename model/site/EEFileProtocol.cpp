@@ -104,6 +104,19 @@ void EEFileProtocol::carryOverFrom(const EEFileProtocol& predecessor) {
     now.conflictUnseen = before && before->conflictUnseen;
 }
 
+bool EEFileProtocol::takeChangedRecord(const nlohmann::json& record) {
+    const std::shared_ptr<const Bytes> before = data_;
+    updateWithDictionary(record);
+    if (sameText(before, data_)) {
+        data_ = before; // one buffer for one text
+        return false;
+    }
+    if (before && !(basis_ && basis_->seen)) {
+        basis().seen = before;
+    }
+    return true;
+}
+
 void EEFileProtocol::showChangedAfter(std::chrono::system_clock::time_point shownBefore) {
     const auto after =
         std::chrono::time_point_cast<std::chrono::seconds>(shownBefore) + std::chrono::seconds(1);

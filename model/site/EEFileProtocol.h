@@ -78,6 +78,10 @@ class EEFileProtocol : public SiteMember {
     // Takes over what a predecessor of this item (the same item before its list was read
     // again from the site) had built on.
     void carryOverFrom(const EEFileProtocol& predecessor);
+    // Takes the site's record of the item as the change feed brought it; what the writers
+    // built on stays (their next save is a conflict if the text changed). True when the
+    // text changed.
+    bool takeChangedRecord(const nlohmann::json& record);
     // Moves the modification time past `shownBefore` (whole seconds, as editors compare),
     // so that an editor that saw that time sees the file changed.
     void showChangedAfter(std::chrono::system_clock::time_point shownBefore);

@@ -168,6 +168,25 @@ Done EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     return {};
 }
 
+std::shared_ptr<EEFixedFolderFile> EEFixedFolder::itemWithID(long long id) const {
+    for (const auto& item : items_) {
+        if (item->eeID() == id) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<EEFixedFolderFile> EEFixedFolder::takeRecord(const nlohmann::json& record) {
+    items_.push_back(fileWithDictionary(record));
+    items_.back()->joinSite(siteLink());
+    return items_.back();
+}
+
+void EEFixedFolder::letGoOf(const EEFixedFolderFile* item) {
+    std::erase_if(items_, [item](const auto& held) { return held.get() == item; });
+}
+
 std::optional<Bytes> EEFixedFolder::icon() {
     return folderIconBytes();
 }

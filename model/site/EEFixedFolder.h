@@ -56,6 +56,13 @@ class EEFixedFolder : public EEFolderProtocol {
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
     void setCacheIsDirty() { expiry_.markStale(); }
 
+    // What the change feed needs (caching mode): the item of an id, an item made from a
+    // record and taken in, one let go of, and the items held, without a reload.
+    std::shared_ptr<EEFixedFolderFile> itemWithID(long long id) const;
+    std::shared_ptr<EEFixedFolderFile> takeRecord(const nlohmann::json& record);
+    void letGoOf(const EEFixedFolderFile* item);
+    const std::vector<std::shared_ptr<EEFixedFolderFile>>& heldItems() const { return items_; }
+
   protected:
     explicit EEFixedFolder(const Kind& kind);
     // Makes one file per record, in array order.

@@ -158,6 +158,26 @@ void EEGroup::addFile(const std::shared_ptr<EEFileProtocol>& file) {
     }
 }
 
+std::shared_ptr<EETemplate> EEGroup::templateWithID(long long id) const {
+    for (const auto& tmpl : files_) {
+        if (tmpl->eeID() == id) {
+            return tmpl;
+        }
+    }
+    return nullptr;
+}
+
+void EEGroup::takeTemplate(std::shared_ptr<EETemplate> tmpl) {
+    tmpl->joinSite(siteLink());
+    files_.push_back(std::move(tmpl));
+    indexed_ = false;
+}
+
+void EEGroup::letGoOf(const EETemplate* tmpl) {
+    std::erase_if(files_, [tmpl](const auto& held) { return held.get() == tmpl; });
+    indexed_ = false;
+}
+
 void EEGroup::dropTemplate(const EETemplate* tmpl) {
     if (siteIsCaching()) {
         std::erase_if(files_, [tmpl](const auto& held) { return held.get() == tmpl; });

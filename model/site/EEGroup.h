@@ -77,6 +77,14 @@ class EEGroup : public EEFolderProtocol, public std::enable_shared_from_this<EEG
     // made before a rename is made again.
     static std::uint64_t renameCount() { return renames_.load(std::memory_order_relaxed); }
 
+    // What the change feed needs (caching mode): the template of an id, a template taken
+    // in (made from a record, or moved here from another group), one let go of, and the
+    // templates held, without a reload.
+    std::shared_ptr<EETemplate> templateWithID(long long id) const;
+    void takeTemplate(std::shared_ptr<EETemplate> tmpl);
+    void letGoOf(const EETemplate* tmpl);
+    const std::vector<std::shared_ptr<EETemplate>>& heldTemplates() const { return files_; }
+
     // An expiry tick from outside: the next access in live mode reloads.
     void expireCache() { expiry_.markStale(true); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }

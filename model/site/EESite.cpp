@@ -116,6 +116,7 @@ bool EESite::applyListAllAnswer(EEAnswerText& answer) {
         EELog("Site has no default set!");
     }
     siteShortName_ = record::optionalText(all, "site_name");
+    changesToken_ = record::optionalText(all, kChangesTokenKey);
     return true;
 }
 

@@ -25,6 +25,23 @@ class EESnippetFolder;
 using EEInterfaceFactory =
     std::function<std::shared_ptr<EEInterfaceProtocol>(const HostDetails& hostDetails)>;
 
+// What the site's change feed changed in the tree, as the volume's paths.
+struct EESiteChanges {
+    std::vector<std::string> changed;  // same name: its text, size, date or settings changed
+    std::vector<std::string> gone;     // names that name nothing any more (removed, or the
+                                       // old name of a renamed or moved item or group)
+    std::vector<std::string> appeared; // names that name something new
+    struct Text {
+        std::string path;
+        std::string author; // who changed it, when the site says ("" when not)
+    };
+    std::vector<Text> texts; // files whose text changed on the site
+    // Files that went away from their path (removed, or renamed or moved elsewhere), with
+    // the object that stood there: a file open under that name keeps reading it.
+    std::vector<std::pair<std::string, std::shared_ptr<EEFileProtocol>>> goneFiles;
+    bool empty() const { return changed.empty() && gone.empty() && appeared.empty(); }
+};
+
 // One site: the tree of template groups and the two fixed folders that a volume shows,
 // resolving volume paths to folders and files. Every object of the tree reaches the
 // module client through the site's link, so a process may hold more than one site.
@@ -95,6 +112,14 @@ class EESite {
     // the list kept as it was, when the request failed.
     Done reloadGroups();
 
+    // The change feed (caching mode): whether the site hands out tokens ("list_all"
+    // gave one), and one poll: what changed since the last token, applied to the tree.
+    // Items keep what their writers built on (EEFileProtocol::takeChangedRecord).
+    bool followsChanges() const { return changesToken_.has_value(); }
+    Outcome<EESiteChanges> pollChanges();
+    // Applies one "changes_since" answer (public for tests and benchmarks).
+    EESiteChanges applyChanges(const EEAnswer& answer);
+
     // An expiry tick from outside: marks the folder list stale.
     void expireCache() { expiry_.markStale(); }
     bool cacheIsDirty() const { return expiry_.cacheIsDirty(); }
@@ -130,6 +155,7 @@ class EESite {
     std::shared_ptr<EEFolderProtocol> siteDefault_;
     std::optional<long long> siteDefaultID_;
     std::optional<std::string> siteShortName_;
+    std::optional<std::string> changesToken_;
     EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };

@@ -5,6 +5,7 @@
 #include "model/http/HTTPClient.h"
 #include "model/site/EESite.h"
 
+#include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,7 @@ long long integerParameter(const std::string& text) {
 const char* const kHelperUsage =
     "usage: quillet-fuse-helper -admin_url URL -username NAME [-dontCacheData 0|1]\n"
     "           [-openFinderWindowOnConnect 0|1] [-checkBeforeSave 1|0]\n"
-    "           [-mountRoot FOLDER] < password-line\n"
+    "           [-pollInterval SECONDS] [-mountRoot FOLDER] < password-line\n"
     "       quillet-fuse-helper --help | --version\n"
     "\n"
     "Mounts the ExpressionEngine site whose control panel is at URL as a volume, until\n"
@@ -32,6 +33,8 @@ const char* const kHelperUsage =
     "-checkBeforeSave 0 sends saves to an older add-on without first reading the item\n"
     "to make sure that nobody changed it on the site since it was loaded (one request\n"
     "less per save); a current add-on compares every save as it writes it, at no cost.\n"
+    "-pollInterval SECONDS asks the site every SECONDS (default 10; 0: never) what\n"
+    "changed there, and shows it on the volume (caching mode).\n"
     "-mountRoot FOLDER mounts the volume in FOLDER instead of the volume folder\n"
     "($QUILLET_MOUNT_ROOT, /Volumes or ~/Volumes).\n";
 
@@ -97,6 +100,11 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
             parameters.dontCacheData = EESite::dontCacheDataValue(value);
         } else if (name == "-mountRoot") {
             parameters.mountRoot = value;
+        } else if (name == "-pollInterval") {
+            if (!readsAsNumber(value) || integerParameter(value) < 0) {
+                parameters.problems.push_back(name + " must be a number of seconds (0: never)");
+            }
+            parameters.pollInterval = std::max(0LL, integerParameter(value));
         }
         // Other names are ignored: a newer site manager may pass more.
         i += 2;
@@ -163,7 +171,7 @@ std::vector<std::string> FWKHelperParameters::arguments() const {
     list.insert(list.end(),
                 {"-openFinderWindowOnConnect", std::to_string(openFinderWindowOnConnect),
                  "-dontCacheData", std::to_string(dontCacheData), "-checkBeforeSave",
-                 std::to_string(checkBeforeSave)});
+                 std::to_string(checkBeforeSave), "-pollInterval", std::to_string(pollInterval)});
     if (mountRoot) {
         list.insert(list.end(), {"-mountRoot", *mountRoot});
     }

@@ -20,6 +20,10 @@ struct FWKHelperParameters {
     // A save first makes sure the site still holds what this volume loaded (1, the
     // default) or just sends (0).
     long long checkBeforeSave = 1;
+    // How often a volume in caching mode asks the site what changed there, in seconds
+    // (0: never).
+    long long pollInterval = kDefaultPollInterval;
+    static constexpr long long kDefaultPollInterval = 10;
     std::optional<std::string> mountRoot;
     bool helpRequested = false;    // "--help" or "-h" anywhere
     bool versionRequested = false; // "--version" anywhere (and no help asked for)

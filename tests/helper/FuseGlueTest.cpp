@@ -43,7 +43,7 @@ class SteeredOperations : public FWKFilesystemOperations {
         }
         return std::nullopt;
     }
-    int getattr(const std::string& path, FWKItemAttributes& attributes) override {
+    int getattr(const std::string& path, FWKItemAttributes& attributes, bool) override {
         attributes = {};
         if (path == "/f") {
             attributes.directory = true;

@@ -11,10 +11,10 @@ namespace {
 
 TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
     struct Case {
-        long long openFinder, dontCache, checkBeforeSave;
+        long long openFinder, dontCache, checkBeforeSave, pollInterval;
         std::optional<std::string> mountRoot;
     };
-    const Case cases[] = {{0, 0, 1, std::nullopt}, {1, 1, 0, "/tmp/Volumes with space"}};
+    const Case cases[] = {{0, 0, 1, 10, std::nullopt}, {1, 1, 0, 0, "/tmp/Volumes with space"}};
     for (const Case& c : cases) {
         FWKHelperParameters built;
         built.adminURL = "http://127.0.0.1:8080/admin.php";
@@ -22,6 +22,7 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
         built.openFinderWindowOnConnect = c.openFinder;
         built.dontCacheData = c.dontCache;
         built.checkBeforeSave = c.checkBeforeSave;
+        built.pollInterval = c.pollInterval;
         built.mountRoot = c.mountRoot;
         std::vector<std::string> commandLine = {"quillet-fuse-helper"};
         const std::vector<std::string> arguments = built.arguments();
@@ -35,6 +36,7 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
         EXPECT_EQ(read.openFinderWindowOnConnect, c.openFinder);
         EXPECT_EQ(read.dontCacheData, c.dontCache);
         EXPECT_EQ(read.checkBeforeSave, c.checkBeforeSave);
+        EXPECT_EQ(read.pollInterval, c.pollInterval);
         EXPECT_EQ(read.mountRoot, c.mountRoot);
         EXPECT_EQ(read.password, "p%26ss");
         // The password is never among the arguments.
