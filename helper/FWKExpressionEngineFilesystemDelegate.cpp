@@ -269,7 +269,7 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
     // The held text itself, not a copy: a large template is read in many small pieces.
     const Outcome<std::shared_ptr<const Bytes>> content = item->sharedData();
     if (!content) {
-        return siteFailure(content.failure(), "could not fetch the text of " + path);
+        return siteReadFailure(content.failure(), "could not fetch the text of " + path);
     }
     // A reader has it: the next save builds on it (and a conflict has been seen).
     item->noteRead();
@@ -286,8 +286,8 @@ long FWKExpressionEngineFilesystemDelegate::write(const std::string& path, const
             if (const Resolved resolved = resolve(path); resolved.item) {
                 const Outcome<std::shared_ptr<const Bytes>> content = resolved.item->sharedData();
                 if (!content) {
-                    return siteFailure(content.failure(),
-                                       "could not fetch the text of " + path + " to write into it");
+                    return siteReadFailure(content.failure(), "could not fetch the text of " +
+                                                                  path + " to write into it");
                 }
                 base = **content;
             }
@@ -321,8 +321,8 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
         if (size > 0) {
             const Outcome<std::shared_ptr<const Bytes>> content = resolved.item->sharedData();
             if (!content) {
-                return siteFailure(content.failure(),
-                                   "could not fetch the text of " + path + " to truncate it");
+                return siteReadFailure(content.failure(),
+                                       "could not fetch the text of " + path + " to truncate it");
             }
             const Bytes& text = **content;
             base.assign(text.begin(),
@@ -426,7 +426,7 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
         return -EEXIST;
     }
     if (Done created = resolved.folder->createFileNamed(*resolved.location->file()); !created) {
-        return siteFailure(created.failure(), "could not create " + path);
+        return siteFailure(created.failure(), kOperationCreate, path, "could not create " + path);
     }
     // A buffer left from an earlier item of this name is not this file's.
     buffers_.drop(path);
@@ -449,7 +449,8 @@ int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
     }
     settleUncertainChanges();
     if (Done added = ee_->addFolder(*eePath->folder()); !added) {
-        return siteFailure(added.failure(), "could not create the group " + path);
+        return siteFailure(added.failure(), kOperationCreateFolder, path,
+                           "could not create the group " + path);
     }
     return 0;
 }
@@ -495,7 +496,8 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
             return -ENOTEMPTY;
         }
         if (Done removed = ee_->removeFolder(folder); !removed) {
-            return siteFailure(removed.failure(), "could not remove the group " + path);
+            return siteFailure(removed.failure(), kOperationRemoveFolder, path,
+                               "could not remove the group " + path);
         }
         listings_.forget(path);
         return 0;
@@ -579,20 +581,28 @@ bool FWKExpressionEngineFilesystemDelegate::carryOutRemoval(
     if (!resolved.item) {
         return true; // gone already (a live reload, a removal from elsewhere)
     }
+    std::optional<std::string> kept;
     if (removal.parkedAs && buffers_.has(*removal.parkedAs)) {
         // Its text lives on only in memory, under a name that goes with the volume.
-        if (std::optional<std::string> kept =
-                recovered_.keep(path, buffers_.bytes(*removal.parkedAs))) {
+        kept = recovered_.keep(path, buffers_.bytes(*removal.parkedAs));
+        if (kept) {
             EELog(path + " was renamed to " + *removal.parkedAs +
                   ", which stays on this computer; its text was kept in " + *kept);
         }
     }
     const Done removed = resolved.folder->removeFile(resolved.item);
     if (removed) {
+        if (removal.parkedAs && isTrashPath(*removal.parkedAs)) {
+            // Put in the file manager's trash: gone from the site, which the trash cannot
+            // give back; its text is in Recovered.
+            postHelperNotification(
+                FWKNotificationMovedToTrash,
+                {{kNoticePathKey, path}, {kNoticeRecoveredKey, kept.value_or("")}});
+        }
         return true;
     }
-    siteFailure(removed.failure(),
-                "could not remove " + path + " from the site; it shows on the volume again");
+    EELog("could not remove " + path + " from the site; it shows on the volume again (" +
+          failureKindName(removed.failure().kind) + "): " + loggableText(removed.failure().detail));
     postHelperNotification(FWKNotificationDeleteFailed,
                            {{kNoticePathKey, path},
                             {kNoticeFailureKey, failureKindName(removed.failure().kind)},

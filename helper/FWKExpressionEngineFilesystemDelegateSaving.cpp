@@ -16,7 +16,8 @@ namespace quillet::helper {
 
 int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& path, const Bytes& raw,
                                                           const Failure& why) {
-    const int answer = siteFailure(why, "save failed for " + path);
+    EELog("save failed for " + path + " (" + failureKindName(why.kind) +
+          "): " + loggableText(why.detail));
     const std::optional<std::string> kept = recovered_.keep(path, raw);
     if (kept) {
         EELog("The unsaved text of " + path + " was kept in " + *kept);
@@ -33,7 +34,7 @@ int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& pat
     if (!kept) {
         postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }
-    return answer;
+    return -kErrnoForFailedSave;
 }
 
 int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncoding encoding,
@@ -95,7 +96,7 @@ int FWKExpressionEngineFilesystemDelegate::reportConflict(
     if (!kept) {
         postHelperNotification(FWKNotificationRecoveryCopyFailed, {{kNoticePathKey, path}});
     }
-    return -errnoForFailure(FailureKind::Conflict);
+    return -kErrnoForFailedSave;
 }
 
 int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {

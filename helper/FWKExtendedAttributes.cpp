@@ -2,6 +2,7 @@
 
 #include "helper/SiteFailure.h"
 #include "model/base/EELog.h"
+#include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
 #include "model/base/VolumeAttributes.h"
 #include "model/site/EEFileNameRules.h"
@@ -123,13 +124,15 @@ int FWKExtendedAttributes::set(const std::string& path,
             return -EINVAL;
         }
         if (Done set = site_.setSiteDefaultToGroupAtPath(path); !set) {
-            return siteFailure(set.failure(), "could not make " + path + " the site default");
+            return siteFailure(set.failure(), kOperationSetting, path,
+                               "could not make " + path + " the site default");
         }
         return 0;
     }
     if (item) {
         if (const std::optional<Done> taken = item->changeSetting(*key, text); taken && !*taken) {
-            return siteFailure(taken->failure(), "could not change " + *key + " of " + path);
+            return siteFailure(taken->failure(), kOperationSetting, path,
+                               "could not change " + *key + " of " + path);
         }
     }
     return 0;

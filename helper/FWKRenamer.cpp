@@ -94,7 +94,7 @@ int FWKRenamer::parkItem(const Resolved& source, const std::string& from, const 
     } else if (Outcome<Bytes> held = source.item->data()) {
         text = std::move(*held);
     } else {
-        return siteFailure(held.failure(),
+        return siteFailure(held.failure(), kOperationRename, from,
                            "could not fetch the text of " + from + " to move it to " + to);
     }
     volume_.buffers_.drop(from);
@@ -111,7 +111,8 @@ int FWKRenamer::renameFolder(const Resolved& source, const Resolved& destination
     }
     const std::string& name = *destination.location->folder();
     if (Done renamed = folder->setName(name); !renamed) {
-        return siteFailure(renamed.failure(), "could not rename the group " + from);
+        return siteFailure(renamed.failure(), kOperationRename, from,
+                           "could not rename the group " + from);
     }
     // Open files follow the rename (libfuse renames its paths), so their buffers must,
     // and so must the removals that wait.
@@ -162,7 +163,7 @@ int FWKRenamer::renameBuffered(const std::string& from, const std::string& to, b
     if (source.item && !fromLocal) {
         if (Done removed = source.folder->removeFile(source.item); !removed) {
             volume_.invalidate(from, FWKKernelCache::Entry);
-            return siteFailure(removed.failure(),
+            return siteFailure(removed.failure(), kOperationRename, from,
                                "could not remove " + from + " after its text went to " + to);
         }
     }
@@ -175,14 +176,15 @@ int FWKRenamer::replaceItem(const std::shared_ptr<EEFileProtocol>& source,
                             const std::string& to) {
     Outcome<Bytes> content = source->data();
     if (!content) {
-        return siteFailure(content.failure(), "could not fetch the text that replaces " + to);
+        return siteFailure(content.failure(), kOperationRename, to,
+                           "could not fetch the text that replaces " + to);
     }
     if (const int saved = volume_.saveBytes(*content, kTextEncodingUTF8, destination, to);
         saved != 0) {
         return saved;
     }
     if (Done removed = sourceFolder->removeFile(source); !removed) {
-        return siteFailure(removed.failure(),
+        return siteFailure(removed.failure(), kOperationRename, to,
                            "replaced " + to + " but could not remove its source");
     }
     return 0;
@@ -211,7 +213,8 @@ int FWKRenamer::renameWithinFolder(const Resolved& source, const Resolved& desti
     }
     const std::string& name = *destination.location->file();
     if (Done renamed = source.item->setName(name); !renamed) {
-        return siteFailure(renamed.failure(), "could not rename " + from + " to " + to);
+        return siteFailure(renamed.failure(), kOperationRename, from,
+                           "could not rename " + from + " to " + to);
     }
     return 0;
 }
@@ -227,7 +230,8 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
         // The model deletes an item of that name in the destination once the move is
         // accepted, as replacing the name asks.
         if (Done moved = source.folder->moveFileToFolder(source.item, destination.folder); !moved) {
-            return siteFailure(moved.failure(), "could not move " + from + " to " + to);
+            return siteFailure(moved.failure(), kOperationMove, from,
+                               "could not move " + from + " to " + to);
         }
         return 0;
     }
@@ -241,7 +245,7 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
         // Moving under the old name would delete the destination's item of that name:
         // make the new name there and take the text across instead.
         if (Done created = destination.folder->createFileNamed(newName); !created) {
-            return siteFailure(created.failure(), "could not create " + to);
+            return siteFailure(created.failure(), kOperationMove, from, "could not create " + to);
         }
         std::shared_ptr<EEFileProtocol> created =
             destination.folder->fileAtEEPath(EEPath(destinationFolder, newName));
@@ -251,14 +255,15 @@ int FWKRenamer::moveBetweenGroups(const Resolved& source, const Resolved& destin
         return replaceItem(source.item, source.folder, created, to);
     }
     if (Done moved = source.folder->moveFileToFolder(source.item, destination.folder); !moved) {
-        return siteFailure(moved.failure(), "could not move " + from + " to " + to);
+        return siteFailure(moved.failure(), kOperationMove, from,
+                           "could not move " + from + " to " + to);
     }
     if (Done renamed = source.item->setName(newName); !renamed) {
         // The kernel believes nothing happened; the item now sits under its old name
         // in the destination.
         volume_.invalidate(from, FWKKernelCache::Entry);
         volume_.invalidate("/" + destinationFolder + "/" + oldName, FWKKernelCache::Entry);
-        return siteFailure(renamed.failure(),
+        return siteFailure(renamed.failure(), kOperationRename, from,
                            "moved " + from + " but could not rename it to " + newName);
     }
     return 0;

@@ -6,8 +6,27 @@
 
 namespace quillet::helper {
 
-int siteFailure(const Failure& failure, const std::string& what) {
+namespace {
+void logFailure(const Failure& failure, const std::string& what) {
     EELog(what + " (" + failureKindName(failure.kind) + "): " + loggableText(failure.detail));
+}
+} // namespace
+
+int siteFailure(const Failure& failure, const char* operation, const std::string& path,
+                const std::string& what) {
+    logFailure(failure, what);
+    if (failure.kind != FailureKind::Cancelled) {
+        postHelperNotification(FWKNotificationOperationFailed,
+                               {{kNoticeOperationKey, operation},
+                                {kNoticePathKey, path},
+                                {kNoticeFailureKey, failureKindName(failure.kind)},
+                                {kNoticeReasonKey, loggableText(failure.detail)}});
+    }
+    return -errnoForFailure(failure.kind);
+}
+
+int siteReadFailure(const Failure& failure, const std::string& what) {
+    logFailure(failure, what);
     postFailureNotice(failure);
     return -errnoForFailure(failure.kind);
 }

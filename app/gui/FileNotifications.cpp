@@ -44,6 +44,16 @@ QString causeOf(const QString& failure, const QString& reason, const QString& re
         return FileNotifications::tr("Quillet Helper was stopping");
     case FailureKind::Refused:
     case FailureKind::Conflict:
+    case FailureKind::NotAllowed:
+    case FailureKind::Invalid:
+    case FailureKind::NotFound:
+    case FailureKind::TooLarge:
+    case FailureKind::LoginFailed:
+    case FailureKind::MFARequired:
+    case FailureKind::Banned:
+    case FailureKind::NotAModuleUser:
+    case FailureKind::ModuleNotInstalled:
+    case FailureKind::WrongVersion:
         break;
     }
     return refusal + said;

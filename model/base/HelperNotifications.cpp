@@ -77,11 +77,29 @@ void postFailureNotice(const Failure& failure) {
     case FailureKind::ModuleMissing:
         postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
         return;
+    case FailureKind::WrongVersion:
+        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
+        return;
+    case FailureKind::LoginFailed:
+        postHelperNotification(EENotificationLoginFailed);
+        return;
+    case FailureKind::Banned:
+    case FailureKind::NotAModuleUser:
+        postHelperNotification(FWKNotificationLoginNotAnAdmin);
+        return;
+    case FailureKind::ModuleNotInstalled:
+        postHelperNotification(FWKNotificationNoModuleResponse);
+        return;
     case FailureKind::Unreachable:
     case FailureKind::TimedOut:
     case FailureKind::SessionLapsed:
     case FailureKind::Refused:
     case FailureKind::BadAnswer:
+    case FailureKind::NotAllowed:
+    case FailureKind::Invalid:
+    case FailureKind::NotFound:
+    case FailureKind::TooLarge:
+    case FailureKind::MFARequired:
         postHelperNotification(FWKNotificationRequestFailed);
         return;
     }

@@ -51,6 +51,23 @@ inline constexpr const char* FWKNotificationRecoveryCopyFailed =
 //     a "base" copy, when there is one), and the volume now shows the site's text (the
 //     volume file is "theirs").
 inline constexpr const char* FWKNotificationSaveConflict = "FWKNotificationSaveConflict";
+// A change made on the volume that the site did not carry out, other than a save or a
+// removal of a file (those have notices of their own): "operation" (one of the
+// kOperation names), "path" (the volume path it was asked of), "failure" (the kind,
+// failureKindName) and "reason" (what the site or the connection said). One notice per
+// failed operation; the file operation failed with the kind's errno (errnoForFailure).
+inline constexpr const char* FWKNotificationOperationFailed = "FWKNotificationOperationFailed";
+inline constexpr const char* kNoticeOperationKey = "operation";
+inline constexpr const char* kOperationCreate = "create";              // a file
+inline constexpr const char* kOperationCreateFolder = "create folder"; // a template group
+inline constexpr const char* kOperationRename = "rename";              // a file or a group
+inline constexpr const char* kOperationMove = "move";                  // a file to another group
+inline constexpr const char* kOperationRemoveFolder = "delete folder";
+inline constexpr const char* kOperationSetting = "setting"; // an attribute: PHP, caching, ...
+// A file put in the file manager's trash (moved into the volume's ".Trash-<uid>" folder)
+// was deleted on the site, which no trash can undo: its "path", and "recovered", where
+// its text was kept.
+inline constexpr const char* FWKNotificationMovedToTrash = "FWKNotificationMovedToTrash";
 // A file open on the volume (or with text not yet sent) was changed on the site: its
 // "path", and "author" (who changed it) when the site says. The volume shows the site's
 // text; a save of the text the writer has is a conflict.

@@ -4,40 +4,48 @@
 
 namespace quillet {
 
+namespace {
+struct KindName {
+    FailureKind kind;
+    const char* name;
+};
+constexpr KindName kKindNames[] = {
+    {FailureKind::Unreachable, "unreachable"},
+    {FailureKind::TimedOut, "timed out"},
+    {FailureKind::SessionLapsed, "session lapsed"},
+    {FailureKind::Refused, "refused"},
+    {FailureKind::Forbidden, "forbidden"},
+    {FailureKind::ServerError, "server error"},
+    {FailureKind::ModuleMissing, "module missing"},
+    {FailureKind::BadAnswer, "bad answer"},
+    {FailureKind::Cancelled, "cancelled"},
+    {FailureKind::Conflict, "conflict"},
+    {FailureKind::NotAllowed, "not allowed"},
+    {FailureKind::Invalid, "invalid"},
+    {FailureKind::NotFound, "not found"},
+    {FailureKind::TooLarge, "too large"},
+    {FailureKind::LoginFailed, "login failed"},
+    {FailureKind::MFARequired, "two-factor code needed"},
+    {FailureKind::Banned, "banned"},
+    {FailureKind::NotAModuleUser, "not a template editor"},
+    {FailureKind::ModuleNotInstalled, "module not installed"},
+    {FailureKind::WrongVersion, "wrong module version"},
+};
+} // namespace
+
 const char* failureKindName(FailureKind kind) {
-    switch (kind) {
-    case FailureKind::Unreachable:
-        return "unreachable";
-    case FailureKind::TimedOut:
-        return "timed out";
-    case FailureKind::SessionLapsed:
-        return "session lapsed";
-    case FailureKind::Refused:
-        return "refused";
-    case FailureKind::Forbidden:
-        return "forbidden";
-    case FailureKind::ServerError:
-        return "server error";
-    case FailureKind::ModuleMissing:
-        return "module missing";
-    case FailureKind::BadAnswer:
-        return "bad answer";
-    case FailureKind::Cancelled:
-        return "cancelled";
-    case FailureKind::Conflict:
-        return "conflict";
+    for (const KindName& entry : kKindNames) {
+        if (entry.kind == kind) {
+            return entry.name;
+        }
     }
     return "unknown";
 }
 
 std::optional<FailureKind> failureKindNamed(std::string_view name) {
-    for (FailureKind kind :
-         {FailureKind::Unreachable, FailureKind::TimedOut, FailureKind::SessionLapsed,
-          FailureKind::Refused, FailureKind::Forbidden, FailureKind::ServerError,
-          FailureKind::ModuleMissing, FailureKind::BadAnswer, FailureKind::Cancelled,
-          FailureKind::Conflict}) {
-        if (name == failureKindName(kind)) {
-            return kind;
+    for (const KindName& entry : kKindNames) {
+        if (name == entry.name) {
+            return entry.kind;
         }
     }
     return std::nullopt;
@@ -45,21 +53,19 @@ std::optional<FailureKind> failureKindNamed(std::string_view name) {
 
 int errnoForFailure(FailureKind kind) {
     switch (kind) {
-    case FailureKind::Cancelled: // the helper is stopping; EINTR would ask for a retry
-    case FailureKind::Unreachable:
-    case FailureKind::TimedOut:
-    case FailureKind::SessionLapsed:
-    case FailureKind::Refused:
-    case FailureKind::Forbidden:
-    case FailureKind::ServerError:
-    case FailureKind::ModuleMissing:
-    case FailureKind::BadAnswer:
-    case FailureKind::Conflict:
-        // Editors take EIO as "not saved, keep the buffer"; an errno such as EACCES
-        // would make some of them offer to save elsewhere and forget this file.
+    case FailureKind::NotAllowed:
+        return EACCES;
+    case FailureKind::Invalid:
+        return EINVAL;
+    case FailureKind::NotFound:
+        return ENOENT;
+    case FailureKind::TooLarge:
+        return EFBIG;
+    default:
         return EIO;
     }
-    return EIO;
 }
+
+static_assert(kErrnoForFailedSave == EIO);
 
 } // namespace quillet

@@ -219,6 +219,24 @@ Failure transportFailure(const HTTPResult& result) {
     }
 }
 
+// The kind of a refusal, as the module names it (kProblemKey); Refused when it names
+// none it is known to.
+FailureKind refusalKind(const EEAnswer& answer) {
+    static constexpr std::pair<const char*, FailureKind> kProblems[] = {
+        {kProblemNotAllowed, FailureKind::NotAllowed},   {kProblemInvalid, FailureKind::Invalid},
+        {kProblemNotFound, FailureKind::NotFound},       {kProblemTooLarge, FailureKind::TooLarge},
+        {kProblemMFARequired, FailureKind::MFARequired}, {kProblemBanned, FailureKind::Banned},
+        {kProblemNoDesign, FailureKind::NotAModuleUser},
+    };
+    const std::optional<std::string> problem = textValue(answer, kProblemKey);
+    for (const auto& [name, kind] : kProblems) {
+        if (problem == name) {
+            return kind;
+        }
+    }
+    return FailureKind::Refused;
+}
+
 // The kind of a failure whose answer came and was not the module's.
 Failure answerFailure(const HTTPResponse& response, bool showsModulesPage) {
     const std::string status = "HTTP status " + std::to_string(response.status);
@@ -359,7 +377,7 @@ Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
             return Failure{FailureKind::Conflict, std::move(reason),
                            std::make_shared<const EEAnswer>(std::move(*answered.whole))};
         }
-        return Failure{FailureKind::Refused, std::move(reason)};
+        return Failure{refusalKind(answer), std::move(reason)};
     }
 
     if (!readerError.empty()) {

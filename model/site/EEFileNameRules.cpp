@@ -145,6 +145,19 @@ bool isTemporaryItemsPath(std::string_view path) {
     return contains(path, ".TemporaryItems");
 }
 
+bool isTrashPath(std::string_view path) {
+    if (!path.starts_with("/.Trash")) {
+        return false;
+    }
+    const std::string_view top = path.substr(1, path.find('/', 1) - 1);
+    if (top == ".Trash") {
+        return true;
+    }
+    const std::string_view uid = top.substr(std::string_view(".Trash-").size());
+    return top.starts_with(".Trash-") && !uid.empty() &&
+           uid.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool isReservedPath(std::string_view path) {
     return contains(path, ".DS_Store") || contains(path, "-Spotlight");
 }

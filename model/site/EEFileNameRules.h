@@ -29,6 +29,10 @@ bool isTemporaryItemsPath(std::string_view path);
 // Contains ".DS_Store" or "-Spotlight" anywhere: never created on the site.
 bool isReservedPath(std::string_view path);
 
+// Lies in a file manager's trash on the volume: a folder ".Trash" or ".Trash-<uid>" at
+// the top of the volume (the freedesktop trash of a mounted volume).
+bool isTrashPath(std::string_view path);
+
 // Answers whether the folder being asked about holds a file of the given name.
 using SiblingTest = std::function<bool(std::string_view name)>;
 

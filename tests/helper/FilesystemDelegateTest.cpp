@@ -4,6 +4,7 @@
 #include "model/base/HelperNotifications.h"
 #include "model/module/EEWebInterface.h"
 #include "model/site/EETemplate.h"
+#include "platform/XDGFolders.h"
 
 #include <algorithm>
 #include <functional>
@@ -289,8 +290,7 @@ TEST_F(FilesystemDelegateTest, ATextInvalidInItsEncodingIsKeptAndTheSaveFails) {
     const auto kept = recovered();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].second, "caf\xE9");
-    EXPECT_EQ(recorder_->names(),
-              (std::vector<std::string>{FWKNotificationRequestFailed, FWKNotificationSaveFailed}));
+    EXPECT_EQ(recorder_->names(), (std::vector<std::string>{FWKNotificationSaveFailed}));
     // The notice says why, for the notification the user sees.
     const SiteIdentity told = recorder_->notices().back().userInfo;
     EXPECT_EQ(told.at(kNoticeFailureKey), "refused");
@@ -777,6 +777,29 @@ TEST_F(FilesystemDelegateTest, ATemplateRenamedToAScratchNameForGoodIsRemovedAnd
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].second, text);
     EXPECT_EQ(readAll("/site/about.html~"), text);
+}
+
+// The file manager's trash cannot give a template back: it is deleted on the site, its
+// text kept, and the site manager told so (only for the trash, not for every scratch
+// name).
+TEST_F(FilesystemDelegateTest, ATemplatePutInTheTrashIsDeletedOnTheSiteAndSaidSo) {
+    const std::string text = *siteText(*site_, "site", "about");
+    ASSERT_EQ(fs_->mkdir("/.Trash-1000"), 0);
+    ASSERT_EQ(fs_->mkdir("/.Trash-1000/files"), 0);
+    ASSERT_EQ(fs_->rename("/site/about.html", "/.Trash-1000/files/about.html"), 0);
+    ASSERT_EQ(fs_->rename("/site/contact.php", "/site/contact.php~"), 0);
+    EXPECT_EQ(fs_->carryOutDueRemovals(true), 0u);
+    EXPECT_FALSE(siteTemplate(*site_, "site", "about"));
+    EXPECT_FALSE(siteTemplate(*site_, "site", "contact"));
+    std::vector<RecordedNotice> trashed;
+    for (const RecordedNotice& notice : recorder_->notices()) {
+        if (notice.name == FWKNotificationMovedToTrash) {
+            trashed.push_back(notice);
+        }
+    }
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(trashed[0].userInfo.at(kNoticePathKey), "/site/about.html");
+    EXPECT_EQ(readWholeFile(trashed[0].userInfo.at(kNoticeRecoveredKey)).value_or(""), text);
 }
 
 TEST_F(FilesystemDelegateTest, LinksDoNotExistHere) {

@@ -25,7 +25,7 @@ struct Fault {
     const char* name;
     nlohmann::json control;
     Outcome outcome;
-    const char* notice;          // posted when the save fails
+    const char* failure;         // the kind the save's notice names when it fails
     std::size_t maxAttempts = 1; // update requests one send may make on the wire
 };
 
@@ -59,15 +59,13 @@ nlohmann::json failUpdate(const char* mode, int delayMs = 0, int count = 1) {
 }
 
 const Fault kFaults[] = {
-    {"Http500", failUpdate("500"), Outcome::Failed, FWKNotificationRecieved500},
-    {"Http403", failUpdate("403"), Outcome::Failed, FWKNotificationRecieved403},
+    {"Http500", failUpdate("500"), Outcome::Failed, "server error"},
+    {"Http403", failUpdate("403"), Outcome::Failed, "forbidden"},
     // libcurl opens a fresh connection once when a kept-alive one dies before any of
     // the answer came; whether it did depends on timing. Either way nothing is lost.
-    {"DroppedOnce", failUpdate("drop"), Outcome::Either, FWKNotificationRequestFailed, 2},
-    {"DroppedConnection", failUpdate("drop", 0, 5), Outcome::Failed, FWKNotificationRequestFailed,
-     2},
-    // The client posts nothing for an answer that is no JSON; the helper does.
-    {"InvalidJSON", failUpdate("invalid_json"), Outcome::Failed, FWKNotificationRequestFailed},
+    {"DroppedOnce", failUpdate("drop"), Outcome::Either, "timed out", 2},
+    {"DroppedConnection", failUpdate("drop", 0, 5), Outcome::Failed, "timed out", 2},
+    {"InvalidJSON", failUpdate("invalid_json"), Outcome::Failed, "bad answer"},
     {"SlowAnswer", failUpdate("delay", 1500), Outcome::Saved, nullptr},
     {"LapsedSession", {{"expire_sessions", true}}, Outcome::Saved, nullptr},
     {"LapsedSessionByRedirects",
@@ -132,11 +130,16 @@ TEST_P(SaveFaultTest, NeverLosesTheText) {
     EXPECT_EQ(kept[0].second, text);
     EXPECT_NE(kept[0].first.find("/127.0.0.1/site/about."), std::string::npos) << kept[0].first;
     EXPECT_EQ(kept[0].first.substr(kept[0].first.size() - 5), ".html");
+    // One notice for the failed save, naming what went wrong; none for the site at large.
     const auto names = recorder_->names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), fault.notice), 1)
-        << ::testing::PrintToString(names);
+    for (const char* general :
+         {FWKNotificationRequestFailed, FWKNotificationRecieved403, FWKNotificationRecieved500}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), general), 0)
+            << ::testing::PrintToString(names);
+    }
     for (const RecordedNotice& notice : recorder_->notices()) {
         if (notice.name == FWKNotificationSaveFailed) {
+            EXPECT_EQ(notice.userInfo.at(kNoticeFailureKey), fault.failure);
             EXPECT_EQ(notice.userInfo.at(kNoticePathKey), "/site/about.html");
             EXPECT_EQ(notice.userInfo.at(kNoticeRecoveredKey), kept[0].first);
         }
@@ -172,8 +175,12 @@ TEST_F(SaveTest, ASaveThatTimesOutFailsAndIsKept) {
     const auto kept = recovered();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].second, "late text");
-    const auto names = recorder_->names();
-    EXPECT_NE(std::find(names.begin(), names.end(), FWKNotificationRequestFailed), names.end());
+    bool told = false;
+    for (const RecordedNotice& notice : recorder_->notices()) {
+        told = told || (notice.name == FWKNotificationSaveFailed &&
+                        notice.userInfo.at(kNoticeFailureKey) == "timed out");
+    }
+    EXPECT_TRUE(told) << ::testing::PrintToString(recorder_->names());
 }
 
 // A failed save says so once; the next save of the same file starts afresh.
