@@ -225,6 +225,11 @@ void FWKAppDelegate::didMount(const QString& mountPath) {
     postHelperNotification(FWKNotificationDidMount,
                            {{kNoticeMountPathKey, mountPath.toStdString()}},
                            NoticeDelivery::Immediate);
+    // Only a mounted site's missing default is worth telling.
+    if (expressionEngineFilesystemDelegate_ &&
+        expressionEngineFilesystemDelegate_->ee()->hasNoDefault()) {
+        postHelperNotification(FWKNotificationNoSiteDefault);
+    }
     // For a site manager started after the one that started us.
     VolumeRecord record;
     record.helper = ::getpid();

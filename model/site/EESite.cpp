@@ -111,8 +111,8 @@ bool EESite::applyListAllAnswer(EEAnswerText& answer) {
     for (const auto& folder : folders_) {
         folder->joinSite(link_);
     }
+    noDefault_ = noDefault;
     if (noDefault) {
-        postHelperNotification(FWKNotificationNoSiteDefault);
         EELog("Site has no default set!");
     }
     siteShortName_ = record::optionalText(all, "site_name");

@@ -105,6 +105,9 @@ class EESite {
     // nothing is sent when it already is.
     Done setSiteDefaultToGroupAtPath(std::string_view path);
     const std::optional<std::string>& siteShortName() const { return siteShortName_; }
+    // The site has template groups and no default group ("list_all" named none): told
+    // once the volume is mounted (FWKNotificationNoSiteDefault), never before.
+    bool hasNoDefault() const { return noDefault_; }
 
     // Asks the site for its template groups and takes them, whatever the mode: groups
     // the tree knows keep their objects (and what they show), new ones fetch their
@@ -156,6 +159,7 @@ class EESite {
     std::optional<long long> siteDefaultID_;
     std::optional<std::string> siteShortName_;
     std::optional<std::string> changesToken_;
+    bool noDefault_ = false;
     EEShownNames shownNames_;
     EECacheExpiry expiry_;
 };

@@ -181,6 +181,30 @@ TEST_F(MountTest, ASecondHelperForAMountedVolumeFailsToMount) {
     EXPECT_TRUE(mountedAt(mountPath_)); // the first volume is untouched
 }
 
+// A site without a default template group is told so once it is mounted, and never by
+// a helper whose mount failed.
+TEST_F(MountTest, NoDefaultGroupIsToldOnlyOnceMounted) {
+    nlohmann::json seed = site_->state();
+    seed.erase("default_group");
+    seed.erase("default_group_id");
+    seed.erase("sessions");
+    seed.erase("settings");
+    seed["users"] =
+        nlohmann::json::array({{{"username", kUser}, {"password", kPassword}, {"is_admin", true}}});
+    ASSERT_TRUE(site_->seed(seed).value("success", false));
+    mount();
+    ASSERT_TRUE(waitUntil([this] { return sawNotice(FWKNotificationNoSiteDefault); }));
+    const std::vector<std::string> names = noticeNames();
+    EXPECT_LT(std::find(names.begin(), names.end(), FWKNotificationDidMount) - names.begin(),
+              std::find(names.begin(), names.end(), FWKNotificationNoSiteDefault) - names.begin());
+
+    notices_.clear();
+    HelperProcess& second = startHelper(); // the volume is taken: its mount fails
+    ASSERT_TRUE(second.waitForExit());
+    ASSERT_TRUE(waitUntil([this] { return sawNotice(FWKNotificationMountFailed); }));
+    EXPECT_FALSE(sawNotice(FWKNotificationNoSiteDefault));
+}
+
 TEST_F(MountTest, ProgramsSaveThroughTheMount) {
     mount();
     // In place with O_TRUNC (nano, cp, python 'w'), then an append (>>).

@@ -108,9 +108,10 @@ TEST_P(EESiteDefaultOnLoad, NoticeOnlyForGroupsWithoutDefault) {
     devsite_.seed(seed);
     auto site = EESite::initWithInterfaceAndHostDetails(webInterfaceFactory(), hostDetails(), 0);
     ASSERT_NE(site, nullptr);
+    // Told by the helper once mounted, never while loading.
     const auto names = notices_->names();
-    const auto posted = std::count(names.begin(), names.end(), FWKNotificationNoSiteDefault);
-    EXPECT_EQ(posted, GetParam().posts ? 1 : 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), FWKNotificationNoSiteDefault), 0);
+    EXPECT_EQ(site->hasNoDefault(), GetParam().posts);
     EXPECT_EQ(log_.contains("Site has no default set!"), GetParam().posts);
     if (GetParam().defaultGroup) {
         ASSERT_NE(site->siteDefault(), nullptr);
