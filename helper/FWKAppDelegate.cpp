@@ -183,6 +183,7 @@ void FWKAppDelegate::connectFileSystem() {
     }
     const std::string volumeName = volumeNameFor(*parameters_.adminURL, site->siteShortName());
     operations.recoveredTexts().setVolumeName(volumeName);
+    operations.localFiles().setRoot(FWKLocalFiles::defaultRoot(volumeName));
 
     filesystem_ = std::make_unique<FuseFilesystem>(operations, !site->caching());
     connect(filesystem_.get(), &FuseFilesystem::mountFailed, this, &FWKAppDelegate::mountFailed);

@@ -56,6 +56,9 @@ FWKExpressionEngineFilesystemDelegate::FWKExpressionEngineFilesystemDelegate(
     std::shared_ptr<EESite> ee)
     : ee_(std::move(ee)), removals_(modelClock()), attributes_(*ee_), unsettled_(*ee_),
       renamer_(std::make_unique<FWKRenamer>(*this)) {
+    // At the top of the volume a folder of the store is a local folder only under a
+    // scratch name; any other is a group's, holding that group's local files.
+    buffers_.localFiles().setTopNameRule([](std::string_view name) { return isScratchName(name); });
     // A list reloaded in live mode that did not come is told like any failed request.
     ee_->setBackgroundFailureHandler([](const Failure& failure) { postFailureNotice(failure); });
 }
@@ -252,8 +255,7 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
                                                  std::size_t size, std::uint64_t offset) {
     if (buffers_.has(path)) {
         // Whoever wrote reads back what it wrote, scratch file or item.
-        const Bytes* bytes = buffers_.data(path);
-        return bytes != nullptr ? copyRange(*bytes, buffer, size, offset) : 0;
+        return buffers_.read(path, buffer, size, offset);
     }
     std::shared_ptr<EEFileProtocol> item = resolve(path).item;
     if (!item) {
@@ -278,6 +280,9 @@ long FWKExpressionEngineFilesystemDelegate::read(const std::string& path, char* 
 
 long FWKExpressionEngineFilesystemDelegate::write(const std::string& path, const char* bytes,
                                                   std::size_t size, std::uint64_t offset) {
+    if (buffers_.isLocal(path)) {
+        return buffers_.write(path, bytes, size, offset);
+    }
     if (!buffers_.has(path) || buffers_.data(path) == nullptr) {
         // A new buffer starts from the item's text, so that a write that does not
         // cover it all (an append, a rewrite of one block) keeps the rest.
@@ -397,15 +402,13 @@ int FWKExpressionEngineFilesystemDelegate::release(const std::string& path, bool
 int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
     const ChangeScope change(*this, {path});
     if (isTemporaryItemsPath(path)) {
-        buffers_.addLocalFile(path, {});
-        return 0;
+        return buffers_.addLocalFile(path, {});
     }
     if (isReservedPath(path)) {
         return -kRefused;
     }
     if (staysLocal(path)) {
-        buffers_.addLocalFile(path, {});
-        return 0;
+        return buffers_.addLocalFile(path, {});
     }
     settleUncertainChanges();
     if (removals_.take(path)) {
@@ -436,8 +439,7 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
 int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
     const ChangeScope change(*this, {path});
     if (staysLocal(path)) {
-        buffers_.addFolder(path);
-        return 0;
+        return buffers_.addFolder(path);
     }
     const std::optional<EEPath> eePath = EEPath::EEPathWithPath(path);
     if (!(eePath && eePath->isFolderOnly())) {
@@ -506,8 +508,7 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
         if (!buffers_.localNamesIn(path).empty()) {
             return -ENOTEMPTY;
         }
-        buffers_.removeFolder(path);
-        return 0;
+        return buffers_.removeFolder(path);
     }
     EELog("not removing folder: " + path);
     return -kRefused;

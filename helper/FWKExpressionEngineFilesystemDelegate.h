@@ -87,6 +87,8 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
 
     const std::shared_ptr<EESite>& ee() const { return ee_; }
     RecoveredTexts& recoveredTexts() { return recovered_; }
+    // Where the files that never reach the site are kept (FWKLocalFiles).
+    FWKLocalFiles& localFiles() { return buffers_.localFiles(); }
     // Whether a save to a module that cannot compare in the same step first reads the
     // site's text to make sure it still holds what this volume built on (on unless the
     // helper is told "-checkBeforeSave 0"). A module that can always compares.

@@ -6,6 +6,8 @@
 #include "model/site/EEFolderProtocol.h"
 #include "model/site/EEPath.h"
 
+#include <cstring>
+
 namespace quillet::helper {
 
 int FWKRenamer::rename(const std::string& from, const std::string& to) {
@@ -18,8 +20,7 @@ int FWKRenamer::rename(const std::string& from, const std::string& to) {
         if (!volume_.staysLocal(to)) {
             return -FWKExpressionEngineFilesystemDelegate::kRefused; // never becomes a group
         }
-        volume_.buffers_.moveLocalFolder(from, to);
-        return 0;
+        return volume_.buffers_.moveLocalFolder(from, to);
     }
     // Whatever arrives under the name of an item whose removal waits takes that item
     // back; should the rename fail, the removal waits on.
@@ -97,8 +98,10 @@ int FWKRenamer::parkItem(const Resolved& source, const std::string& from, const 
         return siteFailure(held.failure(), kOperationRename, from,
                            "could not fetch the text of " + from + " to move it to " + to);
     }
+    if (const int kept = volume_.buffers_.addLocalFile(to, text); kept != 0) {
+        return kept; // a full disk: the item stays as it was
+    }
     volume_.buffers_.drop(from);
-    volume_.buffers_.addLocalFile(to, text);
     volume_.removals_.schedule(from, to);
     return 0;
 }
@@ -115,9 +118,15 @@ int FWKRenamer::renameFolder(const Resolved& source, const Resolved& destination
                            "could not rename the group " + from);
     }
     // Open files follow the rename (libfuse renames its paths), so their buffers must,
-    // and so must the removals that wait.
+    // the group's files kept on this computer, and the removals that wait.
     for (const std::string& path : volume_.buffers_.pathsBelow(from)) {
         volume_.buffers_.move(path, to + path.substr(from.size()));
+    }
+    if (!volume_.buffers_.localFiles().filesBelow(from).empty()) {
+        if (const int moved = volume_.buffers_.moveLocalFolder(from, to); moved != 0) {
+            EELog("The files of " + from + " kept on this computer could not follow it to " + to +
+                  ": " + std::strerror(-moved));
+        }
     }
     volume_.removals_.renameFolder(from, to);
     volume_.listings_.forget(from);

@@ -4,21 +4,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace quillet::helper {
 
-bool FWKSaveBuffers::isLocal(const std::string& path) const {
-    if (cache_.hasFolder(path)) {
-        return true;
-    }
-    const auto state = states_.find(path);
-    return state != states_.end() && state->second.local;
+bool FWKSaveBuffers::has(const std::string& path) const {
+    return cache_.hasFile(path) || local_.hasFile(path);
 }
 
-const FWKSaveBuffers::State& FWKSaveBuffers::state(const std::string& path) const {
-    static const State none;
-    const auto found = states_.find(path);
-    return found != states_.end() ? found->second : none;
+bool FWKSaveBuffers::isLocal(const std::string& path) const {
+    return local_.hasFolder(path) || local_.hasFile(path);
+}
+
+FWKSaveBuffers::State FWKSaveBuffers::state(const std::string& path) const {
+    if (const auto found = states_.find(path); found != states_.end()) {
+        return found->second;
+    }
+    State state;
+    if (const std::optional<FWKLocalFiles::Attributes> local = local_.attributes(path)) {
+        state.local = true;
+        state.modified = local->modified;
+    }
+    return state;
 }
 
 FWKSaveBuffers::State& FWKSaveBuffers::stamp(const std::string& path) {
@@ -29,31 +36,32 @@ FWKSaveBuffers::State& FWKSaveBuffers::stamp(const std::string& path) {
 }
 
 bool FWKSaveBuffers::start(const std::string& path, const Bytes& bytes) {
-    const bool local = isLocal(path);
+    if (local_.hasFile(path)) {
+        cache_.removeFile(path);
+        return local_.create(path, bytes) == 0;
+    }
     cache_.removeFile(path);
     if (!cache_.writeDataToFileAtPath(bytes, 0, path)) {
         drop(path);
         return false;
     }
     states_[path] = State{};
-    stamp(path).local = local;
+    stamp(path);
     return true;
 }
 
-void FWKSaveBuffers::addLocalFile(const std::string& path, const Bytes& bytes) {
+int FWKSaveBuffers::addLocalFile(const std::string& path, const Bytes& bytes) {
     cache_.removeFile(path);
-    if (bytes.empty()) {
-        cache_.addFile(path);
-    } else {
-        cache_.writeDataToFileAtPath(bytes, 0, path);
-    }
-    states_[path] = State{};
-    stamp(path).local = true;
+    states_.erase(path);
+    return local_.create(path, bytes);
 }
 
 void FWKSaveBuffers::drop(const std::string& path) {
     cache_.removeFile(path);
     states_.erase(path);
+    if (local_.hasFile(path)) {
+        local_.removeFile(path);
+    }
 }
 
 void FWKSaveBuffers::move(const std::string& from, const std::string& to) {
@@ -61,32 +69,65 @@ void FWKSaveBuffers::move(const std::string& from, const std::string& to) {
         return;
     }
     const TextEncoding encoding = cache_.encodingForPath(from);
-    cache_.removeFile(to);
-    if (const Bytes* bytes = cache_.dataForFileAtPath(from)) {
-        cache_.writeDataToFileAtPath(*bytes, 0, to);
+    if (local_.hasFile(from)) {
+        cache_.removeFile(from);
+        cache_.removeFile(to);
+        local_.move(from, to);
     } else {
-        cache_.addFile(to);
+        cache_.removeFile(to);
+        if (const Bytes* bytes = cache_.dataForFileAtPath(from)) {
+            cache_.writeDataToFileAtPath(*bytes, 0, to);
+        } else {
+            cache_.addFile(to);
+        }
+        const State state = states_[from];
+        cache_.removeFile(from);
+        states_.erase(from);
+        states_[to] = state;
     }
     if (encoding != kTextEncodingUTF8) {
         cache_.setEncodingForPath(encoding, to);
     }
-    const State state = states_[from];
-    drop(from);
-    states_[to] = state;
 }
 
 Bytes FWKSaveBuffers::bytes(const std::string& path) const {
-    const Bytes* held = cache_.dataForFileAtPath(path);
-    return held != nullptr ? *held : Bytes();
+    if (const Bytes* held = cache_.dataForFileAtPath(path)) {
+        return *held;
+    }
+    return local_.hasFile(path) ? local_.bytes(path).value_or(Bytes()) : Bytes();
 }
 
 std::size_t FWKSaveBuffers::size(const std::string& path) const {
-    const Bytes* held = cache_.dataForFileAtPath(path);
-    return held != nullptr ? held->size() : 0;
+    if (const Bytes* held = cache_.dataForFileAtPath(path)) {
+        return held->size();
+    }
+    if (const std::optional<FWKLocalFiles::Attributes> local = local_.attributes(path)) {
+        return local->size;
+    }
+    return 0;
+}
+
+long FWKSaveBuffers::read(const std::string& path, char* buffer, std::size_t size,
+                          std::uint64_t offset) const {
+    if (const Bytes* held = cache_.dataForFileAtPath(path)) {
+        if (offset >= held->size()) {
+            return 0;
+        }
+        const std::size_t count = std::min<std::uint64_t>(size, held->size() - offset);
+        std::memcpy(buffer, held->data() + offset, count);
+        return static_cast<long>(count);
+    }
+    if (local_.hasFile(path)) {
+        return local_.read(path, buffer, size, offset);
+    }
+    return 0; // a buffer that holds nothing yet
 }
 
 long FWKSaveBuffers::write(const std::string& path, const char* bytes, std::size_t size,
                            std::uint64_t offset) {
+    if (local_.hasFile(path)) {
+        return local_.write(path, bytes, size, offset);
+    }
     if (!cache_.writeDataToFileAtPath(Bytes(bytes, bytes + size), offset, path)) {
         return -EFBIG;
     }
@@ -97,6 +138,9 @@ long FWKSaveBuffers::write(const std::string& path, const char* bytes, std::size
 }
 
 int FWKSaveBuffers::truncate(const std::string& path, std::uint64_t size) {
+    if (local_.hasFile(path)) {
+        return local_.truncate(path, size);
+    }
     if (size == 0) {
         // Starting over forgets the recorded encoding, as a new buffer does.
         const State kept = state(path);
@@ -129,9 +173,8 @@ bool FWKSaveBuffers::changedSince(const std::string& path, std::uint64_t changes
 }
 
 bool FWKSaveBuffers::anyUnsent() const {
-    return std::any_of(states_.begin(), states_.end(), [](const auto& entry) {
-        return entry.second.unsent && !entry.second.local;
-    });
+    return std::any_of(states_.begin(), states_.end(),
+                       [](const auto& entry) { return entry.second.unsent; });
 }
 
 void FWKSaveBuffers::markSent(const std::string& path, std::uint64_t changes) {
@@ -147,41 +190,8 @@ void FWKSaveBuffers::recordEncoding(const std::string& path, std::string_view at
     cache_.setEncodingForPath(attribute, path);
 }
 
-std::vector<std::string> FWKSaveBuffers::localNamesIn(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& [path, present] : cache_.folders()) {
-        if (parentOfVolumePath(path) == folder) {
-            names.push_back(lastComponentOfVolumePath(path));
-        }
-    }
-    for (const auto& [path, state] : states_) {
-        if (state.local && parentOfVolumePath(path) == folder) {
-            names.push_back(lastComponentOfVolumePath(path));
-        }
-    }
-    return names;
-}
-
-void FWKSaveBuffers::moveLocalFolder(const std::string& from, const std::string& to) {
-    std::vector<std::string> folders;
-    for (const auto& [path, present] : cache_.folders()) {
-        if (path == from || isBelowVolumePath(path, from)) {
-            folders.push_back(path);
-        }
-    }
-    for (const std::string& path : folders) {
-        cache_.removeFolder(path);
-        cache_.addFolder(to + path.substr(from.size()));
-    }
-    std::vector<std::string> files;
-    for (const auto& [path, state] : states_) {
-        if (state.local && isBelowVolumePath(path, from)) {
-            files.push_back(path);
-        }
-    }
-    for (const std::string& path : files) {
-        move(path, to + path.substr(from.size()));
-    }
+int FWKSaveBuffers::moveLocalFolder(const std::string& from, const std::string& to) {
+    return local_.move(from, to);
 }
 
 std::vector<std::string> FWKSaveBuffers::pathsBelow(const std::string& folder) const {

@@ -429,10 +429,10 @@ TEST_F(FilesystemDelegateTest, MovesBetweenKindsOfFolderAreNotSupported) {
 }
 
 TEST_F(FilesystemDelegateTest, OnlyGroupsCanBeRenamed) {
-    EXPECT_EQ(fs_->rename("/styles", "/css"), 0);
-    EXPECT_TRUE(siteHasGroup(*site_, "css"));
+    EXPECT_EQ(fs_->rename("/styles", "/theme"), 0);
+    EXPECT_TRUE(siteHasGroup(*site_, "theme"));
     EXPECT_FALSE(siteHasGroup(*site_, "styles"));
-    EXPECT_TRUE(contains(*fs_->readdir("/css"), "main.css"));
+    EXPECT_TRUE(contains(*fs_->readdir("/theme"), "main.css"));
     EXPECT_EQ(fs_->rename("/Snippets ", "/Bits"), -FWKExpressionEngineFilesystemDelegate::kRefused);
     EXPECT_EQ(fs_->rename("/Global Variables ", "/Vars"),
               -FWKExpressionEngineFilesystemDelegate::kRefused);

@@ -176,6 +176,7 @@ class DelegateFixture : public ::testing::Test {
         fs_->recoveredTexts().setRoot(recovery_.path());
         fs_->recoveredTexts().setFallbackRoots({fallback_.path()});
         fs_->recoveredTexts().setVolumeName("127.0.0.1");
+        fs_->localFiles().setRoot(local_.path() + "/127.0.0.1");
         fs_->setInvalidator([this](const std::string& path, FWKKernelCache what) {
             invalidated_.emplace_back(path, what);
         });
@@ -227,6 +228,7 @@ class DelegateFixture : public ::testing::Test {
     std::shared_ptr<NoticeRecorder> recorder_;
     TemporaryFolder recovery_{"quillet-recovered-"};
     TemporaryFolder fallback_{"quillet-fallback-"};
+    TemporaryFolder local_{"quillet-local-"};
     std::unique_ptr<FWKExpressionEngineFilesystemDelegate> fs_;
     std::vector<std::pair<std::string, FWKKernelCache>> invalidated_;
 };

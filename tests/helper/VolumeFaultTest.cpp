@@ -134,10 +134,12 @@ TEST_F(TruncationTest, AHugeTruncationOrAFarWriteIsTooBig) {
     EXPECT_EQ(fs_->flush("/site/about.html", true), 0);
     EXPECT_EQ(fs_->release("/site/about.html", true), 0);
     EXPECT_EQ(siteText(*site_, "site", "about")->size(), 3u);
-    // A file of the temporary-items area has the same bound.
+    // A file of the temporary-items area is kept on disk, with a disk's bounds only.
     ASSERT_EQ(fs_->create("/.TemporaryItems/big"), 0);
-    EXPECT_EQ(fs_->write("/.TemporaryItems/big", "x", 1, TemporaryItemsCache::kLargestFile),
-              -EFBIG);
+    EXPECT_EQ(fs_->write("/.TemporaryItems/big", "x", 1, TemporaryItemsCache::kLargestFile), 1);
+    FWKItemAttributes attributes;
+    ASSERT_EQ(fs_->getattr("/.TemporaryItems/big", attributes), 0);
+    EXPECT_EQ(attributes.size, TemporaryItemsCache::kLargestFile + 1);
 }
 
 using RenameOpenFileTest = DelegateFixture;
