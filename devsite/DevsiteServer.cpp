@@ -693,7 +693,9 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         DevsiteSession& session = sessions_.at(sessionID);
         std::string outcome;
         if (call.method == "POST" && !session.xids.consume(call.xid)) {
-            answer = json{{"success", false}, {"error", "The form you submitted has expired."}};
+            answer = json{{"success", false},
+                          {"error", "The form you submitted has expired."},
+                          {kProblemKey, kProblemNotAllowed}};
             outcome = "stale_xid";
         } else {
             // A colleague's change that lands just before this command is carried out.
@@ -731,7 +733,9 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
                                      std::string& outcome) {
     json answer;
     if (!call.dataReadable) {
-        answer = json{{"success", false}, {"error", "The request data could not be read."}};
+        answer = json{{"success", false},
+                      {"error", "The request data could not be read."},
+                      {kProblemKey, kProblemInvalid}};
     } else if (call.command == "status") {
         const DevsiteUser* user = site_.user(sessions_.at(sessionID).username);
         bool isAdmin = steering_.isAdmin.value_or(user && user->isAdmin);
@@ -768,7 +772,9 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
     } else if (auto result = site_.runCommand(call.command, call.data)) {
         answer = std::move(*result);
     } else {
-        answer = json{{"success", false}, {"error", "Unknown command: " + call.command}};
+        answer = json{{"success", false},
+                      {"error", "Unknown command: " + call.command},
+                      {kProblemKey, kProblemInvalid}};
     }
     bool success = answer.value("success", false);
     outcome = success ? "ok" : "refused: " + answer.value("error", std::string());

@@ -27,6 +27,11 @@ bool validName(const std::string& name, std::size_t maxLength) {
     });
 }
 
+// The names ExpressionEngine keeps for its own URLs, refused for groups and templates.
+bool reservedName(const std::string& name) {
+    return name == "act" || name == "css" || name == "js";
+}
+
 constexpr std::size_t kMaxTemplateName = 50;
 constexpr std::size_t kMaxGroupName = 50;
 
@@ -44,8 +49,9 @@ long long now() {
     return static_cast<long long>(std::time(nullptr));
 }
 
-json failure(const std::string& error) {
-    return json{{"success", false}, {"error", error}};
+// A refusal: its kind (kProblemKey) and its message.
+json failure(const char* problem, const std::string& error) {
+    return json{{"success", false}, {"error", error}, {kProblemKey, problem}};
 }
 
 json succeeded() {
@@ -580,7 +586,7 @@ std::optional<json> DevsiteSite::runCommand(const std::string& command, const js
     }
     // ExpressionEngine 1 has no snippets; its module has no snippet commands.
     if (eeVersion_ == 1 && command.find("snippet") != std::string::npos) {
-        return failure("Snippets are not available in ExpressionEngine 1.");
+        return failure(kProblemInvalid, "Snippets are not available in ExpressionEngine 1.");
     }
     return handler->second(*this, data);
 }
@@ -623,7 +629,7 @@ json DevsiteSite::listGroups() const {
 json DevsiteSite::listTemplatesForGroup(const json& data) {
     const DevsiteGroup* group = findGroup(data, "group_id");
     if (!group) {
-        return failure("The template group does not exist.");
+        return failure(kProblemNotFound, "The template group does not exist.");
     }
     // PHP's json_encode writes an empty associative array as [].
     json templates = group->templateIDs.empty() ? json::array() : json::object();
@@ -638,7 +644,7 @@ json DevsiteSite::listTemplatesForGroup(const json& data) {
 json DevsiteSite::readTemplateData(const json& data) {
     const DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     json answer = succeeded();
     answer["template"] = templateRecord(*tmpl);
@@ -659,8 +665,9 @@ std::optional<json> DevsiteSite::refusedSave(const json& data, const std::string
                        std::string::npos;
         });
     if (!wellFormed) {
-        return failure(std::string("\"") + kExpectedTextKey + "\" must be a list of 1 to " +
-                       std::to_string(kMostExpectedTexts) + " SHA-256 digests.");
+        return failure(kProblemInvalid,
+                       std::string("\"") + kExpectedTextKey + "\" must be a list of 1 to " +
+                           std::to_string(kMostExpectedTexts) + " SHA-256 digests.");
     }
     const std::string digest = hexDigest(sha256(stored));
     for (const json& one : expected) {
@@ -668,8 +675,11 @@ std::optional<json> DevsiteSite::refusedSave(const json& data, const std::string
             return std::nullopt;
         }
     }
-    json answer = failure(std::string("The ") + recordKey +
-                          " was changed on the site since it was loaded; nothing was saved.");
+    // Not a refusal of a kind: a conflict carries kConflictKey and the site's record.
+    json answer = {
+        {"success", false},
+        {"error", std::string("The ") + recordKey +
+                      " was changed on the site since it was loaded; nothing was saved."}};
     answer[kConflictKey] = true;
     answer[recordKey] = std::move(record);
     return answer;
@@ -678,7 +688,7 @@ std::optional<json> DevsiteSite::refusedSave(const json& data, const std::string
 json DevsiteSite::updateTemplate(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     if (std::optional<json> refused =
             refusedSave(data, tmpl->data, "template", templateRecord(*tmpl))) {
@@ -694,18 +704,21 @@ json DevsiteSite::updateTemplate(const json& data) {
 json DevsiteSite::createTemplate(const json& data) {
     DevsiteGroup* group = findGroup(data, "group_id");
     if (!group) {
-        return failure("The template group does not exist.");
+        return failure(kProblemNotFound, "The template group does not exist.");
     }
     std::string name = text(data, "name").value_or("");
     std::string type = text(data, "type").value_or("webpage");
     if (!validName(name, kMaxTemplateName)) {
-        return failure("The template name contains illegal characters.");
+        return failure(kProblemInvalid, "The template name contains illegal characters.");
+    }
+    if (reservedName(name)) {
+        return failure(kProblemInvalid, "This name is reserved by ExpressionEngine.");
     }
     if (!knownType(type)) {
-        return failure("Unknown template type: " + type);
+        return failure(kProblemInvalid, "Unknown template type: " + type);
     }
     if (groupHasTemplateNamed(*group, name, 0)) {
-        return failure("A template with that name already exists in this group.");
+        return failure(kProblemInvalid, "A template with that name already exists in this group.");
     }
     DevsiteTemplate tmpl;
     tmpl.id = nextTemplateID_++;
@@ -724,18 +737,21 @@ json DevsiteSite::createTemplate(const json& data) {
 json DevsiteSite::renameTemplate(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     std::string name = text(data, "name").value_or("");
     std::string type = text(data, "type").value_or(tmpl->type);
     if (!validName(name, kMaxTemplateName)) {
-        return failure("The template name contains illegal characters.");
+        return failure(kProblemInvalid, "The template name contains illegal characters.");
+    }
+    if (reservedName(name)) {
+        return failure(kProblemInvalid, "This name is reserved by ExpressionEngine.");
     }
     if (!knownType(type)) {
-        return failure("Unknown template type: " + type);
+        return failure(kProblemInvalid, "Unknown template type: " + type);
     }
     if (groupHasTemplateNamed(groups_.at(tmpl->groupID), name, tmpl->id)) {
-        return failure("A template with that name already exists in this group.");
+        return failure(kProblemInvalid, "A template with that name already exists in this group.");
     }
     tmpl->name = name;
     tmpl->type = type;
@@ -747,13 +763,29 @@ json DevsiteSite::moveTemplate(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     DevsiteGroup* destination = findGroup(data, "group_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     if (!destination) {
-        return failure("The template group does not exist.");
+        return failure(kProblemNotFound, "The template group does not exist.");
     }
-    // A template of the same name in the destination is not a refusal: the client
-    // moves first and then deletes the template it displaced.
+    // As the add-on: two templates of one name in a group would share one file, so the
+    // move replaces the destination's template of that name only when it names it.
+    DevsiteTemplate* replaced =
+        has(data, kReplacesKey) ? findTemplate(data, kReplacesKey) : nullptr;
+    if (has(data, kReplacesKey) &&
+        (!replaced || replaced->id == tmpl->id || replaced->groupID != destination->id ||
+         replaced->name != tmpl->name)) {
+        return failure(kProblemInvalid,
+                       "The template to replace is not the destination's template of that name.");
+    }
+    if (!replaced && groupHasTemplateNamed(*destination, tmpl->name, tmpl->id)) {
+        return failure(kProblemInvalid, "The template group \"" + destination->name +
+                                            "\" already has a template of that name.");
+    }
+    if (replaced) {
+        destination->templateIDs.erase(replaced->id);
+        templates_.erase(replaced->id);
+    }
     groups_.at(tmpl->groupID).templateIDs.erase(tmpl->id);
     destination->templateIDs.insert(tmpl->id);
     tmpl->groupID = destination->id;
@@ -764,7 +796,7 @@ json DevsiteSite::moveTemplate(const json& data) {
 json DevsiteSite::deleteTemplate(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     groups_.at(tmpl->groupID).templateIDs.erase(tmpl->id);
     templates_.erase(tmpl->id);
@@ -774,7 +806,7 @@ json DevsiteSite::deleteTemplate(const json& data) {
 json DevsiteSite::setPHP(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     std::string value = text(data, "val").value_or("");
     if (value == "off") {
@@ -783,7 +815,7 @@ json DevsiteSite::setPHP(const json& data) {
         tmpl->allowPHP = true;
         tmpl->phpParseOutput = value == "output";
     } else {
-        return failure("The PHP setting must be off, input or output.");
+        return failure(kProblemInvalid, "The PHP setting must be off, input or output.");
     }
     touch(*tmpl);
     return succeeded();
@@ -792,14 +824,14 @@ json DevsiteSite::setPHP(const json& data) {
 json DevsiteSite::setCaching(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     if (!has(data, "val")) {
-        return failure("No caching value was given.");
+        return failure(kProblemInvalid, "No caching value was given.");
     }
     long long value = integerValue(data, "val");
     if (value < 0) {
-        return failure("The cache refresh interval cannot be negative.");
+        return failure(kProblemInvalid, "The cache refresh interval cannot be negative.");
     }
     if (value == 0) {
         tmpl->shouldCache = false;
@@ -814,14 +846,14 @@ json DevsiteSite::setCaching(const json& data) {
 json DevsiteSite::setHits(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     if (!has(data, "val")) {
-        return failure("No hit count was given.");
+        return failure(kProblemInvalid, "No hit count was given.");
     }
     long long value = integerValue(data, "val");
     if (value < 0) {
-        return failure("The hit count cannot be negative.");
+        return failure(kProblemInvalid, "The hit count cannot be negative.");
     }
     tmpl->hits = value;
     touch(*tmpl);
@@ -831,11 +863,11 @@ json DevsiteSite::setHits(const json& data) {
 json DevsiteSite::setType(const json& data) {
     DevsiteTemplate* tmpl = findTemplate(data, "template_id");
     if (!tmpl) {
-        return failure("The template does not exist.");
+        return failure(kProblemNotFound, "The template does not exist.");
     }
     std::string type = text(data, "type").value_or("");
     if (!knownType(type)) {
-        return failure("Unknown template type: " + type);
+        return failure(kProblemInvalid, "Unknown template type: " + type);
     }
     tmpl->type = type;
     touch(*tmpl);
@@ -844,11 +876,11 @@ json DevsiteSite::setType(const json& data) {
 
 json DevsiteSite::setSiteDefault(const json& data) {
     if (!has(data, "group_id")) {
-        return failure("No template group was given.");
+        return failure(kProblemInvalid, "No template group was given.");
     }
     const DevsiteGroup* group = findGroup(data, "group_id");
     if (!group) {
-        return failure("The template group does not exist.");
+        return failure(kProblemNotFound, "The template group does not exist.");
     }
     defaultGroup_ = group->id;
     return succeeded();
@@ -857,11 +889,14 @@ json DevsiteSite::setSiteDefault(const json& data) {
 json DevsiteSite::createGroup(const json& data) {
     std::string name = text(data, "group_name").value_or("");
     if (!validName(name, kMaxGroupName)) {
-        return failure("The template group name contains illegal characters.");
+        return failure(kProblemInvalid, "The template group name contains illegal characters.");
+    }
+    if (reservedName(name)) {
+        return failure(kProblemInvalid, "This name is reserved by ExpressionEngine.");
     }
     for (const auto& [id, group] : groups_) {
         if (group.name == name) {
-            return failure("A template group with that name already exists.");
+            return failure(kProblemInvalid, "A template group with that name already exists.");
         }
     }
     DevsiteGroup group;
@@ -877,15 +912,18 @@ json DevsiteSite::createGroup(const json& data) {
 json DevsiteSite::renameGroup(const json& data) {
     DevsiteGroup* group = findGroup(data, "group_id");
     if (!group) {
-        return failure("The template group does not exist.");
+        return failure(kProblemNotFound, "The template group does not exist.");
     }
     std::string name = text(data, "new_name").value_or("");
     if (!validName(name, kMaxGroupName)) {
-        return failure("The template group name contains illegal characters.");
+        return failure(kProblemInvalid, "The template group name contains illegal characters.");
+    }
+    if (reservedName(name)) {
+        return failure(kProblemInvalid, "This name is reserved by ExpressionEngine.");
     }
     for (const auto& [id, other] : groups_) {
         if (id != group->id && other.name == name) {
-            return failure("A template group with that name already exists.");
+            return failure(kProblemInvalid, "A template group with that name already exists.");
         }
     }
     group->name = name;
@@ -895,10 +933,10 @@ json DevsiteSite::renameGroup(const json& data) {
 json DevsiteSite::deleteGroup(const json& data) {
     DevsiteGroup* group = findGroup(data, "group_id");
     if (!group) {
-        return failure("The template group does not exist.");
+        return failure(kProblemNotFound, "The template group does not exist.");
     }
     if (defaultGroup_ == group->id) {
-        return failure("The site's default template group cannot be deleted.");
+        return failure(kProblemNotAllowed, "The site's default template group cannot be deleted.");
     }
     for (long long id : group->templateIDs) {
         templates_.erase(id);
@@ -922,11 +960,13 @@ json DevsiteSite::createItem(std::map<long long, DevsiteItem>& items, long long&
                              const ItemKind& kind, const json& data) {
     std::string name = text(data, "name").value_or("");
     if (!validName(name, kind.maxName)) {
-        return failure(std::string("The ") + kind.label + " name contains illegal characters.");
+        return failure(kProblemInvalid,
+                       std::string("The ") + kind.label + " name contains illegal characters.");
     }
     for (const auto& [id, item] : items) {
         if (item.name == name) {
-            return failure(std::string("A ") + kind.label + " with that name already exists.");
+            return failure(kProblemInvalid,
+                           std::string("A ") + kind.label + " with that name already exists.");
         }
     }
     DevsiteItem item;
@@ -943,15 +983,17 @@ json DevsiteSite::renameItem(std::map<long long, DevsiteItem>& items, const Item
     auto id = idValue(data, kind.idKey);
     auto found = id ? items.find(*id) : items.end();
     if (found == items.end()) {
-        return failure(std::string("The ") + kind.label + " does not exist.");
+        return failure(kProblemNotFound, std::string("The ") + kind.label + " does not exist.");
     }
     std::string name = text(data, "name").value_or("");
     if (!validName(name, kind.maxName)) {
-        return failure(std::string("The ") + kind.label + " name contains illegal characters.");
+        return failure(kProblemInvalid,
+                       std::string("The ") + kind.label + " name contains illegal characters.");
     }
     for (const auto& [otherID, item] : items) {
         if (otherID != *id && item.name == name) {
-            return failure(std::string("A ") + kind.label + " with that name already exists.");
+            return failure(kProblemInvalid,
+                           std::string("A ") + kind.label + " with that name already exists.");
         }
     }
     found->second.name = name;
@@ -962,7 +1004,7 @@ json DevsiteSite::deleteItem(std::map<long long, DevsiteItem>& items, const Item
                              const json& data) {
     auto id = idValue(data, kind.idKey);
     if (!id || items.erase(*id) == 0) {
-        return failure(std::string("The ") + kind.label + " does not exist.");
+        return failure(kProblemNotFound, std::string("The ") + kind.label + " does not exist.");
     }
     return succeeded();
 }
@@ -972,7 +1014,7 @@ json DevsiteSite::updateItem(std::map<long long, DevsiteItem>& items, const Item
     auto id = idValue(data, kind.idKey);
     auto found = id ? items.find(*id) : items.end();
     if (found == items.end()) {
-        return failure(std::string("The ") + kind.label + " does not exist.");
+        return failure(kProblemNotFound, std::string("The ") + kind.label + " does not exist.");
     }
     if (std::optional<json> refused =
             refusedSave(data, found->second.data, kind.record, itemRecord(found->second))) {
@@ -989,7 +1031,7 @@ json DevsiteSite::readItem(std::map<long long, DevsiteItem>& items, const ItemKi
     auto id = idValue(data, kind.idKey);
     auto found = id ? items.find(*id) : items.end();
     if (found == items.end()) {
-        return failure(std::string("The ") + kind.label + " does not exist.");
+        return failure(kProblemNotFound, std::string("The ") + kind.label + " does not exist.");
     }
     json answer = succeeded();
     answer[kind.record] = itemRecord(found->second);

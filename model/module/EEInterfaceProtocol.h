@@ -126,6 +126,10 @@ inline constexpr const char* kProblemTooLarge = "too_large";
 // kProblemInvalid; the client then starts again from "list_all".
 inline constexpr const char* kChangesTokenKey = "token";
 
+// "move_template": the id of the template of the same name in the destination that the
+// move replaces (see moveTemplateToGroup).
+inline constexpr const char* kReplacesKey = "replaces";
+
 // What a save built on: the digests of kExpectedTextKey. None: the save replaces whatever
 // the site holds.
 using TextExpectation = std::optional<std::vector<std::string>>;
@@ -174,7 +178,12 @@ class EEInterfaceProtocol {
     virtual Done removeTemplate(ItemID templateID) = 0;
     virtual Done setNameAndTypeForTemplate(const std::string& name, const std::string& type,
                                            ItemID templateID) = 0;
-    virtual Done moveTemplateToGroup(ItemID templateID, long long groupID) = 0;
+    // A group holds one template of a name: the site refuses (kProblemInvalid) to move
+    // one into a group that holds another of its name, unless the move names that one
+    // (`replacing`, sent as kReplacesKey): then it is deleted and the other moved in one
+    // step, as rename(2) replaces its target.
+    virtual Done moveTemplateToGroup(ItemID templateID, long long groupID,
+                                     ItemID replacing = std::nullopt) = 0;
     virtual Outcome<Bytes> dataForTemplate(ItemID templateID) = 0;
     // Yields the answer's "template" record. With `expected`, the site saves only over a
     // text of those digests: otherwise it answers a Conflict whose siteRecord is the

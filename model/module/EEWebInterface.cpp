@@ -144,9 +144,12 @@ Done EEWebInterface::setNameAndTypeForTemplate(const std::string& name, const st
     return succeeded(EERenameTemplateRequest, data);
 }
 
-Done EEWebInterface::moveTemplateToGroup(ItemID templateID, long long groupID) {
+Done EEWebInterface::moveTemplateToGroup(ItemID templateID, long long groupID, ItemID replacing) {
     EERequestData data = idData("template_id", templateID);
     data["group_id"] = groupID;
+    if (replacing) {
+        data[kReplacesKey] = *replacing;
+    }
     return succeeded(EEMoveTemplateRequest, data);
 }
 

@@ -54,7 +54,8 @@ class EEWebInterface : public EEInterfaceProtocol {
     Done removeTemplate(ItemID templateID) override;
     Done setNameAndTypeForTemplate(const std::string& name, const std::string& type,
                                    ItemID templateID) override;
-    Done moveTemplateToGroup(ItemID templateID, long long groupID) override;
+    Done moveTemplateToGroup(ItemID templateID, long long groupID,
+                             ItemID replacing = std::nullopt) override;
     Outcome<Bytes> dataForTemplate(ItemID templateID) override;
     Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes, ItemID templateID,
                                                const TextExpectation& expected = {}) override;

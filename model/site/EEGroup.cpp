@@ -231,17 +231,20 @@ Done EEGroup::moveFileToFolder(const std::shared_ptr<EEFileProtocol>& file,
         return notConnectedFailure();
     }
     // Looked up before the move, while the destination still shows only its own files.
+    // The site deletes the template the move replaces in the same step (two of one name
+    // would share one file); a move within one group finds the template itself.
     std::shared_ptr<EETemplate> displaced =
         destination->templateAtEEPath(EEPath(destination->name(), tmpl->nameWithExtension()));
-    if (Done moved = client->moveTemplateToGroup(tmpl->eeID(), destination->eeID()); !moved) {
+    if (displaced == tmpl) {
+        displaced.reset();
+    }
+    if (Done moved = client->moveTemplateToGroup(tmpl->eeID(), destination->eeID(),
+                                                 displaced ? displaced->eeID() : std::nullopt);
+        !moved) {
         return moved;
     }
-    // A move within one group finds the template itself; it must not be deleted. The
-    // site replaced it already: a failure to delete it is the site's to tell.
-    if (displaced && displaced != tmpl) {
-        if (Done removed = destination->removeFile(displaced); !removed) {
-            reportBackgroundFailure(removed.failure());
-        }
+    if (displaced) {
+        destination->dropTemplate(displaced.get());
     }
     if (siteIsCaching()) {
         if (destination.get() != this) {

@@ -314,14 +314,26 @@ TEST_F(DevsiteModuleTest, ContentCommandsChangeTheSite) {
     EXPECT_EQ(t.at("allow_php"), "n");
     EXPECT_EQ(t.at("php_parse_output"), "n");
 
-    // A move onto a template of the same name is accepted: the client deletes the
-    // template it displaced afterwards.
+    // A move onto a template of the same name (on a real site the two would share one
+    // file) is refused and moves nothing, unless it names the template it replaces: then
+    // that one is deleted in the same step. Naming another is refused too.
     const long long siteIndex = templateID("site", "index");
     ok("rename_template", {{"template_id", id}, {"name", "index"}, {"type", "webpage"}});
     const long long siteGroup = findTemplate(site_.state(), "site", "index").at("group_id");
-    ok("move_template", {{"template_id", id}, {"group_id", siteGroup}});
-    ok("delete_template", {{"template_id", siteIndex}});
+    for (const json& move : {json{{"template_id", id}, {"group_id", siteGroup}},
+                             json{{"template_id", id}, {"group_id", siteGroup}, {"replaces", id}},
+                             json{{"template_id", id},
+                                  {"group_id", siteGroup},
+                                  {"replaces", templateID("site", "robots")}}}) {
+        const json refused = browser_.postJSON("move_template", move);
+        EXPECT_EQ(refused.value("success", true), false) << move.dump() << refused.dump();
+        EXPECT_EQ(refused.value("problem", ""), "invalid") << refused.dump();
+        EXPECT_EQ(templateID("journal", "index"), id);
+        EXPECT_EQ(templateID("site", "index"), siteIndex);
+    }
+    ok("move_template", {{"template_id", id}, {"group_id", siteGroup}, {"replaces", siteIndex}});
     EXPECT_EQ(templateID("site", "index"), id);
+    EXPECT_TRUE(findTemplate(site_.state(), "journal", "index").is_null());
 
     json snippet = browser_.postJSON("create_snippet", {{"name", "nav.html"}});
     ASSERT_EQ(snippet.value("success", false), true);

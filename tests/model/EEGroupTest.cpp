@@ -140,8 +140,9 @@ TEST_F(EEGroupTest, MoveDeletesTheTemplateItDisplaces) {
     auto moved = file("/news/about.html");
     auto displaced = file("/site/about.html");
     ASSERT_TRUE(group("news")->moveFileToFolder(moved, group("site")));
-    EXPECT_THAT(commands(), ElementsAre("move_template", "delete_template"));
-    EXPECT_EQ(devsite_.commandLog().back().at("data").at("template_id"), *displaced->eeID());
+    // One step on the site: the move names the template it replaces.
+    EXPECT_THAT(commands(), ElementsAre("move_template"));
+    EXPECT_EQ(devsite_.commandLog().back().at("data").at("replaces"), *displaced->eeID());
     EXPECT_THAT(group("site")->fileNames(), ElementsAre("index.php", "robots", "about.html"));
     EXPECT_EQ(file("/site/about.html"), moved);
     EXPECT_EQ(text(moved->data()), "About the news");
@@ -341,7 +342,7 @@ TEST_F(EEGroupTest, LiveChangesReloadInsteadOfEditing) {
 
     // After a move both groups reload on their next access.
     ASSERT_TRUE(news->moveFileToFolder(file("/news/index.php"), site));
-    EXPECT_THAT(takeCommands(), ElementsAre("move_template", "delete_template"));
+    EXPECT_THAT(takeCommands(), ElementsAre("move_template"));
     EXPECT_THAT(site->fileNames(),
                 UnorderedElementsAre("about.html", "robots", "fresh.php", "index.php"));
     EXPECT_THAT(news->fileNames(), ElementsAre("news.rss", "site.css", "about.html"));

@@ -423,7 +423,8 @@ TEST_F(EEWebInterfaceTest, ARefusedCommandIsAFailureOfItsKind) {
     LogCapture logs;
     const Done removed = client->removeTemplate(987654);
     ASSERT_FALSE(removed);
-    EXPECT_EQ(removed.failure().kind, FailureKind::Refused);
+    // The site names the refusal's kind (kProblemKey).
+    EXPECT_EQ(removed.failure().kind, FailureKind::NotFound);
     EXPECT_TRUE(notices_->names().empty());
     EXPECT_TRUE(logs.containsPrefix(
         "API Action 'delete_template' returned a valid response but did not succeed: "));

@@ -586,7 +586,11 @@ TEST(AddonTest, ASaveWhoseFileTheSiteCannotWriteIsRefusedAndTheSiteServesTheOldT
             EXPECT_EQ(refused.value("success", true), false) << refused.dump();
             EXPECT_FALSE(refused.contains("conflict")) << refused.dump();
             const std::string message = refused.value("error", std::string());
-            EXPECT_NE(message.find(item.file), std::string::npos) << message;
+            // The file as the site's owner finds it in the templates folder; no server path.
+            const std::string shown =
+                item.file.substr(templatesFolder(site).size() - std::string("default_site").size());
+            EXPECT_NE(message.find(" " + shown + " "), std::string::npos) << message;
+            EXPECT_EQ(message.find(site.siteDir), std::string::npos) << message;
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
 
             EXPECT_EQ(fileText(item.file), old);

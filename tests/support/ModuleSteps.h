@@ -131,6 +131,10 @@ inline void runModuleSteps(const ModuleSite& site) {
         ASSERT_EQ(success, step.at("success").get<bool>()) << where << ": " << answer.dump();
         if (!success) {
             EXPECT_TRUE(answer.value("error", nlohmann::json()).is_string()) << where;
+            // Every refusal names its kind, but a conflict, which carries the site's record.
+            EXPECT_TRUE(answer.value("conflict", false) == true ||
+                        answer.value("problem", nlohmann::json()).is_string())
+                << where << ": " << answer.dump();
         }
         // A refusal may carry records and values too (a conflict carries the item).
         const nlohmann::json records = step.value("records", nlohmann::json::object());

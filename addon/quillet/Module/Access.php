@@ -68,30 +68,55 @@ final class Access
     }
 
     /**
-     * Refuses unless the member may do $right ("create_templates", "edit_templates",
-     * "delete_templates", "manage_settings") in the group.
+     * True when the member may $right ("create_templates", "edit_templates",
+     * "delete_templates", "manage_settings") in a group they see.
      */
+    public function mayInGroup($right, $group)
+    {
+        if (!$this->maySeeGroup($group)) {
+            return false;
+        }
+        return $this->isSuperAdmin()
+            || (ee('Permission')->can('access_design') && ee('Permission')->can($right . '_template_group_id_' . $group->group_id));
+    }
+
+    /**
+     * True when the member may read the texts of the group's templates: as the template
+     * editor opens a template only for a role that may edit templates in its group.
+     */
+    public function mayReadTemplatesIn($group)
+    {
+        return $this->mayInGroup('edit_templates', $group);
+    }
+
+    /** Whether the member may reach the Template Manager at all. */
+    public function mayReachTemplateManager()
+    {
+        return $this->isSuperAdmin() || (ee('Permission')->can('access_cp') && ee('Permission')->can('access_design'));
+    }
+
+    /** Refuses unless the member may do $right in the group (see mayInGroup). */
     public function requireInGroup($right, $group)
     {
         if (!$this->maySeeGroup($group)) {
-            throw new Refusal('The template group does not exist.');
+            throw new Refusal(Problem::NOT_FOUND, Text::get('group_not_found'));
         }
-        if ($this->isSuperAdmin()) {
-            return;
-        }
-        if (!ee('Permission')->can('access_design') || !ee('Permission')->can($right . '_template_group_id_' . $group->group_id)) {
-            throw new Refusal(sprintf('Your role may not %s in the template group "%s".', self::describe($right), $group->group_name));
+        if (!$this->mayInGroup($right, $group)) {
+            throw new Refusal(Problem::NOT_ALLOWED, Text::get('role_may_not_in_group', self::describe($right), $group->group_name));
         }
     }
 
-    /** Refuses unless the member has a site-wide right ("create_template_groups", …). */
+    /** True when the member has a site-wide right ("create_template_groups", …). */
+    public function may($right)
+    {
+        return $this->isSuperAdmin() || (ee('Permission')->can('access_design') && ee('Permission')->can($right));
+    }
+
+    /** Refuses unless the member has a site-wide right. */
     public function require($right)
     {
-        if ($this->isSuperAdmin()) {
-            return;
-        }
-        if (!ee('Permission')->can('access_design') || !ee('Permission')->can($right)) {
-            throw new Refusal(sprintf('Your role may not %s.', self::describe($right)));
+        if (!$this->may($right)) {
+            throw new Refusal(Problem::NOT_ALLOWED, Text::get('role_may_not', self::describe($right)));
         }
     }
 
@@ -103,21 +128,7 @@ final class Access
 
     private static function describe($right)
     {
-        $words = [
-            'create_templates' => 'create templates',
-            'edit_templates' => 'edit templates',
-            'delete_templates' => 'delete templates',
-            'manage_settings' => 'change template settings',
-            'create_template_groups' => 'create template groups',
-            'edit_template_groups' => 'edit template groups',
-            'delete_template_groups' => 'delete template groups',
-            'create_template_partials' => 'create template partials',
-            'edit_template_partials' => 'edit template partials',
-            'delete_template_partials' => 'delete template partials',
-            'create_template_variables' => 'create template variables',
-            'edit_template_variables' => 'edit template variables',
-            'delete_template_variables' => 'delete template variables',
-        ];
-        return isset($words[$right]) ? $words[$right] : str_replace('_', ' ', $right);
+        $text = Text::get('right_' . $right);
+        return $text === 'quillet_right_' . $right ? str_replace('_', ' ', $right) : $text;
     }
 }

@@ -66,42 +66,71 @@ final class Dispatcher
     }
 
     /**
-     * The answer's own keys: "success", on failure "error" (and what the refusal carries),
-     * and the command's.
+     * The answer's own keys: "success", on failure "error" and "problem" (and what the
+     * refusal carries), and the command's.
      */
     public function run(ModuleRequest $request)
     {
         if ($request->fault !== null) {
-            return self::refused($request->fault);
+            return self::refusal($request->fault);
         }
         if (!isset(self::COMMANDS[$request->command])) {
-            return self::refused('Unknown command: ' . $request->command);
+            return self::refusal(new Refusal(Problem::INVALID, Text::get('unknown_command')));
         }
         list($handler, $method, $changes) = self::COMMANDS[$request->command];
         if ($changes && $request->method !== 'POST') {
-            return self::refused('The command ' . $request->command . ' changes the site and must be sent as POST.');
+            return self::refusal(new Refusal(Problem::INVALID, Text::get('must_post', $request->command)));
         }
         try {
             return ['success' => true] + $this->handlers[$handler]->$method(new Values($request->data));
         } catch (Refusal $refusal) {
-            return self::refused($refusal->getMessage()) + $refusal->members();
+            return self::refusal($refusal);
         } catch (\Throwable $fault) {
-            return self::refused('The site could not carry out ' . $request->command . ': ' . self::firstLine($fault->getMessage()));
+            return self::refusal(new Refusal(null, Text::get('could_not', $request->command, self::whatWentWrong($fault))));
         }
     }
 
     /**
-     * The first line of an error ExpressionEngine raised, as text: a database error goes
-     * on with the whole statement (a template's text among it) in HTML.
+     * What an error ExpressionEngine or PHP raised says in an answer. Never its own text:
+     * a database error goes on with the whole statement (a template's text among it) and
+     * its file, and the database's own message may quote the values sent; a PHP error
+     * names server paths. The error goes to PHP's error log instead, where the site's
+     * owner reads it.
      */
-    private static function firstLine($message)
+    private static function whatWentWrong(\Throwable $fault)
     {
-        $line = preg_split('/<br\s*\/?>|\r|\n/i', (string) $message, 2)[0];
-        return trim(html_entity_decode(strip_tags($line), ENT_QUOTES, 'UTF-8'));
+        error_log('Quillet: ' . get_class($fault) . ': ' . $fault->getMessage() . ' in ' . $fault->getFile() . ':' . $fault->getLine());
+        $number = self::databaseErrorNumber($fault);
+        return $number === null ? Text::get('internal_error') : Text::get('database_error', $number);
     }
 
-    public static function refused($message)
+    /** The number of the database error a fault is, or null when it is none. */
+    public static function databaseErrorNumber(\Throwable $fault)
     {
-        return ['success' => false, 'error' => $message];
+        if ($fault instanceof \mysqli_sql_exception) {
+            return (int) $fault->getCode();
+        }
+        if ($fault instanceof \PDOException && isset($fault->errorInfo[1]) && is_numeric($fault->errorInfo[1])) {
+            return (int) $fault->errorInfo[1];
+        }
+        // ExpressionEngine raises its database errors as plain exceptions: PDO's message
+        // ("SQLSTATE[22001]: String data, right truncated: 1406 Data too long ...") or
+        // its own ("<b>Error number</b>: 1406").
+        $message = strip_tags((string) $fault->getMessage());
+        if (preg_match('/\ASQLSTATE\[[0-9A-Z]{5}\]:[^:]*:\s*(\d+)/', $message, $number)
+            || preg_match('/Error number:\s*(\d+)/i', $message, $number)) {
+            return (int) $number[1];
+        }
+        return null;
+    }
+
+    /** The answer of a refusal: its message, its kind and what more it carries. */
+    public static function refusal(Refusal $refusal)
+    {
+        $answer = ['success' => false, 'error' => $refusal->getMessage()];
+        if ($refusal->problem() !== null) {
+            $answer['problem'] = $refusal->problem();
+        }
+        return $answer + $refusal->members();
     }
 }

@@ -35,7 +35,7 @@ final class GroupCommands
             ->filter('site_id', $this->access->siteID())
             ->first();
         if (!$group || !$this->access->maySeeGroup($group)) {
-            throw new Refusal('The template group does not exist.');
+            throw new Refusal(Problem::NOT_FOUND, Text::get('group_not_found'));
         }
         return $group;
     }
@@ -50,7 +50,7 @@ final class GroupCommands
         $this->access->require('create_template_groups');
         $group = ee('Model')->make('TemplateGroup');
         $group->site_id = $this->access->siteID();
-        $group->group_name = $values->name('group_name');
+        $group->group_name = $values->name('group_name', 'group');
         $group->is_site_default = false;
         $ownRole = null;
         if (!$this->access->isSuperAdmin() && !ee('Permission')->can('admin_roles')) {
@@ -76,7 +76,7 @@ final class GroupCommands
     {
         $this->access->require('edit_template_groups');
         $group = $this->find($values, 'group_id');
-        $group->group_name = $values->name('new_name');
+        $group->group_name = $values->name('new_name', 'group');
         Saving::validateAndSave($group);
         return [];
     }
@@ -86,7 +86,7 @@ final class GroupCommands
         $this->access->require('delete_template_groups');
         $group = $this->find($values, 'group_id');
         if ($group->is_site_default) {
-            throw new Refusal('The site\'s default template group cannot be deleted.');
+            throw new Refusal(Problem::NOT_ALLOWED, Text::get('default_group_undeletable'));
         }
         $group->delete();
         return [];

@@ -28,19 +28,43 @@ final class PartialCommands
         ));
     }
 
-    /** The member's items, synced from their files first, by name. */
+    /**
+     * True when the member may read the items' texts: as the control panel opens a
+     * snippet or variable only for a role that may edit them (its list shows their names
+     * to a role that may only create or delete them, never their texts).
+     */
+    public function mayRead()
+    {
+        return $this->access->may('edit_' . $this->kind->right);
+    }
+
+    /** The items whose texts the member may read, synced from their files first, by name. */
     public function items()
     {
-        if (!$this->maySee()) {
+        if (!$this->mayRead()) {
             return [];
         }
-        // Picks up items whose files were added or changed on disk.
-        ee('Model')->make($this->kind->model)->loadAll();
-        return ee('Model')->get($this->kind->model)
-            ->filter('site_id', 'IN', [0, $this->access->siteID()])
-            ->order($this->kind->nameField, 'asc')
-            ->all()
-            ->asArray();
+        $kind = $this->kind;
+        $sites = [0, $this->access->siteID()];
+        try {
+            // Picks up items whose files were added or changed on disk.
+            ee('Model')->make($kind->model)->loadAll();
+        } catch (\Throwable $fault) {
+            // As for templates (Records::loadEach): the items are what the database holds.
+            error_log('Quillet: the ' . $kind->table . ' files could not be synced: ' . $fault->getMessage());
+        }
+        return Records::loadEach(function () use ($kind, $sites) {
+            return ee('Model')->get($kind->model)
+                ->filter('site_id', 'IN', $sites)
+                ->order($kind->nameField, 'asc')
+                ->all()
+                ->asArray();
+        }, function () use ($kind, $sites) {
+            return ee()->db->where_in('site_id', $sites)
+                ->order_by($kind->nameField, 'asc')
+                ->get($kind->table)
+                ->result();
+        }, $kind->model, $kind->idField);
     }
 
     public function records()
@@ -54,14 +78,14 @@ final class PartialCommands
     private function find(Values $values, $right)
     {
         if (!$this->maySee()) {
-            throw new Refusal(sprintf('The %s does not exist.', $this->kind->label));
+            throw new Refusal(Problem::NOT_FOUND, Text::get('item_not_found', $this->kind->label()));
         }
         $this->access->require($right . '_' . $this->kind->right);
         $item = ee('Model')->get($this->kind->model, $values->id($this->kind->idKey))
             ->filter('site_id', 'IN', [0, $this->access->siteID()])
             ->first();
         if (!$item) {
-            throw new Refusal(sprintf('The %s does not exist.', $this->kind->label));
+            throw new Refusal(Problem::NOT_FOUND, Text::get('item_not_found', $this->kind->label()));
         }
         return $item;
     }
@@ -82,7 +106,7 @@ final class PartialCommands
         $this->access->require('create_' . $this->kind->right);
         $item = ee('Model')->make($this->kind->model);
         $item->site_id = $this->access->siteID();
-        $item->{$this->kind->nameField} = $values->name('name');
+        $item->{$this->kind->nameField} = $values->name('name', $this->kind->record);
         $item->{$this->kind->dataField} = '';
         $item->edit_date = ee()->localize->now;
         Saving::validateAndSave($item);
@@ -92,7 +116,7 @@ final class PartialCommands
     public function renameItem(Values $values)
     {
         $item = $this->find($values, 'edit');
-        $item->{$this->kind->nameField} = $values->name('name');
+        $item->{$this->kind->nameField} = $values->name('name', $this->kind->record);
         $item->edit_date = ee()->localize->now;
         Saving::validateAndSave($item);
         return [];
@@ -113,7 +137,7 @@ final class PartialCommands
             $kind->dataField,
             $expected,
             function ($item) use ($kind) {
-                return new Refusal(sprintf('The %s was changed on the site since it was loaded; nothing was saved.', $kind->label), [
+                return new Refusal(null, Text::get('conflict', $kind->label()), [
                     'conflict' => true,
                     $kind->record => Records::item($item, $kind),
                 ]);
@@ -123,7 +147,7 @@ final class PartialCommands
                 $item->edit_date = ee()->localize->now;
                 Saving::validateAndSave($item);
             },
-            $kind->label
+            $kind->label()
         );
         return [$kind->record => Records::item($item, $kind)];
     }

@@ -18,7 +18,8 @@ final class PartialKind
     public $nameField;
     public $dataField;
     public $right;
-    public $label;
+    /** the Text key of what it is called in messages */
+    public $labelKey;
 
     public static function snippet()
     {
@@ -32,7 +33,7 @@ final class PartialKind
         $kind->nameField = 'snippet_name';
         $kind->dataField = 'snippet_contents';
         $kind->right = 'template_partials';
-        $kind->label = 'snippet';
+        $kind->labelKey = 'snippet';
         return $kind;
     }
 
@@ -48,7 +49,13 @@ final class PartialKind
         $kind->nameField = 'variable_name';
         $kind->dataField = 'variable_data';
         $kind->right = 'template_variables';
-        $kind->label = 'global variable';
+        $kind->labelKey = 'variable';
         return $kind;
+    }
+
+    /** What it is called in messages ("snippet", "global variable"). */
+    public function label()
+    {
+        return Text::get($this->labelKey);
     }
 }

@@ -41,6 +41,38 @@ final class Records
         ];
     }
 
+    /**
+     * What a model query finds. ExpressionEngine loads an item's file with the item, and
+     * a name no file can carry (one ending in a line break, kept from before such names
+     * were refused) stops its file system: the whole query fails. Then each item is
+     * loaded on its own, and one that still fails stands as its database row, which has
+     * the fields the records read: the listing answers, and the client leaves out what
+     * it cannot show.
+     *
+     * @param callable $query function (): the model query's result
+     * @param callable $rows  function (): the same items' database rows, in the same order
+     * @param string   $model the model's name, to load one item by its id
+     * @param string   $idField its id's field
+     */
+    public static function loadEach(callable $query, callable $rows, $model, $idField)
+    {
+        try {
+            return $query();
+        } catch (\Throwable $fault) {
+            error_log('Quillet: ' . $model . 's that ExpressionEngine cannot load, listed as the database holds them: '
+                . $fault->getMessage());
+        }
+        $items = [];
+        foreach ($rows() as $row) {
+            try {
+                $items[] = ee('Model')->get($model, $row->$idField)->first() ?: $row;
+            } catch (\Throwable $fault) {
+                $items[] = $row;
+            }
+        }
+        return $items;
+    }
+
     private static function yn($value)
     {
         return ($value === true || $value === 'y') ? 'y' : 'n';

@@ -4,7 +4,7 @@ namespace Quillet\Module;
 
 /**
  * Saves a model the way the control panel does: ExpressionEngine's own validation
- * first, whose first message comes back to the client when it refuses.
+ * first, whose first message for each field comes back to the client when it refuses.
  */
 final class Saving
 {
@@ -12,13 +12,23 @@ final class Saving
     {
         $result = $model->validate();
         if ($result->failed()) {
-            $messages = [];
-            foreach ($result->getFirstErrors() as $field => $message) {
-                $messages[] = trim(html_entity_decode(strip_tags((string) $message), ENT_QUOTES, 'UTF-8'));
-            }
-            $messages = array_values(array_filter($messages, 'strlen'));
-            throw new Refusal($messages ? implode(' ', $messages) : 'ExpressionEngine refused the change.');
+            throw new Refusal(Problem::INVALID, self::messages($result));
         }
         $model->save();
+    }
+
+    /**
+     * The first message of each field that failed, as text. ExpressionEngine 7 has
+     * getFirstErrors(); 6 has only getAllErrors(), which both have.
+     */
+    private static function messages($result)
+    {
+        $messages = [];
+        foreach ($result->getAllErrors() as $field => $errors) {
+            $first = is_array($errors) ? reset($errors) : $errors;
+            $messages[] = trim(html_entity_decode(strip_tags((string) $first), ENT_QUOTES, 'UTF-8'));
+        }
+        $messages = array_values(array_filter($messages, 'strlen'));
+        return $messages ? implode(' ', $messages) : Text::get('refused_by_ee');
     }
 }

@@ -56,7 +56,7 @@ final class ServedFile
         if ($held === $text) {
             return null;
         }
-        return sprintf('its file %s could not be written (%s).', $this->path, $this->reason(strlen($text)));
+        return Text::get('file_not_written', $this->shownPath(), $this->reason(strlen($text)));
     }
 
     /**
@@ -70,12 +70,12 @@ final class ServedFile
         clearstatcache(true, $this->path);
         if (!$this->existed) {
             if (!file_exists($this->path)) {
-                return 'The site serves the text it had before.';
+                return Text::get('file_restored_gone');
             }
             if (@unlink($this->path)) {
-                return 'The file it left was removed: the site serves the text it had before.';
+                return Text::get('file_removed_left');
             }
-            return 'The file it left could not be removed: the site serves that file until it is.';
+            return Text::get('file_left');
         }
         if ($this->holds($this->text) || (@file_put_contents($this->path, $this->text, LOCK_EX) === strlen($this->text)
             && $this->holds($this->text))) {
@@ -84,12 +84,25 @@ final class ServedFile
                 // than the database.
                 @touch($this->path, $this->mtime);
             }
-            return 'The file holds its earlier text again, which the site serves.';
+            return Text::get('file_restored');
         }
         if (@unlink($this->path)) {
-            return 'Its earlier text could not be written back either, so the file was removed: the site serves the text kept in its database.';
+            return Text::get('file_removed');
         }
-        return 'Its earlier text could neither be written back nor the file removed: the site serves what the file holds now until it is repaired.';
+        return Text::get('file_stuck');
+    }
+
+    /**
+     * The file as the site's owner finds it in the site's templates folder
+     * ("default_site/about.group/index.html"): no answer names a path of the server.
+     */
+    private function shownPath()
+    {
+        $base = defined('PATH_TMPL') ? (string) PATH_TMPL : '';
+        if ($base !== '' && strncmp($this->path, $base, strlen($base)) === 0) {
+            return ltrim(substr($this->path, strlen($base)), '/');
+        }
+        return basename(dirname($this->path)) . '/' . basename($this->path);
     }
 
     private function holds($bytes)
@@ -103,12 +116,12 @@ final class ServedFile
     {
         $folder = dirname($this->path);
         if (!is_writable($folder) || (is_file($this->path) && !is_writable($this->path))) {
-            return 'it is not writable';
+            return Text::get('file_not_writable');
         }
         $free = @disk_free_space($folder);
         if ($free !== false && $free < $length) {
-            return 'the disk is full';
+            return Text::get('file_disk_full');
         }
-        return 'it does not hold the saved text';
+        return Text::get('file_not_holding');
     }
 }

@@ -50,18 +50,32 @@ final class SiteCommands
         // As the Template Manager does before it lists: templates whose files were
         // added or edited on disk come into the database first.
         ee()->load->library('template');
-        ee()->template->sync_from_files();
+        try {
+            ee()->template->sync_from_files();
+        } catch (\Throwable $fault) {
+            // A name no file can carry (one that ends in a line break, kept from before
+            // the add-on refused such names) stops ExpressionEngine's file system at that
+            // group's folder. The listing is what the database holds; the client leaves
+            // out what it cannot show.
+            error_log('Quillet: the template files could not be synced: ' . $fault->getMessage());
+        }
 
         $groups = $this->groups->visibleGroups();
         $records = [];
         $byID = [];
+        $readable = [];
         foreach ($groups as $group) {
             $record = Records::group($group);
             $record['templates'] = [];
             $byID[(int) $group->group_id] = count($records);
             $records[] = $record;
+            if ($this->access->mayReadTemplatesIn($group)) {
+                $readable[] = (int) $group->group_id;
+            }
         }
-        foreach ($this->templates->templatesOf(array_keys($byID)) as $template) {
+        // A group the member's role sees but may not edit in shows no templates: the
+        // template editor opens none of them for that role.
+        foreach ($this->templates->templatesOf($readable) as $template) {
             $records[$byID[(int) $template->group_id]]['templates'][] = Records::template($template);
         }
         $answer = [

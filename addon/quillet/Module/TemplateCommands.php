@@ -21,7 +21,7 @@ final class TemplateCommands
             ->filter('site_id', $this->access->siteID())
             ->first();
         if (!$template || !$template->TemplateGroup || !$this->access->maySeeGroup($template->TemplateGroup)) {
-            throw new Refusal('The template does not exist.');
+            throw new Refusal(Problem::NOT_FOUND, Text::get('template_not_found'));
         }
         $this->access->requireInGroup($right, $template->TemplateGroup);
         return $template;
@@ -39,7 +39,7 @@ final class TemplateCommands
         ee()->load->library('api');
         ee()->legacy_api->instantiate('template_structure');
         if (ee()->api_template_structure->file_extensions($type) === '') {
-            throw new Refusal('Unknown template type: ' . $type);
+            throw new Refusal(Problem::INVALID, Text::get('unknown_type'));
         }
     }
 
@@ -47,25 +47,40 @@ final class TemplateCommands
     {
         $group = $this->groups->find($values, 'group_id');
         $templates = [];
-        foreach ($this->templatesOf([(int) $group->group_id]) as $template) {
+        $readable = $this->access->mayReadTemplatesIn($group) ? [(int) $group->group_id] : [];
+        foreach ($this->templatesOf($readable) as $template) {
             $templates[(string) $template->template_id] = Records::template($template);
         }
         // An empty group comes as an empty array, a full one as an object keyed by id.
         return ['templates' => $templates ? (object) $templates : []];
     }
 
-    /** Every template of the given groups, by name. */
+    /**
+     * Every template of the given groups, by name. Callers pass only groups whose
+     * templates the member may read (Access::mayReadTemplatesIn).
+     */
     public function templatesOf(array $groupIDs)
     {
         if (!$groupIDs) {
             return [];
         }
-        return ee('Model')->get('Template')
-            ->filter('site_id', $this->access->siteID())
-            ->filter('group_id', 'IN', $groupIDs)
-            ->order('group_id', 'asc')
-            ->order('template_name', 'asc')
-            ->all();
+        $siteID = $this->access->siteID();
+        return Records::loadEach(function () use ($siteID, $groupIDs) {
+            return ee('Model')->get('Template')
+                ->filter('site_id', $siteID)
+                ->filter('group_id', 'IN', $groupIDs)
+                ->order('group_id', 'asc')
+                ->order('template_name', 'asc')
+                ->all()
+                ->asArray();
+        }, function () use ($siteID, $groupIDs) {
+            return ee()->db->where('site_id', $siteID)
+                ->where_in('group_id', $groupIDs)
+                ->order_by('group_id', 'asc')
+                ->order_by('template_name', 'asc')
+                ->get('templates')
+                ->result();
+        }, 'Template', 'template_id');
     }
 
     public function readTemplateData(Values $values)
@@ -91,7 +106,7 @@ final class TemplateCommands
             'template_data',
             $expected,
             function ($template) {
-                return new Refusal('The template was changed on the site since it was loaded; nothing was saved.', [
+                return new Refusal(null, Text::get('conflict', Text::get('template')), [
                     'conflict' => true,
                     'template' => Records::template($template),
                 ]);
@@ -102,7 +117,7 @@ final class TemplateCommands
                 Saving::validateAndSave($template);
                 Revisions::keep($template);
             },
-            'template'
+            Text::get('template')
         );
         return ['template' => Records::template($template)];
     }
@@ -117,7 +132,7 @@ final class TemplateCommands
         $template->site_id = $this->access->siteID();
         $template->TemplateGroup = $group;
         $template->group_id = $group->group_id;
-        $template->template_name = $values->name('name');
+        $template->template_name = $values->name('name', 'template');
         $template->template_type = $type;
         $template->template_data = '';
         $template->template_notes = '';
@@ -138,7 +153,7 @@ final class TemplateCommands
         $template = $this->find($values, 'template_id', 'manage_settings');
         $type = $values->has('type') ? $values->text('type') : $template->template_type;
         self::requireKnownType($type);
-        $template->template_name = $values->name('name');
+        $template->template_name = $values->name('name', 'template');
         $template->template_type = $type;
         self::touch($template);
         Saving::validateAndSave($template);
@@ -164,10 +179,46 @@ final class TemplateCommands
         $this->access->requireInGroup('edit_templates', $template->TemplateGroup);
         $destination = $this->groups->find($values, 'group_id');
         $this->access->requireInGroup('create_templates', $destination);
-        $template->TemplateGroup = $destination;
-        $template->group_id = $destination->group_id;
-        self::touch($template);
-        Saving::validateAndSave($template);
+        // ExpressionEngine checks a template's name for uniqueness only when the name
+        // changes: two templates of one name would share one file. The destination's
+        // template of that name stays, unless the move names it as the one it replaces
+        // ("replaces"): then it is deleted and the other moved in one step.
+        $taken = ee('Model')->get('Template')
+            ->filter('site_id', $this->access->siteID())
+            ->filter('group_id', $destination->group_id)
+            ->filter('template_name', $template->template_name)
+            ->filter('template_id', '!=', $template->template_id)
+            ->all()
+            ->asArray();
+        $replaced = null;
+        if ($values->has('replaces')) {
+            $replacesID = $values->id('replaces');
+            foreach ($taken as $one) {
+                if ((int) $one->template_id === $replacesID) {
+                    $replaced = $one;
+                }
+            }
+            if ($replaced === null) {
+                throw new Refusal(Problem::INVALID, Text::get('replaces_not_there', $destination->group_name));
+            }
+            $this->access->requireInGroup('delete_templates', $destination);
+        } elseif ($taken) {
+            throw new Refusal(Problem::INVALID, Text::get('name_taken_in_group', $destination->group_name));
+        }
+        ee()->db->trans_begin();
+        try {
+            if ($replaced !== null) {
+                $replaced->delete();
+            }
+            $template->TemplateGroup = $destination;
+            $template->group_id = $destination->group_id;
+            self::touch($template);
+            Saving::validateAndSave($template);
+            ee()->db->trans_commit();
+        } catch (\Throwable $fault) {
+            ee()->db->trans_rollback();
+            throw $fault;
+        }
         return [];
     }
 
@@ -183,12 +234,12 @@ final class TemplateCommands
         $template = $this->find($values, 'template_id', 'manage_settings');
         $stage = $values->text('val');
         if (!in_array($stage, ['off', 'input', 'output'], true)) {
-            throw new Refusal('The PHP setting must be off, input or output.');
+            throw new Refusal(Problem::INVALID, Text::get('php_stage'));
         }
         if (!$this->access->mayChangePHP()) {
-            throw new Refusal(ee('Config')->getFile()->getBoolean('allow_php')
-                ? 'Only a Super Admin may change PHP parsing of templates.'
-                : 'This site does not allow PHP in templates ($config[\'allow_php\']).');
+            throw new Refusal(Problem::NOT_ALLOWED, ee('Config')->getFile()->getBoolean('allow_php')
+                ? Text::get('php_super_admins')
+                : Text::get('php_not_allowed'));
         }
         $template->allow_php = $stage !== 'off';
         if ($stage !== 'off') {
@@ -204,7 +255,7 @@ final class TemplateCommands
         $template = $this->find($values, 'template_id', 'manage_settings');
         $refresh = $values->integer('val');
         if ($refresh < 0) {
-            throw new Refusal('The cache refresh interval cannot be negative.');
+            throw new Refusal(Problem::INVALID, Text::get('negative_refresh'));
         }
         $template->cache = $refresh > 0;
         if ($refresh > 0) {
@@ -220,7 +271,7 @@ final class TemplateCommands
         $template = $this->find($values, 'template_id', 'manage_settings');
         $hits = $values->integer('val');
         if ($hits < 0) {
-            throw new Refusal('The hit count cannot be negative.');
+            throw new Refusal(Problem::INVALID, Text::get('negative_hits'));
         }
         $template->hits = $hits;
         Saving::validateAndSave($template);

@@ -68,15 +68,13 @@ final class TextSave
             $saved = (string) $item->$field;
             $kept = ee()->db->select($field)->where($idColumn, $id)->get($table)->row($field);
             if ((string) $kept !== $saved) {
-                throw new Refusal(sprintf(
-                    'The %s was not saved: the site\'s database would keep %d of its %d bytes (a text longer than it holds, or bytes that are not UTF-8).',
-                    $label, strlen((string) $kept), strlen($saved)));
+                throw new Refusal(Problem::INVALID, Text::get('not_kept', $label, strlen((string) $kept), strlen($saved)));
             }
             $problem = $file === null ? null : $file->problem($saved);
             if ($problem !== null) {
                 $undone = $file->restore();
                 $file = null;
-                throw new Refusal(sprintf('The %s was not saved: %s %s', $label, $problem, $undone));
+                throw new Refusal(null, Text::get('not_served', $label, $problem, $undone));
             }
             ee()->db->trans_commit();
             return $item;
@@ -87,6 +85,11 @@ final class TextSave
                 $file->restore();
             }
             ee()->db->trans_rollback();
+            // A strict database server refuses a text it cannot keep as sent: data too
+            // long for its column (1406), bytes its character set has not (1366).
+            if (in_array(Dispatcher::databaseErrorNumber($fault), [1406, 1366], true)) {
+                throw new Refusal(Problem::INVALID, Text::get('not_taken', $label));
+            }
             throw $fault;
         }
     }

@@ -26,7 +26,7 @@ final class Values
     {
         $value = $this->integer($key);
         if ($value < 1) {
-            throw new Refusal("\"$key\" must be a positive number.");
+            throw new Refusal(Problem::INVALID, Text::get('value_not_positive', $key));
         }
         return $value;
     }
@@ -35,7 +35,7 @@ final class Values
     public function integer($key)
     {
         if (!$this->has($key)) {
-            throw new Refusal("\"$key\" is missing.");
+            throw new Refusal(Problem::INVALID, Text::get('value_missing', $key));
         }
         $value = $this->data[$key];
         if (is_int($value)) {
@@ -47,36 +47,65 @@ final class Values
         if (is_string($value) && preg_match('/^\s*-?\d{1,18}\s*$/', $value)) {
             return (int) $value;
         }
-        throw new Refusal("\"$key\" must be a whole number.");
+        throw new Refusal(Problem::INVALID, Text::get('value_not_whole', $key));
     }
 
     public function text($key)
     {
         if (!$this->has($key)) {
-            throw new Refusal("\"$key\" is missing.");
+            throw new Refusal(Problem::INVALID, Text::get('value_missing', $key));
         }
         $value = $this->data[$key];
         if (!is_string($value)) {
-            throw new Refusal("\"$key\" must be text.");
+            throw new Refusal(Problem::INVALID, Text::get('value_not_text', $key));
         }
         return $value;
     }
 
     /**
-     * A name for a group, template, snippet or variable. EE's own validation judges
-     * it further when the model is saved; a "/" would reach into another folder of the
-     * site's template files, so it is refused here for every kind.
+     * A name for a group, template, snippet or variable ($kind: "group", "template",
+     * "snippet" or "variable"), refused here before any model sees it, for every kind:
+     * - a "/", which would reach into another folder of the site's template files;
+     * - control characters (C0 and DEL): ExpressionEngine's own patterns let a final line
+     *   break through, and the name would then break its template files and URLs;
+     * - a leading or trailing blank (a space of any kind), which no URL segment keeps;
+     * - bytes that are not UTF-8;
+     * - the names ExpressionEngine reserves: "act", "css" and "js" for groups and
+     *   templates (its URLs and front-end requests), and for snippets and variables its
+     *   list of variable names that templates already use.
+     * ExpressionEngine's own validation judges the name further when the model is saved.
      */
-    public function name($key)
+    public function name($key, $kind)
     {
         $name = $this->text($key);
         if ($name === '') {
-            throw new Refusal("\"$key\" must not be empty.");
+            throw new Refusal(Problem::INVALID, Text::get('name_empty', $key));
         }
-        if (strpos($name, '/') !== false || strpos($name, "\0") !== false) {
-            throw new Refusal('A name cannot contain "/".');
+        if (strpos($name, '/') !== false) {
+            throw new Refusal(Problem::INVALID, Text::get('name_slash'));
+        }
+        if (preg_match('/[\x00-\x1F\x7F]/', $name)) {
+            throw new Refusal(Problem::INVALID, Text::get('name_control'));
+        }
+        if (!preg_match('//u', $name)) {
+            throw new Refusal(Problem::INVALID, Text::get('name_not_utf8'));
+        }
+        if (preg_match('/\A[\s\p{Z}\x{FEFF}]|[\s\p{Z}\x{FEFF}]\z/u', $name)) {
+            throw new Refusal(Problem::INVALID, Text::get('name_blanks'));
+        }
+        if (in_array($name, self::reservedNames($kind), true)) {
+            throw new Refusal(Problem::INVALID, Text::get('name_reserved'));
         }
         return $name;
+    }
+
+    private static function reservedNames($kind)
+    {
+        if ($kind === 'group' || $kind === 'template') {
+            return ['act', 'css', 'js'];
+        }
+        ee()->load->library('cp');
+        return ee()->cp->invalid_custom_field_names();
     }
 
     /**
@@ -95,7 +124,7 @@ final class Values
             $wellFormed = $wellFormed && is_string($digest) && preg_match('/\A[0-9a-f]{64}\z/', $digest) === 1;
         }
         if (!$wellFormed) {
-            throw new Refusal(sprintf('"%s" must be a list of 1 to %d SHA-256 digests.', $key, $most));
+            throw new Refusal(Problem::INVALID, Text::get('value_not_digests', $key, $most));
         }
         return $value;
     }
@@ -106,7 +135,7 @@ final class Values
         $text = $this->text($key);
         $bytes = base64_decode(preg_replace('/\s+/', '', $text), true);
         if ($bytes === false) {
-            throw new Refusal("\"$key\" is not Base64.");
+            throw new Refusal(Problem::INVALID, Text::get('value_not_base64', $key));
         }
         return $bytes;
     }
