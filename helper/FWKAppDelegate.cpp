@@ -111,6 +111,51 @@ std::string FWKAppDelegate::volumeNameFor(const std::string& adminURL,
     return name;
 }
 
+std::string FWKAppDelegate::chooseVolumeName(const std::optional<std::string>& given,
+                                             const std::string& described, const std::string& root,
+                                             const std::string& adminURL,
+                                             const std::string& member) {
+    if (given) {
+        return *given;
+    }
+    auto taken = [&](const std::string& name) {
+        const std::string path = root + "/" + name;
+        return isMountPoint(path) && !isDeadMount(path);
+    };
+    std::vector<std::string> tellers;
+    const std::optional<std::string> port = portOfURL(adminURL);
+    std::string user = urlDecodedString(member);
+    for (char& c : user) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    if (port) {
+        tellers.push_back(*port);
+    }
+    if (!user.empty()) {
+        tellers.push_back(user);
+    }
+    if (port && !user.empty()) {
+        tellers.push_back(*port + ", " + user);
+    }
+    std::vector<std::string> names = {described};
+    for (const std::string& teller : tellers) {
+        names.push_back(described + " (" + teller + ")");
+    }
+    for (const std::string& name : names) {
+        if (!taken(name)) {
+            return name;
+        }
+    }
+    for (int number = 2;; ++number) {
+        const std::string name = names.back() + " " + std::to_string(number);
+        if (!taken(name) || number > 99) {
+            return name;
+        }
+    }
+}
+
 std::string FWKAppDelegate::defaultMountRoot() {
     return volumeRoot();
 }
@@ -181,9 +226,14 @@ void FWKAppDelegate::connectFileSystem() {
         EELog("The site's add-on cannot compare a save as it writes it; each save reads the "
               "item first (update the add-on for saves in one request)");
     }
-    const std::string volumeName = volumeNameFor(*parameters_.adminURL, site->siteShortName());
+    const std::string root = parameters_.mountRoot.value_or(defaultMountRoot());
+    const std::string volumeName = chooseVolumeName(
+        parameters_.volumeName, volumeNameFor(*parameters_.adminURL, site->siteShortName()), root,
+        *parameters_.adminURL, parameters_.username.value_or(""));
+    // Texts kept and files that stay here go to folders named like the volume, so that
+    // those of two sites never mix.
     operations.recoveredTexts().setVolumeName(volumeName);
-    operations.localFiles().setRoot(FWKLocalFiles::defaultRoot(volumeName));
+    operations.setLocalRoot(FWKLocalFiles::defaultRoot(volumeName));
 
     filesystem_ = std::make_unique<FuseFilesystem>(operations, !site->caching());
     connect(filesystem_.get(), &FuseFilesystem::mountFailed, this, &FWKAppDelegate::mountFailed);
@@ -194,7 +244,6 @@ void FWKAppDelegate::connectFileSystem() {
     // access against the modes the volume reports.
     const std::vector<std::string> options = {"fsname=quillet:" + volumeName, "subtype=quillet",
                                               "default_permissions"};
-    const std::string root = parameters_.mountRoot.value_or(defaultMountRoot());
     if (!makeFolders(root)) {
         EELog("Could not make the mount root " + root + ": " + std::strerror(errno));
     }

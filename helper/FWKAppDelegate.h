@@ -44,6 +44,13 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     // "default_site".
     static std::string volumeNameFor(const std::string& adminURL,
                                      const std::optional<std::string>& siteShortName);
+    // The name of a volume mounted in `root`: `given` when there is one (the site
+    // manager's, chosen once for the profile); else `described` while no volume of that
+    // name is mounted there, and otherwise that name with what tells this one apart: the
+    // control panel's port, the member, both, then a number.
+    static std::string chooseVolumeName(const std::optional<std::string>& given,
+                                        const std::string& described, const std::string& root,
+                                        const std::string& adminURL, const std::string& member);
     // "/Volumes" when it is a folder this user can write, else $HOME/Volumes.
     static std::string defaultMountRoot();
 

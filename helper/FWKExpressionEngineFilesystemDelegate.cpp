@@ -515,6 +515,42 @@ int FWKExpressionEngineFilesystemDelegate::rmdir(const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
+// Files kept on this computer
+
+void FWKExpressionEngineFilesystemDelegate::setLocalRoot(std::string root) {
+    localFiles().setRoot(std::move(root));
+    std::vector<std::string> shadowed;
+    for (const std::string& path : localFiles().filesBelow("/")) {
+        if (depthOf(path) == 2 && resolve(path).item) {
+            shadowed.push_back(path);
+        }
+    }
+    setAsideLocalFiles(shadowed);
+}
+
+void FWKExpressionEngineFilesystemDelegate::setAsideLocalFiles(
+    const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (!localFiles().hasFile(path)) {
+            continue;
+        }
+        const std::optional<Bytes> text = localFiles().bytes(path);
+        const std::optional<std::string> kept = text ? recovered_.keep(path, *text) : std::nullopt;
+        if (!kept) {
+            EELog(path + " is on the site now, and the file of that name kept on this computer "
+                         "could not be set aside; it hides the site's item until it is moved");
+            continue;
+        }
+        localFiles().removeFile(path);
+        EELog(path + " is on the site now: the file of that name kept on this computer went to " +
+              *kept);
+        postHelperNotification(FWKNotificationLocalFileSetAside,
+                               {{kNoticePathKey, path}, {kNoticeRecoveredKey, *kept}});
+        invalidate(path, FWKKernelCache::Attributes);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The site's changes
 
 std::optional<std::chrono::milliseconds>
@@ -556,6 +592,7 @@ std::optional<std::chrono::milliseconds> FWKExpressionEngineFilesystemDelegate::
     for (const std::string& path : changes->appeared) {
         invalidate(path, FWKKernelCache::Entry);
     }
+    setAsideLocalFiles(changes->appeared);
     for (const std::string& path : changes->changed) {
         invalidate(path, FWKKernelCache::Attributes);
     }

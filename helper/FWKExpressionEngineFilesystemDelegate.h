@@ -89,6 +89,9 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     RecoveredTexts& recoveredTexts() { return recovered_; }
     // Where the files that never reach the site are kept (FWKLocalFiles).
     FWKLocalFiles& localFiles() { return buffers_.localFiles(); }
+    // Keeps them in `root` (they are there again from an earlier mount); an item of the
+    // site under the name of one of them takes the name (setAsideLocalFiles).
+    void setLocalRoot(std::string root);
     // Whether a save to a module that cannot compare in the same step first reads the
     // site's text to make sure it still holds what this volume built on (on unless the
     // helper is told "-checkBeforeSave 0"). A module that can always compares.
@@ -196,6 +199,10 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // later than `shownBefore`; answers the errno for the writer.
     int reportConflict(const std::string& path, const Bytes& raw, EEFileProtocol& item,
                        std::chrono::system_clock::time_point shownBefore, const Failure& why);
+
+    // An item of the site is at each of these paths, where a local file stood too: the
+    // site's wins, the local file goes to Recovered and the site manager hears of it.
+    void setAsideLocalFiles(const std::vector<std::string>& paths);
 
     // Removes the item on the site now; false (logged, posted, shown again) if refused.
     bool carryOutRemoval(const std::string& path, const FWKPendingRemovals::Removal& removal);

@@ -68,6 +68,10 @@ inline constexpr const char* kOperationSetting = "setting"; // an attribute: PHP
 // was deleted on the site, which no trash can undo: its "path", and "recovered", where
 // its text was kept.
 inline constexpr const char* FWKNotificationMovedToTrash = "FWKNotificationMovedToTrash";
+// A file kept on this computer had the name of an item that is now on the site (made by
+// someone else): the site's item takes the name, and the file went to Recovered: its
+// "path" and "recovered".
+inline constexpr const char* FWKNotificationLocalFileSetAside = "FWKNotificationLocalFileSetAside";
 // A file open on the volume (or with text not yet sent) was changed on the site: its
 // "path", and "author" (who changed it) when the site says. The volume shows the site's
 // text; a save of the text the writer has is a conflict.

@@ -535,6 +535,15 @@ std::string hostOfURL(const std::string& url) {
     return host;
 }
 
+std::optional<std::string> portOfURL(const std::string& url) {
+    initialiseCurlOnce();
+    const URLHandle handle = parsedURL(url);
+    if (!handle) {
+        return std::nullopt;
+    }
+    return urlPart(handle.get(), CURLUPART_PORT);
+}
+
 std::optional<std::string> queryOfURL(const std::string& url) {
     initialiseCurlOnce();
     const URLHandle handle = parsedURL(url);

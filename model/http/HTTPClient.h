@@ -131,6 +131,8 @@ std::string schemeOfURL(const std::string& url);
 std::string resolveURL(const std::string& base, const std::string& reference);
 // The host of a URL, lower case, or "" when it has none.
 std::string hostOfURL(const std::string& url);
+// The port the URL names; none when it names none (the scheme's own).
+std::optional<std::string> portOfURL(const std::string& url);
 // The query of a URL (after "?", before "#"), or nullopt when it has none.
 std::optional<std::string> queryOfURL(const std::string& url);
 

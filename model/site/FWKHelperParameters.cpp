@@ -21,7 +21,8 @@ long long integerParameter(const std::string& text) {
 const char* const kHelperUsage =
     "usage: quillet-fuse-helper -admin_url URL -username NAME [-dontCacheData 0|1]\n"
     "           [-openFinderWindowOnConnect 0|1] [-checkBeforeSave 1|0]\n"
-    "           [-pollInterval SECONDS] [-mountRoot FOLDER] < password-line\n"
+    "           [-pollInterval SECONDS] [-mountRoot FOLDER] [-volumeName NAME]\n"
+    "           < password-line\n"
     "       quillet-fuse-helper --help | --version\n"
     "\n"
     "Mounts the ExpressionEngine site whose control panel is at URL as a volume, until\n"
@@ -35,6 +36,8 @@ const char* const kHelperUsage =
     "less per save); a current add-on compares every save as it writes it, at no cost.\n"
     "-pollInterval SECONDS asks the site every SECONDS (default 10; 0: never) what\n"
     "changed there, and shows it on the volume (caching mode).\n"
+    "-volumeName NAME names the volume (its folder in the mount root); without it the\n"
+    "host, the site's short name, and what tells it from a volume mounted already.\n"
     "-mountRoot FOLDER mounts the volume in FOLDER instead of the volume folder\n"
     "($QUILLET_MOUNT_ROOT, /Volumes or ~/Volumes).\n";
 
@@ -100,6 +103,8 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
             parameters.dontCacheData = EESite::dontCacheDataValue(value);
         } else if (name == "-mountRoot") {
             parameters.mountRoot = value;
+        } else if (name == "-volumeName") {
+            parameters.volumeName = value;
         } else if (name == "-pollInterval") {
             if (!readsAsNumber(value) || integerParameter(value) < 0) {
                 parameters.problems.push_back(name + " must be a number of seconds (0: never)");
@@ -124,6 +129,14 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
     }
     if (parameters.mountRoot && parameters.mountRoot->empty()) {
         parameters.problems.push_back("-mountRoot is empty");
+    }
+    if (parameters.volumeName &&
+        (parameters.volumeName->empty() || *parameters.volumeName == "." ||
+         *parameters.volumeName == ".." || parameters.volumeName->find('/') != std::string::npos ||
+         parameters.volumeName->find('\0') != std::string::npos ||
+         parameters.volumeName->size() > 255)) {
+        parameters.problems.push_back("-volumeName must be a folder name (no \"/\", at most 255 "
+                                      "bytes)");
     }
     // One line; its line feed is not part of it. Input that ends before any character
     // means no password; an empty line is an empty one. Read no further than the limit.
@@ -174,6 +187,9 @@ std::vector<std::string> FWKHelperParameters::arguments() const {
                  std::to_string(checkBeforeSave), "-pollInterval", std::to_string(pollInterval)});
     if (mountRoot) {
         list.insert(list.end(), {"-mountRoot", *mountRoot});
+    }
+    if (volumeName) {
+        list.insert(list.end(), {"-volumeName", *volumeName});
     }
     return list;
 }

@@ -25,6 +25,9 @@ struct FWKHelperParameters {
     long long pollInterval = kDefaultPollInterval;
     static constexpr long long kDefaultPollInterval = 10;
     std::optional<std::string> mountRoot;
+    // The volume's name, chosen once for a site profile and kept (its mount point, its
+    // Recovered and local folders are named so); none: the helper chooses one.
+    std::optional<std::string> volumeName;
     bool helpRequested = false;    // "--help" or "-h" anywhere
     bool versionRequested = false; // "--version" anywhere (and no help asked for)
     // What is wrong with the parameters, one line each ("-admin_url is missing", …);

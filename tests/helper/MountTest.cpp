@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -168,10 +169,12 @@ TEST_F(MountTest, AFailedLoginMountsNothing) {
     EXPECT_FALSE(std::filesystem::exists(mountPath_));
 }
 
+// A second helper told to mount where a volume is mounted already fails to mount, and
+// leaves the first alone. Told nothing, it names its volume apart (see below).
 TEST_F(MountTest, ASecondHelperForAMountedVolumeFailsToMount) {
     mount();
     notices_.clear();
-    HelperProcess& second = startHelper();
+    HelperProcess& second = startHelper(kEncodedPassword, {"-volumeName", kVolume});
     ASSERT_TRUE(second.waitForExit());
     EXPECT_NE(second.exitCode(), 0);
     EXPECT_NE(second.log().find("libfuse Error: "), std::string::npos) << second.log();
@@ -199,10 +202,32 @@ TEST_F(MountTest, NoDefaultGroupIsToldOnlyOnceMounted) {
               std::find(names.begin(), names.end(), FWKNotificationNoSiteDefault) - names.begin());
 
     notices_.clear();
-    HelperProcess& second = startHelper(); // the volume is taken: its mount fails
+    // The volume is taken: its mount fails.
+    HelperProcess& second = startHelper(kEncodedPassword, {"-volumeName", kVolume});
     ASSERT_TRUE(second.waitForExit());
     ASSERT_TRUE(waitUntil([this] { return sawNotice(FWKNotificationMountFailed); }));
     EXPECT_FALSE(sawNotice(FWKNotificationNoSiteDefault));
+}
+
+// Two volumes of sites on one host (or of two members of one site) each get a name and a
+// mount point of their own: the port, then the member, tells the second apart.
+TEST_F(MountTest, ASecondVolumeOfOneHostIsNamedApart) {
+    mount();
+    const std::string port = std::to_string(site_->port());
+    const std::string second = root_.path() + "/" + kVolume + " (" + port + ")";
+    HelperProcess& other = startHelper();
+    ASSERT_TRUE(waitUntil([&] { return mountedAt(second); })) << other.log();
+    EXPECT_TRUE(mountedAt(mountPath_));
+    EXPECT_EQ(readFile(second + "/site/about.html"), readFile(at("site/about.html")));
+    const std::string third = root_.path() + "/" + kVolume + " (" + kUser + ")";
+    HelperProcess& another = startHelper();
+    ASSERT_TRUE(waitUntil([&] { return mountedAt(third); })) << another.log();
+    ::kill(other.pid(), SIGTERM);
+    ::kill(another.pid(), SIGTERM);
+    EXPECT_TRUE(other.waitForExit());
+    EXPECT_TRUE(another.waitForExit());
+    detachIfMounted(second);
+    detachIfMounted(third);
 }
 
 TEST_F(MountTest, ProgramsSaveThroughTheMount) {

@@ -13,8 +13,10 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
     struct Case {
         long long openFinder, dontCache, checkBeforeSave, pollInterval;
         std::optional<std::string> mountRoot;
+        std::optional<std::string> volumeName;
     };
-    const Case cases[] = {{0, 0, 1, 10, std::nullopt}, {1, 1, 0, 0, "/tmp/Volumes with space"}};
+    const Case cases[] = {{0, 0, 1, 10, std::nullopt, std::nullopt},
+                          {1, 1, 0, 0, "/tmp/Volumes with space", "127.0.0.1 (8081, editor)"}};
     for (const Case& c : cases) {
         FWKHelperParameters built;
         built.adminURL = "http://127.0.0.1:8080/admin.php";
@@ -24,6 +26,7 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
         built.checkBeforeSave = c.checkBeforeSave;
         built.pollInterval = c.pollInterval;
         built.mountRoot = c.mountRoot;
+        built.volumeName = c.volumeName;
         std::vector<std::string> commandLine = {"quillet-fuse-helper"};
         const std::vector<std::string> arguments = built.arguments();
         commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
@@ -38,6 +41,7 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
         EXPECT_EQ(read.checkBeforeSave, c.checkBeforeSave);
         EXPECT_EQ(read.pollInterval, c.pollInterval);
         EXPECT_EQ(read.mountRoot, c.mountRoot);
+        EXPECT_EQ(read.volumeName, c.volumeName);
         EXPECT_EQ(read.password, "p%26ss");
         // The password is never among the arguments.
         for (const std::string& argument : arguments) {
