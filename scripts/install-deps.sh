@@ -31,6 +31,8 @@ packages=(
   # autoloader finds them under their own names (scripts/real-site/vendor-build-autoload.php)
   php-league-flysystem php-league-mime-type-detection php-vlucas-phpdotenv php-phpoption
   php-graham-campbell-result-type
+  # and those of its two-factor login, which the tests of a member with a code use
+  php-bacon-qr-code php-dasprid-enum php-constant-time
 )
 
 missing=()

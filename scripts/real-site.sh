@@ -9,7 +9,8 @@
 # port) and installed with its default theme, templates saved as files. A MariaDB server
 # of its own keeps its data and socket in the work folder. Two members can log in to the
 # control panel: the administrator, and an editor whose role reaches the Template
-# Manager but may create, edit and delete templates only in some template groups.
+# Manager but may create, edit and delete templates only in some template groups; and
+# members of narrower roles for the tests of what each may read (see add_member below).
 #
 # The logins are printed and written to WORKDIR/site.env as KEY='value' lines (see
 # write_site_env below); then the line "real-site: ready" is printed. The script stays in
@@ -233,7 +234,9 @@ for _ in 1 2 3; do
   [ -n "$port_given" ] || port=$(free_port)
   # opcache looks at a changed file only every 2 s by default; a test that changes the
   # site's config.php expects the next request to see it.
-  PHP_CLI_SERVER_WORKERS=4 setsid php -d opcache.revalidate_freq=0 -S "127.0.0.1:$port" -t "$site_dir" \
+  # Memory as Debian's PHP-FPM has it; post_max_size stays the command line's 8M.
+  PHP_CLI_SERVER_WORKERS=4 setsid php -d opcache.revalidate_freq=0 -d memory_limit=128M \
+    -S "127.0.0.1:$port" -t "$site_dir" \
     </dev/null >"$workdir/php-server.log" 2>&1 &
   php_pid=$!
   # It says so once it listens (a port in use makes it exit instead).
@@ -336,44 +339,89 @@ else
   echo "real-site: WARNING: $addon_src does not exist; the site runs without the add-on" >&2
 fi
 
-# --- The editor: a role that reaches the Template Manager and may create, edit and delete
-#     templates in some groups only, made in the control panel's role form. ---
+# --- The members besides the administrator, each with a role of its own made in the
+#     control panel's role form (every field on the page, ours replacing its values). ---
 
 cp_get "$admin_jar" members/roles/create "$workdir/role.html"
 php "$helpers/form.php" choices template_group_access <"$workdir/role.html" >"$workdir/role-groups.tsv"
-role_fields=(
-  "name=Template editors"
-  "short_name=template_editors"
-  "can_access_cp=y"
-  "can_access_design=y"
-)
-for group in "${editor_groups[@]}"; do
+
+group_id_of() {  # group_id_of NAME: the template group's id in the role form's choices
   # Lines are VALUE<TAB>LABEL: the group itself (template_group_ID) and its rights
   # (can_*_templates_template_group_id_ID) labelled GROUP/right.
-  id=$(awk -F '\t' -v g="$group" '$2 == g { sub(/^template_group_/, "", $1); print $1 }' "$workdir/role-groups.tsv")
-  [ -n "$id" ] || fail "the default theme has no template group \"$group\""
-  role_fields+=(
+  local id
+  id=$(awk -F '\t' -v g="$1" '$2 == g { sub(/^template_group_/, "", $1); print $1 }' "$workdir/role-groups.tsv")
+  [ -n "$id" ] || fail "the default theme has no template group \"$1\""
+  printf '%s\n' "$id"
+}
+
+make_role() {  # make_role NAME SHORT_NAME FIELD=VALUE...: prints the new role's id
+  local name=$1 short=$2 status
+  shift 2
+  php "$helpers/form.php" body members/roles/create "name=$name" "short_name=$short" "$@" \
+    <"$workdir/role.html" >"$workdir/body"
+  status=$(cp_post "$admin_jar" members/roles/create "$workdir/body")
+  [[ "$status" =~ ^302\ .*members/roles/edit/([0-9]+) ]] || post_failed "creating the role $name" "$status"
+  printf '%s\n' "${BASH_REMATCH[1]}"
+}
+
+make_member() {  # make_member USER PASSWORD ROLE_ID
+  local status
+  cp_get "$admin_jar" members/create "$workdir/member.html"
+  php "$helpers/form.php" body members/create \
+    "username=$1" "email=$1@example.com" "password=$2" "confirm_password=$2" \
+    "role_id=$3" "verify_password=$admin_password" <"$workdir/member.html" >"$workdir/body"
+  status=$(cp_post "$admin_jar" members/create "$workdir/body")
+  [[ "$status" == 302\ *members/profile* ]] || post_failed "creating the member $1" "$status"
+}
+
+# The editor: a role that reaches the Template Manager and may create, edit and delete
+# templates in some groups only.
+editor_fields=("can_access_cp=y" "can_access_design=y")
+for group in "${editor_groups[@]}"; do
+  id=$(group_id_of "$group")
+  editor_fields+=(
     "template_group_access[]=template_group_$id"
     "template_group_access[]=can_create_templates_template_group_id_$id"
     "template_group_access[]=can_edit_templates_template_group_id_$id"
     "template_group_access[]=can_delete_templates_template_group_id_$id"
   )
 done
-php "$helpers/form.php" body members/roles/create "${role_fields[@]}" <"$workdir/role.html" >"$workdir/body"
-status=$(cp_post "$admin_jar" members/roles/create "$workdir/body")
-[[ "$status" =~ ^302\ .*members/roles/edit/([0-9]+) ]] || post_failed "creating the editors' role" "$status"
-role_id=${BASH_REMATCH[1]}
-
-cp_get "$admin_jar" members/create "$workdir/member.html"
-php "$helpers/form.php" body members/create \
-  "username=$editor_user" "email=$editor_user@example.com" \
-  "password=$editor_password" "confirm_password=$editor_password" \
-  "role_id=$role_id" "verify_password=$admin_password" <"$workdir/member.html" >"$workdir/body"
-status=$(cp_post "$admin_jar" members/create "$workdir/body")
-[[ "$status" == 302\ *members/profile* ]] || post_failed "creating the editor" "$status"
-
+role_id=$(make_role "Template editors" template_editors "${editor_fields[@]}")
+make_member "$editor_user" "$editor_password" "$role_id"
 cp_login "$workdir/editor.cookies" "$editor_user" "$editor_password"
 log "editor \"$editor_user\" may edit the template groups: ${editor_groups[*]}"
+
+# Members whose roles the add-on must hold to exactly what the control panel gives them,
+# named by what their role may do (QUILLET_REAL_MEMBERS: "NAME:PASSWORD ..."):
+#   viewer           the Template Manager, the first of the editor's groups assigned, no
+#                    right in it
+#   outsider         the control panel, not the Template Manager
+#   partial_editor   the Template Manager, and every right on snippets and variables
+#   partial_creator  the Template Manager, and only the right to create them
+#   mfa_admin        a Super Admin, whose two-factor login the tests switch on and off
+first_group=$(group_id_of "${editor_groups[0]}")
+members=()
+add_member() {  # add_member USER ROLE_ID
+  local password
+  password=$(random_password)
+  make_member "$1" "$password" "$2"
+  members+=("$1:$password")
+}
+add_member viewer "$(make_role "Template viewers" template_viewers can_access_cp=y can_access_design=y \
+  "template_group_access[]=template_group_$first_group")"
+add_member outsider "$(make_role "Members without design" members_without_design can_access_cp=y)"
+partial_rights=()
+for right in create edit delete; do
+  partial_rights+=("template_partials[]=can_${right}_template_partials"
+    "template_variables[]=can_${right}_template_variables")
+done
+add_member partial_editor "$(make_role "Partial editors" partial_editors can_access_cp=y \
+  can_access_design=y "${partial_rights[@]}")"
+add_member partial_creator "$(make_role "Partial creators" partial_creators can_access_cp=y \
+  can_access_design=y "template_partials[]=can_create_template_partials" \
+  "template_variables[]=can_create_template_variables")"
+add_member mfa_admin 1
+log "members for the access tests: ${members[*]%%:*}"
 
 # --- The front end answers with the default theme's home page. ---
 
@@ -400,10 +448,12 @@ write_site_env() {
     echo "QUILLET_REAL_DB_SOCKET=$q$db_socket$q"
     echo "QUILLET_REAL_DB_NAME=$q$db_name$q"
     echo "QUILLET_REAL_ADDON_INSTALLED=$q${addon_installed:+y}$q"
+    echo "QUILLET_REAL_MEMBERS=$q${members[*]}$q"
+    echo "QUILLET_REAL_PHP_LOG=$q$workdir/php-server.log$q"
   } >"$workdir/site.env.tmp"
   mv "$workdir/site.env.tmp" "$workdir/site.env"
 }
-for value in "$admin_user" "$admin_password" "$editor_user" "$editor_password" "${editor_groups[@]}" "$workdir"; do
+for value in "$admin_user" "$admin_password" "$editor_user" "$editor_password" "${editor_groups[@]}" "${members[@]}" "$workdir"; do
   [[ "$value" != *"'"* ]] || fail "a login or path holds a single quote"
 done
 write_site_env

@@ -14,6 +14,10 @@
  *  - League\Flysystem\Cached (a package Debian does not have): EE wraps every filesystem
  *    adapter in a CachedAdapter over a Storage\Memory. A pass-through adapter does the same
  *    work without the cache.
+ *  - OTPHP (not in Debian either): EE's two-factor login checks a code with
+ *    TOTP::create($base32Secret)->verify($code). The few methods it calls are below: RFC
+ *    6238's codes of six digits, HMAC-SHA1 over 30-second periods, the current one only,
+ *    as OTPHP's verify() without leeway.
  */
 
 namespace {
@@ -23,7 +27,7 @@ namespace {
         'Dotenv/autoload.php',
         'League/Flysystem/autoload.php',
         'League/MimeTypeDetection/autoload.php',
-        'BaconQrCode/autoload.php',
+        'Bacon/BaconQrCode/autoload.php',
         'DASPRiD/Enum/autoload.php',
         'ParagonIE/ConstantTime/autoload.php',
     ] as $quillet_autoload) {
@@ -200,6 +204,97 @@ namespace ExpressionEngine\Dependency\League\Flysystem\Cached {
         public function getVisibility($path)
         {
             return $this->adapter->getVisibility($path);
+        }
+    }
+}
+
+namespace ExpressionEngine\Dependency\OTPHP {
+    final class TOTP
+    {
+        private const PERIOD = 30;
+        private const DIGITS = 6;
+
+        private $secret;
+        private $issuer = '';
+        private $label = '';
+
+        private function __construct($secret)
+        {
+            $this->secret = (string) $secret;
+        }
+
+        public static function create($secret = null)
+        {
+            return new self($secret === null ? self::base32(random_bytes(20)) : $secret);
+        }
+
+        public function setIssuer($issuer)
+        {
+            $this->issuer = (string) $issuer;
+        }
+
+        public function setLabel($label)
+        {
+            $this->label = (string) $label;
+        }
+
+        public function getProvisioningUri()
+        {
+            return 'otpauth://totp/' . rawurlencode($this->issuer . ':' . $this->label)
+                . '?secret=' . rtrim($this->secret, '=') . '&issuer=' . rawurlencode($this->issuer);
+        }
+
+        public function now()
+        {
+            return $this->at(time());
+        }
+
+        public function at($timestamp)
+        {
+            $counter = pack('J', intdiv((int) $timestamp, self::PERIOD));
+            $hash = hash_hmac('sha1', $counter, self::unbase32($this->secret), true);
+            $offset = ord($hash[19]) & 0x0F;
+            $number = ((ord($hash[$offset]) & 0x7F) << 24) | (ord($hash[$offset + 1]) << 16)
+                | (ord($hash[$offset + 2]) << 8) | ord($hash[$offset + 3]);
+            return str_pad((string) ($number % (10 ** self::DIGITS)), self::DIGITS, '0', STR_PAD_LEFT);
+        }
+
+        public function verify($otp, $timestamp = null, $leeway = null)
+        {
+            return hash_equals($this->at($timestamp === null ? time() : $timestamp), (string) $otp);
+        }
+
+        private static function base32($bytes)
+        {
+            $alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
+            $bits = '';
+            foreach (str_split((string) $bytes) as $byte) {
+                $bits .= str_pad(decbin(ord($byte)), 8, '0', STR_PAD_LEFT);
+            }
+            $text = '';
+            foreach (str_split($bits, 5) as $chunk) {
+                $text .= $alphabet[bindec(str_pad($chunk, 5, '0'))];
+            }
+            return $text;
+        }
+
+        private static function unbase32($text)
+        {
+            $alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
+            $bits = '';
+            foreach (str_split(rtrim(strtoupper((string) $text), '=')) as $char) {
+                $value = strpos($alphabet, $char);
+                if ($value !== false) {
+                    $bits .= str_pad(decbin($value), 5, '0', STR_PAD_LEFT);
+                }
+            }
+            $bytes = '';
+            foreach (str_split($bits, 8) as $byte) {
+                if (strlen($byte) === 8) {
+                    $bytes .= chr(bindec($byte));
+                }
+            }
+            return $bytes;
         }
     }
 }

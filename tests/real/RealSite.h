@@ -31,7 +31,11 @@ struct RealSite {
     std::string adminUser, adminPassword;
     std::string editorUser, editorPassword;
     std::vector<std::string> editorGroups; // the groups the editor's role may edit
-    std::string siteDir;                   // ExpressionEngine's own folder
+    // The members of narrower roles, by name (scripts/real-site.sh): "viewer",
+    // "outsider", "partial_editor", "partial_creator"; their passwords.
+    std::map<std::string, std::string> members;
+    std::string phpLog;  // PHP's own server log (its errors, the add-on's error_log lines)
+    std::string siteDir; // ExpressionEngine's own folder
     std::string dbSocket;
     std::string dbName;
     int eeVersion = 0;
@@ -59,11 +63,31 @@ struct RealSite {
         for (std::string group; groups >> group;) {
             site.editorGroups.push_back(group);
         }
+        std::istringstream members(value("QUILLET_REAL_MEMBERS"));
+        for (std::string member; members >> member;) {
+            const std::size_t colon = member.find(':');
+            site.members[member.substr(0, colon)] =
+                colon == std::string::npos ? std::string() : member.substr(colon + 1);
+        }
+        site.phpLog = value("QUILLET_REAL_PHP_LOG");
         site.siteDir = value("QUILLET_REAL_SITE_DIR");
         site.dbSocket = value("QUILLET_REAL_DB_SOCKET");
         site.dbName = value("QUILLET_REAL_DB_NAME");
         site.eeVersion = std::atoi(value("QUILLET_REAL_EE_VERSION").c_str());
         return site;
+    }
+
+    // The password of a member of the site, by name: the administrator, the editor or
+    // one of `members`.
+    std::string passwordOf(const std::string& user) const {
+        if (user == adminUser) {
+            return adminPassword;
+        }
+        if (user == editorUser) {
+            return editorPassword;
+        }
+        const auto found = members.find(user);
+        return found == members.end() ? std::string() : found->second;
     }
 
     // The template file ExpressionEngine keeps for group/name of a type's extension.
@@ -133,38 +157,71 @@ class SiteConfigOverride {
 // them; module commands go out as the client sends them.
 class CPSession {
   public:
-    explicit CPSession(const RealSite& site) : site_(site), client_(hostOf(site.url)) {
+    // `from`: the loopback address the session's requests come from (127.0.0.1 unless
+    // told), for the tests of what the site binds to a client's address.
+    explicit CPSession(const RealSite& site, const std::string& from = {})
+        : site_(site), client_(hostOf(site.url)) {
         client_.set_follow_location(false);
         client_.set_read_timeout(60);
+        if (!from.empty()) {
+            client_.set_interface(from);
+        }
     }
 
-    // Logs in through the control panel's own form; true when a session came back.
+    // Logs in through the control panel's own form; true when a session came back
+    // (for a member with two-factor login, one that still owes its code:
+    // giveSecondFactor gives it).
     bool logIn(const std::string& user, const std::string& password) {
         auto page = get("/admin.php?/cp/login");
         if (!page || page->status != 200) {
             return false;
         }
-        std::smatch match;
-        if (!std::regex_search(page->body, match,
-                               std::regex(R"re(name="csrf_token" value="([0-9a-f]+)")re"))) {
+        std::optional<std::string> token = csrfTokenOf(page->body);
+        if (!token) {
             return false;
         }
         const std::string body = "username=" + urlEncodedString(user) +
                                  "&password=" + urlEncodedString(password) +
-                                 "&csrf_token=" + match[1].str() + "&return_path=&after=";
+                                 "&csrf_token=" + *token + "&return_path=&after=";
         auto answer = post("/admin.php?/cp/login/authenticate", body);
         if (!answer || answer->status != 302 ||
             answer->get_header_value("Location").find("homepage") == std::string::npos) {
             return false;
         }
+        // A login that owes its two-factor step is sent on to the pages of that step.
         auto home = get("/admin.php?/cp/homepage");
-        if (!home ||
-            !std::regex_search(home->body, match,
-                               std::regex(R"re(name="csrf_token" value="([0-9a-f]+)")re"))) {
+        for (int hops = 0; home && home->status == 302 && hops < 4; ++hops) {
+            std::string next = home->get_header_value("Location");
+            if (const std::size_t scheme = next.find("://"); scheme != std::string::npos) {
+                const std::size_t path = next.find('/', scheme + 3);
+                next = path == std::string::npos ? "/" : next.substr(path);
+            }
+            home = get(next.starts_with("/") ? next : "/" + next);
+        }
+        token = home ? csrfTokenOf(home->body) : std::nullopt;
+        if (!token) {
             return false;
         }
-        xid_ = match[1];
+        xid_ = *token;
         return true;
+    }
+
+    // Posts the control panel's two-factor form with `code`, as a browser does; true when
+    // the control panel then serves its home page.
+    bool giveSecondFactor(const std::string& code) {
+        auto page = get("/admin.php?/cp/login/mfa");
+        std::smatch returnPath;
+        const std::optional<std::string> token = page ? csrfTokenOf(page->body) : std::nullopt;
+        if (!token || !std::regex_search(page->body, returnPath,
+                                         std::regex(R"re(name="return_path" value="([^"]*)")re"))) {
+            return false;
+        }
+        auto answer =
+            post("/admin.php?/cp/login/mfa",
+                 "return_path=" + urlEncodedString(returnPath[1].str()) +
+                     "&after=&csrf_token=" + *token + "&mfa_code=" + urlEncodedString(code));
+        auto home = get("/admin.php?/cp/homepage");
+        return answer && answer->status == 302 && home && home->status == 200;
     }
 
     httplib::Result get(const std::string& path) {
@@ -267,6 +324,15 @@ class CPSession {
 
   private:
     static std::string hostOf(const std::string& url) { return url; }
+
+    static std::optional<std::string> csrfTokenOf(const std::string& page) {
+        std::smatch match;
+        if (!std::regex_search(page, match,
+                               std::regex(R"re(name="csrf_token" value="([0-9a-f]+)")re"))) {
+            return std::nullopt;
+        }
+        return match[1].str();
+    }
 
     httplib::Headers headers() const {
         // Not the client's own user agent, so the sessions of the two can be told apart.
