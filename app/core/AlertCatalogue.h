@@ -9,8 +9,6 @@
 
 namespace quillet::manager {
 
-class EESiteProfile;
-
 // What the maker's deployment fills in (from settings.plist); empty values switch the
 // matching parts off.
 struct Deployment {
@@ -24,27 +22,21 @@ struct Deployment {
 
     static Deployment fromSettings();
     bool hasWebsite() const { return !websiteBaseURL.isEmpty(); }
+    // The maker's page: base address + path (+ "?" + query); empty without a base.
+    QString makerPage(const QString& path, const QString& query = {}) const;
 };
 
-// The problems a site reports, turned into alerts: exact titles, texts, buttons and
-// kinds. `name` is the in-process notice a profile posted.
+// The alerts of the start-up checks and of the window: exact titles, texts, buttons and
+// kinds. A site's problems are in SiteProblems' table.
 class AlertCatalogue {
     Q_DECLARE_TR_FUNCTIONS(AlertCatalogue)
 
   public:
     explicit AlertCatalogue(Deployment deployment) : deployment_(std::move(deployment)) {}
 
-    // Nullopt for a notice that has no alert.
-    std::optional<Alert> alertForNotice(const QString& name, const EESiteProfile& profile) const;
-
-    // The page an answer to a notice's alert opens; empty when it opens none. Without
-    // the maker's site the help is a page installed with Quillet (a file URL).
-    QString pageForAnswer(const QString& name, Alert::Role role) const;
     // The help page installed with Quillet ("help/<page>" among the resources), as a
     // file URL.
     static QString helpPage(const QString& page);
-    // True when the profile is ejected once the alert has been answered.
-    static bool ejectsAfterwards(const QString& name);
 
     // Start-up and window alerts.
     Alert kernelTooOld(int major, int minor, int patch) const;
@@ -70,16 +62,12 @@ class AlertCatalogue {
     static Alert sitesFileSetAside(const QString& aside, const QString& problem);
     static Alert sitesFileLeftAlone(const QString& path, const QString& problem);
 
-    // The in-process notices of a helper that ended before it said anything about its
-    // site.
-    static constexpr const char* kHelperEnded = "HelperEnded";
-    // The helper of a mounted volume ended without unmounting it (killed, crashed).
-    static constexpr const char* kHelperStopped = "HelperStopped";
     static constexpr const char* kFuseComponentName = "FUSE 3";
 
     const Deployment& deployment() const { return deployment_; }
-    // The maker's page: base address + path (+ "?" + query); empty without a base.
-    QString makerPage(const QString& path, const QString& query = {}) const;
+    QString makerPage(const QString& path, const QString& query = {}) const {
+        return deployment_.makerPage(path, query);
+    }
 
   private:
     Deployment deployment_;

@@ -165,6 +165,16 @@ const QStringList& EESiteProfile::mutableKeys() {
     return keys;
 }
 
+ProblemFacts EESiteProfile::problemFacts() const {
+    ProblemFacts facts;
+    facts.address = cpURLText();
+    facts.site = name_ && !name_->isEmpty() && *name_ != QLatin1String(kNewSiteName)
+                     ? *name_
+                     : facts.address;
+    facts.user = username_.value_or(QString());
+    return facts;
+}
+
 // --- site label ---
 
 void EESiteProfile::updateSiteLabel(std::function<void()> done) {

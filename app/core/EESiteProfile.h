@@ -2,6 +2,7 @@
 
 #include "app/core/ConnectionHealth.h"
 #include "app/core/SiteFavicon.h"
+#include "app/core/SiteProblems.h"
 #include "model/base/HelperNotifications.h"
 #include "model/module/EEInterfaceProtocol.h"
 #include "platform/Keyring.h"
@@ -39,13 +40,10 @@ struct ProfileServices {
 // and the keyring only) and connection state. It connects by starting a helper and
 // learns the rest from the helper's notices.
 //
-// In-process notices (`posted`) carry these names: "ConnectStarted",
-// "ConnectFailedInvalidDetails", "SiteDisconnected", "SiteLabelWasUpdated",
-// "SiteIconWasUpdated", the relays "NoResponseFromModule", "LoginDetailsWrong",
-// "LoginError", "NoSiteDefault", "RequestError", "APIVersionMismatch", "NotAnAdmin",
-// "Recieved403", "FileSyncIsActive", "MountFailed", "HelperEnded" (the helper
-// ended without a word about this site) and "HelperStopped" (the helper of a mounted
-// volume ended without unmounting it).
+// In-process notices (`posted`) carry these names: "ConnectStarted", "SiteDisconnected",
+// "SiteLabelWasUpdated" and "SiteIconWasUpdated". A problem with the site (one its helper
+// told of, a detail missing, a helper that ended) is a `problemFound`, looked up in the
+// table of site problems.
 class EESiteProfile : public QObject {
     Q_OBJECT
   public:
@@ -143,7 +141,18 @@ class EESiteProfile : public QObject {
     // The mount table changed: a volume unmounted from outside ends the connection.
     void mountsChanged();
 
-    // The helper's last line on standard error (for the "HelperEnded" alert).
+    // Whether the volume is mounted: the helper said so, or it was taken over.
+    bool mounted() const { return connected() && mounted_; }
+    // A problem of the mounted site that its pane shows ("" for none); it goes with the
+    // connection.
+    const QString& paneProblem() const { return paneProblem_; }
+    void showInPane(const QString& line);
+
+    // What a problem of this site is told with: its name (its control panel's address
+    // before it has one of its own), that address and the user name.
+    ProblemFacts problemFacts() const;
+
+    // The helper's last line on standard error (for the helper-ended alerts).
     const QString& lastHelperErrorLine() const { return lastHelperErrorLine_; }
     // The running helper's pid (or the adopted one's), or -1.
     pid_t helperPid() const;
@@ -156,8 +165,11 @@ class EESiteProfile : public QObject {
   signals:
     // An in-process notice; the profile is the sender.
     void posted(const QString& name);
-    // A helper notice about one file of the volume (save or delete failed, copy not
-    // kept) or the lost connection, for a desktop notification.
+    // A problem with the site, to be told as the table of site problems says.
+    void problemFound(const quillet::manager::ProblemReport& report);
+    // A helper notice about one file of the volume (a change the site did not carry out,
+    // a conflict, a copy not kept, a file changed on the site or put in the trash) or the
+    // lost connection, for a desktop notification.
     void fileNotice(const QString& name, const quillet::SiteIdentity& userInfo);
     // The keyring could not be used; the password stays in memory.
     void keyringUnavailable(const QString& reason);
@@ -193,6 +205,7 @@ class EESiteProfile : public QObject {
     void applySiteLabel(const std::optional<QString>& label);
 
     void reportKeyring(const std::string& error);
+    void report(SiteProblem problem, const QString& said = {});
 
     ProfileServices services_;
     std::optional<QString> name_;
@@ -230,6 +243,11 @@ class EESiteProfile : public QObject {
     pid_t adoptedHelper_ = -1;
     QString lastHelperErrorLine_;
     QString mountPath_;
+    bool mounted_ = false;
+    // The site has no default group: told once the volume is mounted, never when the
+    // mount fails.
+    bool noDefaultToTell_ = false;
+    QString paneProblem_;
 
     ProfileKeyring* keyring_ = nullptr; // a child of this profile
     bool applyingKeyringPassword_ = false;

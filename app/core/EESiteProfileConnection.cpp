@@ -50,6 +50,9 @@ void EESiteProfile::setState(ConnectionState state) {
     state_ = state;
     if (!connected()) {
         mountPath_.clear();
+        mounted_ = false;
+        noDefaultToTell_ = false;
+        paneProblem_.clear();
         health_.reset();
         if (adoptedHelper_ > 0) {
             setHelperRole(adoptedHelper_, HelperIdentity::Role::Ended);
@@ -129,14 +132,47 @@ void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
     helpers_.push_back({helper, {}, {}, HelperIdentity::Role::Running});
     setState(ConnectionState::Connected);
     mountPath_ = mountPath;
+    mounted_ = true;
     emit posted(QStringLiteral("ConnectStarted"));
+}
+
+namespace {
+// The first detail a connection needs that the profile lacks.
+std::optional<ConnectionProblem> missingDetail(const std::optional<QUrl>& url,
+                                               const std::optional<QString>& username,
+                                               const std::optional<QString>& password) {
+    if (!url) {
+        return ConnectionProblem::NoControlPanelURL;
+    }
+    if (!username) {
+        return ConnectionProblem::NoUsername;
+    }
+    if (!password) {
+        return ConnectionProblem::NoPassword;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void EESiteProfile::report(SiteProblem problem, const QString& said) {
+    EELog("Problem with " + cpURLText().toStdString() + ": " +
+          SiteProblems::name(problem).toStdString() +
+          (said.isEmpty() ? std::string() : " (" + said.toStdString() + ")"));
+    emit problemFound(ProblemReport{problem, said, mounted()});
+}
+
+void EESiteProfile::showInPane(const QString& line) {
+    if (line != paneProblem_) {
+        paneProblem_ = line;
+        emit connectionChanged();
+    }
 }
 
 void EESiteProfile::connect(VolumeWindow window) {
     volumeWindow_ = window;
-    if (!username_ || !password_ || !cpURL_) {
+    if (const auto missing = missingDetail(cpURL_, username_, password_)) {
         setNotLoggingIn();
-        emit posted(QStringLiteral("ConnectFailedInvalidDetails"));
+        report(*missing);
         return;
     }
     if (connectQueued_ || (fuseTask_ && !idle())) {
@@ -175,6 +211,10 @@ void EESiteProfile::startHelper() {
                                            flag(UserDefaults::kOpenFinderWindowOnConnect);
     parameters.dontCacheData = flag(UserDefaults::kDontCacheData);
     parameters.checkBeforeSave = flag(UserDefaults::kCheckBeforeSave);
+    if (services_.defaults != nullptr) {
+        parameters.pollInterval =
+            services_.defaults->integerForKey(QLatin1String(UserDefaults::kPollInterval));
+    }
     if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
         parameters.mountRoot = root;
     }
@@ -193,7 +233,7 @@ void EESiteProfile::startHelper() {
         EELog("Could not start the helper: " + error);
         lastHelperErrorLine_ = fromUTF8(error);
         setState(ConnectionState::Idle);
-        emit posted(QString::fromLatin1("HelperEnded"));
+        report(ConnectionProblem::HelperEnded, lastHelperErrorLine_);
         return;
     }
     WatchedProcess* process = fuseTask_.get();
@@ -251,10 +291,11 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
                         return;
                     }
                     EESiteProfile& self = *guard;
-                    if (!self.username_ || !self.password_ || !self.cpURL_) {
+                    if (const auto missing =
+                            missingDetail(self.cpURL_, self.username_, self.password_)) {
                         // A detail was cleared meanwhile.
                         self.setState(ConnectionState::Idle);
-                        emit self.posted(QStringLiteral("ConnectFailedInvalidDetails"));
+                        self.report(*missing);
                         return;
                     }
                     self.startHelper();
@@ -291,7 +332,7 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
         if (!self.heardFromHelper_) {
             EELog("The helper for " + self.cpURLText().toStdString() +
                   " ended without a notice about the site");
-            emit self.posted(QString::fromLatin1("HelperEnded"));
+            self.report(ConnectionProblem::HelperEnded, self.lastHelperErrorLine_);
             return;
         }
         if (wasMounted) {
@@ -306,7 +347,7 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
                 }
             }
             if (!self.reportedProblem_) {
-                emit self.posted(QString::fromLatin1("HelperStopped"));
+                self.report(ConnectionProblem::HelperStopped, self.lastHelperErrorLine_);
             }
         }
     };
@@ -338,7 +379,9 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     const std::string notice = name.toStdString();
     const bool aboutAFile =
         notice == FWKNotificationSaveFailed || notice == FWKNotificationSaveConflict ||
-        notice == FWKNotificationDeleteFailed || notice == FWKNotificationRecoveryCopyFailed;
+        notice == FWKNotificationDeleteFailed || notice == FWKNotificationRecoveryCopyFailed ||
+        notice == FWKNotificationOperationFailed || notice == FWKNotificationMovedToTrash ||
+        notice == FWKNotificationChangedOnSite;
     // An ejected helper still ending may tell about a file, and what went wrong while no
     // other connection runs; the connection itself is no longer its own.
     const bool changesTheConnection =
@@ -355,14 +398,6 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     if (ours) {
         heardFromHelper_ = true;
     }
-    // A failed request is told and the volume goes on; the others end the connection.
-    auto relay = [this](const char* inProcess) {
-        const std::string_view kind(inProcess);
-        if (kind != "RequestError" && kind != "Recieved403") {
-            reportedProblem_ = true;
-        }
-        emit posted(QString::fromLatin1(inProcess));
-    };
     if (notice == FWKNotificationAttemptingLogin) {
         setLoggingIn();
     } else if (notice == FWKNotificationLoginSuccessful) {
@@ -379,35 +414,12 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
                       volumeRoot());
             }
         }
-    } else if (notice == EENotificationLoginFailed) {
-        if (ours) {
-            setState(ConnectionState::Idle);
+        if (connected()) {
+            mounted_ = true;
+            if (std::exchange(noDefaultToTell_, false)) {
+                report(ConnectionProblem::NoSiteDefault);
+            }
         }
-        relay("LoginDetailsWrong");
-    } else if (notice == FWKNotificationNoModuleResponse) {
-        relay("NoResponseFromModule");
-    } else if (notice == FWKNotificationNoSiteDefault) {
-        emit posted(QStringLiteral("NoSiteDefault"));
-    } else if (notice == FWKNotificationRecieved403) {
-        relay("Recieved403");
-    } else if (notice == FWKNotificationRecieved500 || notice == FWKNotificationRequestFailed) {
-        if (connected() && !health_.reachable()) {
-            // The site is out of reach and shown so; each save that fails meanwhile is
-            // told on its own (its text kept), and an alert per save would only repeat it.
-            EELog("A request failed while " + cpURLText().toStdString() + " does not answer");
-        } else {
-            relay("RequestError");
-        }
-    } else if (notice == FWKNotificationLoginAPIVersionMismatch) {
-        relay("APIVersionMismatch");
-    } else if (notice == EENotificationLoginError || notice == FWKNotificationInvalidSiteDetails) {
-        relay("LoginError");
-    } else if (notice == FWKNotificationFileSyncDetected) {
-        relay("FileSyncIsActive");
-    } else if (notice == FWKNotificationLoginNotAnAdmin) {
-        relay("NotAnAdmin");
-    } else if (notice == FWKNotificationMountFailed) {
-        relay("MountFailed");
     } else if (notice == FWKNotificationConnectionLost) {
         if (ours && connected()) {
             const auto reason = userInfo.find(kNoticeReasonKey);
@@ -421,6 +433,22 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         }
     } else if (aboutAFile) {
         emit fileNotice(name, userInfo);
+    } else if (const std::optional<SiteProblem> problem =
+                   SiteProblems::problemOfNotice(notice, userInfo)) {
+        if (notice == EENotificationLoginFailed && ours) {
+            setState(ConnectionState::Idle);
+        }
+        if (*problem == SiteProblem(ConnectionProblem::NoSiteDefault) && !mounted()) {
+            // An older helper tells of it before the mount: held until the volume is there.
+            noDefaultToTell_ = connected();
+            return;
+        }
+        // A problem that ends the connection (or comes before the volume is mounted, when
+        // the helper ends after it) has been told: no second alert when the helper ends.
+        if (SiteProblems::row(*problem).ejects || !mounted()) {
+            reportedProblem_ = true;
+        }
+        report(*problem, SiteProblems::saidInNotice(userInfo));
     }
 }
 

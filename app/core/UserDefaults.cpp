@@ -1,5 +1,6 @@
 #include "app/core/UserDefaults.h"
 
+#include "model/site/FWKHelperParameters.h"
 #include "platform/XDGFolders.h"
 
 namespace quillet::manager {
@@ -20,6 +21,7 @@ void UserDefaults::registerSiteManagerDefaults(const QString& fuseVersion) {
         {kOpenFinderWindowOnConnect, true},
         {kDontCacheData, false},
         {kCheckBeforeSave, true},
+        {kPollInterval, FWKHelperParameters::kDefaultPollInterval},
         {dontAskToUpgradeKey(fuseVersion), false},
         {kFirstLaunch, true},
     });
@@ -40,6 +42,13 @@ bool UserDefaults::boolForKey(const QString& key) const {
         return text == QLatin1String("true") || text == QLatin1String("yes") || (text.toInt() != 0);
     }
     return stored.toBool();
+}
+
+long long UserDefaults::integerForKey(const QString& key) const {
+    bool ok = false;
+    // INI files hold text; a hand-written " 30 " is a number too.
+    const long long number = value(key).toString().trimmed().toLongLong(&ok);
+    return ok ? number : 0;
 }
 
 std::optional<QString> UserDefaults::stringForKey(const QString& key) const {

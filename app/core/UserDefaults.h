@@ -20,6 +20,8 @@ class UserDefaults {
     static constexpr const char* kOpenFinderWindowOnConnect = "openFinderWindowOnConnect";
     static constexpr const char* kDontCacheData = "dontCacheData";
     static constexpr const char* kCheckBeforeSave = "checkBeforeSave";
+    // How often a mounted site is asked what changed on it, in seconds; 0: never.
+    static constexpr const char* kPollInterval = "pollInterval";
     static constexpr const char* kDontAskToUpgradePrefix = "DontAskToUpgrade";
     static constexpr const char* kFirstLaunch = "firstLaunch2.5";
     static constexpr const char* kAdminURL = "adminURL";
@@ -40,6 +42,8 @@ class UserDefaults {
 
     QVariant value(const QString& key) const;
     bool boolForKey(const QString& key) const;
+    // A whole number; 0 for a value that is none.
+    long long integerForKey(const QString& key) const;
     std::optional<QString> stringForKey(const QString& key) const;
     QByteArray dataForKey(const QString& key) const;
     void setValue(const QString& key, const QVariant& value);

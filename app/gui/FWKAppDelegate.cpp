@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -41,7 +42,7 @@ namespace quillet::manager {
 
 FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), catalogue_(services_.deployment),
-      sites_(std::make_unique<SiteListModel>()) {
+      problems_(services_.deployment), sites_(std::make_unique<SiteListModel>()) {
     if (!services_.quit) {
         services_.quit = [] { QCoreApplication::quit(); };
     }
@@ -92,6 +93,7 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     files.present = [this](const Alert& alert, AlertPresenter::Answer answer) {
         present(alert, std::move(answer));
     };
+    files.problems = &problems_;
     fileNotifications_ = std::make_unique<FileNotifications>(std::move(files));
 
     MainWindow& w = *window_;
@@ -164,8 +166,9 @@ std::unique_ptr<EESiteProfile> FWKAppDelegate::makeProfile() {
     }
     auto profile = std::make_unique<EESiteProfile>(std::move(profileServices));
     EESiteProfile* p = profile.get();
-    connect(p, &EESiteProfile::posted, this,
-            [this, p](const QString& name) { profileNotice(p, name); });
+    connect(p, &EESiteProfile::posted, this, [this](const QString& name) { profileNotice(name); });
+    connect(p, &EESiteProfile::problemFound, this,
+            [this, p](const ProblemReport& report) { siteProblem(p, report); });
     connect(
         p, &EESiteProfile::fileNotice, this,
         [this, p](const QString& name, const SiteIdentity& info) { fileNotice(p, name, info); });
@@ -430,7 +433,7 @@ void FWKAppDelegate::present(const Alert& alert, AlertPresenter::Answer answer) 
     presenter.present(alert, std::move(answer));
 }
 
-void FWKAppDelegate::profileNotice(EESiteProfile* profile, const QString& name) {
+void FWKAppDelegate::profileNotice(const QString& name) {
     if (name == QLatin1String("SiteLabelWasUpdated") ||
         name == QLatin1String("SiteIconWasUpdated") || name == QLatin1String("SiteDisconnected") ||
         name == QLatin1String("ConnectStarted")) {
@@ -439,27 +442,58 @@ void FWKAppDelegate::profileNotice(EESiteProfile* profile, const QString& name) 
         emit noticeHandled(name);
         return;
     }
-    if (name == QLatin1String("NoSiteDefault") &&
-        !services_.defaults->boolForKey(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet))) {
-        emit noticeHandled(name);
-        return;
-    }
-    std::optional<Alert> alert = catalogue_.alertForNotice(name, *profile);
-    if (!alert) {
-        emit noticeHandled(name);
-        return;
-    }
-    QPointer<EESiteProfile> guard(profile);
-    present(*alert, [this, guard, name](Alert::Role answer) {
-        const QString page = catalogue_.pageForAnswer(name, answer);
-        if (!page.isEmpty()) {
-            services_.opener->openURL(QUrl(page));
-        }
-        if (AlertCatalogue::ejectsAfterwards(name) && guard) {
-            guard->eject();
-        }
-    });
     emit noticeHandled(name);
+}
+
+void FWKAppDelegate::siteProblem(EESiteProfile* profile, const ProblemReport& report) {
+    const ProblemRow row = SiteProblems::row(report.problem);
+    if (report.problem == SiteProblem(ConnectionProblem::NoSiteDefault) &&
+        !services_.defaults->boolForKey(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet))) {
+        emit problemHandled(report, ProblemDisplay::Log);
+        return;
+    }
+    ProblemFacts facts = profile->problemFacts();
+    facts.said = report.said;
+    // While the volume is mounted, what nobody must decide goes to the site's pane; before,
+    // the connection ends with it, and the alert says why.
+    ProblemDisplay shown = row.display;
+    if (shown == ProblemDisplay::Notification) {
+        shown = ProblemDisplay::Pane; // about the site, not a file
+    }
+    if (shown == ProblemDisplay::Pane && !(report.mounted && profile->mounted())) {
+        shown = ProblemDisplay::Alert;
+    }
+    if (shown == ProblemDisplay::Pane && !profile->connectionHealth().reachable()) {
+        // The pane says the site does not answer already; what failed meanwhile is that.
+        shown = ProblemDisplay::Log;
+    }
+    switch (shown) {
+    case ProblemDisplay::Log:
+    case ProblemDisplay::Notification:
+        break;
+    case ProblemDisplay::Pane:
+        profile->showInPane(tr("%1: %2")
+                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm")),
+                                     SiteProblems::cause(report.problem, facts) + QLatin1Char(' ') +
+                                         SiteProblems::advice(report.problem, facts))
+                                .trimmed());
+        break;
+    case ProblemDisplay::Alert: {
+        QPointer<EESiteProfile> guard(profile);
+        const SiteProblem problem = report.problem;
+        present(problems_.alert(problem, facts), [this, guard, problem](Alert::Role answer) {
+            const QString page = problems_.pageFor(problem, answer);
+            if (!page.isEmpty()) {
+                services_.opener->openURL(QUrl(page));
+            }
+            if (SiteProblems::row(problem).ejects && guard) {
+                guard->eject();
+            }
+        });
+        break;
+    }
+    }
+    emit problemHandled(report, shown);
 }
 
 void FWKAppDelegate::keyringUnavailable(const QString& reason) {

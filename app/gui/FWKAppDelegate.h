@@ -3,6 +3,7 @@
 #include "app/core/AlertCatalogue.h"
 #include "app/core/AutostartEntry.h"
 #include "app/core/EESiteProfile.h"
+#include "app/core/SiteProblems.h"
 #include "app/core/SitesFile.h"
 
 #include "app/gui/PreferenceController.h"
@@ -85,8 +86,9 @@ struct AppServices {
 };
 
 // The site manager's application controller: start-up and its checks, the list of
-// site profiles and its file, the window's commands, an alert for every problem a
-// site reports, and the question before quitting with sites mounted.
+// site profiles and its file, the window's commands, every problem a site reports told
+// where the table of site problems says (an alert, a notification, the site's pane), and
+// the question before quitting with sites mounted.
 class FWKAppDelegate : public QObject {
     Q_OBJECT
   public:
@@ -135,6 +137,7 @@ class FWKAppDelegate : public QObject {
     PreferenceController* preferenceController() const { return preferenceController_; }
     LoginPage& loginPage() const { return *loginPage_; }
     const AlertCatalogue& catalogue() const { return catalogue_; }
+    const SiteProblems& problems() const { return problems_; }
     StatusIcon& statusIcon() const { return *statusIcon_; }
     // The connections made at login, while they are being made (started at login only).
     ConnectAtLogin* connectAtLogin() const { return connectAtLogin_.get(); }
@@ -147,12 +150,16 @@ class FWKAppDelegate : public QObject {
     // An in-process notice of a profile was handled (shown or skipped); for tests and
     // the log.
     void noticeHandled(const QString& name);
+    // A problem of a site was told (or left untold, as the preferences say), with where.
+    void problemHandled(const quillet::manager::ProblemReport& report,
+                        quillet::manager::ProblemDisplay shownAs);
 
   private:
     void readSites();
     // The alert about a sites file that could not be used, if there was one.
     void reportSitesFile();
-    void profileNotice(EESiteProfile* profile, const QString& name);
+    void profileNotice(const QString& name);
+    void siteProblem(EESiteProfile* profile, const ProblemReport& report);
     void fileNotice(EESiteProfile* profile, const QString& name, const SiteIdentity& userInfo);
     void keyringUnavailable(const QString& reason);
     void scheduleSave();
@@ -168,6 +175,7 @@ class FWKAppDelegate : public QObject {
 
     AppServices services_;
     AlertCatalogue catalogue_;
+    SiteProblems problems_;
     std::unique_ptr<SiteListModel> sites_;
     std::unique_ptr<LoginPage> loginPage_;
     std::unique_ptr<MessageBoxPresenter> messageBoxes_;

@@ -19,46 +19,6 @@ FileNotifications::FileNotifications(Parts parts, QObject* parent)
 
 namespace {
 
-// Why a save or a deletion did not reach the site, as the notice's failure kind tells it;
-// `refusal` is what a refusal by the site reads as. A notice without a kind (from a
-// helper of an earlier version) reads as a refusal.
-QString causeOf(const QString& failure, const QString& reason, const QString& refusal) {
-    const QString said = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
-    switch (failureKindNamed(failure.toStdString()).value_or(FailureKind::Refused)) {
-    case FailureKind::Unreachable:
-        return FileNotifications::tr("The site could not be reached") + said;
-    case FailureKind::TimedOut:
-        return FileNotifications::tr("The site did not answer in time, so it may or may not "
-                                     "have taken the change");
-    case FailureKind::SessionLapsed:
-        return FileNotifications::tr("The login to the site lapsed and could not be renewed");
-    case FailureKind::Forbidden:
-        return FileNotifications::tr("The web server refused the request (403 Forbidden)");
-    case FailureKind::ServerError:
-        return FileNotifications::tr("The site failed with a server error") + said;
-    case FailureKind::ModuleMissing:
-        return FileNotifications::tr("The site's quillet add-on did not answer");
-    case FailureKind::BadAnswer:
-        return FileNotifications::tr("The site's answer could not be read");
-    case FailureKind::Cancelled:
-        return FileNotifications::tr("Quillet Helper was stopping");
-    case FailureKind::Refused:
-    case FailureKind::Conflict:
-    case FailureKind::NotAllowed:
-    case FailureKind::Invalid:
-    case FailureKind::NotFound:
-    case FailureKind::TooLarge:
-    case FailureKind::LoginFailed:
-    case FailureKind::MFARequired:
-    case FailureKind::Banned:
-    case FailureKind::NotAModuleUser:
-    case FailureKind::ModuleNotInstalled:
-    case FailureKind::WrongVersion:
-        break;
-    }
-    return refusal + said;
-}
-
 // The file and the folder a volume path names, as the notifications and the question
 // say them ("about.html", "site"); a fixed folder's trailing space is left out.
 QString fileOf(const QString& volumePath) {
@@ -67,6 +27,14 @@ QString fileOf(const QString& volumePath) {
 QString folderOf(const QString& volumePath, const QString& site) {
     const QString folder = volumePath.section(QLatin1Char('/'), -2, -2).trimmed();
     return folder.isEmpty() ? site : folder;
+}
+// A volume path as the text of a notification says it: "news/index.php".
+QString placeOf(const QString& volumePath) {
+    QString place = volumePath;
+    while (place.startsWith(QLatin1Char('/'))) {
+        place.remove(0, 1);
+    }
+    return place;
 }
 
 std::vector<std::string> commandLine(const QStringList& parts) {
@@ -77,11 +45,92 @@ std::vector<std::string> commandLine(const QStringList& parts) {
     return command;
 }
 
+// What was asked of the site, as a notification names it when the site did not carry it
+// out: for one item, and for several refused alike; and what follows for the file.
+struct Asked {
+    const char* one;   // %1 the site, %2 the item
+    const char* many;  // %1 the site, %n how many
+    const char* after; // for one item; none: nothing follows
+    const char* afterMany;
+};
+
+#define T(text) QT_TRANSLATE_NOOP("FileNotifications", text)
+Asked askedOf(const std::string& notice, const QString& operation) {
+    if (notice == FWKNotificationSaveFailed) {
+        return {T("%1: “%2” was not saved"), T("%1: %n files were not saved"),
+                T("Your text is kept in the Recovered folder."),
+                T("Their texts are kept in the Recovered folder.")};
+    }
+    if (notice == FWKNotificationDeleteFailed) {
+        return {T("%1: “%2” was not deleted"), T("%1: %n files were not deleted"),
+                T("It shows again on the volume."), T("They show again on the volume.")};
+    }
+    static const std::pair<const char*, Asked> kOperations[] = {
+        {kOperationCreate,
+         {T("%1: “%2” was not created"), T("%1: %n files were not created"), nullptr, nullptr}},
+        {kOperationCreateFolder,
+         {T("%1: folder “%2” was not created"), T("%1: %n folders were not created"), nullptr,
+          nullptr}},
+        {kOperationRename,
+         {T("%1: “%2” was not renamed"), T("%1: %n items were not renamed"),
+          T("It keeps its name."), T("They keep their names.")}},
+        {kOperationMove,
+         {T("%1: “%2” was not moved"), T("%1: %n files were not moved"),
+          T("It stays where it was."), T("They stay where they were.")}},
+        {kOperationRemoveFolder,
+         {T("%1: folder “%2” was not deleted"), T("%1: %n folders were not deleted"),
+          T("It shows again on the volume."), T("They show again on the volume.")}},
+        {kOperationSetting,
+         {T("%1: the setting of “%2” was not changed"),
+          T("%1: the settings of %n items were not changed"), nullptr, nullptr}},
+    };
+    for (const auto& [name, asked] : kOperations) {
+        if (operation == QLatin1String(name)) {
+            return asked;
+        }
+    }
+    return {T("%1: a change to “%2” was not made"), T("%1: %n changes were not made"), nullptr,
+            nullptr};
+}
+#undef T
+
+QString translated(const char* text, int count = -1) {
+    return text == nullptr ? QString()
+                           : QCoreApplication::translate("FileNotifications", text, nullptr, count);
+}
+
 } // namespace
+
+QString FileNotifications::recoveredFolder(const QString& recovered, const QString& mountPath) {
+    // Beside the recovered file, else the volume's own folder, else all of them.
+    QString folder = ownRecoveredFolderOf(recovered);
+    const QString recoveredRoot = QString::fromStdString(recoveredFolders().front());
+    const QString volumeFolder = recoveredRoot + QLatin1Char('/') + QFileInfo(mountPath).fileName();
+    if (folder.isEmpty() && !mountPath.isEmpty() && QFileInfo(volumeFolder).isDir()) {
+        folder = volumeFolder;
+    } else if (folder.isEmpty() && QFileInfo(recoveredRoot).isDir()) {
+        folder = recoveredRoot;
+    }
+    return folder;
+}
+
+void FileNotifications::addOpenRecovered(DesktopNotifications::Notice& notice,
+                                         const QString& folder, const QString& label) {
+    if (folder.isEmpty() || parts_.opener == nullptr) {
+        return;
+    }
+    notice.actions.append({QStringLiteral("open-recovered"), label});
+}
 
 void FileNotifications::show(const EESiteProfile& profile, const QString& name,
                              const SiteIdentity& userInfo) {
     if (parts_.notifications == nullptr) {
+        return;
+    }
+    const std::string kind = name.toStdString();
+    if (kind == FWKNotificationSaveFailed || kind == FWKNotificationDeleteFailed ||
+        kind == FWKNotificationOperationFailed) {
+        gather(profile, kind, userInfo);
         return;
     }
     auto value = [&](const char* key) {
@@ -92,9 +141,7 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
     const QString path = value(kNoticePathKey);
     const QString recovered = value(kNoticeRecoveredKey);
     const QString reason = value(kNoticeReasonKey);
-    const QString failure = value(kNoticeFailureKey);
     DesktopNotifications::Notice notice;
-    const std::string kind = name.toStdString();
     QString openLabel = tr("Open Recovered Folder");
     std::optional<SaveConflict> conflict;
     if (kind == FWKNotificationSaveConflict) {
@@ -104,14 +151,24 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
                           .arg(fileOf(path), folderOf(path, site));
         openLabel = tr("Open Recovered");
         conflict = SaveConflict::fromNotice(profile.mountPath(), userInfo);
-    } else if (kind == FWKNotificationSaveFailed) {
-        notice.summary = tr("%1: “%2” was not saved").arg(site, path);
-        notice.body = tr("%1. Your text is kept in the Recovered folder.")
-                          .arg(causeOf(failure, reason, tr("The site refused the save")));
-    } else if (kind == FWKNotificationDeleteFailed) {
-        notice.summary = tr("%1: “%2” was not deleted").arg(site, path);
-        notice.body = tr("%1, so it shows again on the volume.")
-                          .arg(causeOf(failure, reason, tr("The site refused to delete it")));
+    } else if (kind == FWKNotificationChangedOnSite) {
+        // The volume shows the site's text already; the editor holding the file does not.
+        const QString author = value(kNoticeAuthorKey);
+        notice.summary = tr("%1: “%2” was edited on the site").arg(site, path);
+        notice.body =
+            author.isEmpty()
+                ? tr("%1 was changed on the site; reload it in your editor.").arg(placeOf(path))
+                : tr("%1 changed %2 on the site; reload it in your editor.")
+                      .arg(author, placeOf(path));
+        notice.body = notice.body.toHtmlEscaped();
+        parts_.notifications->notify(notice);
+        return;
+    } else if (kind == FWKNotificationMovedToTrash) {
+        notice.summary = tr("%1: “%2” was deleted on the site").arg(site, path);
+        notice.body = tr("Putting %1 in the trash deleted it on the site, where no trash brings it "
+                         "back; its text is in Recovered.")
+                          .arg(placeOf(path));
+        openLabel = tr("Open Recovered");
     } else if (kind == FWKNotificationConnectionRestored) {
         notice.summary = tr("%1: connected again").arg(site);
         notice.body = tr("The site answers again, and saves reach it.");
@@ -129,20 +186,8 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
                                "their text is kept in the Recovered folder.")
                                 .arg(reason);
     }
-    // The folder where the text was kept: beside the recovered file, else the
-    // volume's own folder, else all of them.
-    QString folder = ownRecoveredFolderOf(recovered);
-    const QString recoveredRoot = QString::fromStdString(recoveredFolders().front());
-    if (folder.isEmpty() && !profile.mountPath().isEmpty() &&
-        QFileInfo(recoveredRoot + QLatin1Char('/') + QFileInfo(profile.mountPath()).fileName())
-            .isDir()) {
-        folder = recoveredRoot + QLatin1Char('/') + QFileInfo(profile.mountPath()).fileName();
-    } else if (folder.isEmpty() && QFileInfo(recoveredRoot).isDir()) {
-        folder = recoveredRoot;
-    }
-    if (!folder.isEmpty()) {
-        notice.actions.append({QStringLiteral("open-recovered"), openLabel});
-    }
+    const QString folder = recoveredFolder(recovered, profile.mountPath());
+    addOpenRecovered(notice, folder, openLabel);
     // A conflict's own actions. A merge window shows both texts beside the one they were
     // made from, so with a merge tool Show Differences gives way to Merge…: GNOME Shell
     // shows three buttons at most and drops the rest unseen.
@@ -183,6 +228,133 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
     }
     // Servers may read the body as markup; what the site and its files say is text.
     notice.body = notice.body.toHtmlEscaped();
+    parts_.notifications->notify(notice);
+}
+
+void FileNotifications::gather(const EESiteProfile& profile, const std::string& notice,
+                               const SiteIdentity& userInfo) {
+    auto value = [&](const char* key) {
+        auto found = userInfo.find(key);
+        return found == userInfo.end() ? QString() : QString::fromStdString(found->second);
+    };
+    const SiteProblem problem =
+        SiteProblems::problemOfNotice(notice, userInfo).value_or(FailureKind::Refused);
+    const QString operation = value(kNoticeOperationKey);
+    Refusal refusal{value(kNoticePathKey), SiteProblems::saidInNotice(userInfo),
+                    value(kNoticeRecoveredKey)};
+    for (const auto& gathering : gatherings_) {
+        if (gathering->profile == &profile && gathering->notice == notice &&
+            gathering->operation == operation && gathering->problem == problem) {
+            gathering->refusals.push_back(std::move(refusal));
+            // Told once they stop coming, and not much later than the first.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                gathering->first + parts_.gatherAtMost - std::chrono::steady_clock::now());
+            gathering->timer->start(
+                std::max(std::chrono::milliseconds(0), std::min(parts_.gatherQuiet, left)));
+            return;
+        }
+    }
+    auto gathering = std::make_unique<Gathering>();
+    gathering->profile = &profile;
+    const ProblemFacts facts = profile.problemFacts();
+    gathering->site = facts.site;
+    gathering->address = facts.address;
+    gathering->user = facts.user;
+    gathering->mountPath = profile.mountPath();
+    gathering->notice = notice;
+    gathering->operation = operation;
+    gathering->problem = problem;
+    gathering->refusals.push_back(std::move(refusal));
+    gathering->first = std::chrono::steady_clock::now();
+    gathering->timer = new QTimer(this);
+    gathering->timer->setSingleShot(true);
+    Gathering* held = gathering.get();
+    connect(gathering->timer, &QTimer::timeout, this, [this, held] { tell(*held); });
+    gathering->timer->start(parts_.gatherQuiet);
+    gatherings_.push_back(std::move(gathering));
+}
+
+void FileNotifications::tell(Gathering& gathering) {
+    const auto n = static_cast<int>(gathering.refusals.size());
+    const Refusal& first = gathering.refusals.front();
+    ProblemFacts facts{gathering.site, gathering.address, gathering.user, first.path, {}};
+    // Why, once for each thing the site said.
+    QStringList causes;
+    for (const Refusal& refusal : gathering.refusals) {
+        facts.said = refusal.said;
+        const QString cause = SiteProblems::cause(gathering.problem, facts);
+        if (!causes.contains(cause)) {
+            causes << cause;
+        }
+    }
+    constexpr qsizetype kMostCauses = 3;
+    if (causes.size() > kMostCauses) {
+        facts.said.clear();
+        causes = {SiteProblems::cause(gathering.problem, facts)};
+    }
+    const Asked asked = askedOf(gathering.notice, gathering.operation);
+    DesktopNotifications::Notice notice;
+    notice.summary = n == 1 ? translated(asked.one).arg(gathering.site, first.path)
+                            : translated(asked.many, n).arg(gathering.site);
+    QStringList body = causes;
+    if (const QString after = translated(n == 1 ? asked.after : asked.afterMany);
+        !after.isEmpty()) {
+        body << after;
+    }
+    facts.said = first.said;
+    if (const QString advice = SiteProblems::fileAdvice(gathering.problem, facts);
+        !advice.isEmpty()) {
+        body << advice;
+    }
+    notice.body = body.join(QLatin1Char(' '));
+    if (n > 1) {
+        constexpr int kMostNamed = 5;
+        QStringList places;
+        for (int i = 0; i < std::min(n, kMostNamed); ++i) {
+            places << placeOf(gathering.refusals[static_cast<std::size_t>(i)].path);
+        }
+        notice.body +=
+            QLatin1Char('\n') +
+            (n > kMostNamed
+                 ? tr("%1 and %n more", nullptr, n - kMostNamed).arg(places.join(tr(", ")))
+                 : places.join(tr(", ")));
+    }
+    QString folder;
+    for (const Refusal& refusal : gathering.refusals) {
+        if (!refusal.recovered.isEmpty()) {
+            folder = recoveredFolder(refusal.recovered, gathering.mountPath);
+            break;
+        }
+    }
+    if (folder.isEmpty() && gathering.notice == FWKNotificationSaveFailed) {
+        folder = recoveredFolder({}, gathering.mountPath);
+    }
+    addOpenRecovered(notice, folder, tr("Open Recovered Folder"));
+    QString help;
+    if (parts_.problems != nullptr) {
+        if (auto action = parts_.problems->helpAction(gathering.problem)) {
+            notice.actions.append({QStringLiteral("help"), action->first});
+            help = action->second;
+        }
+    }
+    if (!notice.actions.isEmpty()) {
+        QPointer<FileNotifications> guard(this);
+        DesktopOpener* opener = parts_.opener;
+        notice.onAction = [guard, opener, folder, help](const QString& action) {
+            if (!guard || opener == nullptr) {
+                return;
+            }
+            if (action == QLatin1String("open-recovered") && !folder.isEmpty()) {
+                opener->openURL(QUrl::fromLocalFile(folder));
+            } else if (action == QLatin1String("help") && !help.isEmpty()) {
+                opener->openURL(QUrl(help));
+            }
+        };
+    }
+    notice.body = notice.body.toHtmlEscaped();
+    // Gone before the notice is sent: a refusal that comes meanwhile starts a new one.
+    gathering.timer->deleteLater();
+    std::erase_if(gatherings_, [&](const auto& held) { return held.get() == &gathering; });
     parts_.notifications->notify(notice);
 }
 

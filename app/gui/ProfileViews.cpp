@@ -1,5 +1,6 @@
 #include "app/gui/ProfileViews.h"
 
+#include "app/core/ControlPanelFinder.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/LoginPage.h"
 #include "app/core/ValueTransformers.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillet::manager {
@@ -245,8 +245,15 @@ ProfileView::ProfileView(LoginPage& loginPage, QWidget* parent)
     state_ = new QLabel(this);
     state_->setTextFormat(Qt::PlainText);
     state_->setStyleSheet(QStringLiteral("color: #a8b3c0;"));
+    paneProblem_ = new QLabel(this);
+    paneProblem_->setObjectName(QStringLiteral("paneProblem"));
+    paneProblem_->setTextFormat(Qt::PlainText); // what the site said is text
+    paneProblem_->setWordWrap(true);
+    paneProblem_->setStyleSheet(QStringLiteral("color: #ffcf8a;"));
+    paneProblem_->hide();
     titles->addWidget(name_);
     titles->addWidget(state_);
+    titles->addWidget(paneProblem_);
     header->addLayout(titles, 1);
     layout->addLayout(header);
     layout->addSpacing(46);
@@ -259,16 +266,16 @@ ProfileView::ProfileView(LoginPage& loginPage, QWidget* parent)
         form->addWidget(value);
         form->addSpacing(14);
     };
-    addRow(QStringLiteral("CONTROL PANEL"), url_);
-    addRow(QStringLiteral("USERNAME"), username_);
-    addRow(QStringLiteral("PASSWORD"), password_);
+    addRow(tr("CONTROL PANEL"), url_);
+    addRow(tr("USERNAME"), username_);
+    addRow(tr("PASSWORD"), password_);
     layout->addLayout(form);
     layout->addStretch(1);
 
-    login_ = new AMDarkButton(QStringLiteral("Log In to Control Panel"), this);
+    login_ = new AMDarkButton(tr("Log In to Control Panel"), this);
     login_->setIcon(QIcon(QString::fromStdString(resourcePath("browser.png"))));
     login_->setIconSize(QSize(14, 14));
-    login_->setToolTip(QStringLiteral("Opens the control panel in your web browser, logged in"));
+    login_->setToolTip(tr("Opens the control panel in your web browser, logged in"));
     layout->addWidget(login_, 0, Qt::AlignLeft);
     connect(login_, &QPushButton::clicked, this, [this] { loginToCP(); });
     refresh();
@@ -299,6 +306,7 @@ void ProfileView::refresh() {
         username_->clear();
         password_->clear();
         state_->clear();
+        paneProblem_->hide();
         icon_->clear();
         login_->setEnabled(false);
         return;
@@ -307,21 +315,23 @@ void ProfileView::refresh() {
     const QVariant shortened =
         transformValue(QLatin1String(URLValueTransformer::kName),
                        site_->cpURL() ? QVariant(site_->cpURLText()) : QVariant());
-    url_->setText(shortened.isValid() ? shortened.toString() : QStringLiteral("—"));
-    username_->setText(site_->username().value_or(QStringLiteral("—")));
+    url_->setText(shortened.isValid() ? shortened.toString() : tr("—"));
+    username_->setText(site_->username().value_or(tr("—")));
     // The same mask for any password, as the edit pane shows it: its length shows nowhere.
     const QString hidden = site_->hiddenPasswordString();
-    password_->setText(hidden.isEmpty() ? QStringLiteral("—") : hidden);
+    password_->setText(hidden.isEmpty() ? tr("—") : hidden);
     const bool unreachable = site_->connected() && !site_->connectionHealth().reachable();
-    state_->setText(unreachable          ? QStringLiteral("Connected, but the site does not answer")
-                    : site_->connected() ? QStringLiteral("Connected")
-                    : site_->connecting() ? QStringLiteral("Connecting…")
-                                          : QStringLiteral("Not connected"));
-    state_->setToolTip(
-        unreachable ? QStringLiteral("Saves fail until the site answers again; their text is kept "
-                                     "in the Recovered folder.\n%1")
-                          .arg(site_->connectionHealth().reason())
-                    : QString());
+    state_->setText(unreachable           ? tr("Connected, but the site does not answer")
+                    : site_->connected()  ? tr("Connected")
+                    : site_->connecting() ? tr("Connecting…")
+                                          : tr("Not connected"));
+    state_->setToolTip(unreachable
+                           ? tr("Saves fail until the site answers again; their text is kept "
+                                "in the Recovered folder.\n%1")
+                                 .arg(site_->connectionHealth().reason())
+                           : QString());
+    paneProblem_->setText(site_->paneProblem());
+    paneProblem_->setVisible(!site_->paneProblem().isEmpty());
     QIcon icon;
     for (const QImage& image : site_->icon()) {
         icon.addPixmap(QPixmap::fromImage(image));
@@ -347,15 +357,14 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 26, 28, 22);
     layout->setSpacing(0);
-    heading_ = new QLabel(QStringLiteral("Site Details"), this);
+    heading_ = new QLabel(tr("Site Details"), this);
     QFont big = heading_->font();
     big.setPointSizeF(big.pointSizeF() * 1.55);
     big.setBold(true);
     heading_->setFont(big);
     heading_->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(heading_);
-    auto* hint = new QLabel(
-        QStringLiteral("Type your site's address; Quillet fills in its control panel."), this);
+    auto* hint = new QLabel(tr("Type your site's address; Quillet finds its control panel."), this);
     hint->setStyleSheet(QStringLiteral("color: #a8b3c0;"));
     hint->setWordWrap(true);
     layout->addSpacing(4);
@@ -379,16 +388,23 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     username_->setObjectName(QStringLiteral("username"));
     password_ = new FWKSecureTextField(this);
     password_->setObjectName(QStringLiteral("password"));
-    addField(QStringLiteral("&WEB SITE"), url_, QStringLiteral("www.example.com"));
-    addField(QStringLiteral("C&ONTROL PANEL URL"), cpURL_,
-             QStringLiteral("http://www.example.com/system"));
-    addField(QStringLiteral("&USERNAME"), username_, QStringLiteral("Control panel user name"));
-    addField(QStringLiteral("&PASSWORD"), password_, QStringLiteral("Password"));
-    connectAtLogin_ = new QCheckBox(QStringLiteral("Connect when I lo&g in"), this);
+    addField(tr("&WEB SITE"), url_, tr("www.example.com"));
+    finding_ = new QLabel(this);
+    finding_->setObjectName(QStringLiteral("finding"));
+    finding_->setTextFormat(Qt::PlainText);
+    finding_->setWordWrap(true);
+    finding_->setStyleSheet(QStringLiteral("color: #a8b3c0;"));
+    finding_->setContentsMargins(2, 4, 0, 0);
+    finding_->hide();
+    layout->insertWidget(layout->count() - 1, finding_); // under the field it is about
+    addField(tr("C&ONTROL PANEL URL"), cpURL_, tr("http://www.example.com/admin.php"));
+    addField(tr("&USERNAME"), username_, tr("Control panel user name"));
+    addField(tr("&PASSWORD"), password_, tr("Password"));
+    connectAtLogin_ = new QCheckBox(tr("Connect when I lo&g in"), this);
     connectAtLogin_->setObjectName(QStringLiteral("connectAtLogin"));
     connectAtLogin_->setToolTip(
-        QStringLiteral("Quillet starts when you log in and connects this site as soon as "
-                       "your keyring is unlocked and the network is up."));
+        tr("Quillet starts when you log in and connects this site as soon as "
+           "your keyring is unlocked and the network is up."));
     connectAtLogin_->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
     layout->addWidget(connectAtLogin_);
     layout->addSpacing(8);
@@ -405,7 +421,7 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     problem_->hide();
     layout->addWidget(problem_);
     layout->addStretch(1);
-    save_ = new AMDarkButton(QStringLiteral("Save"), this);
+    save_ = new AMDarkButton(tr("Save"), this);
     save_->setDefault(true);
     layout->addWidget(save_, 0, Qt::AlignRight);
 
@@ -461,6 +477,9 @@ void ProfileEditView::setSite(EESiteProfile* site) {
     }
     url_->clear();
     problem_->hide();
+    ++search_; // a search for another site's control panel is not this one's
+    searching_ = false;
+    finding_->hide();
     refresh();
 }
 
@@ -541,30 +560,37 @@ void ProfileEditView::urlWasEntered() {
     if (!site_ || url_->text().trimmed().isEmpty() || !cpURL_->text().isEmpty()) {
         return;
     }
-    std::optional<QUrl> url = urlFromTypedText(url_->text());
-    if (!url || !acceptable(url)) {
+    const std::optional<QUrl> url = urlFromTypedText(url_->text());
+    if (!url || !acceptable(url) || url->host().isEmpty()) {
         return;
     }
-    QString path = url->path();
-    if (!path.endsWith(QLatin1Char('/'))) {
-        path += QLatin1Char('/');
-    }
-    url->setPath(path + QStringLiteral("system"));
-    site_->setCpURL(url);
-    refresh();
-    QTimer::singleShot(0, this, &ProfileEditView::selectAdminText);
-}
-
-void ProfileEditView::selectAdminText() {
-    const int length = static_cast<int>(cpURL_->text().size());
-    if (length >= 6) {
-        cpURL_->setFocus(Qt::OtherFocusReason);
-        cpURL_->setSelection(length - 6, 6);
-    }
+    const int search = ++search_;
+    searching_ = true;
+    finding_->setText(tr("Looking for the control panel of %1…").arg(url->host()));
+    finding_->show();
+    QPointer<EESiteProfile> site(site_);
+    ControlPanelFinder::find(
+        *url, this, [this, search, site](const ControlPanelFinder::Result& result) {
+            if (search != search_) {
+                return; // another address was typed since, or another site shown
+            }
+            searching_ = false;
+            finding_->setText(ControlPanelFinder::summary(result));
+            // What the user typed into the field meanwhile stays.
+            if (!result.found || !site || site != site_ || !cpURL_->text().isEmpty()) {
+                return;
+            }
+            const bool typingHere = cpURL_->hasFocus();
+            site_->setCpURL(*result.found);
+            refresh();
+            if (typingHere) {
+                username_->setFocus(Qt::OtherFocusReason);
+            }
+        });
 }
 
 void ProfileEditView::createNew() {
-    cpURL_->setFocus(Qt::OtherFocusReason);
+    url_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace quillet::manager

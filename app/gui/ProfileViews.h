@@ -92,6 +92,8 @@ class ProfileView : public ProfileViewBackground {
     QLabel* urlLabel() const { return url_; }
     QLabel* usernameLabel() const { return username_; }
     QLabel* passwordLabel() const { return password_; }
+    // What went wrong lately on the mounted site; hidden while nothing did.
+    QLabel* paneProblemLabel() const { return paneProblem_; }
     QPushButton* loginButton() const { return login_; }
 
   private:
@@ -105,11 +107,12 @@ class ProfileView : public ProfileViewBackground {
     QLabel* username_ = nullptr;
     QLabel* password_ = nullptr;
     QLabel* state_ = nullptr;
+    QLabel* paneProblem_ = nullptr; // what went wrong lately while mounted
     QPushButton* login_ = nullptr;
 };
 
-// The selected profile for editing: the web site's address (which fills in the
-// control-panel URL), the control-panel URL, user name and password.
+// The selected profile for editing: the web site's address (from which the control panel
+// is found), the control-panel URL, user name and password.
 class ProfileEditView : public ProfileViewBackground {
     Q_OBJECT
   public:
@@ -117,11 +120,11 @@ class ProfileEditView : public ProfileViewBackground {
     void setSite(EESiteProfile* site);
     EESiteProfile* site() const { return site_; }
 
-    // The web-site field ended editing: fills an empty control-panel URL with the
-    // address and "system", then selects "system".
+    // The web-site field ended editing: with the control-panel URL empty, looks for the
+    // control panel at that address (ControlPanelFinder) and fills it in when found; the
+    // pane says where it was found, or what was asked.
     void urlWasEntered();
-    void selectAdminText();
-    // Focus on the control-panel URL field.
+    // Focus on the web-site field, which a new site's details start with.
     void createNew();
     // Writes what the fields hold into the profile; false when the control-panel URL
     // was refused (it carries a user name or password), which the pane then says.
@@ -136,6 +139,10 @@ class ProfileEditView : public ProfileViewBackground {
     QPushButton* saveButton() const { return save_; }
     // Says why what was typed was refused; hidden while nothing was.
     QLabel* problemLabel() const { return problem_; }
+    // Where the control panel was found, or what was asked; hidden before a search.
+    QLabel* findingLabel() const { return finding_; }
+    // A search for the control panel is under way.
+    bool finding() const { return searching_; }
 
   signals:
     void saveRequested();
@@ -156,6 +163,10 @@ class ProfileEditView : public ProfileViewBackground {
     QCheckBox* connectAtLogin_ = nullptr;
     QPushButton* save_ = nullptr;
     QLabel* problem_ = nullptr;
+    QLabel* finding_ = nullptr;
+    // Each search has its number; only the latest one's answer is taken.
+    int search_ = 0;
+    bool searching_ = false;
 };
 
 } // namespace quillet::manager

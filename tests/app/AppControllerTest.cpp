@@ -2,6 +2,7 @@
 // the commands, every alert's afterwards, the quit question, the sites file after
 // each change, the frame autosave, the preferences and the start-up checks.
 #include "AppTestSupport.h"
+#include "DevsiteProcess.h"
 #include "FakeNotificationServer.h"
 #include "app/core/SiteListModel.h"
 #include "app/gui/FWKSourceList.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
@@ -86,7 +88,8 @@ TEST_F(AppControllerTest, FirstStartOffersOneBlankSiteForEditing) {
     EXPECT_EQ(app_->selectedProfile(), app_->sites().profileAt(0));
     EXPECT_TRUE(app_->isEditing());
     EXPECT_EQ(app_->window()->panes()->currentWidget(), app_->window()->profileEditView());
-    EXPECT_EQ(QApplication::focusWidget(), app_->window()->profileEditView()->cpURLField());
+    // A site's details start with the web site's address.
+    EXPECT_EQ(QApplication::focusWidget(), app_->window()->profileEditView()->urlField());
     EXPECT_EQ(installer_.calls, 1);
 }
 
@@ -316,29 +319,67 @@ TEST_F(AppControllerTest, RenameInPlaceAndDoubleClick) {
     blog->eject();
 }
 
-TEST_F(AppControllerTest, UrlOfTheWebSiteFillsTheControlPanelURL) {
+// A new site starts with its web address, from which the control panel is found: the
+// first address that answers with the control panel's login form, said in the pane; when
+// none does, the pane says what each address answered and the field is the user's.
+TEST_F(AppControllerTest, TheWebSitesAddressFindsItsControlPanel) {
+    DevsiteProcess site;
+    ASSERT_TRUE(site.running());
+    DevsiteProcess gone;
+    ASSERT_TRUE(gone.running());
+    const int closed = gone.port();
+    gone.stop();
     launchApp();
     showWindow();
     ProfileEditView& edit = *app_->window()->profileEditView();
-    edit.urlField()->setFocus();
-    QTest::keyClicks(edit.urlField(), QStringLiteral("www.example.com"));
-    QTest::keyClick(edit.urlField(), Qt::Key_Tab);
-    EXPECT_EQ(app_->selectedProfile()->cpURLText(),
-              QStringLiteral("http://www.example.com/system"));
-    ASSERT_TRUE(
-        waitFor([&] { return edit.cpURLField()->selectedText() == QStringLiteral("system"); }));
-
-    // Typing replaces the selected folder name.
-    QTest::keyClicks(edit.cpURLField(), QStringLiteral("admin.php"));
-    QTest::keyClick(edit.cpURLField(), Qt::Key_Tab);
-    EXPECT_EQ(app_->selectedProfile()->cpURLText(),
-              QStringLiteral("http://www.example.com/admin.php"));
+    struct Case {
+        std::string typed;
+        std::string found; // "" for none
+        std::vector<std::string> said;
+    };
+    const std::string devsite = site.baseURL();
+    const std::string nowhere = "127.0.0.1:" + std::to_string(closed);
+    const Case cases[] = {
+        {devsite, site.cpURL(), {"Found the control panel at " + site.cpURL() + "."}},
+        {devsite + "/blog/index.php",
+         "",
+         {devsite + "/blog/admin.php (HTTP 404)", devsite + "/blog/system/ (HTTP 404)"}},
+        {nowhere,
+         "",
+         {"http://" + nowhere + "/admin.php (no answer",
+          "http://" + nowhere + "/system/ (no answer",
+          "Type the address you log in to the control panel at."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        app_->addSite();
+        EESiteProfile* profile = app_->selectedProfile();
+        ASSERT_TRUE(edit.urlField()->hasFocus());
+        QTest::keyClicks(edit.urlField(), QString::fromStdString(c.typed));
+        QTest::keyClick(edit.urlField(), Qt::Key_Tab);
+        EXPECT_TRUE(edit.finding());
+        ASSERT_TRUE(waitFor([&] { return !edit.finding(); }, std::chrono::seconds(40)));
+        EXPECT_EQ(profile->cpURLText().toStdString(), c.found);
+        for (const std::string& said : c.said) {
+            EXPECT_TRUE(edit.findingLabel()->text().contains(QString::fromStdString(said)))
+                << edit.findingLabel()->text().toStdString();
+        }
+        // Found, the user goes on to the user name; not found, types the address.
+        EXPECT_TRUE((c.found.empty() ? edit.cpURLField() : edit.usernameField())->hasFocus());
+        if (c.found.empty()) {
+            edit.cpURLField()->setText(QStringLiteral("http://127.0.0.1:1/admin.php"));
+        }
+        edit.usernameField()->setText(QStringLiteral("someone"));
+        app_->save();
+    }
 
     // With a control-panel URL already there, the site's address changes nothing.
-    edit.urlField()->setText(QStringLiteral("other.example"));
+    app_->setSelectedProfile(app_->sites().profileAt(0));
+    app_->editMode(true);
+    edit.urlField()->setText(QString::fromStdString(devsite));
     edit.urlWasEntered();
-    EXPECT_EQ(app_->selectedProfile()->cpURLText(),
-              QStringLiteral("http://www.example.com/admin.php"));
+    EXPECT_FALSE(edit.finding());
+    EXPECT_EQ(app_->sites().profileAt(0)->cpURLText().toStdString(), site.cpURL());
 }
 
 // A user name and password inside the control-panel URL would reach the sites file, the
@@ -498,14 +539,15 @@ TEST_F(AppControllerTest, NoMacWordsReachTheUser) {
     makeConnected(*site);
     texts << menuFor(2);
     site->eject();
-    for (const char* notice :
-         {"ConnectFailedInvalidDetails", "LoginDetailsWrong", "LoginError", "NoResponseFromModule",
-          "RequestError", "APIVersionMismatch", "NotAnAdmin", "Recieved403", "NoSiteDefault",
-          "FileSyncIsActive", "MountFailed", "HelperEnded", "HelperStopped"}) {
-        if (std::optional<Alert> alert =
-                app_->catalogue().alertForNotice(QString::fromLatin1(notice), *site)) {
-            texts << alert->title << alert->text << alert->buttonTitles();
-        }
+    for (const SiteProblem& problem : everySiteProblem()) {
+        const ProblemFacts facts{site->displayName(),
+                                 site->cpURLText(),
+                                 QStringLiteral("b"),
+                                 QStringLiteral("/news/index.php"),
+                                 {}};
+        const Alert alert = app_->problems().alert(problem, facts);
+        texts << alert.title << alert.text << alert.buttonTitles()
+              << SiteProblems::fileAdvice(problem, facts);
     }
     for (const QString& text : texts) {
         for (const char* word : {"Finder", "Keychain", "Dock", "Services menu", "Cmd", "\u2318"}) {
@@ -661,7 +703,7 @@ TEST_F(AppControllerTest, QuitAsksOnlyWhileSitesAreMounted) {
 }
 
 struct AfterwardsCase {
-    const char* notice;
+    SiteProblem problem;
     const char* title;
     const char* button;
     const char* page; // "" when none opens; "help:NAME" for a help page installed with Quillet
@@ -673,12 +715,12 @@ class AlertAfterwardsTest : public AppControllerTest,
 
 TEST_P(AlertAfterwardsTest, AnswerDoesWhatTheAlertSays) {
     launchApp();
-    EESiteProfile* site =
-        addProfile(QStringLiteral("http://site.example/system"), QStringLiteral("s"));
+    EESiteProfile* site = addProfile(QStringLiteral("http://site.example/system"),
+                                     QStringLiteral("s"), {}, QStringLiteral("Fernwick Gardens"));
     makeConnected(*site);
     const AfterwardsCase& c = GetParam();
     presenter_.answers = {QString::fromLatin1(c.button)};
-    emit site->posted(QLatin1String(c.notice));
+    emit site->problemFound(ProblemReport{c.problem, {}, false});
     QCoreApplication::processEvents();
     ASSERT_EQ(presenter_.shown.size(), 1u);
     EXPECT_EQ(presenter_.shown[0].title.toStdString(), c.title);
@@ -698,21 +740,62 @@ TEST_P(AlertAfterwardsTest, AnswerDoesWhatTheAlertSays) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AlertAfterwardsTest,
     ::testing::Values(
-        AfterwardsCase{"LoginDetailsWrong", "Login Problem", "Ok", "", true},
-        AfterwardsCase{"LoginError", "Login Error", "Ok", "", true},
-        AfterwardsCase{"NoResponseFromModule", "No Response from Quillet Module", "Ok", "", true},
-        AfterwardsCase{"MountFailed", "Mount Failed", "Ok", "", true},
-        AfterwardsCase{"APIVersionMismatch", "Please update your Quillet Module", "Later", "",
+        AfterwardsCase{FailureKind::LoginFailed, "Login Problem", "Ok", "", true},
+        AfterwardsCase{ConnectionProblem::NoLoginPage, "No control panel login at this address",
+                       "Ok", "", true},
+        AfterwardsCase{ConnectionProblem::NoLoginPage, "No control panel login at this address",
+                       "Where Is My Control Panel?", "help:control-panel-address.html", true},
+        AfterwardsCase{FailureKind::ModuleMissing, "No Response from Quillet Module", "Ok", "",
                        true},
-        AfterwardsCase{"NotAnAdmin", "User is not a Super Admin", "Ok", "", false},
-        AfterwardsCase{"RequestError", "Quillet failed to complete a request correctly. ", "Ok", "",
-                       false},
-        AfterwardsCase{"FileSyncIsActive", "File Sync is Not Supported", "Never mind", "", false},
-        AfterwardsCase{"Recieved403", "Quillet was blocked by Apache", "Never mind", "", false},
-        AfterwardsCase{"Recieved403", "Quillet was blocked by Apache", "How can I fix this?",
-                       "help:blocked-403.html", false},
-        AfterwardsCase{"NoResponseFromModule", "No Response from Quillet Module", "How to Install",
+        AfterwardsCase{ConnectionProblem::MountFailed, "Mount Failed", "Ok", "", true},
+        AfterwardsCase{FailureKind::WrongVersion,
+                       "The quillet add-on on Fernwick Gardens needs updating", "Later", "", true},
+        AfterwardsCase{FailureKind::NotAModuleUser, "s may not edit templates on Fernwick Gardens",
+                       "Ok", "", true},
+        AfterwardsCase{FailureKind::NotAModuleUser, "s may not edit templates on Fernwick Gardens",
+                       "About Template Rights", "help:template-rights.html", true},
+        // Before the volume is mounted, the connection ends with it: an alert says why.
+        AfterwardsCase{FailureKind::BadAnswer,
+                       "Fernwick Gardens gave an answer Quillet cannot read", "Ok", "", false},
+        AfterwardsCase{ConnectionProblem::FileSyncOn, "File Sync is Not Supported", "Never mind",
+                       "", true},
+        AfterwardsCase{FailureKind::Forbidden, "Quillet was blocked by the web server",
+                       "Never mind", "", false},
+        AfterwardsCase{FailureKind::Forbidden, "Quillet was blocked by the web server",
+                       "How can I fix this?", "help:blocked-403.html", false},
+        AfterwardsCase{FailureKind::ModuleMissing, "No Response from Quillet Module",
+                       "How to Install", "help:install-addon.html", true},
+        AfterwardsCase{FailureKind::ModuleNotInstalled,
+                       "The quillet add-on is not installed on Fernwick Gardens", "How to Install",
                        "help:install-addon.html", true}));
+
+// While the volume is mounted, a problem nobody must decide about shows in the site's
+// pane, with what the site said; the pane forgets it with the connection.
+TEST_F(AppControllerTest, AProblemOfAMountedSiteShowsInItsPane) {
+    launchApp();
+    EESiteProfile* site = addProfile(QStringLiteral("http://site.example/admin.php"),
+                                     QStringLiteral("s"), {}, QStringLiteral("Fernwick Gardens"));
+    app_->setSelectedProfile(site);
+    makeConnected(*site);
+    site->helperNotice(QStringLiteral("FWKNotificationDidMount"), about(*site));
+    ASSERT_TRUE(site->mounted());
+    SiteIdentity failed = about(*site);
+    failed[kNoticeReasonKey] = "HTTP status 500";
+    site->helperNotice(QStringLiteral("FWKNotificationRecieved500"), failed);
+    EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
+    QLabel* pane = app_->window()->profileView()->paneProblemLabel();
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_TRUE(pane->text().contains(
+        QStringLiteral("The site failed with a server error (HTTP status 500).")))
+        << pane->text().toStdString();
+    // What asks the user to act is an alert, mounted or not.
+    site->helperNotice(QStringLiteral("FWKNotificationRecieved403"), about(*site));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter_.shownWithTitle(QStringLiteral("Quillet was blocked by the web server")));
+    site->eject();
+    EXPECT_TRUE(site->paneProblem().isEmpty());
+    EXPECT_TRUE(pane->isHidden());
+}
 
 TEST_F(AppControllerTest, InvalidDetailsSheetNamesTheMissingPasswordAndEjects) {
     launchApp();
@@ -722,8 +805,9 @@ TEST_F(AppControllerTest, InvalidDetailsSheetNamesTheMissingPasswordAndEjects) {
     app_->connectEject();
     ASSERT_TRUE(waitFor([&] { return !presenter_.shown.empty(); }));
     EXPECT_EQ(presenter_.shown[0].title, QStringLiteral("Invalid Login Details"));
-    EXPECT_EQ(presenter_.shown[0].text,
-              QStringLiteral("You have not entered a password for this site."));
+    EXPECT_TRUE(presenter_.shown[0].text.startsWith(
+        QStringLiteral("You have not entered a password for this site.")))
+        << presenter_.shown[0].text.toStdString();
     EXPECT_EQ(presenter_.shown[0].kind, Alert::Kind::Sheet);
     EXPECT_TRUE(site->idle());
 }
@@ -732,12 +816,22 @@ TEST_F(AppControllerTest, NoSiteDefaultAlertFollowsItsPreference) {
     launchApp();
     EESiteProfile* site =
         addProfile(QStringLiteral("http://site.example/system"), QStringLiteral("s"));
+    makeConnected(*site);
+    site->helperNotice(QStringLiteral("FWKNotificationDidMount"), about(*site));
     defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), false);
-    emit site->posted(QStringLiteral("NoSiteDefault"));
+    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*site));
     EXPECT_TRUE(presenter_.shown.empty());
     defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), true);
-    emit site->posted(QStringLiteral("NoSiteDefault"));
-    EXPECT_TRUE(presenter_.shownWithTitle(QStringLiteral("No Site Default Template Group Set")));
+    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*site));
+    const Alert* alert = presenter_.withTitle(QStringLiteral("No Site Default Template Group Set"));
+    ASSERT_NE(alert, nullptr);
+    // The preference it names is there, in the preferences window.
+    EXPECT_TRUE(alert->text.contains(QStringLiteral("Quillet's Preferences can turn this warning "
+                                                    "off")));
+    app_->showPreferencesPanel();
+    EXPECT_TRUE(app_->preferenceController()->defaultGroupAlertCheckbox()->text().contains(
+        QStringLiteral("no default template group")));
+    EXPECT_TRUE(site->connected());
 }
 
 TEST_F(AppControllerTest, AnUnreachableKeyringIsToldOnce) {
@@ -797,8 +891,15 @@ TEST_F(AppControllerTest, PreferencesAreStoredWhenClickedAndUsedAtTheNextConnect
     EXPECT_TRUE(preferences->openFinderOnConnectCheckbox()->isChecked());
     EXPECT_FALSE(preferences->cacheDataCheckbox()->isChecked());
     EXPECT_TRUE(preferences->checkBeforeSaveCheckbox()->isChecked());
+    EXPECT_EQ(preferences->pollIntervalField()->value(), 10);
 
     QTest::mouseClick(preferences->openFinderOnConnectCheckbox(), Qt::LeftButton);
+    preferences->pollIntervalField()->selectAll();
+    QTest::keyClicks(preferences->pollIntervalField(), QStringLiteral("0"));
+    EXPECT_EQ(UserDefaults(defaults_->path()).integerForKey(QStringLiteral("pollInterval")), 0);
+    preferences->pollIntervalField()->selectAll();
+    QTest::keyClicks(preferences->pollIntervalField(), QStringLiteral("30"));
+    EXPECT_EQ(UserDefaults(defaults_->path()).integerForKey(QStringLiteral("pollInterval")), 30);
     QTest::mouseClick(preferences->cacheDataCheckbox(), Qt::LeftButton);
     QTest::mouseClick(preferences->checkBeforeSaveCheckbox(), Qt::LeftButton);
     EXPECT_FALSE(UserDefaults(defaults_->path()).boolForKey(QStringLiteral("checkBeforeSave")));
@@ -812,7 +913,8 @@ TEST_F(AppControllerTest, PreferencesAreStoredWhenClickedAndUsedAtTheNextConnect
     ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1; }));
     EXPECT_NE(readWholeFile(helperFolder + "/args")
                   .value_or("")
-                  .find("-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n0\n"),
+                  .find("-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n0\n"
+                        "-pollInterval\n30\n"),
               std::string::npos);
 
     // The same window each time.
@@ -1063,6 +1165,109 @@ TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
     ASSERT_TRUE(waitFor([&] { return server.calls.size() == 2; }));
     EXPECT_TRUE(server.calls[1].summary.contains(QStringLiteral("connection lost")));
     EXPECT_TRUE(server.calls[1].body.contains(QStringLiteral("Couldn't connect to server")));
+}
+
+// What the helper says about a file, as the notification says it: the site's own
+// sentence and what to do, and the actions that fit; a file put in the trash and one that
+// changed on the site while open here have theirs.
+TEST_F(AppControllerTest, FileNoticesSayWhatHappenedInTheSitesWords) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    makeApp();
+    app_->mainWindowDidLoad();
+    EESiteProfile* site = addProfile(QStringLiteral("http://site.example/admin.php"),
+                                     QStringLiteral("s"), {}, QStringLiteral("Fernwick Gardens"));
+    const std::string recoveredFolder = recoveredFolders().front() + "/site.example/news";
+    ASSERT_TRUE(makeFolders(recoveredFolder));
+    struct Case {
+        const char* notice;
+        SiteIdentity details;
+        const char* summary;
+        const char* body; // how it starts
+        const char* also; // a part of it further on ("" for none)
+        QStringList actions;
+    };
+    const Case cases[] = {
+        {"FWKNotificationOperationFailed",
+         {{"operation", "create folder"},
+          {"path", "/drafts"},
+          {"failure", "not allowed"},
+          {"reason", "the module did not succeed: Your role may not create template groups."}},
+         "Fernwick Gardens: folder “/drafts” was not created",
+         "Your role may not create template groups. Ask the site's administrator",
+         "Members → Roles",
+         {"help", "About Template Rights"}},
+        {"FWKNotificationOperationFailed",
+         {{"operation", "setting"},
+          {"path", "/news/index.php"},
+          {"failure", "not allowed"},
+          {"reason", "This site does not allow PHP in templates ($config['allow_php'])."}},
+         "Fernwick Gardens: the setting of “/news/index.php” was not changed",
+         "This site does not allow PHP in templates ($config['allow_php']).",
+         "",
+         {"help", "About Template Rights"}},
+        {"FWKNotificationSaveFailed",
+         {{"path", "/news/index.php"},
+          {"recovered", recoveredFolder + "/index.php 2026-12-15 10.00.00.php"},
+          {"failure", "unreachable"},
+          {"reason", "Couldn't connect to server"}},
+         "Fernwick Gardens: “/news/index.php” was not saved",
+         "The site could not be reached (Couldn't connect to server). Your text is kept in the "
+         "Recovered folder.",
+         "",
+         {"open-recovered", "Open Recovered Folder"}},
+        {"FWKNotificationDeleteFailed",
+         {{"path", "/news/old.php"}, {"failure", "not found"}},
+         "Fernwick Gardens: “/news/old.php” was not deleted",
+         "The site has no such item, or none your role may see. It shows again on the volume.",
+         "",
+         {}},
+        {"FWKNotificationMovedToTrash",
+         {{"path", "/news/index.php"},
+          {"recovered", recoveredFolder + "/index.php 2026-12-15 10.01.00.php"}},
+         "Fernwick Gardens: “/news/index.php” was deleted on the site",
+         "Putting news/index.php in the trash deleted it on the site",
+         "its text is in Recovered",
+         {"open-recovered", "Open Recovered"}},
+        {"FWKNotificationChangedOnSite",
+         {{"path", "/news/index.php"}, {"author", "Ann"}},
+         "Fernwick Gardens: “/news/index.php” was edited on the site",
+         "Ann changed news/index.php on the site; reload it in your editor.",
+         "",
+         {}},
+        {"FWKNotificationChangedOnSite",
+         {{"path", "/news/index.php"}},
+         "Fernwick Gardens: “/news/index.php” was edited on the site",
+         "news/index.php was changed on the site; reload it in your editor.",
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        SiteIdentity info = about(*site);
+        info.insert(c.details.begin(), c.details.end());
+        const qsizetype before = server.calls.size();
+        site->helperNotice(QLatin1String(c.notice), info);
+        ASSERT_TRUE(waitFor([&] { return server.calls.size() == before + 1; }));
+        const FakeNotificationServer::Call& call = server.calls.back();
+        EXPECT_EQ(call.summary.toStdString(), c.summary);
+        EXPECT_TRUE(call.body.startsWith(QString::fromUtf8(c.body).toHtmlEscaped()))
+            << call.body.toStdString();
+        EXPECT_TRUE(call.body.contains(QString::fromUtf8(c.also).toHtmlEscaped()))
+            << call.body.toStdString();
+        EXPECT_EQ(call.actions, c.actions);
+    }
+    // The help action opens the installed page about what a role may do.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            server.invokeAction(1, QStringLiteral("help"));
+            QCoreApplication::processEvents();
+            return !opener_.opened.empty();
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(opener_.opened[0].toString(),
+              AlertCatalogue::helpPage(QStringLiteral("template-rights.html")));
+    EXPECT_TRUE(presenter_.shown.empty());
 }
 
 // Only the helper this site manager started speaks for its site. What another process

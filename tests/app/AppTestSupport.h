@@ -9,6 +9,7 @@
 #include "app/core/EESiteProfile.h"
 #include "app/core/HelperLauncher.h"
 #include "app/core/HelperNoticeCenter.h"
+#include "app/core/SiteProblems.h"
 #include "app/core/StartupChecks.h"
 #include "app/core/UserDefaults.h"
 #include "app/gui/FWKAppDelegate.h"
@@ -54,6 +55,20 @@ inline bool waitFor(const std::function<bool()>& done,
 
 // A fresh folder under the test home.
 std::string makeTestFolder(const std::string& name);
+
+// Every problem the table of site problems knows: each failure kind and each connection
+// problem, up to the first number that names none.
+inline std::vector<SiteProblem> everySiteProblem() {
+    std::vector<SiteProblem> problems;
+    for (int i = 0; std::string_view(failureKindName(static_cast<FailureKind>(i))) != "unknown";
+         ++i) {
+        problems.emplace_back(static_cast<FailureKind>(i));
+    }
+    for (int i = 0; SiteProblems::name(static_cast<ConnectionProblem>(i)) != "unknown"; ++i) {
+        problems.emplace_back(static_cast<ConnectionProblem>(i));
+    }
+    return problems;
+}
 
 // Answers alerts: with the queued answers in turn, else with the first button. A
 // dialog is answered before present() returns, a sheet at the next turn of the loop.

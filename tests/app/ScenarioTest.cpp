@@ -21,9 +21,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace quillet::test {
@@ -712,6 +715,113 @@ TEST_F(ScenarioTest, ASlowConnectionCanBeCancelled) {
     EXPECT_TRUE(presenter_.shown.empty());
 }
 
+// The notifications whose summary ends so.
+qsizetype notificationsEndingWith(const FakeNotificationServer& server, const QString& end) {
+    return std::count_if(server.calls.begin(), server.calls.end(),
+                         [&](const auto& call) { return call.summary.endsWith(end); });
+}
+
+// What the shell's mkdir says when it cannot make `path`.
+std::string shellMkdir(const std::string& path) {
+    const std::optional<ProgramOutput> out =
+        runProgram({"sh", "-c", "mkdir \"$1\" 2>&1", "sh", path}, std::chrono::seconds(30));
+    return out ? out->output : std::string("(mkdir did not run)");
+}
+
+// A folder the site does not take: the shell is told it is an invalid argument, and the
+// user reads the site's own sentence once, in a notification naming the folder, with no
+// alert and no advice to eject.
+TEST_F(ScenarioTest, ARefusedFolderIsToldOnceInTheSitesWords) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
+    const std::string folder = profile->mountPath().toStdString() + "/my group";
+    errno = 0;
+    EXPECT_EQ(::mkdir(folder.c_str(), 0700), -1);
+    EXPECT_EQ(errno, EINVAL) << std::strerror(errno);
+    const QString summary = QStringLiteral(": folder “/my group” was not created");
+    ASSERT_TRUE(waitFor([&] { return notificationsEndingWith(server, summary) == 1; }));
+    const FakeNotificationServer::Call& call = server.calls.back();
+    EXPECT_TRUE(call.summary.startsWith(profile->displayName())) << call.summary.toStdString();
+    EXPECT_TRUE(call.body.startsWith(
+        QStringLiteral("The template group name contains illegal characters.")))
+        << call.body.toStdString();
+    EXPECT_FALSE(call.body.contains(QStringLiteral("eject"), Qt::CaseInsensitive));
+    EXPECT_FALSE(call.body.contains(QStringLiteral("module did not succeed")));
+    // The shell says so too, in its own words for EINVAL.
+    EXPECT_NE(shellMkdir(profile->mountPath().toStdString() + "/my other group")
+                  .find(std::strerror(EINVAL)),
+              std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return server.calls.size() == 2; }));
+    QTest::qWait(2500); // longer than refusals are gathered for: nothing more comes
+    EXPECT_EQ(notificationsEndingWith(server, summary), 1);
+    EXPECT_EQ(server.calls.size(), 2);
+    EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
+}
+
+// Three folders refused for one reason within a few seconds: one notification tells of
+// all three.
+TEST_F(ScenarioTest, RefusalsOfOneKindTogetherAreOneNotification) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
+    for (const char* name : {"first group", "second group", "third group"}) {
+        const std::string folder = profile->mountPath().toStdString() + "/" + name;
+        EXPECT_EQ(::mkdir(folder.c_str(), 0700), -1) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
+    }
+    ASSERT_TRUE(waitFor([&] { return !server.calls.isEmpty(); }));
+    QTest::qWait(2500); // longer than refusals are gathered for: nothing more comes
+    ASSERT_EQ(server.calls.size(), 1);
+    const FakeNotificationServer::Call& call = server.calls.front();
+    EXPECT_EQ(call.summary,
+              profile->displayName() + QStringLiteral(": 3 folders were not created"));
+    EXPECT_TRUE(call.body.startsWith(
+        QStringLiteral("The template group name contains illegal characters.")))
+        << call.body.toStdString();
+    EXPECT_TRUE(call.body.endsWith(QStringLiteral("first group, second group, third group")))
+        << call.body.toStdString();
+    EXPECT_TRUE(presenter_.shown.empty());
+}
+
+// A colleague changes a file that is open here for writing: the site manager says so once,
+// naming the file and who changed it, however often the helper looks meanwhile.
+TEST_F(ScenarioTest, AFileOpenHereThatChangedOnTheSiteIsToldOnce) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    defaults_->setValue(QLatin1String(UserDefaults::kPollInterval), 1);
+    DevsiteProcess site({"--username", kUser, "--password", kPassword});
+    ASSERT_TRUE(site.running());
+    EESiteProfile* profile = connectAndMount(site);
+    ASSERT_NE(profile, nullptr);
+    const std::string file = profile->mountPath().toStdString() + "/site/about.html";
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    site.control({{"edit", {{"template", "site/about"}, {"text", "Ann's text\n"}, {"by", "Ann"}}}});
+    const QString told =
+        QStringLiteral("Ann changed site/about.html on the site; reload it in your editor.");
+    auto toldCount = [&] {
+        return std::count_if(server.calls.begin(), server.calls.end(),
+                             [&](const auto& call) { return call.body == told; });
+    };
+    ASSERT_TRUE(waitFor([&] { return toldCount() == 1; }, std::chrono::seconds(30)))
+        << (server.calls.isEmpty() ? std::string("no notification")
+                                   : server.calls.back().body.toStdString());
+    EXPECT_EQ(server.calls.back().summary,
+              profile->displayName() +
+                  QStringLiteral(": “/site/about.html” was edited on the site"));
+    QTest::qWait(3000); // three more looks at the site
+    EXPECT_EQ(toldCount(), 1);
+    ::close(fd);
+    EXPECT_TRUE(presenter_.shown.empty());
+}
+
 // Each failure a connection can meet reaches the user as its alert, and the profile
 // does not stay Connecting.
 struct FailureCase {
@@ -720,7 +830,8 @@ struct FailureCase {
     bool wrongPassword;
     bool mountRootIsAFile;
     bool noDefaultGroup;
-    const char* title;
+    const char* problem; // the problem told in an alert
+    const char* notTold; // one that must not be told ("" for none)
     bool staysConnected;
 };
 
@@ -748,16 +859,38 @@ TEST_P(FailureScenarioTest, ShowsItsAlert) {
         std::ofstream(file) << "x";
         ::setenv("QUILLET_MOUNT_ROOT", file.c_str(), 1);
     }
-    EESiteProfile* profile = connectNewSite(site, c.wrongPassword ? QStringLiteral("wrong")
-                                                                  : QString::fromUtf8(kPassword));
-    ASSERT_TRUE(waitFor([&] { return presenter_.shownWithTitle(QString::fromLatin1(c.title)); },
-                        std::chrono::seconds(40)))
-        << "shown: "
-        << (presenter_.shown.empty() ? std::string("none")
-                                     : (presenter_.shown.front().title + QStringLiteral(": ") +
-                                        presenter_.shown.front().text)
-                                           .toStdString());
-    const Alert* alert = presenter_.withTitle(QString::fromLatin1(c.title));
+    launchApp();
+    // Each problem told, with the alert that told it.
+    std::vector<std::pair<QString, QString>> told;
+    QObject::connect(app_.get(), &FWKAppDelegate::problemHandled, app_.get(),
+                     [&](const ProblemReport& report, ProblemDisplay shownAs) {
+                         if (shownAs == ProblemDisplay::Alert) {
+                             told.emplace_back(SiteProblems::name(report.problem),
+                                               presenter_.shown.empty()
+                                                   ? QString()
+                                                   : presenter_.shown.back().title);
+                         }
+                     });
+    app_->window()->show();
+    enterSite(site.cpURL(), QString::fromUtf8(kUser),
+              c.wrongPassword ? QStringLiteral("wrong") : QString::fromUtf8(kPassword));
+    EESiteProfile* profile = app_->selectedProfile();
+    connectSelected();
+    auto toldOf = [&](const char* name) {
+        return std::find_if(told.begin(), told.end(),
+                            [&](const auto& one) { return one.first == QLatin1String(name); });
+    };
+    auto shown = [&] {
+        std::string text;
+        for (const Alert& alert : presenter_.shown) {
+            text += "[" + (alert.title + QStringLiteral(": ") + alert.text).toStdString() + "] ";
+        }
+        return text.empty() ? std::string("none") : text;
+    };
+    ASSERT_TRUE(waitFor([&] { return toldOf(c.problem) != told.end(); }, std::chrono::seconds(40)))
+        << "shown: " << shown();
+    const Alert* alert = presenter_.withTitle(toldOf(c.problem)->second);
+    ASSERT_NE(alert, nullptr);
     EXPECT_FALSE(alert->text.isEmpty());
     // A problem found after the login leaves the volume mounted; the others end the
     // connection. Either way the profile ends up Idle, ejected where needed.
@@ -776,53 +909,68 @@ TEST_P(FailureScenarioTest, ShowsItsAlert) {
     }
     ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->helperPid() == -1; },
                         std::chrono::seconds(30)));
+    bool settled = false;
+    notices_->afterPendingNotices([&] { settled = true; });
+    ASSERT_TRUE(waitFor([&] { return settled; }));
     QCoreApplication::processEvents();
     // The helper's own notice said what went wrong; no second alert about its end.
-    EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Connection Failed")));
+    EXPECT_EQ(toldOf("helper ended"), told.end()) << shown();
+    EXPECT_EQ(toldOf("helper stopped"), told.end()) << shown();
+    if (*c.notTold != '\0') {
+        EXPECT_EQ(toldOf(c.notTold), told.end()) << shown();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailureScenarioTest,
     ::testing::Values(
-        FailureCase{"WrongPassword", {}, true, false, false, "Login Problem", false},
-        FailureCase{"FileSync",
-                    {{"filesync", true}},
-                    false,
-                    false,
-                    false,
-                    "File Sync is Not Supported",
-                    false},
+        FailureCase{"WrongPassword", {}, true, false, false, "login failed", "", false},
+        FailureCase{
+            "FileSync", {{"filesync", true}}, false, false, false, "file sync on", "", false},
         FailureCase{"NotAnAdmin",
                     {{"is_admin", false}},
                     false,
                     false,
                     false,
-                    "User is not a Super Admin",
+                    "not a template editor",
+                    "",
                     false},
         FailureCase{"Forbidden",
                     {{"fail", {{"command", "list_all"}, {"mode", "403"}}}},
                     false,
                     false,
                     false,
-                    "Quillet was blocked by Apache",
+                    "forbidden",
+                    "",
                     false},
         FailureCase{"ModuleMissing",
                     {{"modules_page", true}},
                     false,
                     false,
                     false,
-                    "No Response from Quillet Module",
+                    "module missing",
+                    "",
                     false},
         FailureCase{"VersionMismatch",
                     {{"module_version", "1.0"}},
                     false,
                     false,
                     false,
-                    "Please update your Quillet Module",
+                    "wrong module version",
+                    "",
                     false},
-        FailureCase{"MountFailed", {}, false, true, false, "Mount Failed", false},
-        FailureCase{
-            "NoSiteDefault", {}, false, false, true, "No Site Default Template Group Set", true}),
+        FailureCase{"MountFailed", {}, false, true, false, "mount failed", "", false},
+        FailureCase{"NoSiteDefault", {}, false, false, true, "no site default", "", true},
+        // A site without a default group whose volume could not be mounted: the mount's
+        // failure is told, and nothing of the default group.
+        FailureCase{"NoSiteDefaultButTheMountFailed",
+                    {},
+                    false,
+                    true,
+                    true,
+                    "mount failed",
+                    "no site default",
+                    false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace

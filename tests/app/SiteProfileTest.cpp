@@ -30,13 +30,19 @@ SiteIdentity helperIdentity(const std::string& url, const std::string& username)
     return {{"cp_url", url}, {"username", username}, {"source", "Quillet Helper"}};
 }
 
-// Collects a profile's in-process notices.
+// Collects a profile's in-process notices, and the names of the problems it reports.
 struct Posted {
     explicit Posted(EESiteProfile& profile) {
         QObject::connect(&profile, &EESiteProfile::posted,
                          [this](const QString& name) { names.append(name); });
+        QObject::connect(&profile, &EESiteProfile::problemFound,
+                         [this](const ProblemReport& report) {
+                             names.append(SiteProblems::name(report.problem));
+                             said.append(report.said);
+                         });
     }
     QStringList names;
+    QStringList said;
 };
 
 TEST(SiteProfileTest, CreationValuesAndDerivedValues) {
@@ -171,19 +177,85 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoticeCase{"FWKNotificationLoginSuccessful", false, true, ""},
         NoticeCase{"FWKNotificationDidUnmount", false, false, ""},
-        NoticeCase{"EENotificationLoginFailed", false, false, "LoginDetailsWrong"},
-        NoticeCase{"FWKNotificationNoModuleResponse", true, false, "NoResponseFromModule"},
-        NoticeCase{"FWKNotificationNoSiteDefault", true, false, "NoSiteDefault"},
-        NoticeCase{"FWKNotificationRecieved403", true, false, "Recieved403"},
-        NoticeCase{"FWKNotificationRecieved500", true, false, "RequestError"},
-        NoticeCase{"FWKNotificationRequestFailed", true, false, "RequestError"},
-        NoticeCase{"FWKNotificationLoginAPIVersionMismatch", true, false, "APIVersionMismatch"},
-        NoticeCase{"EENotificationLoginError", true, false, "LoginError"},
-        NoticeCase{"FWKNotificationInvalidSiteDetails", true, false, "LoginError"},
-        NoticeCase{"FWKNotificationFileSyncDetected", true, false, "FileSyncIsActive"},
-        NoticeCase{"FWKNotificationLoginNotAnAdmin", true, false, "NotAnAdmin"},
-        NoticeCase{"FWKNotificationMountFailed", true, false, "MountFailed"},
+        NoticeCase{"EENotificationLoginFailed", false, false, "login failed"},
+        NoticeCase{"FWKNotificationNoModuleResponse", true, false, "module missing"},
+        // Told once the volume is mounted, not while connecting.
+        NoticeCase{"FWKNotificationNoSiteDefault", true, false, ""},
+        NoticeCase{"FWKNotificationRecieved403", true, false, "forbidden"},
+        NoticeCase{"FWKNotificationRecieved500", true, false, "server error"},
+        NoticeCase{"FWKNotificationRequestFailed", true, false, "refused"},
+        NoticeCase{"FWKNotificationLoginAPIVersionMismatch", true, false, "wrong module version"},
+        NoticeCase{"EENotificationLoginError", true, false, "no login page"},
+        NoticeCase{"FWKNotificationInvalidSiteDetails", true, false, "no login page"},
+        NoticeCase{"FWKNotificationFileSyncDetected", true, false, "file sync on"},
+        NoticeCase{"FWKNotificationLoginNotAnAdmin", true, false, "not a template editor"},
+        NoticeCase{"FWKNotificationMountFailed", true, false, "mount failed"},
         NoticeCase{"FWKNotificationDidMount", true, false, ""}));
+
+// The site without a default group is told once its volume is mounted: at once when the
+// helper says so after the mount, after the mount when an older helper says so before,
+// and never when the mount fails or the site is ejected first.
+TEST(SiteProfileTest, NoSiteDefaultIsToldOnlyOnceTheVolumeIsMounted) {
+    struct Case {
+        const char* name;
+        QStringList notices;
+        bool told;
+    };
+    const Case cases[] = {
+        {"after the mount",
+         {"FWKNotificationLoginSuccessful", "FWKNotificationDidMount",
+          "FWKNotificationNoSiteDefault"},
+         true},
+        {"before the mount",
+         {"FWKNotificationLoginSuccessful", "FWKNotificationNoSiteDefault",
+          "FWKNotificationDidMount"},
+         true},
+        {"and the mount failed",
+         {"FWKNotificationLoginSuccessful", "FWKNotificationNoSiteDefault",
+          "FWKNotificationMountFailed", "FWKNotificationDidUnmount", "FWKNotificationDidMount"},
+         false},
+        {"and the site was ejected",
+         {"FWKNotificationLoginSuccessful", "FWKNotificationNoSiteDefault", "eject",
+          "FWKNotificationLoginSuccessful", "FWKNotificationDidMount"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EESiteProfile profile(bare());
+        profile.setCpURL(QUrl(QStringLiteral("http://example.com/admin.php")));
+        profile.setUsername(QStringLiteral("admin"));
+        const SiteIdentity about = helperIdentity("http://example.com/admin.php", "admin");
+        Posted posted(profile);
+        for (const QString& notice : c.notices) {
+            if (notice == QLatin1String("eject")) {
+                profile.eject();
+            } else {
+                profile.helperNotice(notice, about);
+            }
+        }
+        EXPECT_EQ(posted.names.count(QStringLiteral("no site default")), c.told ? 1 : 0)
+            << posted.names.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+// A login's notice names the kind where it can, and says what the site said: the problem
+// is that kind, with those words; without them it is what the notice has always meant.
+TEST(SiteProfileTest, ALoginNoticeIsTheKindItNamesWithWhatTheSiteSaid) {
+    EESiteProfile profile(bare());
+    profile.setCpURL(QUrl(QStringLiteral("http://example.com/admin.php")));
+    profile.setUsername(QStringLiteral("admin"));
+    SiteIdentity about = helperIdentity("http://example.com/admin.php", "admin");
+    Posted posted(profile);
+    profile.helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"), about);
+    profile.helperNotice(QStringLiteral("FWKNotificationNoModuleResponse"), about);
+    about[kNoticeFailureKey] = "module not installed";
+    about[kNoticeReasonKey] = "the add-on is not installed";
+    profile.helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"), about);
+    profile.helperNotice(QStringLiteral("EENotificationLoginFailed"), about);
+    EXPECT_EQ(posted.names, (QStringList{"module missing", "module not installed"}));
+    EXPECT_EQ(posted.said, (QStringList{"", "the add-on is not installed"}));
+    EXPECT_TRUE(profile.idle());
+}
 
 TEST(SiteProfileTest, EjectOnAnIdleProfileOnlyPostsSiteDisconnected) {
     EESiteProfile profile(bare());
@@ -201,7 +273,7 @@ TEST(SiteProfileTest, ConnectWithAMissingDetailStartsNothing) {
     profile.setUsername(QStringLiteral("admin"));
     Posted posted(profile);
     profile.connect();
-    EXPECT_EQ(posted.names, QStringList{QStringLiteral("ConnectFailedInvalidDetails")});
+    EXPECT_EQ(posted.names, QStringList{QStringLiteral("no password")});
     EXPECT_TRUE(profile.idle());
     EXPECT_EQ(profile.helperPid(), -1);
     EXPECT_FALSE(std::ifstream(folder + "/args").good());
@@ -227,18 +299,21 @@ TEST(SiteProfileTest, ConnectPassesArgumentsInOrderAndThePasswordOnStandardInput
     ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
     const std::string args = readWholeFile(folder + "/args").value_or("");
     EXPECT_EQ(args, "--args\n-admin_url\nhttp://127.0.0.1:1/system\n-username\nJane%20Doe\n"
-                    "-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n1\n");
+                    "-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n1\n"
+                    "-pollInterval\n10\n");
     EXPECT_EQ(readWholeFile(folder + "/stdin").value_or("?"), "\n");
 
     profile.setPassword(QStringLiteral("p&ss wörd"));
     defaults.setBool(QLatin1String(UserDefaults::kOpenFinderWindowOnConnect), true);
     defaults.setBool(QLatin1String(UserDefaults::kDontCacheData), false);
     defaults.setBool(QLatin1String(UserDefaults::kCheckBeforeSave), false);
+    defaults.setValue(QLatin1String(UserDefaults::kPollInterval), 0);
     profile.connect();
     ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
     EXPECT_NE(readWholeFile(folder + "/args")
                   .value_or("")
-                  .find("-openFinderWindowOnConnect\n1\n-dontCacheData\n0\n-checkBeforeSave\n0\n"),
+                  .find("-openFinderWindowOnConnect\n1\n-dontCacheData\n0\n-checkBeforeSave\n0\n"
+                        "-pollInterval\n0\n"),
               std::string::npos);
     EXPECT_EQ(readWholeFile(folder + "/stdin").value_or(""), "p%26ss%20w%C3%B6rd\n");
     // The password never appears among the arguments.
@@ -263,7 +338,7 @@ TEST(SiteProfileTest, HelperEndingSilentlyReturnsToIdleWithItsLastLine) {
     profile.setPassword(QStringLiteral("pw"));
     Posted posted(profile);
     profile.connect();
-    ASSERT_TRUE(waitFor([&] { return posted.names.contains(QStringLiteral("HelperEnded")); }));
+    ASSERT_TRUE(waitFor([&] { return posted.names.contains(QStringLiteral("helper ended")); }));
     EXPECT_TRUE(profile.idle());
     EXPECT_EQ(profile.lastHelperErrorLine(),
               QStringLiteral("quillet-fuse-helper: invalid parameters passed"));
@@ -278,7 +353,7 @@ TEST(SiteProfileTest, HelperThatCannotStartIsReportedAtOnce) {
     Posted posted(profile);
     profile.connect();
     EXPECT_EQ(posted.names,
-              (QStringList{QStringLiteral("ConnectStarted"), QStringLiteral("HelperEnded")}));
+              (QStringList{QStringLiteral("ConnectStarted"), QStringLiteral("helper ended")}));
     EXPECT_TRUE(profile.idle());
     EXPECT_TRUE(profile.lastHelperErrorLine().contains(QStringLiteral("no such program")));
 }
@@ -313,8 +388,7 @@ TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
         profile.setPassword(QStringLiteral("pw"));
         Posted posted(profile);
         profile.connect();
-        ASSERT_TRUE(
-            waitFor([&] { return posted.names.contains(QStringLiteral("FileSyncIsActive")); }));
+        ASSERT_TRUE(waitFor([&] { return posted.names.contains(QStringLiteral("file sync on")); }));
         if (!exitAtOnce) {
             ::kill(profile.helperPid(), SIGTERM);
         }
@@ -323,8 +397,8 @@ TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
         notices.afterPendingNotices([&] { settled = true; });
         ASSERT_TRUE(waitFor([&] { return settled; }));
         QCoreApplication::processEvents();
-        EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperEnded")));
-        EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperStopped")));
+        EXPECT_FALSE(posted.names.contains(QStringLiteral("helper ended")));
+        EXPECT_FALSE(posted.names.contains(QStringLiteral("helper stopped")));
     }
 }
 
@@ -346,7 +420,7 @@ TEST(SiteProfileTest, CancellingAConnectionStopsTheHelper) {
     // The helper got SIGTERM and is reaped; no alert follows a cancel.
     ASSERT_TRUE(waitFor([pid] { return ::kill(pid, 0) != 0; }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(posted.names.contains(QStringLiteral("HelperEnded")));
+    EXPECT_FALSE(posted.names.contains(QStringLiteral("helper ended")));
 }
 
 // --- favicon ---

@@ -1,18 +1,24 @@
 // The site manager's small conversions: value transformers, the control-panel URL
-// formatter, version comparison, and the alert texts.
+// formatter, version comparison, the table of site problems and the alert texts.
+#include "AppTestSupport.h"
 #include "app/core/AlertCatalogue.h"
 #include "app/core/EESiteProfile.h"
+#include "app/core/SiteProblems.h"
 #include "app/core/StartupChecks.h"
 #include "app/core/ValueTransformers.h"
 #include "platform/XDGFolders.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace quillet {
 
 using namespace quillet::manager;
+using quillet::test::everySiteProblem;
 namespace {
 
 struct TransformCase {
@@ -107,137 +113,322 @@ TEST(VersionComparisonTest, ComparesRunsOfDigitsAsNumbers) {
     EXPECT_GT(compareVersions(QStringLiteral("6.1.0-18-amd64"), QStringLiteral("4.0")), 0);
 }
 
-// Every alert a site's problem brings, with its exact texts and buttons.
-struct AlertCase {
+// --- the table of site problems ---
+
+ProblemFacts someFacts(const QString& said = {}) {
+    return {QStringLiteral("Fernwick Gardens"), QStringLiteral("http://example.com/admin.php"),
+            QStringLiteral("Jane Doe"), QStringLiteral("/news/index.php"), said};
+}
+
+// Every problem renders a title, a text and its buttons, with what it was given and
+// nothing left of its place-markers, for every deployment; every button that opens a page
+// opens one that is there, and every page the text sends the user to is behind a button.
+TEST(SiteProblemsTest, EveryProblemRendersWithNoPlaceMarkerLeft) {
+    const QRegularExpression marker(QStringLiteral("%[0-9n]"));
+    std::set<QString> names;
+    const std::vector<SiteProblem> problems = everySiteProblem();
+    ASSERT_GE(problems.size(), 20u + 9u);
+    for (const SiteProblem& problem : problems) {
+        const QString name = SiteProblems::name(problem);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(names.insert(name).second) << "two problems are named " << name.toStdString();
+        if (const FailureKind* kind = std::get_if<FailureKind>(&problem)) {
+            EXPECT_EQ(name.toStdString(), failureKindName(*kind));
+        }
+        for (const bool web : {false, true}) {
+            for (const QString& said : {QString(), QStringLiteral("Your role may not do that.")}) {
+                Deployment deployment;
+                if (web) {
+                    deployment.websiteBaseURL = QStringLiteral("https://maker.example");
+                    deployment.supportEmail = QStringLiteral("help@maker.example");
+                }
+                const SiteProblems table(deployment);
+                const ProblemFacts facts = someFacts(said);
+                const Alert alert = table.alert(problem, facts);
+                for (const QString& text :
+                     {alert.title, alert.text, SiteProblems::fileAdvice(problem, facts)}) {
+                    EXPECT_FALSE(marker.match(text).hasMatch()) << text.toStdString();
+                }
+                EXPECT_FALSE(alert.title.isEmpty());
+                EXPECT_FALSE(alert.text.isEmpty());
+                EXPECT_TRUE(alert.text.endsWith(QLatin1Char('.')) ||
+                            alert.text.endsWith(QStringLiteral(".”")))
+                    << alert.text.toStdString();
+                EXPECT_FALSE(alert.buttons.isEmpty());
+                // What was said reaches the text wherever the row takes it.
+                if (!said.isEmpty() && SiteProblems::row(problem).causeSaid != nullptr) {
+                    EXPECT_TRUE(alert.text.contains(QStringLiteral("Your role may not do that")))
+                        << alert.text.toStdString();
+                }
+                for (const Alert::Button& button : alert.buttons) {
+                    EXPECT_FALSE(button.title.isEmpty());
+                    const QString page = table.pageFor(problem, button.role);
+                    const bool opens = button.role == Alert::Role::Help ||
+                                       button.role == Alert::Role::Download ||
+                                       button.role == Alert::Role::EmailSupport;
+                    EXPECT_EQ(opens, !page.isEmpty()) << button.title.toStdString();
+                    const QUrl url(page);
+                    if (url.isLocalFile()) {
+                        EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << page.toStdString();
+                    }
+                }
+                // "press “X”" names a button that is there.
+                const QRegularExpression press(QStringLiteral("press “([^”]+)”"));
+                for (const QRegularExpressionMatch& named : press.globalMatch(alert.text)) {
+                    EXPECT_TRUE(alert.buttonTitles().contains(named.captured(1)))
+                        << alert.text.toStdString();
+                }
+                for (const char* word :
+                     {"Finder", "Keychain", "Dock", "Cmd", "Apache", "successfully"}) {
+                    EXPECT_FALSE(alert.text.contains(QLatin1String(word)) ||
+                                 alert.title.contains(QLatin1String(word)))
+                        << alert.title.toStdString() << ": " << alert.text.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The help pages the table opens: installed, with a title, a heading and links that lead
+// to pages that are there too.
+TEST(SiteProblemsTest, EveryHelpPageIsInstalledWithItsLinks) {
+    const SiteProblems table{Deployment{}};
+    std::set<QString> pages;
+    for (const SiteProblem& problem : everySiteProblem()) {
+        if (const QString page = table.pageFor(problem, Alert::Role::Help); !page.isEmpty()) {
+            pages.insert(page);
+        }
+    }
+    EXPECT_GE(pages.size(), 6u);
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        const QUrl url(page);
+        ASSERT_TRUE(url.isLocalFile());
+        const std::string html = readWholeFile(url.toLocalFile().toStdString()).value_or("");
+        EXPECT_NE(html.find("<title>"), std::string::npos);
+        EXPECT_NE(html.find("<h1>"), std::string::npos);
+        for (const QRegularExpressionMatch& link :
+             QRegularExpression(QStringLiteral("href=\"([^\":]+)\""))
+                 .globalMatch(QString::fromStdString(html))) {
+            EXPECT_TRUE(QFileInfo::exists(url.resolved(QUrl(link.captured(1))).toLocalFile()))
+                << link.captured(1).toStdString();
+        }
+    }
+}
+
+// The problem a helper's notice tells of: the kind it names, where it names one (the
+// login's notices will), else what the notice has always meant; and what the site said,
+// in its own words.
+struct NoticeProblemCase {
     const char* notice;
+    const char* failure; // "" for none
+    const char* problem; // its name; "" for no problem
+};
+
+class NoticeProblemTest : public ::testing::TestWithParam<NoticeProblemCase> {};
+
+TEST_P(NoticeProblemTest, IsTheKindItNamesElseWhatItMeans) {
+    const NoticeProblemCase& c = GetParam();
+    SiteIdentity info = {{"cp_url", "http://example.com/admin.php"}, {"source", "Quillet Helper"}};
+    if (*c.failure != '\0') {
+        info[kNoticeFailureKey] = c.failure;
+    }
+    const std::optional<SiteProblem> problem = SiteProblems::problemOfNotice(c.notice, info);
+    if (*c.problem == '\0') {
+        EXPECT_FALSE(problem.has_value());
+    } else {
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(SiteProblems::name(*problem).toStdString(), c.problem);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoticeProblemTest,
+    ::testing::Values(
+        NoticeProblemCase{"EENotificationLoginFailed", "", "login failed"},
+        NoticeProblemCase{"EENotificationLoginFailed", "module not installed",
+                          "module not installed"},
+        NoticeProblemCase{"EENotificationLoginFailed", "two-factor code needed",
+                          "two-factor code needed"},
+        NoticeProblemCase{"EENotificationLoginError", "", "no login page"},
+        NoticeProblemCase{"EENotificationLoginError", "unreachable", "unreachable"},
+        NoticeProblemCase{"FWKNotificationInvalidSiteDetails", "", "no login page"},
+        NoticeProblemCase{"FWKNotificationNoModuleResponse", "", "module missing"},
+        NoticeProblemCase{"FWKNotificationNoModuleResponse", "module not installed",
+                          "module not installed"},
+        NoticeProblemCase{"FWKNotificationLoginAPIVersionMismatch", "", "wrong module version"},
+        NoticeProblemCase{"FWKNotificationFileSyncDetected", "", "file sync on"},
+        NoticeProblemCase{"FWKNotificationLoginNotAnAdmin", "", "not a template editor"},
+        NoticeProblemCase{"FWKNotificationLoginNotAnAdmin", "banned", "banned"},
+        NoticeProblemCase{"FWKNotificationRecieved403", "", "forbidden"},
+        NoticeProblemCase{"FWKNotificationRecieved500", "", "server error"},
+        NoticeProblemCase{"FWKNotificationRequestFailed", "", "refused"},
+        NoticeProblemCase{"FWKNotificationRequestFailed", "timed out", "timed out"},
+        NoticeProblemCase{"FWKNotificationMountFailed", "", "mount failed"},
+        NoticeProblemCase{"FWKNotificationNoSiteDefault", "", "no site default"},
+        NoticeProblemCase{"FWKNotificationOperationFailed", "not allowed", "not allowed"},
+        NoticeProblemCase{"FWKNotificationOperationFailed", "", "refused"},
+        // A kind this site manager does not know yet: what the notice means.
+        NoticeProblemCase{"FWKNotificationSaveFailed", "struck by lightning", "refused"},
+        NoticeProblemCase{"FWKNotificationDidMount", "", ""},
+        NoticeProblemCase{"FWKNotificationLoginSuccessful", "", ""}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.notice) + "_" + info.param.failure;
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+
+TEST(SiteProblemsTest, WhatTheSiteSaidIsItsOwnSentence) {
+    EXPECT_EQ(SiteProblems::saidInNotice(
+                  {{kNoticeReasonKey,
+                    "the module did not succeed: Your role may not create template groups."}}),
+              QStringLiteral("Your role may not create template groups."));
+    EXPECT_EQ(SiteProblems::saidInNotice({{kNoticeReasonKey, "HTTP status 500"}}),
+              QStringLiteral("HTTP status 500"));
+    EXPECT_EQ(SiteProblems::saidInNotice({}), QString());
+    // A refusal is the site's sentence; a failure of the connection says what failed and
+    // then what was said.
+    ProblemFacts facts = someFacts(QStringLiteral("Your role may not create template groups."));
+    EXPECT_EQ(SiteProblems::cause(FailureKind::NotAllowed, facts),
+              QStringLiteral("Your role may not create template groups."));
+    facts.said = QStringLiteral("Couldn't connect to server");
+    EXPECT_EQ(SiteProblems::cause(FailureKind::Unreachable, facts),
+              QStringLiteral("The site could not be reached (Couldn't connect to server)."));
+    facts.said.clear();
+    EXPECT_EQ(SiteProblems::cause(FailureKind::NotAllowed, facts),
+              QStringLiteral("Your role on the site does not allow this."));
+    // Filled in one pass: a place-marker in what was said stays as it was.
+    facts.said = QStringLiteral("100%1 sure");
+    EXPECT_EQ(SiteProblems::cause(FailureKind::Invalid, facts), QStringLiteral("100%1 sure."));
+}
+
+// The alerts whose titles and buttons users and the help pages name, and what answering
+// them does.
+struct AlertCase {
+    SiteProblem problem;
     Alert::Kind kind;
     const char* title;
-    const char* text;
+    const char* mentions; // a part of the text
     QStringList buttons;
     bool ejects;
 };
 
 class AlertTextTest : public ::testing::TestWithParam<AlertCase> {};
 
-TEST_P(AlertTextTest, HasItsExactTexts) {
+TEST_P(AlertTextTest, HasItsTitleAndButtons) {
     Deployment deployment;
     deployment.websiteBaseURL = QStringLiteral("https://maker.example/");
     deployment.supportEmail = QStringLiteral("help@maker.example");
-    const AlertCatalogue catalogue(deployment);
-    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
-    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
-    profile.setUsername(QStringLiteral("admin"));
-    profile.setPassword(QStringLiteral("pw"));
+    const SiteProblems table(deployment);
     const AlertCase& c = GetParam();
-    const std::optional<Alert> alert = catalogue.alertForNotice(QLatin1String(c.notice), profile);
-    ASSERT_TRUE(alert.has_value());
-    EXPECT_EQ(alert->kind, c.kind);
-    EXPECT_EQ(alert->title.toStdString(), c.title);
-    EXPECT_EQ(alert->text.toStdString(), c.text);
-    EXPECT_EQ(alert->buttonTitles(), c.buttons);
-    EXPECT_EQ(AlertCatalogue::ejectsAfterwards(QLatin1String(c.notice)), c.ejects);
+    const Alert alert = table.alert(c.problem, someFacts());
+    EXPECT_EQ(alert.kind, c.kind);
+    EXPECT_EQ(alert.title.toStdString(), c.title);
+    EXPECT_TRUE(alert.text.contains(QString::fromUtf8(c.mentions))) << alert.text.toStdString();
+    EXPECT_EQ(alert.buttonTitles(), c.buttons);
+    EXPECT_EQ(SiteProblems::row(c.problem).ejects, c.ejects);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AlertTextTest,
     ::testing::Values(
-        AlertCase{"FileSyncIsActive",
+        AlertCase{ConnectionProblem::FileSyncOn,
                   Alert::Kind::Dialog,
                   "File Sync is Not Supported",
-                  "To use Quillet with this site you must synchronize your templates and turn off "
-                  "ExpressionEngine's built-in file sync.  \n\n Click below for detailed "
-                  "instructions on our website.",
+                  "turn off ExpressionEngine's built-in file sync",
                   {"Tell me how", "Never mind"},
-                  false},
-        AlertCase{"RequestError",
-                  Alert::Kind::Dialog,
-                  "Quillet failed to complete a request correctly. ",
-                  "Please save your changes separately and then eject / reconnect your site.  "
-                  "Please let us know what happened at help@maker.example",
+                  true},
+        AlertCase{FailureKind::BadAnswer,
+                  Alert::Kind::Sheet,
+                  "Fernwick Gardens gave an answer Quillet cannot read",
+                  "error log",
                   {"Ok", "Email Support"},
                   false},
-        AlertCase{"APIVersionMismatch",
+        AlertCase{FailureKind::WrongVersion,
                   Alert::Kind::Dialog,
-                  "Please update your Quillet Module",
-                  "Quillet connected successfully, but the Quillet ExpressionEngine module on "
-                  "http://example.com/system may need to be updated.",
+                  "The quillet add-on on Fernwick Gardens needs updating",
+                  "add-on that came with this Quillet",
                   {"Download Module", "Later"},
                   true},
-        AlertCase{"NotAnAdmin",
+        AlertCase{FailureKind::NotAModuleUser,
+                  Alert::Kind::Sheet,
+                  "Jane Doe may not edit templates on Fernwick Gardens",
+                  "Members → Roles",
+                  {"Ok", "About Template Rights"},
+                  true},
+        AlertCase{FailureKind::Forbidden,
                   Alert::Kind::Dialog,
-                  "User is not a Super Admin",
-                  "You must use a super admin account to connect Quillet.",
-                  {"Ok"},
-                  false},
-        AlertCase{"Recieved403",
-                  Alert::Kind::Dialog,
-                  "Quillet was blocked by Apache",
-                  "A Quillet request returned a 403 Forbidden code from your web server on "
-                  "http://example.com/system.  Click 'How can I fix this?' for some suggestions "
-                  "on working around this issue.",
+                  "Quillet was blocked by the web server",
+                  "http://example.com/admin.php refused a request from Quillet with “403 "
+                  "Forbidden”",
                   {"How can I fix this?", "Never mind"},
                   false},
-        AlertCase{"NoSiteDefault",
+        AlertCase{ConnectionProblem::NoSiteDefault,
                   Alert::Kind::Dialog,
                   "No Site Default Template Group Set",
-                  "Quillet connected successfully, but we noticed that this site does not have "
-                  "a default template group set.  You should set one using the Quillet "
-                  "Preferences panel or the ExpressionEngine control panel.",
+                  "“Make default group?”",
                   {"Ok"},
                   false},
-        AlertCase{"MountFailed",
+        AlertCase{ConnectionProblem::MountFailed,
                   Alert::Kind::Dialog,
                   "Mount Failed",
-                  "Check that you don't have another volume mounted with the same name.  If you "
-                  "do, eject it from your file manager and try again!",
+                  "fusermount3 -u",
                   {"Ok"},
                   true},
-        AlertCase{"LoginError",
+        AlertCase{ConnectionProblem::NoLoginPage,
                   Alert::Kind::Sheet,
-                  "Login Error",
-                  "An error occurred when logging you into http://example.com/system.  Please "
-                  "confirm that your Control Panel URL is correct.",
-                  {"Ok"},
+                  "No control panel login at this address",
+                  "admin.php at the site's root",
+                  {"Ok", "Where Is My Control Panel?"},
                   true},
-        AlertCase{"LoginDetailsWrong",
+        AlertCase{FailureKind::LoginFailed,
                   Alert::Kind::Sheet,
                   "Login Problem",
-                  "Quillet was not able to log you in to http://example.com/system with these "
-                  "login details.",
+                  "Quillet was not able to log you in to http://example.com/admin.php with "
+                  "these login details.",
                   {"Ok"},
                   true},
-        AlertCase{"NoResponseFromModule",
+        AlertCase{FailureKind::ModuleMissing,
                   Alert::Kind::Sheet,
                   "No Response from Quillet Module",
-                  "Quillet was not able to communicate with the module.  Make sure it is "
-                  "correctly installed and fully up to date.",
+                  "the quillet add-on did not answer its commands",
                   {"Ok", "How to Install"},
-                  true}));
+                  true},
+        AlertCase{FailureKind::ModuleNotInstalled,
+                  Alert::Kind::Sheet,
+                  "The quillet add-on is not installed on Fernwick Gardens",
+                  "press Install beside Quillet",
+                  {"How to Install", "Later"},
+                  true}),
+    [](const auto& info) {
+        std::string name = SiteProblems::name(info.param.problem).toStdString();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
-TEST(AlertCatalogueTest, InvalidDetailsNameTheFirstMissingItem) {
-    const AlertCatalogue catalogue{Deployment{}};
-    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
-    auto text = [&] {
-        return catalogue.alertForNotice(QStringLiteral("ConnectFailedInvalidDetails"), profile)
-            ->text;
+TEST(SiteProblemsTest, AMissingDetailNamesIt) {
+    const SiteProblems table{Deployment{}};
+    const std::pair<ConnectionProblem, const char*> cases[] = {
+        {ConnectionProblem::NoControlPanelURL,
+         "You have not entered a control panel URL for this site."},
+        {ConnectionProblem::NoUsername, "You have not entered a username for this site."},
+        {ConnectionProblem::NoPassword, "You have not entered a password for this site."},
     };
-    EXPECT_EQ(text(), QStringLiteral("You have not entered a control panel URL for this site."));
-    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
-    EXPECT_EQ(text(), QStringLiteral("You have not entered a username for this site."));
-    profile.setUsername(QStringLiteral("admin"));
-    EXPECT_EQ(text(), QStringLiteral("You have not entered a password for this site."));
-    profile.setPassword(QString());
-    EXPECT_EQ(text(), QString());
-    const Alert alert =
-        *catalogue.alertForNotice(QStringLiteral("ConnectFailedInvalidDetails"), profile);
-    EXPECT_EQ(alert.title, QStringLiteral("Invalid Login Details"));
-    EXPECT_EQ(alert.kind, Alert::Kind::Sheet);
+    for (const auto& [problem, text] : cases) {
+        const Alert alert = table.alert(problem, someFacts());
+        EXPECT_EQ(alert.title, QStringLiteral("Invalid Login Details"));
+        EXPECT_EQ(alert.kind, Alert::Kind::Sheet);
+        EXPECT_TRUE(alert.text.startsWith(QString::fromUtf8(text))) << alert.text.toStdString();
+    }
 }
 
-// Every button an alert's text points at is there and opens its page: the maker's when
-// the deployment names its site, else the help page installed with Quillet.
+// Every button a text points at is there and opens its page: the maker's when the
+// deployment names its site, else the help page installed with Quillet.
 struct HelpCase {
-    const char* notice;
+    SiteProblem problem;
     const char* button;    // without the maker's site
     const char* helpPage;  // what it opens
     const char* webButton; // with the maker's site
@@ -248,89 +439,72 @@ class AlertHelpTest : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(AlertHelpTest, EveryButtonTheTextNamesOpensItsPage) {
     const HelpCase& c = GetParam();
-    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
-    profile.setCpURL(QUrl(QStringLiteral("http://example.com/system")));
     Deployment deployment;
     for (const bool web : {false, true}) {
         SCOPED_TRACE(web ? "with the maker's site" : "without the maker's site");
         if (web) {
             deployment.websiteBaseURL = QStringLiteral("https://maker.example");
         }
-        const AlertCatalogue catalogue(deployment);
-        const Alert alert = *catalogue.alertForNotice(QLatin1String(c.notice), profile);
-        // What the text sends the user to press is among the buttons.
-        const QRegularExpressionMatch named =
-            QRegularExpression(QStringLiteral("Click '([^']+)'")).match(alert.text);
-        if (named.hasMatch()) {
-            EXPECT_TRUE(alert.buttonTitles().contains(named.captured(1)))
-                << alert.text.toStdString();
-        }
-        if (alert.text.contains(QLatin1String("Click below"))) {
-            EXPECT_GE(alert.buttons.size(), 2);
-        }
+        const SiteProblems table(deployment);
+        const Alert alert = table.alert(c.problem, someFacts());
         if (!web) {
             EXPECT_FALSE(alert.text.contains(QLatin1String("website")));
         }
         const QString button = QString::fromUtf8(web ? c.webButton : c.button);
         ASSERT_TRUE(alert.buttonTitles().contains(button))
             << alert.buttonTitles().join(',').toStdString();
-        const QUrl page(catalogue.pageForAnswer(QLatin1String(c.notice), alert.roleOf(button)));
-        // The other button only closes the alert.
+        const QUrl page(table.pageFor(c.problem, alert.roleOf(button)));
+        // The other buttons only close the alert.
         for (const Alert::Button& other : alert.buttons) {
-            EXPECT_TRUE(other.title == button ||
-                        catalogue.pageForAnswer(QLatin1String(c.notice), other.role).isEmpty());
+            EXPECT_TRUE(other.title == button || table.pageFor(c.problem, other.role).isEmpty());
         }
         if (web && *c.makerPage != '\0') {
             EXPECT_EQ(page.toString(), QString::fromUtf8(c.makerPage));
             continue;
         }
-        // A real page among the installed resources, with its title and its text.
         ASSERT_TRUE(page.isLocalFile()) << page.toString().toStdString();
         EXPECT_TRUE(
             page.toLocalFile().endsWith(QStringLiteral("/help/") + QString::fromUtf8(c.helpPage)));
-        const std::string html = readWholeFile(page.toLocalFile().toStdString()).value_or("");
-        EXPECT_NE(html.find("<title>"), std::string::npos) << page.toLocalFile().toStdString();
-        EXPECT_NE(html.find("<h1>"), std::string::npos);
-        // Its own links lead to pages that are there too.
-        const QString text = QString::fromStdString(html);
-        for (const QRegularExpressionMatch& link :
-             QRegularExpression(QStringLiteral("href=\"([^\":]+)\"")).globalMatch(text)) {
-            EXPECT_TRUE(QFileInfo::exists(page.resolved(QUrl(link.captured(1))).toLocalFile()))
-                << link.captured(1).toStdString();
-        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AlertHelpTest,
     ::testing::Values(
-        HelpCase{"FileSyncIsActive", "Tell me how", "file-sync.html", "Tell me how",
+        HelpCase{ConnectionProblem::FileSyncOn, "Tell me how", "file-sync.html", "Tell me how",
                  "https://maker.example/support/file_sync/"
                  "?utm_source=QuilletApp&utm_medium=AlertBox&utm_campaign=FileSyncOn"},
-        HelpCase{"Recieved403", "How can I fix this?", "blocked-403.html", "How can I fix this?",
-                 "https://maker.example/support/mod_security/"},
-        HelpCase{"APIVersionMismatch", "How to Update", "update-addon.html", "Download Module",
+        HelpCase{FailureKind::Forbidden, "How can I fix this?", "blocked-403.html",
+                 "How can I fix this?", "https://maker.example/support/mod_security/"},
+        HelpCase{FailureKind::WrongVersion, "How to Update", "update-addon.html", "Download Module",
                  "https://maker.example/download/?url=QuilletModule.zip"},
-        HelpCase{"NoResponseFromModule", "How to Install", "install-addon.html", "How to Install",
-                 ""}),
-    [](const auto& info) { return std::string(info.param.notice); });
+        HelpCase{FailureKind::ModuleMissing, "How to Install", "install-addon.html",
+                 "How to Install", ""},
+        HelpCase{FailureKind::ModuleNotInstalled, "How to Install", "install-addon.html",
+                 "How to Install", ""},
+        HelpCase{ConnectionProblem::NoLoginPage, "Where Is My Control Panel?",
+                 "control-panel-address.html", "Where Is My Control Panel?", ""},
+        HelpCase{FailureKind::NotAllowed, "About Template Rights", "template-rights.html",
+                 "About Template Rights", ""}),
+    [](const auto& info) {
+        std::string name = SiteProblems::name(info.param.problem).toStdString();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
-// The support address the text names has its button, which writes to it.
-TEST(AlertCatalogueTest, TheSupportAddressHasItsButton) {
-    EESiteProfile profile(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+// The support address has its button where the problem is none the user can mend, and
+// it writes to that address.
+TEST(SiteProblemsTest, TheSupportAddressHasItsButton) {
     Deployment deployment;
-    const AlertCatalogue without(deployment);
-    const Alert plain = *without.alertForNotice(QStringLiteral("RequestError"), profile);
-    EXPECT_EQ(plain.text, QStringLiteral("Please save your changes separately and then eject / "
-                                         "reconnect your site."));
-    EXPECT_EQ(plain.buttonTitles(), QStringList{QStringLiteral("Ok")});
+    const SiteProblems without(deployment);
+    EXPECT_EQ(without.alert(FailureKind::BadAnswer, someFacts()).buttonTitles(),
+              QStringList{QStringLiteral("Ok")});
     deployment.supportEmail = QStringLiteral("help@maker.example");
-    const AlertCatalogue with(deployment);
-    const Alert alert = *with.alertForNotice(QStringLiteral("RequestError"), profile);
-    ASSERT_TRUE(alert.text.contains(QStringLiteral("help@maker.example")));
-    EXPECT_EQ(with.pageForAnswer(QStringLiteral("RequestError"),
-                                 alert.roleOf(QStringLiteral("Email Support"))),
-              QStringLiteral("mailto:help@maker.example?subject=Quillet%20request%20failed"));
+    const SiteProblems with(deployment);
+    const Alert alert = with.alert(FailureKind::BadAnswer, someFacts());
+    EXPECT_EQ(with.pageFor(FailureKind::BadAnswer, alert.roleOf(QStringLiteral("Email Support"))),
+              QStringLiteral("mailto:help@maker.example?subject=Quillet%3A%20bad%20answer"));
 }
 
 TEST(AlertCatalogueTest, WindowAlerts) {
