@@ -2,6 +2,7 @@
 // formatter, version comparison, the table of site problems and the alert texts.
 #include "AppTestSupport.h"
 #include "app/core/AlertCatalogue.h"
+#include "app/core/ControlPanelFinder.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/SiteProblems.h"
 #include "app/core/StartupChecks.h"
@@ -111,6 +112,80 @@ TEST(VersionComparisonTest, ComparesRunsOfDigitsAsNumbers) {
     EXPECT_EQ(compareVersions(QStringLiteral("3.10"), QStringLiteral("3.10.0")), 0);
     EXPECT_LT(compareVersions(QStringLiteral("3.9.1"), QStringLiteral("3.10")), 0);
     EXPECT_GT(compareVersions(QStringLiteral("6.1.0-18-amd64"), QStringLiteral("4.0")), 0);
+}
+
+// --- finding the control panel ---
+
+// Where the control panel is looked for first, from what the user typed as the site's
+// address; then what the front page links to that may be one.
+TEST(ControlPanelFinderTest, AsksBesideTheSiteThenWhereItsFrontPageLinks) {
+    const std::pair<const char*, std::vector<const char*>> first[] = {
+        {"http://example.com/", {"http://example.com/admin.php", "http://example.com/system/"}},
+        {"http://example.com/blog",
+         {"http://example.com/blog/admin.php", "http://example.com/blog/system/"}},
+        {"https://example.com:8443/blog/index.php?page=2",
+         {"https://example.com:8443/blog/admin.php", "https://example.com:8443/blog/system/"}},
+    };
+    for (const auto& [typed, expected] : first) {
+        QStringList asked;
+        for (const QUrl& url : ControlPanelFinder::firstCandidates(QUrl(QLatin1String(typed)))) {
+            asked << url.toString();
+        }
+        QStringList wanted;
+        for (const char* url : expected) {
+            wanted << QLatin1String(url);
+        }
+        EXPECT_EQ(asked, wanted) << typed;
+    }
+    struct LinkCase {
+        const char* page;
+        std::vector<const char*> found;
+    };
+    const QUrl front(QStringLiteral("https://example.com/"));
+    const LinkCase links[] = {
+        {"<a href=\"/about/\">About</a><a href=\"index.php/news\">News</a>", {}},
+        {"<a href=\"/manage.php?/cp/login\">Log in</a>", {"https://example.com/manage.php"}},
+        {"<form action=\"https://example.com/ee/system/index.php\" method=\"post\"></form>",
+         {"https://example.com/ee/system/"}},
+        {"<base href=\"https://example.com/site/\"><a href=\"cp.php\">CP</a>",
+         {"https://example.com/site/cp.php"}},
+        // Another host's scripts are no control panel of this site; each place once.
+        {"<a href=\"https://elsewhere.example/admin.php\">x</a><a href=\"/admin.php\">a</a>"
+         "<a href=\"/admin.php?/cp/login\">b</a>",
+         {"https://example.com/admin.php"}},
+        {"", {}},
+    };
+    for (const LinkCase& c : links) {
+        QStringList found;
+        for (const QUrl& url :
+             ControlPanelFinder::linkedCandidates(QString::fromUtf8(c.page), front)) {
+            found << url.toString();
+        }
+        QStringList wanted;
+        for (const char* url : c.found) {
+            wanted << QLatin1String(url);
+        }
+        EXPECT_EQ(found, wanted) << c.page;
+    }
+}
+
+// A page is the control panel's login when its form posts to ExpressionEngine's login;
+// another form (a search, a newsletter) is not.
+TEST(ControlPanelFinderTest, KnowsExpressionEnginesLoginForm) {
+    const std::pair<const char*, bool> pages[] = {
+        {"<form method=\"post\" action=\"https://example.com/admin.php?/cp/login/"
+         "authenticate\"><input name=\"csrf_token\" value=\"1\"></form>",
+         true},
+        {"<form method=\"post\" action=\"/admin.php?S=0&amp;D=cp&amp;C=login&amp;M="
+         "authenticate\"><input name=\"XID\" value=\"1\"></form>",
+         true},
+        {"<form method=\"post\" action=\"/search/results\"></form>", false},
+        {"<h1>Not Found</h1>", false},
+    };
+    for (const auto& [page, login] : pages) {
+        EXPECT_EQ(ControlPanelFinder::isLoginPage(page, "https://example.com/admin.php"), login)
+            << page;
+    }
 }
 
 // --- the table of site problems ---

@@ -1,10 +1,13 @@
 // The site manager against a real ExpressionEngine site (tests/real/run.sh starts it),
 // on the same real parts as its other tests: the helper, the session bus, the keyring.
-// The site is added as a user adds it, by its web address; it names itself and brings
-// its icon; it connects with the password kept in the keyring, shows the default
-// theme's groups and ejects; and "Log In to Control Panel" logs a real browser in.
+// The site is added as a user adds it, by its web address, from which its control panel
+// is found; it names itself and brings its icon; it connects with the password kept in
+// the keyring, shows the default theme's groups and ejects; "Log In to Control Panel"
+// logs a real browser in; a change the editor's role may not make is told in the site's
+// words; and a site whose add-on is not installed says so.
 #include "AppTestSupport.h"
 #include "ChromiumOpener.h"
+#include "FakeNotificationServer.h"
 #include "RealSite.h"
 #include "app/core/SiteListModel.h"
 #include "app/gui/MainWindow.h"
@@ -13,12 +16,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <sys/stat.h>
 
 namespace quillet::test {
 
@@ -108,33 +115,51 @@ class RealSiteManagerTest : public AppFixture {
         QCoreApplication::processEvents();
     }
 
-    // Adds the site as its owner does: types its web address, which fills in the
-    // control panel's URL with "system" selected, types "admin.php" over that (where
-    // ExpressionEngine 6 and 7 have their control panel), then the administrator's
-    // name and password, and saves.
-    EESiteProfile* addSiteByItsWebAddress() {
-        launchApp();
+    // Adds the site as its owner does: types its web address into the field a new site
+    // starts with, from which the control panel is found (admin.php, where
+    // ExpressionEngine 6 and 7 have it) and the cursor goes on to the user name; then the
+    // member's name and password, and saves.
+    EESiteProfile* addSiteByItsWebAddress(const std::string& user, const std::string& password) {
+        if (!app_) {
+            launchApp();
+        }
         showWindow();
+        app_->addSite();
         ProfileEditView& edit = *app_->window()->profileEditView();
-        edit.urlField()->setFocus();
+        EXPECT_TRUE(edit.urlField()->hasFocus());
         QTest::keyClicks(edit.urlField(), QString::fromStdString(site_.url + "/"));
         QTest::keyClick(edit.urlField(), Qt::Key_Tab);
-        if (!waitFor(
-                [&] { return edit.cpURLField()->selectedText() == QStringLiteral("system"); })) {
-            ADD_FAILURE() << "the control panel's URL was not filled in: "
-                          << edit.cpURLField()->text().toStdString();
+        if (!waitFor([&] { return !edit.finding(); }, std::chrono::seconds(40)) ||
+            edit.cpURLField()->text().toStdString() != site_.cpURL) {
+            ADD_FAILURE() << "the control panel was not found: "
+                          << edit.findingLabel()->text().toStdString();
             return nullptr;
         }
-        QTest::keyClicks(edit.cpURLField(), QStringLiteral("admin.php"));
-        QTest::keyClick(edit.cpURLField(), Qt::Key_Tab);
-        QTest::keyClicks(edit.usernameField(), QString::fromStdString(site_.adminUser));
+        EXPECT_EQ(edit.findingLabel()->text().toStdString(),
+                  "Found the control panel at " + site_.cpURL + ".");
+        EXPECT_TRUE(edit.usernameField()->hasFocus());
+        QTest::keyClicks(edit.usernameField(), QString::fromStdString(user));
         QTest::keyClick(edit.usernameField(), Qt::Key_Tab);
-        QTest::keyClicks(edit.passwordField(), QString::fromStdString(site_.adminPassword));
+        QTest::keyClicks(edit.passwordField(), QString::fromStdString(password));
         QTest::mouseClick(edit.saveButton(), Qt::LeftButton);
         EXPECT_FALSE(app_->isEditing());
         EESiteProfile* profile = app_->selectedProfile();
         EXPECT_EQ(profile->cpURLText().toStdString(), site_.cpURL);
         return profile;
+    }
+    EESiteProfile* addSiteByItsWebAddress() {
+        return addSiteByItsWebAddress(site_.adminUser, site_.adminPassword);
+    }
+    // Connects the selected site; true once its volume is mounted.
+    bool connectAndMount(EESiteProfile* profile) {
+        QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton);
+        const bool mounted =
+            waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
+                    std::chrono::seconds(60));
+        if (mounted) {
+            mounts_.push_back(profile->mountPath().toStdString());
+        }
+        return mounted;
     }
 
     // The site's own label, as its control panel keeps it.
@@ -317,6 +342,123 @@ TEST_F(RealSiteManagerTest, LogInToControlPanelLogsTheBrowserIn) {
                 dom.find("cp/homepage") != std::string::npos)
         << "the browser ended on: " << pageText(dom);
     EXPECT_EQ(std::atoi(site_.sql(browserSessions).c_str()), sessionsBefore + 1);
+}
+
+// The editor's role may not create template groups: a folder made on the volume is refused
+// with "Permission denied", and the user reads the add-on's own sentence once, in a
+// notification naming the folder, with no alert.
+TEST_F(RealSiteManagerTest, AFolderTheEditorsRoleMayNotMakeIsToldInTheSitesWords) {
+    useNotifications();
+    FakeNotificationServer& server = *notificationServer_;
+    EESiteProfile* profile = addSiteByItsWebAddress(site_.editorUser, site_.editorPassword);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(connectAndMount(profile)) << "alerts: " << alertsShown();
+    const std::string folder = profile->mountPath().toStdString() + "/drafts";
+    errno = 0;
+    EXPECT_EQ(::mkdir(folder.c_str(), 0700), -1);
+    EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+    const QString summary = QStringLiteral(": folder “/drafts” was not created");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::any_of(server.calls.begin(), server.calls.end(),
+                               [&](const auto& call) { return call.summary.endsWith(summary); });
+        },
+        std::chrono::seconds(30)))
+        << (server.calls.isEmpty() ? std::string("no notification")
+                                   : server.calls.back().summary.toStdString());
+    QTest::qWait(2500); // longer than refusals are gathered for: nothing more comes
+    ASSERT_EQ(server.calls.size(), 1);
+    EXPECT_TRUE(server.calls[0].body.startsWith(
+        QStringLiteral("Your role may not create template groups.")))
+        << server.calls[0].body.toStdString();
+    EXPECT_EQ(server.calls[0].actions, (QStringList{"help", "About Template Rights"}));
+    // No alert about it (a site without a default group is another matter, told of below).
+    for (const Alert& alert : presenter_.shown) {
+        EXPECT_EQ(alert.title, QStringLiteral("No Site Default Template Group Set"))
+            << alertsShown();
+    }
+    CPSession admin(site_);
+    ASSERT_TRUE(admin.logIn(site_.adminUser, site_.adminPassword));
+    EXPECT_EQ(admin.groupID("drafts"), 0);
+}
+
+// The site has a default template group, which the editor's role may not see: nobody says
+// the site has none.
+TEST_F(RealSiteManagerTest, AMemberWhoCannotSeeTheDefaultGroupIsNotToldThereIsNone) {
+    const std::string defaultGroup = trimmed(
+        site_.sql("SELECT group_name FROM exp_template_groups WHERE is_site_default = 'y'"));
+    ASSERT_FALSE(defaultGroup.empty()) << "the site has no default group";
+    ASSERT_EQ(std::count(site_.editorGroups.begin(), site_.editorGroups.end(), defaultGroup), 0)
+        << "the editor may see the default group " << defaultGroup;
+    EESiteProfile* profile = addSiteByItsWebAddress(site_.editorUser, site_.editorPassword);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(connectAndMount(profile)) << "alerts: " << alertsShown();
+    bool settled = false;
+    notices_->afterPendingNotices([&] { settled = true; });
+    ASSERT_TRUE(waitFor([&] { return settled; }));
+    QTest::qWait(1000); // what the helper tells after the mount
+    EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("No Site Default Template Group Set")))
+        << alertsShown();
+}
+
+// The add-on's files are on the site, and ExpressionEngine has not installed it (it was
+// uninstalled on the Add-Ons page): connecting says so in an alert of its own, whose
+// button opens the installed page on installing it; the connection ends. The add-on is
+// installed again afterwards, as the page says.
+TEST_F(RealSiteManagerTest, ASiteWhoseAddOnIsNotInstalledSaysSo) {
+    CPSession admin(site_);
+    ASSERT_TRUE(admin.logIn(site_.adminUser, site_.adminPassword));
+    auto installed = [&] {
+        return std::atoi(site_.sql("SELECT COUNT(*) FROM exp_modules WHERE module_name = 'Quillet'")
+                             .c_str()) > 0;
+    };
+    ASSERT_TRUE(installed());
+    // As the Add-Ons page's Uninstall posts it.
+    const httplib::Result removed =
+        admin.post("/admin.php?/cp/addons/remove/quillet", "csrf_token=" + admin.xid());
+    ASSERT_TRUE(removed && (removed->status == 302 || removed->status == 200))
+        << (removed ? std::to_string(removed->status) : std::string("no answer"));
+    ASSERT_FALSE(installed());
+    struct Reinstall {
+        CPSession& admin;
+        ~Reinstall() {
+            const httplib::Result again =
+                admin.post("/admin.php?/cp/addons/install/quillet", "csrf_token=" + admin.xid());
+            EXPECT_TRUE(again && again->status == 302)
+                << "the add-on was not installed again: "
+                << (again ? std::to_string(again->status) : std::string("no answer"));
+        }
+    } reinstall{admin};
+
+    EESiteProfile* profile = addSiteByItsWebAddress();
+    ASSERT_NE(profile, nullptr);
+    presenter_.answers = {QStringLiteral("How to Install")};
+    QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton);
+    // It names the site: by its host, or its address before the label lookup has ended.
+    auto told = [&]() -> const Alert* {
+        for (const Alert& alert : presenter_.shown) {
+            if (alert.title.startsWith(QStringLiteral("The quillet add-on is not installed on "))) {
+                return &alert;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return told() != nullptr; }, std::chrono::seconds(60)))
+        << "alerts: " << alertsShown();
+    const Alert* alert = told();
+    EXPECT_TRUE(alert->title.endsWith(QStringLiteral("127.0.0.1")) ||
+                alert->title.endsWith(QString::fromStdString(site_.cpURL)))
+        << alert->title.toStdString();
+    EXPECT_TRUE(alert->text.contains(QStringLiteral("Add-Ons"))) << alert->text.toStdString();
+    EXPECT_EQ(alert->buttonTitles(), (QStringList{"How to Install", "Later"}));
+    // Not a wrong password, and not two alerts for one problem.
+    EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Login Problem"))) << alertsShown();
+    ASSERT_TRUE(waitFor([&] { return !opener_.opened.empty(); }));
+    EXPECT_EQ(opener_.opened.back().toString(),
+              AlertCatalogue::helpPage(QStringLiteral("install-addon.html")));
+    ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->helperPid() == -1; },
+                        std::chrono::seconds(30)));
+    EXPECT_EQ(presenter_.shown.size(), 1u) << alertsShown();
 }
 
 } // namespace
