@@ -11,6 +11,7 @@
 #include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
 #include "model/http/HTTPClient.h"
+#include "model/module/EEWebInterface.h"
 #include "model/site/EESite.h"
 #include "platform/MountTable.h"
 #include "platform/Subprocess.h"
@@ -171,6 +172,7 @@ void FWKAppDelegate::quitAfter(int milliseconds, int status) {
 void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& arguments,
                                                    std::istream& standardInput) {
     parameters_ = FWKHelperParameters::parse(arguments, standardInput);
+    standardInput_ = &standardInput;
     if (parameters_.helpRequested || parameters_.versionRequested) {
         if (parameters_.helpRequested) {
             std::fputs(kHelperUsage, stdout);
@@ -208,8 +210,14 @@ void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string
 }
 
 void FWKAppDelegate::connectFileSystem() {
+    std::istream* input = standardInput_;
     expressionEngineFilesystemDelegate_ = FWKExpressionEngineFilesystemDelegate::initWithArgs(
-        hostDetails_, parameters_.dontCacheData);
+        hostDetails_, parameters_.dontCacheData,
+        [input](const HostDetails& details) -> std::shared_ptr<EEInterfaceProtocol> {
+            return EEWebInterface::initWithHostDetails(details, [input] {
+                return input ? FWKHelperParameters::readSecondFactorCode(*input) : std::nullopt;
+            });
+        });
     if (!expressionEngineFilesystemDelegate_) {
         quitAfter(0, 1); // the login failure has been posted by the module client
         return;

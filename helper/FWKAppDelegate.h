@@ -71,6 +71,9 @@ class FWKAppDelegate : public QObject, public FWKSiteIdentityProtocol {
     std::function<void(int)> quit_;
     FWKHelperParameters parameters_;
     HostDetails hostDetails_;
+    // Standard input after the password line: the two-factor code's line, read only when
+    // a login asks for it (the program's std::cin, which outlives this object).
+    std::istream* standardInput_ = nullptr;
     std::unique_ptr<XdgDesktopOpener> desktop_; // opens the volume in the file manager
     std::unique_ptr<FWKExpressionEngineFilesystemDelegate> expressionEngineFilesystemDelegate_;
     std::unique_ptr<FuseFilesystem> filesystem_;

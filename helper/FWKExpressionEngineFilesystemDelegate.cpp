@@ -428,6 +428,11 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
     if (resolved.item) {
         return -EEXIST;
     }
+    if (const std::string_view why = refusedNameReason(path); !why.empty()) {
+        EELog("not creating " + loggableText(path) + ": the site takes no such name (" +
+              std::string(why) + ")");
+        return -EINVAL;
+    }
     if (Done created = resolved.folder->createFileNamed(*resolved.location->file()); !created) {
         return siteFailure(created.failure(), kOperationCreate, path, "could not create " + path);
     }
@@ -448,6 +453,11 @@ int FWKExpressionEngineFilesystemDelegate::mkdir(const std::string& path) {
     const std::vector<std::string>& fixed = ee_->nonGroupFolders();
     if (std::find(fixed.begin(), fixed.end(), *eePath->folder()) != fixed.end()) {
         return -EEXIST;
+    }
+    if (const std::string_view why = refusedNameReason(path); !why.empty()) {
+        EELog("not creating the group " + loggableText(path) + ": the site takes no such name (" +
+              std::string(why) + ")");
+        return -EINVAL;
     }
     settleUncertainChanges();
     if (Done added = ee_->addFolder(*eePath->folder()); !added) {

@@ -2,6 +2,7 @@
 
 #include "helper/SiteFailure.h"
 #include "model/base/EELog.h"
+#include "model/site/EEFileNameRules.h"
 #include "model/site/EEFileProtocol.h"
 #include "model/site/EEFolderProtocol.h"
 #include "model/site/EEPath.h"
@@ -21,6 +22,12 @@ int FWKRenamer::rename(const std::string& from, const std::string& to) {
             return -FWKExpressionEngineFilesystemDelegate::kRefused; // never becomes a group
         }
         return volume_.buffers_.moveLocalFolder(from, to);
+    }
+    if (const std::string_view why = refusedNameReason(to);
+        !why.empty() && !volume_.staysLocal(to)) {
+        EELog("not renaming " + loggableText(from) + " to " + loggableText(to) +
+              ": the site takes no such name (" + std::string(why) + ")");
+        return -EINVAL;
     }
     // Whatever arrives under the name of an item whose removal waits takes that item
     // back; should the rename fail, the removal waits on.

@@ -109,7 +109,9 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
                 made.port() == base.port()) {
                 address = made;
             } else {
-                EELog("The site's login address leads elsewhere: " + made.toString().toStdString());
+                // The address logs a browser in: it goes into no log, only where it leads.
+                EELog("The site's login address leads elsewhere (" + made.scheme().toStdString() +
+                      "://" + made.host().toStdString() + "), so it was not opened");
             }
         }
     }

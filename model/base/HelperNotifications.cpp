@@ -90,6 +90,11 @@ void postFailureNotice(const Failure& failure) {
     case FailureKind::ModuleNotInstalled:
         postHelperNotification(FWKNotificationNoModuleResponse);
         return;
+    case FailureKind::MFARequired:
+        // A session that lapsed and logged in again owes its code: none can be asked for.
+        postHelperNotification(FWKNotificationMFARequired,
+                               {{kNoticeSecondFactorKey, kSecondFactorMissing}});
+        return;
     case FailureKind::Unreachable:
     case FailureKind::TimedOut:
     case FailureKind::SessionLapsed:
@@ -99,7 +104,6 @@ void postFailureNotice(const Failure& failure) {
     case FailureKind::Invalid:
     case FailureKind::NotFound:
     case FailureKind::TooLarge:
-    case FailureKind::MFARequired:
         postHelperNotification(FWKNotificationRequestFailed);
         return;
     }

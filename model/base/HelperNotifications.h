@@ -22,6 +22,15 @@ inline constexpr const char* FWKNotificationLoginAPIVersionMismatch =
     "FWKNotificationLoginAPIVersionMismatch";
 inline constexpr const char* FWKNotificationFileSyncDetected = "FWKNotificationFileSyncDetected";
 inline constexpr const char* FWKNotificationLoginNotAnAdmin = "FWKNotificationLoginNotAnAdmin";
+// The member's login asks for their two-factor code (the password was right), and none
+// was given or the one given was wrong: the login failed and nothing is mounted. It
+// carries kNoticeSecondFactorKey, kSecondFactorMissing or kSecondFactorWrong. The code
+// goes to the helper as the line after the password on standard input
+// (FWKHelperParameters::standardInputText); the helper reads it only when the login asks.
+inline constexpr const char* FWKNotificationMFARequired = "FWKNotificationMFARequired";
+inline constexpr const char* kNoticeSecondFactorKey = "mfa_code";
+inline constexpr const char* kSecondFactorMissing = "missing";
+inline constexpr const char* kSecondFactorWrong = "wrong";
 inline constexpr const char* FWKNotificationRequestFailed = "FWKNotificationRequestFailed";
 inline constexpr const char* FWKNotificationRecieved403 = "FWKNotificationRecieved403";
 inline constexpr const char* FWKNotificationRecieved500 = "FWKNotificationRecieved500";

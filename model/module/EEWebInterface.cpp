@@ -73,9 +73,12 @@ Outcome<nlohmann::json> savedRecord(Outcome<EEAnswer> answer, const char* key) {
 }
 } // namespace
 
-std::shared_ptr<EEWebInterface> EEWebInterface::initWithHostDetails(const HostDetails& details) {
+std::shared_ptr<EEWebInterface>
+EEWebInterface::initWithHostDetails(const HostDetails& details,
+                                    ModuleExchange::SecondFactorSource secondFactor) {
     auto interface = std::make_shared<EEWebInterface>();
     interface->session().setHostDetails(details);
+    interface->exchange().setSecondFactorSource(std::move(secondFactor));
     postHelperNotification(FWKNotificationAttemptingLogin);
     if (!interface->login()) {
         EELog("Initial Login Failed");

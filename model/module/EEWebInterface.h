@@ -20,7 +20,10 @@ class EEWebInterface : public EEInterfaceProtocol {
     // Makes the object, posts FWKNotificationAttemptingLogin and logs in; on success
     // posts FWKNotificationLoginSuccessful. Null (after "Initial Login Failed") when
     // the login fails.
-    static std::shared_ptr<EEWebInterface> initWithHostDetails(const HostDetails& hostDetails);
+    // `secondFactor`: where a login that asks for a two-factor code takes it from.
+    static std::shared_ptr<EEWebInterface>
+    initWithHostDetails(const HostDetails& hostDetails,
+                        ModuleExchange::SecondFactorSource secondFactor = {});
 
     ModuleExchange& exchange() { return exchange_; }
     ModuleSession& session() { return exchange_.session(); }

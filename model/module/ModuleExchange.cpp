@@ -437,7 +437,31 @@ bool ModuleExchange::isLoggedIn() {
         postHelperNotification(FWKNotificationNoModuleResponse);
         return false;
     }
-    if (!truthValue(*answer, "logged_in")) {
+    return judgeLogin(*answer, false);
+}
+
+bool ModuleExchange::judgeLogin(const EEAnswer& status, bool secondFactorGiven) {
+    if (!truthValue(status, "logged_in")) {
+        // The module names why it answers this session nothing (kProblemKey).
+        const std::optional<std::string> problem = textValue(status, kProblemKey);
+        if (problem == kProblemMFARequired) {
+            if (!secondFactorGiven) {
+                return giveSecondFactor();
+            }
+            EELog("The site did not take the two-factor code");
+            postHelperNotification(FWKNotificationMFARequired,
+                                   {{kNoticeSecondFactorKey, kSecondFactorWrong}});
+            session_.abandonLogin();
+            return false;
+        }
+        if (problem == kProblemBanned || problem == kProblemNoDesign) {
+            const std::string why = loggableText(textValue(status, "error").value_or(*problem));
+            EELog("The site answers this member nothing: " + why);
+            postFailureNotice(
+                {problem == kProblemBanned ? FailureKind::Banned : FailureKind::NotAModuleUser,
+                 why});
+            return false;
+        }
         EELog("Password / Username problem?");
         postHelperNotification(EENotificationLoginFailed);
         return false;
@@ -447,24 +471,48 @@ bool ModuleExchange::isLoggedIn() {
                                                 ? settings.minimumEE2ModuleVersion()
                                                 : settings.minimumEE1ModuleVersion();
     const float required = minimum ? static_cast<float>(numberValue(&*minimum)) : 0.0F;
-    const float reported = static_cast<float>(numberValue(*answer, "version"));
+    const float reported = static_cast<float>(numberValue(status, "version"));
     if (required != reported) {
         EELog("API Version Mismatch");
         postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
         return false;
     }
-    if (truthValue(*answer, "filesync")) {
+    if (truthValue(status, "filesync")) {
         postHelperNotification(FWKNotificationFileSyncDetected);
         EELog("File Sync is On.  Sync your templates and then switch it off!");
         return false;
     }
-    if (truthValue(*answer, "is_admin")) {
-        session_.takeCapabilities(*answer);
+    if (truthValue(status, "is_admin")) {
+        session_.takeCapabilities(status);
         return true;
     }
     postHelperNotification(FWKNotificationLoginNotAnAdmin);
     EELog("Not an admin");
     return false;
+}
+
+bool ModuleExchange::giveSecondFactor() {
+    std::optional<std::string> code = secondFactor_ ? secondFactor_() : std::nullopt;
+    if (!code) {
+        EELog("The site asks for this member's two-factor code, and none was given");
+        postHelperNotification(FWKNotificationMFARequired,
+                               {{kNoticeSecondFactorKey, kSecondFactorMissing}});
+        session_.abandonLogin();
+        return false;
+    }
+    const bool posted = session_.postSecondFactorForm(*code);
+    wipeSecret(*code);
+    if (!posted) {
+        postHelperNotification(EENotificationLoginError);
+        return false;
+    }
+    const Outcome<EEAnswer> answer = request(EEStatusRequest);
+    if (!answer) {
+        EELog("No response from Module");
+        postHelperNotification(FWKNotificationNoModuleResponse);
+        return false;
+    }
+    return judgeLogin(*answer, true);
 }
 
 // Shared with the login and the commands (EEWebInterfaceText.h).

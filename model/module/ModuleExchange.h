@@ -6,6 +6,7 @@
 #include "model/module/ModuleSession.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,9 +29,16 @@ class ModuleExchange {
 
     // Reads the login page, posts the form and asks the module whether the session is
     // an administrator's with a module of the expected version; every way it fails is
-    // logged and posted (EENotificationLoginError, EENotificationLoginFailed, ...).
+    // logged and posted (EENotificationLoginError, EENotificationLoginFailed, ...). When
+    // the module says the session owes its two-factor code, the code is asked of the
+    // second-factor source and posted in the control panel's two-factor form; a missing
+    // or wrong one fails the login (FWKNotificationMFARequired).
     bool login();
     bool isLoggedIn();
+    // Where a login that asks for a two-factor code takes it from (asked at most once a
+    // login); none: such a login fails.
+    using SecondFactorSource = std::function<std::optional<std::string>()>;
+    void setSecondFactorSource(SecondFactorSource source) { secondFactor_ = std::move(source); }
 
     Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {},
                               bool isRetry = false);
@@ -69,6 +77,10 @@ class ModuleExchange {
     // Takes the body of `result` when the answer is read as text.
     Outcome<Answered> judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
                               HTTPResult& result, AnswerForm form);
+    // What a status answer says of the login (its version, file sync, the member's use of
+    // the module); `secondFactorGiven` once the two-factor code went out.
+    bool judgeLogin(const EEAnswer& status, bool secondFactorGiven);
+    bool giveSecondFactor();
     HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
     HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
     void refreshXID();
@@ -76,6 +88,7 @@ class ModuleExchange {
     HTTPClient http_;
     ModuleSession session_{http_};
     std::shared_ptr<EERequestGate> gate_;
+    SecondFactorSource secondFactor_;
     bool uncertainChange_ = false;
     bool needsFreshXID_ = false;
 };

@@ -96,6 +96,14 @@ LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& u
                    attribute(node, "name") == std::optional<std::string>("csrf_token")) {
             form.sawCSRFToken = true;
             form.csrfToken = attribute(node, "value");
+        } else if (name == "input" &&
+                   attribute(node, "name") == std::optional<std::string>("mfa_code")) {
+            form.asksSecondFactor = true;
+        } else if (name == "input" &&
+                   attribute(node, "type") == std::optional<std::string>("hidden") &&
+                   attribute(node, "name")) {
+            form.hidden.emplace_back(*attribute(node, "name"),
+                                     attribute(node, "value").value_or(""));
         } else if (name == "form" &&
                    attribute(node, "method") == std::optional<std::string>("post")) {
             // The last form posting in lower case wins, also when it has no action.
@@ -383,6 +391,68 @@ bool ModuleSession::postLoginForm() {
         applySessionIDRule(query);
     }
     return true;
+}
+
+std::string ModuleSession::controlPanelPage(const std::string& route) const {
+    std::string url = URLByStrippingQueryString(cpURL_) + "?/cp/" + route;
+    if (eeSessionID_ && !eeSessionID_->empty() && *eeSessionID_ != "0") {
+        url += "&S=" + urlEncodedString(*eeSessionID_);
+    }
+    return url;
+}
+
+bool ModuleSession::postSecondFactorForm(const std::string& code) {
+    HTTPRequest page = formRequest(controlPanelPage("login/mfa"), "");
+    page.method = "GET";
+    page.keepMethodOnRedirect = false;
+    page.redirectReceiver = [this](HTTPRequest& redirected,
+                                   const std::vector<HTTPCookie>& cookies) {
+        requestRedirected(redirected, cookies);
+    };
+    HTTPResult result = http_.send(std::move(page));
+    if (!result.ok()) {
+        EELog("Error reading the two-factor page: " + loggableText(result.errorDescription));
+        return false;
+    }
+    addCookies(result.response->cookies);
+    const LoginForm form = readLoginForm(result.response->body.bytes(), result.response->url);
+    if (!form.asksSecondFactor || !form.target || !form.csrfToken) {
+        EELog("The control panel asks for a two-factor code, and its page has no form for it");
+        return false;
+    }
+    const std::string target = resolveURL(result.response->url, *form.target);
+    if (hostOfURL(target) != hostOfURL(cpURL_) ||
+        (schemeOfURL(result.response->url) == "https" && schemeOfURL(target) != "https")) {
+        EELog("Refused to send the two-factor code to " + loggableText(target));
+        return false;
+    }
+    std::string body =
+        "mfa_code=" + urlEncodedString(code) + "&csrf_token=" + urlEncodedString(*form.csrfToken);
+    for (const auto& [name, value] : form.hidden) {
+        body += "&" + urlEncodedString(name) + "=" + urlEncodedString(value);
+    }
+    HTTPRequest request = formRequest(target, body);
+    wipeSecret(body);
+    request.secretBody = true;
+    request.keepMethodOnRedirect = false;
+    request.redirectReceiver = [this](HTTPRequest& redirected,
+                                      const std::vector<HTTPCookie>& cookies) {
+        requestRedirected(redirected, cookies);
+    };
+    HTTPResult posted = http_.send(std::move(request));
+    if (!posted.ok()) {
+        EELog("Error sending the two-factor code: " + loggableText(posted.errorDescription));
+        return false;
+    }
+    addCookies(posted.response->cookies);
+    return true;
+}
+
+void ModuleSession::abandonLogin() {
+    HTTPRequest request = formRequest(controlPanelPage("login/logout"), "");
+    request.method = "GET";
+    request.keepMethodOnRedirect = false;
+    (void)http_.send(std::move(request)); // a session left behind lapses in its time
 }
 
 bool ModuleSession::moduleCan(const std::string& capability) const {

@@ -26,6 +26,10 @@ struct LoginForm {
     bool sawCSRFToken = false;
     std::optional<std::string> csrfToken;
     std::optional<std::string> target; // "&amp;" already turned into "&"
+    // The other hidden inputs, in page order (the two-factor form's "return_path").
+    std::vector<std::pair<std::string, std::string>> hidden;
+    // An input named "mfa_code": the control panel's two-factor form.
+    bool asksSecondFactor = false;
 };
 LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& url);
 
@@ -77,6 +81,14 @@ class ModuleSession {
     // Posts the login form; false when no answer came. The session id comes from the
     // redirects and the final page.
     bool postLoginForm();
+    // After the password: reads the control panel's two-factor page and posts its form
+    // with the code, as a browser does (ExpressionEngine 7's login/mfa); false when the
+    // page has no such form or no answer came. Whether the code was right is the
+    // module's to say.
+    bool postSecondFactorForm(const std::string& code);
+    // Ends the session of a login that goes no further (a missing or wrong code) with the
+    // control panel's own logout page, which serves a session that owes its code.
+    void abandonLogin();
 
     void addCookie(const HTTPCookie& cookie);
     void addCookies(const std::vector<HTTPCookie>& cookies);
@@ -116,6 +128,9 @@ class ModuleSession {
 
   private:
     void applySessionIDRule(const std::optional<std::string>& query);
+    // A page of the control panel by its route ("login/mfa"), with S when the session
+    // keeps one in the URL.
+    std::string controlPanelPage(const std::string& route) const;
 
     HTTPClient& http_;
     HostDetails hostDetails_;

@@ -2,7 +2,10 @@
 
 #include "model/base/EELog.h"
 #include "model/base/SharedUtilities.h"
+#include "model/site/EEGlobalVariableFolder.h"
+#include "model/site/EESnippetFolder.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -226,6 +229,15 @@ std::string stringByDeletingPHPExtention(std::string_view text) {
     return withoutExtension(text);
 }
 
+namespace {
+bool holdsControlCharacter(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+} // namespace
+
 std::string_view unshowableNameReason(std::string_view name) {
     if (name.empty()) {
         return "it is empty";
@@ -241,6 +253,44 @@ std::string_view unshowableNameReason(std::string_view name) {
     }
     if (name.size() > 255) {
         return "it is longer than 255 bytes";
+    }
+    if (holdsControlCharacter(name)) {
+        return "it holds a control character (a line break, a tab), which the site no longer "
+               "takes";
+    }
+    return {};
+}
+
+std::string_view refusedNameReason(std::string_view path) {
+    if (path.starts_with('/')) {
+        path.remove_prefix(1);
+    }
+    const std::size_t slash = path.find('/');
+    const std::string_view folder = path.substr(0, slash);
+    const std::string_view file =
+        slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (file.find('/') != std::string_view::npos) {
+        return {}; // no item has such a path; the caller refuses it as it is
+    }
+    const bool partial = folder == kSnippetFolderName || folder == kGlobalVariableFolderName;
+    if (slash != std::string_view::npos && file.empty()) {
+        return {};
+    }
+    const std::string name = slash == std::string_view::npos ? std::string(folder)
+                             : partial                       ? stringByDeletingPHPExtention(file)
+                                       : stringByDeletingEEPathExtention(file);
+    if (holdsControlCharacter(name)) {
+        return "it holds a control character (a line break, a tab)";
+    }
+    // A blank: a space, or a no-break space (U+00A0) in UTF-8.
+    constexpr std::string_view kNoBreakSpace = "\xc2\xa0";
+    const std::string_view text = name;
+    if (text.starts_with(' ') || text.ends_with(' ') || text.starts_with(kNoBreakSpace) ||
+        text.ends_with(kNoBreakSpace)) {
+        return "it begins or ends with a blank";
+    }
+    if (!partial && (name == "act" || name == "css" || name == "js")) {
+        return "ExpressionEngine keeps that name for its own URLs";
     }
     return {};
 }

@@ -67,8 +67,19 @@ std::string stringByDeletingEEPathExtention(std::string_view text);
 std::string stringByDeletingPHPExtention(std::string_view text);
 
 // Why no directory entry can carry a name (empty, "." or "..", a "/" or a NUL, longer
-// than 255 bytes); "" when one can.
+// than 255 bytes), or why the volume does not show one that could (a control character:
+// a line break or a tab in a name breaks the site's own template files and URLs, and the
+// site takes no such name any more); "" when it shows it.
 std::string_view unshowableNameReason(std::string_view name);
+
+// Why the site would refuse the name a volume path gives an item (a group "/name", a
+// template "/group/name.ext", a snippet or variable "/Snippets /name.php"), judged here
+// before asking it so that the file operation fails with EINVAL: a control character (C0
+// or DEL), a blank at its start or end, or for groups and templates a name
+// ExpressionEngine keeps for its own URLs ("act", "css", "js"). "" when the site may be
+// asked; it judges the rest (its own patterns, the names it keeps for snippets and
+// variables).
+std::string_view refusedNameReason(std::string_view path);
 
 // The names a folder shows, made from its objects' names in list order: each name once
 // (the first object of a name is the one that lookups find; the others cannot be

@@ -22,12 +22,13 @@ const char* const kHelperUsage =
     "usage: quillet-fuse-helper -admin_url URL -username NAME [-dontCacheData 0|1]\n"
     "           [-openFinderWindowOnConnect 0|1] [-checkBeforeSave 1|0]\n"
     "           [-pollInterval SECONDS] [-mountRoot FOLDER] [-volumeName NAME]\n"
-    "           < password-line\n"
+    "           < password-line [second-factor-code-line]\n"
     "       quillet-fuse-helper --help | --version\n"
     "\n"
     "Mounts the ExpressionEngine site whose control panel is at URL as a volume, until\n"
     "the volume is unmounted (fusermount3 -u, or SIGTERM, SIGINT, SIGHUP).\n"
     "NAME and the password (the first line of standard input) are percent-encoded.\n"
+    "A member whose login asks for a two-factor code gives it as the second line.\n"
     "-dontCacheData 1 reads the lists again from the site every 30 seconds and every\n"
     "template at each reading, for sites that others edit at the same time.\n"
     "-openFinderWindowOnConnect 1 opens the volume in the file manager once mounted.\n"
@@ -164,6 +165,35 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
         parameters.password = std::move(line);
     }
     return parameters;
+}
+
+std::string FWKHelperParameters::standardInputText(const std::string& encodedPassword,
+                                                   const std::optional<std::string>& code) {
+    std::string text = encodedPassword + "\n";
+    if (code) {
+        text += *code + "\n";
+    }
+    return text;
+}
+
+std::optional<std::string> FWKHelperParameters::readSecondFactorCode(std::istream& standardInput) {
+    std::string line;
+    for (int c = standardInput.get();; c = standardInput.get()) {
+        if (c == std::char_traits<char>::eof() || c == '\n') {
+            break;
+        }
+        if (line.size() == kLongestSecondFactorLine) {
+            wipeSecret(line);
+            return std::nullopt;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    std::string code(trimmedText(line, kWhiteSpace));
+    wipeSecret(line);
+    if (code.empty()) {
+        return std::nullopt;
+    }
+    return code;
 }
 
 void FWKHelperParameters::wipePassword() {

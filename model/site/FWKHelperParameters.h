@@ -10,7 +10,9 @@ namespace quillet {
 
 // The helper's parameters: pairs "-name value" on the command line (an "--args"
 // ahead of them is skipped; unknown names are ignored) and the password, percent-
-// encoded, as the first line of standard input.
+// encoded, as the first line of standard input. A member whose login asks for a
+// two-factor code gives it as the second line, which the helper reads only when the
+// login asks for it (readSecondFactorCode): a caller that has none writes no such line.
 struct FWKHelperParameters {
     std::optional<std::string> adminURL;
     std::optional<std::string> username;
@@ -37,6 +39,8 @@ struct FWKHelperParameters {
     // A password line longer than this is refused: nobody types one, and reading on
     // would let whatever feeds standard input fill the memory.
     static constexpr std::size_t kLongestPasswordLine = 64 * 1024;
+    // The same for the line of the two-factor code (six digits; a backup code is longer).
+    static constexpr std::size_t kLongestSecondFactorLine = 256;
 
     // The one parser: the whole command line (arguments[0] is the program) and the
     // standard input.
@@ -45,6 +49,14 @@ struct FWKHelperParameters {
     // The one builder: the arguments after the program that parse() reads back into
     // these parameters (the password goes on standard input, never here).
     std::vector<std::string> arguments() const;
+    // The one builder of standard input: the password line (percent-encoded) and, when
+    // there is one, the two-factor code's.
+    static std::string standardInputText(const std::string& encodedPassword,
+                                         const std::optional<std::string>& secondFactorCode = {});
+    // The parser of the second line: the two-factor code, its blanks trimmed; none when
+    // standard input ends first, or the line is empty or longer than
+    // kLongestSecondFactorLine.
+    static std::optional<std::string> readSecondFactorCode(std::istream& standardInput);
     bool complete() const { return problems.empty(); }
     // Forgets the password, overwriting its bytes.
     void wipePassword();

@@ -444,7 +444,7 @@ TEST_F(FilesystemDelegateTest, RefusedRenamesAndMovesFail) {
     site_->control({{"fail", {{"command", "move_template"}, {"mode", "403"}}}});
     EXPECT_EQ(fs_->rename("/site/about.html", "/news/about.html"), -EIO);
     site_->control({{"fail", {{"command", "rename_group"}, {"mode", "500"}}}});
-    EXPECT_EQ(fs_->rename("/styles", "/css"), -EIO);
+    EXPECT_EQ(fs_->rename("/styles", "/look"), -EIO);
     EXPECT_TRUE(siteHasGroup(*site_, "styles"));
     // The move succeeds and the new name is refused: reported, and the kernel is told
     // that both old names are gone.
@@ -483,6 +483,40 @@ TEST_F(FilesystemDelegateTest, FoldersAreMadeAtTheRootOnly) {
     EXPECT_TRUE(contains(*fs_->readdir("/"), "blog"));
     EXPECT_EQ(fs_->mkdir("/site/sub"), -FWKExpressionEngineFilesystemDelegate::kRefused);
     EXPECT_EQ(fs_->mkdir("/Snippets "), -EEXIST);
+}
+
+// A name the site would refuse (a control character, a blank at an end, a name
+// ExpressionEngine keeps for its URLs) fails with EINVAL before anything is asked of
+// the site; the same operations with a name it takes go through.
+TEST_F(FilesystemDelegateTest, NamesTheSiteRefusesFailWithEINVALUnasked) {
+    struct Case {
+        const char* operation;
+        std::function<int()> run;
+    };
+    const std::vector<Case> refused = {
+        {"mkdir", [&] { return fs_->mkdir("/contact\n"); }},
+        {"mkdir", [&] { return fs_->mkdir("/ blog"); }},
+        {"mkdir", [&] { return fs_->mkdir("/css"); }},
+        {"create", [&] { return fs_->create("/site/page\t.html"); }},
+        {"create", [&] { return fs_->create("/site/js.js"); }},
+        {"create", [&] { return fs_->create("/Snippets /snp\n.php"); }},
+        {"create", [&] { return fs_->create("/Global Variables /gv .php"); }},
+        {"rename", [&] { return fs_->rename("/site/about.html", "/site/about\r.html"); }},
+        {"rename", [&] { return fs_->rename("/site/about.html", "/news/act.html"); }},
+        {"rename", [&] { return fs_->rename("/styles", "/styles\n"); }},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(c.run(), -EINVAL) << c.operation;
+    }
+    EXPECT_TRUE(namespaceCommands(*site_).empty());
+    EXPECT_TRUE(siteTemplate(*site_, "site", "about"));
+    EXPECT_TRUE(siteHasGroup(*site_, "styles"));
+    // The controls.
+    EXPECT_EQ(fs_->mkdir("/blog"), 0);
+    EXPECT_EQ(fs_->create("/site/page.html"), 0);
+    EXPECT_EQ(fs_->rename("/site/about.html", "/site/about2.html"), 0);
+    EXPECT_EQ(namespaceCommands(*site_),
+              (std::vector<std::string>{"create_group", "create_template", "rename_template"}));
 }
 
 TEST_F(FilesystemDelegateTest, OnlyAnEmptyGroupIsRemoved) {

@@ -150,5 +150,54 @@ TEST(EEFileNameRulesTest, ScratchNames) {
     EXPECT_FALSE(isScratchName("index.php.Ab3dEf"));
 }
 
+// The names the site would refuse are refused on the volume before asking; the rest
+// go to the site, which judges them by its own rules.
+TEST(EEFileNameRulesTest, NamesTheSiteRefusesAreToldBeforeAsking) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"/news", false},
+        {"/news\n", true},       // a group whose name ends in a line break
+        {"/ne\tws", true},       // a tab
+        {"/news\x7f", true},     // DEL
+        {"/ news", true},        // a blank at the start ...
+        {"/news ", true},        // ... or the end
+        {"/news\xc2\xa0", true}, // a no-break space
+        {"/new s", false},       // inside: the site's own rules judge it
+        {"/act", true},          // ExpressionEngine's own URLs
+        {"/css", true},
+        {"/js", true},
+        {"/acts", false},
+        {"/news/index.php", false},
+        {"/news/index\n.php", true},
+        {"/news/index.php\n", true}, // the name read from it is "index.php\n" (unset)
+        {"/news/ index.php", true},
+        {"/news/css.css", true}, // the template "css"
+        {"/news/js.js", true},
+        {"/news/css.html", true}, // "css" whatever its type
+        {"/news/site.css", false},
+        {"/Snippets /header.php", false},
+        {"/Snippets /header\n.php", true},
+        {"/Snippets / header.php", true},
+        {"/Snippets /css.php", false}, // the site judges the names it keeps for snippets
+        {"/Global Variables /js.php", false},
+        {"/Global Variables /gv\r.php", true},
+    };
+    for (const auto& [path, refused] : cases) {
+        EXPECT_EQ(!refusedNameReason(path).empty(), refused) << path;
+    }
+}
+
+// A name of the site's that no file should carry is left out of the volume, as a name no
+// file can carry is.
+TEST(EEFileNameRulesTest, NamesWithControlCharactersAreNotShown) {
+    EXPECT_FALSE(unshowableNameReason("contact\n").empty());
+    EXPECT_FALSE(unshowableNameReason("index\t.php").empty());
+    EXPECT_FALSE(unshowableNameReason("del\x7f").empty());
+    EXPECT_TRUE(unshowableNameReason("contact").empty());
+    EXPECT_TRUE(unshowableNameReason(" contact").empty()); // a file can carry it
+    EEShownNames names;
+    EXPECT_EQ(names.shown("/", {"contact\n", "contact", "about"}),
+              (std::vector<std::string>{"contact", "about"}));
+}
+
 } // namespace
 } // namespace quillet

@@ -50,4 +50,35 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
     }
 }
 
+// The two-factor code is the line after the password, read only when a login asks for
+// it: what the builder writes, the parser reads back; a caller that has none writes no
+// such line, and the password is read as before.
+TEST(FWKHelperParametersTest, TheTwoFactorCodeIsTheLineAfterThePassword) {
+    const std::vector<std::string> commandLine = {"quillet-fuse-helper", "-admin_url",
+                                                  "http://127.0.0.1:8080/admin.php", "-username",
+                                                  "jane"};
+    struct Case {
+        std::string input;
+        std::optional<std::string> code;
+    };
+    const std::vector<Case> cases = {
+        {FWKHelperParameters::standardInputText("p%26ss", "123456"), "123456"},
+        {FWKHelperParameters::standardInputText("p%26ss"), std::nullopt},
+        {"p%26ss\n 654321 \n", "654321"}, // blanks around it are no part of it
+        {"p%26ss\n\n", std::nullopt},     // an empty line is no code
+        {"p%26ss\n123456", "123456"},     // the last line may lack its line feed
+        {"p%26ss\n" + std::string(FWKHelperParameters::kLongestSecondFactorLine + 1, '1') + "\n",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::istringstream input(c.input);
+        const FWKHelperParameters read = FWKHelperParameters::parse(commandLine, input);
+        EXPECT_TRUE(read.complete()) << c.input;
+        EXPECT_EQ(read.password, "p%26ss") << c.input;
+        EXPECT_EQ(FWKHelperParameters::readSecondFactorCode(input), c.code) << c.input;
+        // Asked again (a second login), nothing more is there.
+        EXPECT_EQ(FWKHelperParameters::readSecondFactorCode(input), std::nullopt) << c.input;
+    }
+}
+
 } // namespace

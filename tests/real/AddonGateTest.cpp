@@ -4,9 +4,6 @@
 
 #include "RealSite.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -16,82 +13,6 @@ using nlohmann::json;
 
 namespace quillet::test {
 namespace {
-
-// The control panel's two-factor code for a secret at a time (RFC 6238 as ExpressionEngine
-// 7 checks it: HMAC-SHA1 over 30-second periods, six digits). Its secret is the member's
-// unique_id followed by their backup_mfa_code.
-std::string secondFactorCode(const std::string& secret, std::time_t at) {
-    QByteArray counter(8, '\0');
-    std::uint64_t period = static_cast<std::uint64_t>(at) / 30;
-    for (int i = 7; i >= 0; --i, period >>= 8) {
-        counter[i] = static_cast<char>(period & 0xFF);
-    }
-    const QByteArray hash = QMessageAuthenticationCode::hash(
-        counter, QByteArray(secret.data(), static_cast<qsizetype>(secret.size())),
-        QCryptographicHash::Sha1);
-    const int offset = hash[19] & 0x0F;
-    const std::uint32_t number = (static_cast<std::uint32_t>(hash[offset] & 0x7F) << 24) |
-                                 (static_cast<std::uint32_t>(hash[offset + 1] & 0xFF) << 16) |
-                                 (static_cast<std::uint32_t>(hash[offset + 2] & 0xFF) << 8) |
-                                 static_cast<std::uint32_t>(hash[offset + 3] & 0xFF);
-    std::string code = std::to_string(number % 1000000);
-    return std::string(6 - code.size(), '0') + code;
-}
-
-// A member's two-factor login switched on for one test (ExpressionEngine 7 asks for the
-// code of every member who has it on), and off again at its end.
-class SecondFactor {
-  public:
-    SecondFactor(const RealSite& site, std::string user) : site_(site), user_(std::move(user)) {
-        EXPECT_EQ(site_.sql("UPDATE exp_members SET enable_mfa = 'y', backup_mfa_code = "
-                            "'quillet-test' WHERE username = '" +
-                            user_ + "'"),
-                  "");
-        const auto rows = rowsOf(site_.sql(
-            "SELECT unique_id, backup_mfa_code FROM exp_members WHERE username = '" + user_ + "'"));
-        EXPECT_EQ(rows.size(), 1U);
-        if (rows.size() == 1 && rows[0].size() == 2) {
-            secret_ = rows[0][0] + rows[0][1];
-        }
-    }
-    ~SecondFactor() {
-        site_.sql("UPDATE exp_members SET enable_mfa = 'n', backup_mfa_code = '' WHERE "
-                  "username = '" +
-                  user_ + "'");
-        forgetWrongCodes();
-    }
-    SecondFactor(const SecondFactor&) = delete;
-    SecondFactor& operator=(const SecondFactor&) = delete;
-
-    // The code of now, from a period with time left (a code a few seconds before its
-    // period ends could reach the site after it).
-    std::string code() const {
-        while (std::time(nullptr) % 30 > 25) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-        return secondFactorCode(secret_, std::time(nullptr));
-    }
-    // A code that is not the one of now (nor of the periods beside it).
-    std::string wrongCode() const {
-        const std::time_t now = std::time(nullptr);
-        std::string wrong = "000000";
-        while (wrong == secondFactorCode(secret_, now) ||
-               wrong == secondFactorCode(secret_, now - 30) ||
-               wrong == secondFactorCode(secret_, now + 30)) {
-            wrong[5] = static_cast<char>(wrong[5] + 1);
-        }
-        return wrong;
-    }
-    // A wrong code counts toward the member's lockout, as a wrong password does.
-    void forgetWrongCodes() const {
-        site_.sql("DELETE FROM exp_password_lockout WHERE username = '" + user_ + "'");
-    }
-
-  private:
-    const RealSite& site_;
-    std::string user_;
-    std::string secret_;
-};
 
 bool refusedAs(const json& answer, const std::string& problem) {
     return answer.value("success", true) == false && answer.value("problem", "") == problem;
