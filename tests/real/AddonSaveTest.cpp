@@ -226,6 +226,11 @@ TEST(AddonTest, ATextTheDatabaseCannotKeepAsSentIsRefusedInALineAndChangesNothin
             EXPECT_FALSE(message.empty());
             EXPECT_LT(message.size(), 300U) << message.substr(0, 500);
             EXPECT_EQ(message.find('\n'), std::string::npos) << message.substr(0, 500);
+            // The site's own sentence: nothing of the database's statement or message.
+            for (const char* leak : {"SQLSTATE", "UPDATE", "exp_", "_contents", "_data"}) {
+                EXPECT_EQ(message.find(leak), std::string::npos) << message.substr(0, 500);
+            }
+            EXPECT_EQ(refused.value("problem", ""), "invalid") << message;
             EXPECT_EQ(textOf(admin, item), "short\n");
             EXPECT_EQ(fileText(item.file), "short\n");
         }
