@@ -1,5 +1,6 @@
 #include "app/core/ControlPanelFinder.h"
 
+#include "model/base/EELog.h"
 #include "model/http/HTTPClient.h"
 #include "model/module/ModuleSession.h"
 
@@ -154,6 +155,7 @@ bool ControlPanelFinder::isLoginPage(const std::string& page, const std::string&
 
 ControlPanelFinder::Result ControlPanelFinder::findNow(const QUrl& site) {
     Result result;
+    result.site = siteFolder(site);
     HTTPClient http;
     auto tryAt = [&](const QUrl& url) {
         for (const Attempt& asked : result.tried) {
@@ -163,9 +165,12 @@ ControlPanelFinder::Result ControlPanelFinder::findNow(const QUrl& site) {
         }
         const HTTPResult answer = ask(http, url);
         Attempt attempt{url, {}};
+        EELog("Looking for the control panel at " + url.toString().toStdString() + ": " +
+              (answer.response ? "HTTP " + std::to_string(answer.response->status)
+                               : answer.errorDescription));
         if (!answer.response) {
-            attempt.answer =
-                tr("no answer: %1").arg(QString::fromStdString(answer.errorDescription));
+            attempt.answer = QString::fromStdString(answer.errorDescription);
+            attempt.reached = false;
         } else if (answer.response->status != 200) {
             attempt.answer = tr("HTTP %1").arg(answer.response->status);
         } else if (isLoginPage(answer.response->text(), answer.response->url)) {
@@ -212,16 +217,32 @@ void ControlPanelFinder::find(const QUrl& site, QObject* context, Done done) {
 }
 
 QString ControlPanelFinder::summary(const Result& result) {
+    const auto place = [&](const QUrl& url) {
+        const bool here = url.scheme() == result.site.scheme() &&
+                          url.host() == result.site.host() && url.port() == result.site.port();
+        return here ? url.path(QUrl::PrettyDecoded) : url.toString();
+    };
     if (result.found) {
-        return tr("Found the control panel at %1.").arg(result.found->toString());
+        return tr("Found the control panel at %1.").arg(place(*result.found));
+    }
+    const bool silent =
+        !result.tried.empty() &&
+        std::all_of(result.tried.begin(), result.tried.end(), [&](const Attempt& attempt) {
+            return !attempt.reached && attempt.answer == result.tried.front().answer;
+        });
+    if (silent) {
+        // Why, in the words of the connection, is in the log; here the pane is short.
+        return tr("%1 did not answer. Type the control panel's address below.")
+            .arg(result.site.authority());
     }
     QStringList asked;
     for (const Attempt& attempt : result.tried) {
-        asked << tr("%1 (%2)").arg(attempt.url.toString(), attempt.answer);
+        asked << tr("%1 (%2)").arg(place(attempt.url),
+                                   attempt.reached ? attempt.answer
+                                                   : tr("no answer: %1").arg(attempt.answer));
     }
-    return tr("No control panel answered at %1. Type the address you log in to the control "
-              "panel at.")
-        .arg(asked.join(tr(", ")));
+    return tr("No login page at %1: type the control panel's address below.")
+        .arg(asked.join(tr(" or ")));
 }
 
 } // namespace quillet::manager

@@ -24,8 +24,10 @@ class ControlPanelFinder {
     struct Attempt {
         QUrl url;
         QString answer;
+        bool reached = true; // false: no answer came (no connection, a time-out)
     };
     struct Result {
+        QUrl site; // the site's folder, from the address typed
         std::optional<QUrl> found;
         std::vector<Attempt> tried; // in the order asked, the one found last
     };
@@ -50,7 +52,8 @@ class ControlPanelFinder {
     // control panel's login.
     static bool isLoginPage(const std::string& page, const std::string& url);
 
-    // What the user is told: where it was found, or what each address answered.
+    // What the user is told: where it was found, or what each address answered; the
+    // places on the site's own host by their path, as the field above names the host.
     static QString summary(const Result& result);
 };
 

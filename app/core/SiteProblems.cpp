@@ -112,7 +112,7 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                 .cause = T("The site failed with a server error"),
                 .causeSaid = T("The site failed with a server error (%3)"),
                 .advice = T("The web server's error log says why (for example "
-                            "/var/log/apache2/error.log, or PHP's log beside nginx)."),
+                            "/var/log/apache2/error.log or /var/log/nginx/error.log)."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk, kEmailSupport},
                 .helpPage = nullptr,

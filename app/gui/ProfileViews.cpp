@@ -364,7 +364,8 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     heading_->setFont(big);
     heading_->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(heading_);
-    auto* hint = new QLabel(tr("Type your site's address; Quillet finds its control panel."), this);
+    hint_ = new QLabel(tr("Type your site's address; Quillet finds its control panel."), this);
+    QLabel* hint = hint_;
     hint->setStyleSheet(QStringLiteral("color: #a8b3c0;"));
     hint->setWordWrap(true);
     layout->addSpacing(4);
@@ -480,6 +481,7 @@ void ProfileEditView::setSite(EESiteProfile* site) {
     ++search_; // a search for another site's control panel is not this one's
     searching_ = false;
     finding_->hide();
+    hint_->show();
     refresh();
 }
 
@@ -566,8 +568,7 @@ void ProfileEditView::urlWasEntered() {
     }
     const int search = ++search_;
     searching_ = true;
-    finding_->setText(tr("Looking for the control panel of %1…").arg(url->host()));
-    finding_->show();
+    showFinding(tr("Looking for the control panel of %1…").arg(url->authority()));
     QPointer<EESiteProfile> site(site_);
     ControlPanelFinder::find(
         *url, this, [this, search, site](const ControlPanelFinder::Result& result) {
@@ -575,7 +576,7 @@ void ProfileEditView::urlWasEntered() {
                 return; // another address was typed since, or another site shown
             }
             searching_ = false;
-            finding_->setText(ControlPanelFinder::summary(result));
+            showFinding(ControlPanelFinder::summary(result));
             // What the user typed into the field meanwhile stays.
             if (!result.found || !site || site != site_ || !cpURL_->text().isEmpty()) {
                 return;
@@ -587,6 +588,15 @@ void ProfileEditView::urlWasEntered() {
                 username_->setFocus(Qt::OtherFocusReason);
             }
         });
+}
+
+void ProfileEditView::showFinding(const QString& text) {
+    finding_->setText(text);
+    finding_->show();
+    hint_->hide(); // said: the pane is short, and the finding needs the room
+    // All its lines, though the pane is short: the fields below give way instead.
+    const int width = url_->width() > 0 ? url_->width() : finding_->sizeHint().width();
+    finding_->setMinimumHeight(finding_->heightForWidth(width));
 }
 
 void ProfileEditView::createNew() {

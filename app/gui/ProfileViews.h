@@ -151,11 +151,13 @@ class ProfileEditView : public ProfileViewBackground {
     void refresh();
     void showValue(QLineEdit* field);
     void commitCpURL();
+    void showFinding(const QString& text);
     // False, and says so, for a URL that carries credentials.
     bool acceptable(const std::optional<QUrl>& url);
 
     QPointer<EESiteProfile> site_;
     QLabel* heading_ = nullptr;
+    QLabel* hint_ = nullptr;
     SSTextField* url_ = nullptr;
     SSTextField* cpURL_ = nullptr;
     SSTextField* username_ = nullptr;

@@ -1,10 +1,12 @@
 // quillet-screenshots OUTPUT_FOLDER DEMO_SITE_URL
 //
 // Renders the site manager's windows offscreen for the README: the main window with
-// its sites idle, connecting and connected, the edit pane, an alert, Keep Mine's
-// question, the preferences and the status icon's menu. The demo site gives the first
-// site its label and favicon; the connection states are the ones the helper's notices
-// bring.
+// its sites idle, connecting and connected, the edit pane, a new site whose control
+// panel was found, alerts, Keep Mine's question, a problem in the site's pane, the
+// preferences, the status icon's menu, and desktop notifications as a notification
+// server on the session bus received them. The demo site gives the first site its label
+// and favicon and has its control panel found; the connection states and the problems
+// are the ones the helper's notices bring.
 #include "app/core/AlertCatalogue.h"
 #include "app/core/AppSiteIdentity.h"
 #include "app/core/HelperLauncher.h"
@@ -18,19 +20,26 @@
 #include "app/gui/PreferenceController.h"
 #include "app/gui/ProfileViews.h"
 #include "app/gui/StatusIcon.h"
+#include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
 #include "platform/DBusNoticePoster.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DesktopOpener.h"
 #include "platform/XDGFolders.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -44,6 +53,100 @@ class NoOpener : public DesktopOpener {
   public:
     bool openURL(const QUrl&) override { return true; }
 };
+
+// The desktop's notification server, on the tool's own session bus: what it is asked to
+// show is drawn as a bubble.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+  public:
+    NotificationServer()
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                             QStringLiteral("screenshot-notifications"))) {
+        registered_ = bus_.registerService(QStringLiteral("org.freedesktop.Notifications")) &&
+                      bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                          QDBusConnection::ExportAllSlots);
+    }
+    bool registered() const { return registered_; }
+
+    struct Shown {
+        QString summary;
+        QString body; // as sent: markup-escaped text
+        QStringList actions;
+    };
+    QList<Shown> shown;
+
+  public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap&, int) {
+        shown.append({summary, body, actions});
+        return static_cast<uint>(shown.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    void CloseNotification(uint) {}
+
+  private:
+    QDBusConnection bus_;
+    bool registered_ = false;
+};
+
+// A notification as a desktop shows it: the program's icon, the summary, the body and a
+// button per action.
+bool saveNotification(const NotificationServer::Shown& shown, const QString& path) {
+    QWidget bubble;
+    bubble.setAttribute(Qt::WA_StyledBackground);
+    bubble.setObjectName(QStringLiteral("bubble"));
+    bubble.setStyleSheet(QStringLiteral(
+        "#bubble { background: #2b2d31; border-radius: 10px; } QLabel { color: #eceff3; } "
+        "QPushButton { color: #eceff3; background: #3b3e44; border: none; border-radius: 6px; "
+        "padding: 6px 14px; }"));
+    bubble.setFixedWidth(420);
+    auto* layout = new QHBoxLayout(&bubble);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(12);
+    auto* icon = new QLabel(&bubble);
+    icon->setPixmap(
+        QPixmap(QString::fromStdString(resourcePath("icons/48x48/com.fernwick.Quillet.png"))));
+    icon->setAlignment(Qt::AlignTop);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto* summary = new QLabel(shown.summary, &bubble);
+    summary->setTextFormat(Qt::PlainText);
+    summary->setWordWrap(true);
+    QFont bold = summary->font();
+    bold.setBold(true);
+    summary->setFont(bold);
+    column->addWidget(summary);
+    // The body is sent escaped, as servers that read markup want it; shown, it is text.
+    auto* body =
+        new QLabel(QString(shown.body).replace(QLatin1Char('\n'), QStringLiteral("<br>")), &bubble);
+    body->setTextFormat(Qt::RichText);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    if (shown.actions.size() >= 2) {
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        for (qsizetype i = 1; i < shown.actions.size(); i += 2) {
+            buttons->addWidget(new QPushButton(shown.actions.at(i), &bubble));
+        }
+        column->addSpacing(4);
+        column->addLayout(buttons);
+    }
+    layout->addLayout(column, 1);
+    bubble.adjustSize();
+    QPixmap canvas(bubble.width() + 32, bubble.height() + 32);
+    canvas.fill(QColor(0xd9, 0xde, 0xe4));
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap(16, 16, bubble.grab());
+    }
+    const bool ok = canvas.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    std::printf("  %s\n  %s\n", shown.summary.toLocal8Bit().constData(),
+                shown.body.toLocal8Bit().constData());
+    return ok;
+}
 
 void settle(int milliseconds = 150) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -116,6 +219,15 @@ int main(int argc, char** argv) {
     const QString home =
         QDir::tempPath() + QStringLiteral("/quillet-screenshots-%1").arg(::getpid());
     QDir().mkpath(home);
+    // Recovered copies and the rest of the user's data go to the tool's own folder.
+    ::setenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
+    NotificationServer server;
+    if (!server.registered()) {
+        std::fprintf(stderr, "no notification server could be registered on the session bus\n");
+    }
+    DesktopNotifications notifications(QStringLiteral("Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"),
+                                       QStringLiteral("com.fernwick.Quillet"));
     UserDefaults defaults(home + QStringLiteral("/Quillet.conf"));
     NoOpener opener;
     SystemProbe probe;
@@ -129,6 +241,7 @@ int main(int argc, char** argv) {
     services.probe = &probe;
     services.privileged = &privileged;
     services.presenter = &presenter;
+    services.notifications = &notifications;
     services.sitesFile = SitesFile(home + QStringLiteral("/sites.json"));
     services.watchMounts = false;
     int status = 0;
@@ -205,6 +318,97 @@ int main(int argc, char** argv) {
         status |= saveSheet(window, out + QStringLiteral("/keep-mine.png")) ? 0 : 1;
         settle();
 
+        // A new site: its web address typed, and its control panel found there.
+        {
+            app.addSite();
+            ProfileEditView& edit = *window.profileEditView();
+            edit.urlField()->setText(
+                QUrl(demoSite).adjusted(QUrl::RemovePath).toString(QUrl::StripTrailingSlash));
+            edit.urlWasEntered();
+            waitUntil([&] { return !edit.finding(); }, 40);
+            settle();
+            status |= save(window, out + QStringLiteral("/add-site.png")) ? 0 : 1;
+            EESiteProfile* added = app.selectedProfile();
+            app.editMode(false);
+            app.setSelectedProfile(demo);
+            sites.remove(added);
+            settle();
+            // An address where nothing answers: what was asked, and the field left to type.
+            app.addSite();
+            edit.urlField()->setText(QStringLiteral("http://127.0.0.1:1"));
+            edit.urlWasEntered();
+            waitUntil([&] { return !edit.finding(); }, 40);
+            edit.cpURLField()->setFocus();
+            settle();
+            status |= save(window, out + QStringLiteral("/add-site-not-found.png")) ? 0 : 1;
+            added = app.selectedProfile();
+            app.editMode(false);
+            app.setSelectedProfile(demo);
+            sites.remove(added);
+            settle();
+        }
+
+        // A site whose add-on was copied but not installed, as connecting to it says.
+        emit demo->problemFound(ProblemReport{FailureKind::ModuleNotInstalled, {}, false});
+        settle();
+        status |= saveSheet(window, out + QStringLiteral("/alert-addon-not-installed.png")) ? 0 : 1;
+        settle();
+
+        // Mounted, and a look at the site that failed: a line in its pane.
+        demo->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about(*demo));
+        demo->helperNotice(QStringLiteral("FWKNotificationDidMount"), about(*demo));
+        SiteIdentity failed = about(*demo);
+        failed["reason"] = "HTTP status 500";
+        demo->helperNotice(QStringLiteral("FWKNotificationRecieved500"), failed);
+        settle();
+        status |= save(window, out + QStringLiteral("/main-pane-problem.png")) ? 0 : 1;
+
+        // Desktop notifications: a folder the site refused, three refused together, a file
+        // changed on the site while open in an editor, one put in the trash.
+        auto notify = [&](const char* name, SiteIdentity details, const QString& file) {
+            SiteIdentity info = about(*demo);
+            info.insert(details.begin(), details.end());
+            const qsizetype before = server.shown.size();
+            demo->helperNotice(QLatin1String(name), info);
+            if (!waitUntil([&] { return server.shown.size() > before; }, 10)) {
+                std::fprintf(stderr, "no notification for %s\n", name);
+                status |= 1;
+                return;
+            }
+            status |= saveNotification(server.shown.back(), out + file) ? 0 : 1;
+        };
+        notify("FWKNotificationOperationFailed",
+               {{"operation", "create folder"},
+                {"path", "/my group"},
+                {"failure", "invalid"},
+                {"reason", "the module did not succeed: The template group name contains illegal "
+                           "characters."}},
+               QStringLiteral("/notification-refused.png"));
+        for (const char* folder : {"/drafts", "/archive", "/landing"}) {
+            SiteIdentity info = about(*demo);
+            info.insert({{"operation", "create folder"},
+                         {"path", folder},
+                         {"failure", "not allowed"},
+                         {"reason", "Your role may not create template groups."}});
+            if (folder == std::string("/landing")) {
+                notify("FWKNotificationOperationFailed", info,
+                       QStringLiteral("/notification-gathered.png"));
+            } else {
+                demo->helperNotice(QStringLiteral("FWKNotificationOperationFailed"), info);
+            }
+        }
+        notify("FWKNotificationChangedOnSite", {{"path", "/news/index.php"}, {"author", "Ann"}},
+               QStringLiteral("/notification-changed.png"));
+        const std::string kept = recoveredFolders().front() + "/127.0.0.1/news";
+        makeFolders(kept);
+        writeFileAtomically(kept + "/old.php 2027-01-03 10.00.00.php", "old\n");
+        notify(
+            "FWKNotificationMovedToTrash",
+            {{"path", "/news/old.php"}, {"recovered", kept + "/old.php 2027-01-03 10.00.00.php"}},
+            QStringLiteral("/notification-trash.png"));
+        demo->eject();
+        settle();
+
         app.showPreferencesPanel();
         settle();
         status |=
@@ -244,3 +448,5 @@ int main(int argc, char** argv) {
     QDir(home).removeRecursively();
     return status;
 }
+
+#include "screenshots.moc"

@@ -340,15 +340,12 @@ TEST_F(AppControllerTest, TheWebSitesAddressFindsItsControlPanel) {
     const std::string devsite = site.baseURL();
     const std::string nowhere = "127.0.0.1:" + std::to_string(closed);
     const Case cases[] = {
-        {devsite, site.cpURL(), {"Found the control panel at " + site.cpURL() + "."}},
+        {devsite, site.cpURL(), {"Found the control panel at /admin.php."}},
         {devsite + "/blog/index.php",
          "",
-         {devsite + "/blog/admin.php (HTTP 404)", devsite + "/blog/system/ (HTTP 404)"}},
-        {nowhere,
-         "",
-         {"http://" + nowhere + "/admin.php (no answer",
-          "http://" + nowhere + "/system/ (no answer",
-          "Type the address you log in to the control panel at."}},
+         {"No login page at /blog/admin.php (HTTP 404) or /blog/system/ (HTTP 404): type the "
+          "control panel's address below."}},
+        {nowhere, "", {nowhere + " did not answer. Type the control panel's address below."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

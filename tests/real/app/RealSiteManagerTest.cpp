@@ -135,8 +135,8 @@ class RealSiteManagerTest : public AppFixture {
                           << edit.findingLabel()->text().toStdString();
             return nullptr;
         }
-        EXPECT_EQ(edit.findingLabel()->text().toStdString(),
-                  "Found the control panel at " + site_.cpURL + ".");
+        EXPECT_EQ(edit.findingLabel()->text(),
+                  QStringLiteral("Found the control panel at /admin.php."));
         EXPECT_TRUE(edit.usernameField()->hasFocus());
         QTest::keyClicks(edit.usernameField(), QString::fromStdString(user));
         QTest::keyClick(edit.usernameField(), Qt::Key_Tab);
