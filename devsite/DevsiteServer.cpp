@@ -747,6 +747,7 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
                       {"logged_in", true},
                       {"version", site_.moduleVersion()},
                       {kCapabilitiesKey, std::move(capabilities)},
+                      {kTemplateTypesKey, site_.templateTypes()},
                       {"filesync", site_.filesync()},
                       {"is_admin", isAdmin},
                       {"site_label", site_.siteLabel()},

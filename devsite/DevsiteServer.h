@@ -43,6 +43,8 @@
 //             clears
 //     "conditional_saves": bool  saves take "expected_sha256" and answer a conflict
 //             (default true); off, the module is one of before, which ignores it
+//     "unset_type": bool  the site has the template type "unset" (default true); off, it
+//             has ExpressionEngine's types only, and status lists them so
 //     "modules_page": bool        every module command shows the module list
 //     "filesync": bool, "is_admin": bool or null (null: the user's own flag)
 //     "module_version": text, "ee_version": 1 | 2 (also resets the module version to

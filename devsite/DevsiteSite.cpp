@@ -35,11 +35,8 @@ bool reservedName(const std::string& name) {
 constexpr std::size_t kMaxTemplateName = 50;
 constexpr std::size_t kMaxGroupName = 50;
 
-bool knownType(const std::string& type) {
-    static const std::set<std::string> types = {"webpage", "static", "css", "feed",
-                                                "rss",     "js",     "xml", "unset"};
-    return types.count(type) > 0;
-}
+const std::vector<std::string> kTemplateTypes = {"webpage", "static", "css", "feed",
+                                                 "rss",     "js",     "xml"};
 
 const char* yn(bool on) {
     return on ? "y" : "n";
@@ -651,6 +648,19 @@ json DevsiteSite::readTemplateData(const json& data) {
     return answer;
 }
 
+std::vector<std::string> DevsiteSite::templateTypes() const {
+    std::vector<std::string> types = kTemplateTypes;
+    if (unsetType_) {
+        types.push_back("unset");
+    }
+    return types;
+}
+
+bool DevsiteSite::knowsType(const std::string& type) const {
+    const std::vector<std::string> types = templateTypes();
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
 std::optional<json> DevsiteSite::refusedSave(const json& data, const std::string& stored,
                                              const char* recordKey, json record) const {
     if (!conditionalSaves_ || !has(data, kExpectedTextKey)) {
@@ -714,7 +724,7 @@ json DevsiteSite::createTemplate(const json& data) {
     if (reservedName(name)) {
         return failure(kProblemInvalid, "This name is reserved by ExpressionEngine.");
     }
-    if (!knownType(type)) {
+    if (!knowsType(type)) {
         return failure(kProblemInvalid, "Unknown template type: " + type);
     }
     if (groupHasTemplateNamed(*group, name, 0)) {
@@ -747,7 +757,7 @@ json DevsiteSite::renameTemplate(const json& data) {
     if (reservedName(name)) {
         return failure(kProblemInvalid, "This name is reserved by ExpressionEngine.");
     }
-    if (!knownType(type)) {
+    if (!knowsType(type)) {
         return failure(kProblemInvalid, "Unknown template type: " + type);
     }
     if (groupHasTemplateNamed(groups_.at(tmpl->groupID), name, tmpl->id)) {
@@ -866,7 +876,7 @@ json DevsiteSite::setType(const json& data) {
         return failure(kProblemNotFound, "The template does not exist.");
     }
     std::string type = text(data, "type").value_or("");
-    if (!knownType(type)) {
+    if (!knowsType(type)) {
         return failure(kProblemInvalid, "Unknown template type: " + type);
     }
     tmpl->type = type;

@@ -103,6 +103,11 @@ class DevsiteSite {
     // is a module of before, which ignores it and does not list the capability.
     bool conditionalSaves() const { return conditionalSaves_; }
     void setConditionalSaves(bool on) { conditionalSaves_ = on; }
+    // The template types the site takes: ExpressionEngine's, and "unset" unless it is
+    // switched off (a site like ExpressionEngine's own, which has no such type).
+    std::vector<std::string> templateTypes() const;
+    bool knowsType(const std::string& type) const;
+    void setUnsetType(bool on) { unsetType_ = on; }
     const std::string& siteName() const { return siteName_; }
     const std::string& siteLabel() const { return siteLabel_; }
 
@@ -193,6 +198,7 @@ class DevsiteSite {
     std::string moduleVersion_ = "1.3";
     bool filesync_ = false;
     bool conditionalSaves_ = true;
+    bool unsetType_ = true;
     std::vector<DevsiteUser> users_;
 
     std::map<long long, DevsiteGroup> groups_;

@@ -91,6 +91,7 @@ json DevsiteServer::applyControl(const json& control, int& status) {
     std::optional<std::string> moduleVersion;
     std::optional<bool> filesync;
     std::optional<bool> conditionalSaves;
+    std::optional<bool> unsetType;
     bool expireSessions = false;
     std::vector<json> edits;
     std::vector<std::pair<std::string, json>> editsBefore = editsBefore_;
@@ -301,6 +302,11 @@ json DevsiteServer::applyControl(const json& control, int& status) {
                 }
                 editsBefore.emplace_back(one["command"].get<std::string>(), std::move(edit));
             }
+        } else if (key == "unset_type") {
+            if (!value.is_boolean()) {
+                return refuse("\"unset_type\" must be true or false");
+            }
+            unsetType = value.get<bool>();
         } else if (key == "conditional_saves") {
             if (!value.is_boolean()) {
                 return refuse("\"conditional_saves\" must be true or false");
@@ -321,6 +327,9 @@ json DevsiteServer::applyControl(const json& control, int& status) {
     editsBefore_ = std::move(editsBefore);
     if (conditionalSaves) {
         site_.setConditionalSaves(*conditionalSaves);
+    }
+    if (unsetType) {
+        site_.setUnsetType(*unsetType);
     }
     if (eeVersion) {
         site_.setEEVersion(*eeVersion);

@@ -88,6 +88,26 @@ FWKExpressionEngineFilesystemDelegate::resolve(const std::string& path) const {
 }
 
 bool FWKExpressionEngineFilesystemDelegate::staysLocal(const std::string& path) const {
+    return isScratchPath(path) || lacksSiteType(path);
+}
+
+bool FWKExpressionEngineFilesystemDelegate::lacksSiteType(const std::string& path) const {
+    if (depthOf(path) != 2) {
+        return false;
+    }
+    const std::optional<std::vector<std::string>> types = ee_->EEInterface()->templateTypes();
+    if (!types) {
+        return false; // the site does not say: it is asked
+    }
+    const std::shared_ptr<EEFolderProtocol> folder = ee_->folderAtPath(parentOfVolumePath(path));
+    if (!folder || !folder->canMoveFiles() || resolve(path).item) {
+        return false; // only templates have types; an item of the site is what it is
+    }
+    const std::string type = EETypeName(lastComponentOfVolumePath(path));
+    return std::find(types->begin(), types->end(), type) == types->end();
+}
+
+bool FWKExpressionEngineFilesystemDelegate::isScratchPath(const std::string& path) const {
     if (isTemporaryItemsPath(path)) {
         return true;
     }
@@ -408,6 +428,10 @@ int FWKExpressionEngineFilesystemDelegate::create(const std::string& path) {
         return -kRefused;
     }
     if (staysLocal(path)) {
+        if (!isScratchPath(path) && toldStaysLocal_.insert(path).second) {
+            EELog(path + " stays on this computer: the site has no template type for it");
+            postHelperNotification(FWKNotificationStaysLocal, {{kNoticePathKey, path}});
+        }
         return buffers_.addLocalFile(path, {});
     }
     settleUncertainChanges();

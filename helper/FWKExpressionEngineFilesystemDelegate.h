@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -184,6 +185,11 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     Resolved resolve(const std::string& path) const;
     // Whether a file or folder about to be made at the path stays here (a scratch name).
     bool staysLocal(const std::string& path) const;
+    // The scratch rules (EEFileNameRules.h): editors' and tools' own files.
+    bool isScratchPath(const std::string& path) const;
+    // A file of a group whose name has no type the site knows (notes.txt where the site
+    // says it has no "unset" type): it cannot be a template there.
+    bool lacksSiteType(const std::string& path) const;
 
     // Sends the path's buffer to its item; on failure keeps the text and answers EIO.
     int sendBuffer(const std::string& path);
@@ -246,6 +252,8 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // How many handles of each path are open (open to release): a change on the site to
     // a file open here is told to the site manager.
     std::unordered_map<std::string, int> openHandles_;
+    // The files that stay here for want of a type on the site, once told of.
+    std::set<std::string> toldStaysLocal_;
     // Files that the site removed or renamed while open here, under the name they were
     // opened by, until their last handle is closed: their reads read what they held (the
     // name itself is gone: a lookup does not find it).

@@ -50,6 +50,13 @@ int FWKRenamer::renameItem(const std::string& from, const std::string& to, bool 
     }
     if (toLocal) {
         if (const Resolved source = volume_.resolve(from); source.item) {
+            if (!volume_.isScratchPath(to)) {
+                // No type on the site for the new name: as a rename the template cannot
+                // be kept, and it is not deleted for a name.
+                EELog("not renaming " + from + " to " + to +
+                      ": the site has no template type for that name");
+                return -EINVAL;
+            }
             return parkItem(source, from, to);
         }
     }

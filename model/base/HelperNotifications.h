@@ -81,6 +81,9 @@ inline constexpr const char* FWKNotificationMovedToTrash = "FWKNotificationMoved
 // someone else): the site's item takes the name, and the file went to Recovered: its
 // "path" and "recovered".
 inline constexpr const char* FWKNotificationLocalFileSetAside = "FWKNotificationLocalFileSetAside";
+// A file made on the volume stays on this computer because the site has no template
+// type for its name (notes.txt, README): its "path". Posted once per file and helper.
+inline constexpr const char* FWKNotificationStaysLocal = "FWKNotificationStaysLocal";
 // A file open on the volume (or with text not yet sent) was changed on the site: its
 // "path", and "author" (who changed it) when the site says. The volume shows the site's
 // text; a save of the text the writer has is a conflict.

@@ -126,6 +126,12 @@ inline constexpr const char* kProblemTooLarge = "too_large";
 // kProblemInvalid; the client then starts again from "list_all".
 inline constexpr const char* kChangesTokenKey = "token";
 
+// The status answer may list the template types the site knows (kTemplateTypesKey, an
+// array of type names as "create_template" takes them). A file whose name has no type
+// among them (notes.txt, README, foo.new: "unset") cannot be a template there: it stays
+// on this computer. Without the list, every type is tried on the site.
+inline constexpr const char* kTemplateTypesKey = "template_types";
+
 // "move_template": the id of the template of the same name in the destination that the
 // move replaces (see moveTemplateToGroup).
 inline constexpr const char* kReplacesKey = "replaces";
@@ -165,6 +171,8 @@ class EEInterfaceProtocol {
     // Whether the module compares what a save built on with what it holds, in the same
     // step as the write (kConditionalSaveCapability).
     virtual bool canSaveConditionally() const { return false; }
+    // The template types the site knows (kTemplateTypesKey); none when it does not say.
+    virtual std::optional<std::vector<std::string>> templateTypes() const { return std::nullopt; }
 
     // Yields the new group's id.
     virtual Outcome<long long> createGroupWithName(const std::string& name) = 0;

@@ -45,6 +45,9 @@ class EEWebInterface : public EEInterfaceProtocol {
     bool canSaveConditionally() const override {
         return session().moduleCan(kConditionalSaveCapability);
     }
+    std::optional<std::vector<std::string>> templateTypes() const override {
+        return session().templateTypes();
+    }
 
     // --- commands ---
     Done logout() override;

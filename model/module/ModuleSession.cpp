@@ -460,6 +460,16 @@ bool ModuleSession::moduleCan(const std::string& capability) const {
 }
 
 void ModuleSession::takeCapabilities(const EEAnswer& statusAnswer) {
+    templateTypes_.reset();
+    if (const auto types = statusAnswer.find(kTemplateTypesKey);
+        types != statusAnswer.end() && types->is_array()) {
+        templateTypes_.emplace();
+        for (const auto& type : *types) {
+            if (type.is_string()) {
+                templateTypes_->push_back(type.get<std::string>());
+            }
+        }
+    }
     capabilities_.clear();
     const auto listed = statusAnswer.find(kCapabilitiesKey);
     if (listed == statusAnswer.end() || !listed->is_array()) {

@@ -122,6 +122,7 @@ class ModuleSession {
     // What the module can do beyond its commands, as its status answer lists it
     // (kCapabilitiesKey); none until the login has asked.
     bool moduleCan(const std::string& capability) const;
+    const std::optional<std::vector<std::string>>& templateTypes() const { return templateTypes_; }
     void takeCapabilities(const EEAnswer& statusAnswer);
 
     static constexpr unsigned kMaxLoginFollowUps = 6;
@@ -146,6 +147,7 @@ class ModuleSession {
     std::optional<std::chrono::milliseconds> totalLimit_;
     ConnectionWatch connection_;
     std::vector<std::string> capabilities_;
+    std::optional<std::vector<std::string>> templateTypes_;
 };
 
 } // namespace quillet

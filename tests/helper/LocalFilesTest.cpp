@@ -126,4 +126,43 @@ TEST_F(LocalFilesTest, ASiteItemOfALocalFilesNameTakesItsPlace) {
     EXPECT_FALSE(std::filesystem::exists(localStore() + "/site/4913"));
 }
 
+// On a site without a template type for it (ExpressionEngine has no "unset"), a file like
+// notes.txt stays on this computer, where it is kept as any local file, and the site
+// manager hears of it once; a temporary foo.new renamed over a template is one update of
+// it; a template is not renamed to such a name. Where the site takes the name, it goes
+// there as ever.
+TEST_F(LocalFilesTest, ANameWithoutATemplateTypeOnTheSiteStaysHere) {
+    site_->control({{"unset_type", false}});
+    HelperProcess& first = mount();
+    site_->clearCommandLog();
+    ASSERT_EQ(writeFile(at("site/notes.txt"), "my notes\n", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    ASSERT_EQ(writeFile(at("site/notes.txt"), "my notes, again\n"), 0);
+    EXPECT_TRUE(commandsNamed(*site_, "create_template").empty());
+    ASSERT_TRUE(waitUntil([&] { return sawNotice(FWKNotificationStaysLocal); }));
+    const std::vector<std::string> names = noticeNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), FWKNotificationStaysLocal), 1);
+
+    ASSERT_EQ(writeFile(at("site/about.new"), "about, anew\n", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    ASSERT_EQ(::rename(at("site/about.new").c_str(), at("site/about.html").c_str()), 0);
+    EXPECT_EQ(siteText(*site_, "site", "about"), "about, anew\n");
+    EXPECT_EQ(commandsNamed(*site_, "update_template").size(), 1u);
+    EXPECT_TRUE(namespaceCommands(*site_).empty());
+
+    EXPECT_NE(::rename(at("site/about.html").c_str(), at("site/about.txt").c_str()), 0);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_TRUE(siteTemplate(*site_, "site", "about"));
+    unmount(first);
+
+    mount();
+    EXPECT_EQ(readFile(at("site/notes.txt")), "my notes, again\n");
+
+    site_->control({{"unset_type", true}});
+    unmount(*helpers_.back());
+    mount();
+    site_->clearCommandLog();
+    ASSERT_EQ(writeFile(at("site/readme.txt"), "to the site\n", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    EXPECT_EQ(commandsNamed(*site_, "create_template").size(), 1u);
+    EXPECT_EQ(siteText(*site_, "site", "readme.txt"), "to the site\n");
+}
+
 } // namespace
