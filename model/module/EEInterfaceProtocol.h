@@ -54,8 +54,10 @@ enum EERequestType : int {
     EEBrowserLoginRequest = 33,
     // What changed on the site since a token (see kChangesTokenKey below).
     EEChangesSinceRequest = 34,
+    // Makes another site of a multi-site install the session's (see kSitesKey below).
+    EESwitchSiteRequest = 35,
 };
-inline constexpr int kLastRequestType = EEChangesSinceRequest;
+inline constexpr int kLastRequestType = EESwitchSiteRequest;
 
 // The command name of a request type ("no_command" outside 1..kLastRequestType).
 const char* commandNameForRequestType(int type);
@@ -125,6 +127,16 @@ inline constexpr const char* kProblemTooLarge = "too_large";
 // Nothing else, when nothing changed. A token the module cannot read is refused with
 // kProblemInvalid; the client then starts again from "list_all".
 inline constexpr const char* kChangesTokenKey = "token";
+
+// Multi-site installs (ExpressionEngine's Multiple Site Manager). The status answer lists
+// the sites of the install this member may use in kSitesKey: an array of {"id",
+// "short_name", "label"}, the session's own among them (a single site is one entry), and
+// names the session's in "site_name". "switch_site" (a POST with kSiteKey, a short name)
+// makes that site the session's, as the control panel's site switcher does, for the
+// member's rights there; it answers "site_name", or refuses (kProblemNotFound for a site
+// the member may not use).
+inline constexpr const char* kSitesKey = "sites";
+inline constexpr const char* kSiteKey = "site";
 
 // The status answer may list the template types the site knows (kTemplateTypesKey, an
 // array of type names as "create_template" takes them). A file whose name has no type

@@ -53,7 +53,8 @@ constexpr const char* kCommandNames[] = {"no_command",
                                          "update_variable",
                                          "read_variable_data",
                                          "browser_login",
-                                         "changes_since"};
+                                         "changes_since",
+                                         "switch_site"};
 static_assert(std::size(kCommandNames) == kLastRequestType + 1);
 
 // Characters are counted as code points, so a cut never splits one.
