@@ -148,9 +148,9 @@ QString EESiteProfile::hiddenPasswordString() const {
 
 QString EESiteProfile::connectionStatusDescription() const {
     if (connected()) {
-        return QStringLiteral("Eject");
+        return tr("Eject");
     }
-    return connecting() ? QStringLiteral("Connecting...") : QStringLiteral("Connect");
+    return connecting() ? tr("Connecting...") : tr("Connect");
 }
 
 HostDetails EESiteProfile::hostDetails() const {

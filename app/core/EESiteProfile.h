@@ -239,6 +239,8 @@ class EESiteProfile : public QObject {
     bool heardFromHelper_ = false;
     // An alert about this connection was asked for (no second one when its helper ends).
     bool reportedProblem_ = false;
+    // The problems of this connection that asked the user to act (by name): each once.
+    std::vector<std::string> toldThisConnection_;
     // The helper of an adopted volume (not our child), or -1.
     pid_t adoptedHelper_ = -1;
     QString lastHelperErrorLine_;

@@ -155,9 +155,20 @@ std::optional<ConnectionProblem> missingDetail(const std::optional<QUrl>& url,
 } // namespace
 
 void EESiteProfile::report(SiteProblem problem, const QString& said) {
-    EELog("Problem with " + cpURLText().toStdString() + ": " +
-          SiteProblems::name(problem).toStdString() +
+    const std::string name = SiteProblems::name(problem).toStdString();
+    EELog("Problem with " + cpURLText().toStdString() + ": " + name +
           (said.isEmpty() ? std::string() : " (" + said.toStdString() + ")"));
+    // What asks the user to act is asked once a connection: a helper may tell of one
+    // problem twice (its login, then its mount), and a look at the site that keeps
+    // failing would bring an alert each time.
+    const bool asks = SiteProblems::row(problem).display == ProblemDisplay::Alert || !mounted();
+    if (asks && std::find(toldThisConnection_.begin(), toldThisConnection_.end(), name) !=
+                    toldThisConnection_.end()) {
+        return;
+    }
+    if (asks) {
+        toldThisConnection_.push_back(name);
+    }
     emit problemFound(ProblemReport{problem, said, mounted()});
 }
 
@@ -171,6 +182,7 @@ void EESiteProfile::showInPane(const QString& line) {
 void EESiteProfile::connect(VolumeWindow window) {
     volumeWindow_ = window;
     if (const auto missing = missingDetail(cpURL_, username_, password_)) {
+        toldThisConnection_.clear(); // each press of Connect is told why it did nothing
         setNotLoggingIn();
         report(*missing);
         return;
@@ -221,6 +233,7 @@ void EESiteProfile::startHelper() {
     const std::vector<std::string> arguments = parameters.arguments();
     heardFromHelper_ = false;
     reportedProblem_ = false;
+    toldThisConnection_.clear();
     lastHelperErrorLine_.clear();
     std::string error = "no helper program";
     std::string token;

@@ -464,6 +464,21 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
                 .makerHelp = nullptr,
                 .makerDownload = nullptr,
                 .ejects = false};
+    case ConnectionProblem::RequestFailed:
+        return {.name = "request failed",
+                .display = Display::Pane,
+                .kind = kSheet,
+                .title = T("A request to %1 failed"),
+                .cause = T("A request of Quillet's to the site failed"),
+                .causeSaid = T("A request of Quillet's to the site failed (%3)"),
+                .advice = T("Eject the site and connect again; Quillet Helper's log says more "
+                            "(journalctl -t quillet-fuse-helper)."),
+                .fileAdvice = nullptr,
+                .buttons = {kOk, kEmailSupport},
+                .helpPage = nullptr,
+                .makerHelp = nullptr,
+                .makerDownload = nullptr,
+                .ejects = false};
     }
     ProblemRow unknown = row(ConnectionProblem::HelperEnded);
     unknown.name = "unknown";
@@ -498,7 +513,7 @@ std::optional<SiteProblem> SiteProblems::problemOfNotice(const std::string& noti
         {FWKNotificationLoginNotAnAdmin, FailureKind::NotAModuleUser},
         {FWKNotificationRecieved403, FailureKind::Forbidden},
         {FWKNotificationRecieved500, FailureKind::ServerError},
-        {FWKNotificationRequestFailed, FailureKind::Refused},
+        {FWKNotificationRequestFailed, ConnectionProblem::RequestFailed},
         {FWKNotificationMountFailed, ConnectionProblem::MountFailed},
         {FWKNotificationNoSiteDefault, ConnectionProblem::NoSiteDefault},
         {FWKNotificationSaveFailed, FailureKind::Refused},

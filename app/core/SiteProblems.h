@@ -27,6 +27,7 @@ enum class ConnectionProblem {
     MountFailed,   // logged in, and the volume could not be mounted
     HelperEnded,   // the helper ended before it said anything about the site
     HelperStopped, // the helper of a mounted volume ended without unmounting it
+    RequestFailed, // a request failed, and the helper's notice did not say how
 };
 
 // Every problem with a site the user can be told of: each kind of failure of a command to

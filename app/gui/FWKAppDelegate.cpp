@@ -113,9 +113,9 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     connect(w.quitAction, &QAction::triggered, this, &FWKAppDelegate::requestQuit);
     connect(w.showWindowAction, &QAction::triggered, this, &FWKAppDelegate::displayWindow);
     connect(w.aboutAction, &QAction::triggered, this, [this] {
-        QMessageBox::about(window_.get(), QStringLiteral("About Quillet"),
-                           QStringLiteral("<b>Quillet</b><p>Edit the templates of your "
-                                          "ExpressionEngine sites as ordinary files.</p>"));
+        QMessageBox::about(window_.get(), tr("About Quillet"),
+                           tr("<b>Quillet</b><p>Edit the templates of your "
+                              "ExpressionEngine sites as ordinary files.</p>"));
     });
     for (QAction* link : w.linkActions) {
         link->setVisible(catalogue_.deployment().hasWebsite());
@@ -327,13 +327,13 @@ void FWKAppDelegate::windowClosed() {
     }
     stillRunningNoticeShown_ = true;
     DesktopNotifications::Notice notice;
-    notice.summary = QStringLiteral("Quillet Is Still Running");
-    notice.body = active == 1 ? QStringLiteral("Your site stays connected. Open Quillet again to "
-                                               "eject it or to quit.")
-                              : QStringLiteral("Your %1 sites stay connected. Open Quillet again "
-                                               "to eject them or to quit.")
+    notice.summary = tr("Quillet Is Still Running");
+    notice.body = active == 1 ? tr("Your site stays connected. Open Quillet again to "
+                                   "eject it or to quit.")
+                              : tr("Your %1 sites stay connected. Open Quillet again "
+                                   "to eject them or to quit.")
                                     .arg(active);
-    notice.actions = {{QStringLiteral("show"), QStringLiteral("Show Quillet")}};
+    notice.actions = {{QStringLiteral("show"), tr("Show Quillet")}};
     QPointer<FWKAppDelegate> guard(this);
     notice.onAction = [guard](const QString&) {
         if (guard) {

@@ -811,15 +811,22 @@ TEST_F(AppControllerTest, InvalidDetailsSheetNamesTheMissingPasswordAndEjects) {
 
 TEST_F(AppControllerTest, NoSiteDefaultAlertFollowsItsPreference) {
     launchApp();
+    EESiteProfile* quiet =
+        addProfile(QStringLiteral("http://quiet.example/system"), QStringLiteral("s"));
     EESiteProfile* site =
         addProfile(QStringLiteral("http://site.example/system"), QStringLiteral("s"));
-    makeConnected(*site);
-    site->helperNotice(QStringLiteral("FWKNotificationDidMount"), about(*site));
+    for (EESiteProfile* mounted : {quiet, site}) {
+        makeConnected(*mounted);
+        mounted->helperNotice(QStringLiteral("FWKNotificationDidMount"), about(*mounted));
+    }
     defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), false);
-    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*site));
+    quiet->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*quiet));
     EXPECT_TRUE(presenter_.shown.empty());
     defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), true);
     site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*site));
+    // Told once a connection: a helper that says it again is not asked about again.
+    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*site));
+    EXPECT_EQ(presenter_.shown.size(), 1u);
     const Alert* alert = presenter_.withTitle(QStringLiteral("No Site Default Template Group Set"));
     ASSERT_NE(alert, nullptr);
     // The preference it names is there, in the preferences window.

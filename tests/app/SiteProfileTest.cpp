@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"FWKNotificationNoSiteDefault", true, false, ""},
         NoticeCase{"FWKNotificationRecieved403", true, false, "forbidden"},
         NoticeCase{"FWKNotificationRecieved500", true, false, "server error"},
-        NoticeCase{"FWKNotificationRequestFailed", true, false, "refused"},
+        NoticeCase{"FWKNotificationRequestFailed", true, false, "request failed"},
         NoticeCase{"FWKNotificationLoginAPIVersionMismatch", true, false, "wrong module version"},
         NoticeCase{"EENotificationLoginError", true, false, "no login page"},
         NoticeCase{"FWKNotificationInvalidSiteDetails", true, false, "no login page"},

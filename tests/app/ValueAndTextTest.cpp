@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeProblemCase{"FWKNotificationLoginNotAnAdmin", "banned", "banned"},
         NoticeProblemCase{"FWKNotificationRecieved403", "", "forbidden"},
         NoticeProblemCase{"FWKNotificationRecieved500", "", "server error"},
-        NoticeProblemCase{"FWKNotificationRequestFailed", "", "refused"},
+        NoticeProblemCase{"FWKNotificationRequestFailed", "", "request failed"},
         NoticeProblemCase{"FWKNotificationRequestFailed", "timed out", "timed out"},
         NoticeProblemCase{"FWKNotificationMountFailed", "", "mount failed"},
         NoticeProblemCase{"FWKNotificationNoSiteDefault", "", "no site default"},
