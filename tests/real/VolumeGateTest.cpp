@@ -13,6 +13,7 @@
 
 #include <QDBusConnection>
 #include <dirent.h>
+#include <filesystem>
 #include <set>
 
 using nlohmann::json;
@@ -167,20 +168,30 @@ TEST_F(RealVolumeGateTest, ASiteThatHoldsANameNoLongerTakenStillMountsWithoutTha
                   .value("success", false),
               true);
     // As a site keeps a name from before the add-on refused such names (ExpressionEngine's
-    // own rules let a final line break through).
+    // own rules let a final line break through, and its rename took the group's folder
+    // along). Afterwards the group has its name back and goes.
+    const std::string folder = site_.siteDir + "/system/user/templates/default_site/";
     struct Renamed {
         const RealSite& site;
-        std::string id;
+        std::string id, folder;
+        CPSession& admin;
         ~Renamed() {
+            std::error_code ignored;
+            std::filesystem::rename(folder + "quillet_old_name\n.group",
+                                    folder + "quillet_old_name.group", ignored);
             site.sql("UPDATE exp_template_groups SET group_name = 'quillet_old_name' WHERE "
                      "group_id = " +
                      id);
+            EXPECT_EQ(admin.change("delete_group", {{"group_id", std::stoll(id)}})
+                          .value("success", false),
+                      true);
         }
-    } renamed{site_, id};
-    ASSERT_EQ(site_.sql("UPDATE exp_template_groups SET group_name = CONCAT(group_name, '\\n') "
+    } renamed{site_, id, folder, admin};
+    ASSERT_EQ(site_.sql("UPDATE exp_template_groups SET group_name = CONCAT(group_name, '\n') "
                         "WHERE group_id = " +
                         id),
               "");
+    std::filesystem::rename(folder + "quillet_old_name.group", folder + "quillet_old_name\n.group");
     const json all = admin.read("list_all");
     ASSERT_EQ(all.value("success", false), true) << all.dump().substr(0, 500);
 

@@ -151,7 +151,8 @@ TEST_P(RealTemplatePanelTest, ChoosingThePHPStage) {
         EXPECT_EQ(attributeOf(file, "com.fernwick.php"), phpValueForTag(step.shownTag));
         const std::string refusal = panel.infoView()->refusalMessage().toStdString();
         if (step.refused) {
-            EXPECT_EQ(refusal, "The PHP stage was not changed: the site refused it.");
+            // The site says it does not allow that (its refusal's kind: not allowed).
+            EXPECT_EQ(refusal, "The PHP stage was not changed: permission denied.");
         } else {
             EXPECT_EQ(refusal, "") << volume.helperLog();
         }
