@@ -446,6 +446,14 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         }
     } else if (aboutAFile) {
         emit fileNotice(name, userInfo);
+        // A change that failed for a reason the user must act on (the add-on uninstalled,
+        // the password changed, the server's firewall) is asked about too, once.
+        const std::optional<SiteProblem> problem =
+            userInfo.count(kNoticeFailureKey) != 0 ? SiteProblems::problemOfNotice(notice, userInfo)
+                                                   : std::nullopt;
+        if (problem && SiteProblems::row(*problem).display == ProblemDisplay::Alert) {
+            report(*problem, SiteProblems::saidInNotice(userInfo));
+        }
     } else if (const std::optional<SiteProblem> problem =
                    SiteProblems::problemOfNotice(notice, userInfo)) {
         if (notice == EENotificationLoginFailed && ours) {

@@ -238,6 +238,28 @@ TEST(SiteProfileTest, NoSiteDefaultIsToldOnlyOnceTheVolumeIsMounted) {
     }
 }
 
+// A change to a file that failed for a reason the user must act on is told about the file,
+// and asked about once for the site; a refusal of the change is told about the file only.
+TEST(SiteProfileTest, AFileNoticeOfAProblemToActOnIsAskedAboutOnce) {
+    EESiteProfile profile(bare());
+    profile.setCpURL(QUrl(QStringLiteral("http://example.com/admin.php")));
+    profile.setUsername(QStringLiteral("admin"));
+    SiteIdentity about = helperIdentity("http://example.com/admin.php", "admin");
+    profile.helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about);
+    profile.helperNotice(QStringLiteral("FWKNotificationDidMount"), about);
+    Posted posted(profile);
+    int files = 0;
+    QObject::connect(&profile, &EESiteProfile::fileNotice, [&] { ++files; });
+    about[kNoticePathKey] = "/news/index.php";
+    about[kNoticeFailureKey] = "not allowed";
+    profile.helperNotice(QStringLiteral("FWKNotificationSaveFailed"), about);
+    about[kNoticeFailureKey] = "module not installed";
+    profile.helperNotice(QStringLiteral("FWKNotificationSaveFailed"), about);
+    profile.helperNotice(QStringLiteral("FWKNotificationOperationFailed"), about);
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(posted.names, QStringList{QStringLiteral("module not installed")});
+}
+
 // A login's notice names the kind where it can, and says what the site said: the problem
 // is that kind, with those words; without them it is what the notice has always meant.
 TEST(SiteProfileTest, ALoginNoticeIsTheKindItNamesWithWhatTheSiteSaid) {
