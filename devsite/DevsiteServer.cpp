@@ -748,6 +748,9 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
                       {"version", site_.moduleVersion()},
                       {kCapabilitiesKey, std::move(capabilities)},
                       {kTemplateTypesKey, site_.templateTypes()},
+                      {kSitesKey, json::array({{{"id", 1},
+                                                {"short_name", site_.siteName()},
+                                                {"label", site_.siteLabel()}}})},
                       {"filesync", site_.filesync()},
                       {"is_admin", isAdmin},
                       {"site_label", site_.siteLabel()},
@@ -765,6 +768,13 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
                   "method=open_control_panel&token=" +
                       token;
         answer = json{{"success", true}, {"url", address}};
+    } else if (call.command == "switch_site") {
+        // One site here: the install's only one is the session's already.
+        answer = textValue(call.data, kSiteKey) == site_.siteName()
+                     ? json{{"success", true}, {"site_name", site_.siteName()}}
+                     : json{{"success", false},
+                            {"error", "That site is not one of this install you may use."},
+                            {kProblemKey, kProblemNotFound}};
     } else if (call.command == "create_xid") {
         answer = json{{"success", true}};
     } else if (call.command == "logout") {

@@ -199,6 +199,9 @@ void FWKAppDelegate::applicationDidFinishLaunching(const std::vector<std::string
     hostDetails_ = {{"username", *parameters_.username},
                     {"password", *parameters_.password},
                     {"adminURL", *parameters_.adminURL}};
+    if (parameters_.site) {
+        hostDetails_[kSiteKey] = *parameters_.site;
+    }
     parameters_.wipePassword();
     connectFileSystem();
     // The module client keeps the one copy it needs to log in again when the session

@@ -423,19 +423,49 @@ bool ModuleExchange::login() {
         postHelperNotification(EENotificationLoginError);
         return false;
     }
-    return isLoggedIn();
+    return isLoggedIn() && workOnChosenSite();
+}
+
+bool ModuleExchange::workOnChosenSite() {
+    const auto chosen = session_.hostDetails().find(kSiteKey);
+    if (chosen == session_.hostDetails().end() || chosen->second.empty() ||
+        session_.siteName() == chosen->second) {
+        return true;
+    }
+    const Outcome<EEAnswer> switched =
+        request(EESwitchSiteRequest, EERequestData{{kSiteKey, chosen->second}});
+    if (!switched) {
+        EELog("Could not work on the site " + loggableText(chosen->second) +
+              " of this install: " + loggableText(switched.failure().detail));
+        postHelperNotification(EENotificationLoginFailed,
+                               {{kNoticeFailureKey, failureKindName(switched.failure().kind)},
+                                {kNoticeReasonKey, loggableText(switched.failure().detail)}});
+        return false;
+    }
+    session_.setSiteName(textValue(*switched, "site_name").value_or(chosen->second));
+    EELog("Working on the site " + loggableText(session_.siteName()) + " of this install");
+    return true;
 }
 
 bool ModuleExchange::isLoggedIn() {
     const Outcome<EEAnswer> answer = request(EEStatusRequest);
     if (!answer) {
         EELog("No response from Module");
-        // An answer that is not the module's is what "no module response" says; a
-        // connection that failed, a refusal by the server or its modules page say more.
-        if (answer.failure().kind != FailureKind::BadAnswer) {
-            postFailureNotice(answer.failure());
+        // Logged in, and the control panel answered the module's address with a page of
+        // its own (its "page not found"): the add-on's files may be there, but it is not
+        // installed, so its hooks never answer. A connection that failed, a refusal by
+        // the server or the modules page say more.
+        Failure why = answer.failure();
+        if (why.kind == FailureKind::BadAnswer) {
+            why = {FailureKind::ModuleNotInstalled,
+                   "the control panel answered the quillet add-on's address with a page of its "
+                   "own"};
+        } else {
+            postFailureNotice(why);
         }
-        postHelperNotification(FWKNotificationNoModuleResponse);
+        postHelperNotification(FWKNotificationNoModuleResponse,
+                               {{kNoticeFailureKey, failureKindName(why.kind)},
+                                {kNoticeReasonKey, loggableText(why.detail)}});
         return false;
     }
     return judgeLogin(*answer, false);

@@ -35,6 +35,9 @@ class ModuleExchange {
     // or wrong one fails the login (FWKNotificationMFARequired).
     bool login();
     bool isLoggedIn();
+    // A login's last step: the site of a multi-site install that the host details name
+    // ("site", a short name) becomes the session's, when it is not already.
+    bool workOnChosenSite();
     // Where a login that asks for a two-factor code takes it from (asked at most once a
     // login); none: such a login fails.
     using SecondFactorSource = std::function<std::optional<std::string>()>;

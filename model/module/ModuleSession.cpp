@@ -460,6 +460,7 @@ bool ModuleSession::moduleCan(const std::string& capability) const {
 }
 
 void ModuleSession::takeCapabilities(const EEAnswer& statusAnswer) {
+    siteName_ = textValue(statusAnswer, "site_name").value_or("");
     templateTypes_.reset();
     if (const auto types = statusAnswer.find(kTemplateTypesKey);
         types != statusAnswer.end() && types->is_array()) {

@@ -123,6 +123,10 @@ class ModuleSession {
     // (kCapabilitiesKey); none until the login has asked.
     bool moduleCan(const std::string& capability) const;
     const std::optional<std::vector<std::string>>& templateTypes() const { return templateTypes_; }
+    // The short name of the site the session works on, as the status answer (or a switch
+    // of site) gave it; "" until then.
+    const std::string& siteName() const { return siteName_; }
+    void setSiteName(std::string name) { siteName_ = std::move(name); }
     void takeCapabilities(const EEAnswer& statusAnswer);
 
     static constexpr unsigned kMaxLoginFollowUps = 6;
@@ -148,6 +152,7 @@ class ModuleSession {
     ConnectionWatch connection_;
     std::vector<std::string> capabilities_;
     std::optional<std::vector<std::string>> templateTypes_;
+    std::string siteName_;
 };
 
 } // namespace quillet

@@ -22,6 +22,7 @@ const char* const kHelperUsage =
     "usage: quillet-fuse-helper -admin_url URL -username NAME [-dontCacheData 0|1]\n"
     "           [-openFinderWindowOnConnect 0|1] [-checkBeforeSave 1|0]\n"
     "           [-pollInterval SECONDS] [-mountRoot FOLDER] [-volumeName NAME]\n"
+    "           [-site SHORTNAME]\n"
     "           < password-line [second-factor-code-line]\n"
     "       quillet-fuse-helper --help | --version\n"
     "\n"
@@ -37,6 +38,8 @@ const char* const kHelperUsage =
     "less per save); a current add-on compares every save as it writes it, at no cost.\n"
     "-pollInterval SECONDS asks the site every SECONDS (default 10; 0: never) what\n"
     "changed there, and shows it on the volume (caching mode).\n"
+    "-site SHORTNAME works on that site of a multi-site install (the site's short name)\n"
+    "instead of the one the control panel's session starts on.\n"
     "-volumeName NAME names the volume (its folder in the mount root); without it the\n"
     "host, the site's short name, and what tells it from a volume mounted already.\n"
     "-mountRoot FOLDER mounts the volume in FOLDER instead of the volume folder\n"
@@ -104,6 +107,8 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
             parameters.dontCacheData = EESite::dontCacheDataValue(value);
         } else if (name == "-mountRoot") {
             parameters.mountRoot = value;
+        } else if (name == "-site") {
+            parameters.site = value;
         } else if (name == "-volumeName") {
             parameters.volumeName = value;
         } else if (name == "-pollInterval") {
@@ -130,6 +135,9 @@ FWKHelperParameters FWKHelperParameters::parse(const std::vector<std::string>& a
     }
     if (parameters.mountRoot && parameters.mountRoot->empty()) {
         parameters.problems.push_back("-mountRoot is empty");
+    }
+    if (parameters.site && parameters.site->empty()) {
+        parameters.problems.push_back("-site is empty");
     }
     if (parameters.volumeName &&
         (parameters.volumeName->empty() || *parameters.volumeName == "." ||
@@ -220,6 +228,9 @@ std::vector<std::string> FWKHelperParameters::arguments() const {
     }
     if (volumeName) {
         list.insert(list.end(), {"-volumeName", *volumeName});
+    }
+    if (site) {
+        list.insert(list.end(), {"-site", *site});
     }
     return list;
 }

@@ -27,6 +27,9 @@ struct FWKHelperParameters {
     long long pollInterval = kDefaultPollInterval;
     static constexpr long long kDefaultPollInterval = 10;
     std::optional<std::string> mountRoot;
+    // The site of a multi-site install to work on (its short name); none: the one the
+    // control panel's session starts on.
+    std::optional<std::string> site;
     // The volume's name, chosen once for a site profile and kept (its mount point, its
     // Recovered and local folders are named so); none: the helper chooses one.
     std::optional<std::string> volumeName;

@@ -230,6 +230,26 @@ TEST_F(MountTest, ASecondVolumeOfOneHostIsNamedApart) {
     detachIfMounted(third);
 }
 
+// -site names the site of a multi-site install to work on: the session switches to it
+// after the login (and after every login again); a site the member may not use is a
+// failed login that says why.
+TEST_F(MountTest, ASiteOfTheInstallIsChosenAtLogin) {
+    const std::string siteName = site_->state().value("site_name", "");
+    HelperProcess& refused = startHelper(kEncodedPassword, {"-site", "not_a_site"});
+    ASSERT_TRUE(refused.waitForExit());
+    EXPECT_NE(refused.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([this] { return sawNotice(EENotificationLoginFailed); }));
+    for (const Notice& notice : notices_) {
+        if (notice.name == EENotificationLoginFailed) {
+            EXPECT_EQ(notice.identity.at(kNoticeFailureKey), "not found");
+        }
+    }
+    EXPECT_FALSE(sawNotice(FWKNotificationDidMount));
+    notices_.clear();
+    mount({"-site", siteName});
+    EXPECT_FALSE(readFile(at("site/about.html")).empty());
+}
+
 TEST_F(MountTest, ProgramsSaveThroughTheMount) {
     mount();
     // In place with O_TRUNC (nano, cp, python 'w'), then an append (>>).

@@ -208,6 +208,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  "FWKNotificationLoginNotAnAdmin",
                                  "Not an admin"}));
 
+// Logged in, and the module's address answered with a page of the control panel's own
+// (its "page not found"): the add-on is there but not installed, not a wrong password.
+TEST_F(EEWebInterfaceTest, AnAddOnThatIsNotInstalledIsToldSo) {
+    auto site = startSite();
+    site->control(
+        {{"fail",
+          {{"command", "status"},
+           {"mode", "answer"},
+           {"status", 404},
+           {"content_type", "text/html; charset=utf-8"},
+           {"body", "<html><head><title>Page Not Found | ExpressionEngine</title></head>"
+                    "<body><p>The page you requested was not found.</p></body></html>"}}}});
+    EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site)), nullptr);
+    const auto notices = notices_->notices();
+    ASSERT_FALSE(notices.empty());
+    const auto told = notices.back();
+    EXPECT_EQ(told.name, FWKNotificationNoModuleResponse);
+    EXPECT_EQ(told.userInfo.at(kNoticeFailureKey), "module not installed");
+    const auto names = notices_->names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), EENotificationLoginFailed), 0);
+}
+
 TEST_F(EEWebInterfaceTest, ModuleVersionIsComparedAsANumber) {
     auto site = startSite();
     site->control({{"module_version", "1.30"}});

@@ -14,9 +14,11 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
         long long openFinder, dontCache, checkBeforeSave, pollInterval;
         std::optional<std::string> mountRoot;
         std::optional<std::string> volumeName;
+        std::optional<std::string> site;
     };
-    const Case cases[] = {{0, 0, 1, 10, std::nullopt, std::nullopt},
-                          {1, 1, 0, 0, "/tmp/Volumes with space", "127.0.0.1 (8081, editor)"}};
+    const Case cases[] = {
+        {0, 0, 1, 10, std::nullopt, std::nullopt, std::nullopt},
+        {1, 1, 0, 0, "/tmp/Volumes with space", "127.0.0.1 (8081, editor)", "second_site"}};
     for (const Case& c : cases) {
         FWKHelperParameters built;
         built.adminURL = "http://127.0.0.1:8080/admin.php";
@@ -27,6 +29,7 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
         built.pollInterval = c.pollInterval;
         built.mountRoot = c.mountRoot;
         built.volumeName = c.volumeName;
+        built.site = c.site;
         std::vector<std::string> commandLine = {"quillet-fuse-helper"};
         const std::vector<std::string> arguments = built.arguments();
         commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
@@ -42,6 +45,7 @@ TEST(FWKHelperParametersTest, WhatIsBuiltIsReadBack) {
         EXPECT_EQ(read.pollInterval, c.pollInterval);
         EXPECT_EQ(read.mountRoot, c.mountRoot);
         EXPECT_EQ(read.volumeName, c.volumeName);
+        EXPECT_EQ(read.site, c.site);
         EXPECT_EQ(read.password, "p%26ss");
         // The password is never among the arguments.
         for (const std::string& argument : arguments) {

@@ -37,7 +37,7 @@ TEST(CommandLineTest, VersionAndHelpNeedNothingElse) {
         {{"quillet-fuse-helper", "--help"},
          {},
          {"-admin_url", "-username", "-dontCacheData", "-openFinderWindowOnConnect",
-          "-checkBeforeSave", "-pollInterval", "-mountRoot", "--version"}},
+          "-checkBeforeSave", "-pollInterval", "-mountRoot", "-volumeName", "-site", "--version"}},
         {{"lookwell", "--help"}, {}, {"-file", "--install-file-manager-entries", "--version"}},
         {{"lookwell", "--version", "--help"}, {}, {"--install-file-manager-entries"}},
     };
