@@ -476,7 +476,9 @@ HTTPResult HTTPClient::send(HTTPRequest request) {
                 return !equalsIgnoringASCIICase(header.first, "User-Agent") &&
                        !equalsIgnoringASCIICase(header.first, "Accept");
             });
-            request.cookies.clear();
+            if (!request.redirectReceiver) {
+                request.cookies.clear();
+            }
         }
         request.url = target;
     }

@@ -41,7 +41,9 @@ struct HTTPRequest {
     // Receiver of redirect reports: called before a redirect is followed, with this
     // request (its url still the one that answered with the redirect) and the
     // cookies that the redirect answer set. It may change the request's cookie list;
-    // a follow-up that keeps its method sends the list as it stands afterwards.
+    // the follow-up sends the list as it stands afterwards, as a browser sends its
+    // cookies (a login's redirect to the control panel carries the session cookie it
+    // just set). Without a receiver a follow-up turned into a GET carries none.
     std::function<void(HTTPRequest& request, const std::vector<HTTPCookie>& cookies)>
         redirectReceiver;
 };

@@ -257,7 +257,7 @@ void ModuleSession::requestRedirected(HTTPRequest& request,
                                       const std::vector<HTTPCookie>& cookies) {
     addCookies(cookies);
     applySessionIDRule(queryOfURL(request.url));
-    // A follow-up that keeps its method carries the jar as the report left it.
+    // The follow-up carries the jar as the report left it, as a browser's does.
     request.cookies = jarSnapshot();
 }
 

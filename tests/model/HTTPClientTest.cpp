@@ -285,8 +285,23 @@ TEST_P(HTTPClientRedirectRules, FollowUpMethodBodyHeadersAndCookies) {
         EXPECT_EQ(followUp.body, "");
         EXPECT_EQ(followUp.count("X-Custom"), 0u);
         EXPECT_EQ(followUp.count("Content-Length"), 0u);
-        EXPECT_EQ(followUp.count("Cookie"), 0u); // a GET follow-up carries no cookies
+        // A receiver keeps cookies as a browser does: the follow-up carries its list.
+        EXPECT_EQ(followUp.header("Cookie"), "old=1; fresh=2");
     }
+}
+
+// Without a receiver of redirect reports, a follow-up turned into a GET carries no
+// cookies: nobody said which of them belong to it.
+TEST_F(HTTPClientTest, AGetFollowUpWithoutAReceiverCarriesNoCookies) {
+    HTTPRequest request = get(redirectQuery(302, "/echo", "fresh=2"));
+    request.method = "POST";
+    request.body = bytesFromString("a=1");
+    request.cookies = {cookie("old", "1", "127.0.0.1")};
+    ASSERT_TRUE(client.send(request).ok());
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].method, "GET");
+    EXPECT_EQ(seen[1].count("Cookie"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(HTTPClient, HTTPClientRedirectRules,
