@@ -77,7 +77,7 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Notification,
                 .kind = kSheet,
-                .title = T("%1 refused a change"),
+                .title = T("%1 refused a request"),
                 .cause = T("The site did not carry it out, and did not say why"),
                 .causeSaid = T("%3"),
                 .advice = T("The same change in the control panel may say more."),
@@ -212,7 +212,7 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Notification,
                 .kind = kSheet,
-                .title = T("%1 has no such item"),
+                .title = T("Not found on %1"),
                 .cause = T("The site has no such item, or none your role may see"),
                 .causeSaid = T("%3"),
                 .advice = T("Someone may have renamed or removed it on the site; the folder "
