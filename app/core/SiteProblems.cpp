@@ -262,9 +262,9 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                            "it takes"),
                 .causeSaid = T("The control panel at %4 asks %5 for a two-factor code, and got "
                                "none it takes (%3)"),
-                .advice = T("Connect again with the current code of your authenticator app. If "
-                            "the site goes on refusing it, log in to the control panel in your "
-                            "browser and look at the member's multi-factor authentication."),
+                .advice = T("Quillet does not ask for the code yet: connect as a member who logs "
+                            "in without one, or ask the site's administrator for such a login "
+                            "for Quillet."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -511,6 +511,7 @@ std::optional<SiteProblem> SiteProblems::problemOfNotice(const std::string& noti
         {FWKNotificationLoginAPIVersionMismatch, FailureKind::WrongVersion},
         {FWKNotificationFileSyncDetected, ConnectionProblem::FileSyncOn},
         {FWKNotificationLoginNotAnAdmin, FailureKind::NotAModuleUser},
+        {FWKNotificationMFARequired, FailureKind::MFARequired},
         {FWKNotificationRecieved403, FailureKind::Forbidden},
         {FWKNotificationRecieved500, FailureKind::ServerError},
         {FWKNotificationRequestFailed, ConnectionProblem::RequestFailed},

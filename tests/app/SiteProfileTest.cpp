@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"FWKNotificationFileSyncDetected", true, false, "file sync on"},
         NoticeCase{"FWKNotificationLoginNotAnAdmin", true, false, "not a template editor"},
         NoticeCase{"FWKNotificationMountFailed", true, false, "mount failed"},
+        NoticeCase{"FWKNotificationMFARequired", true, false, "two-factor code needed"},
         NoticeCase{"FWKNotificationDidMount", true, false, ""}));
 
 // The site without a default group is told once its volume is mounted: at once when the

@@ -335,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeProblemCase{"FWKNotificationFileSyncDetected", "", "file sync on"},
         NoticeProblemCase{"FWKNotificationLoginNotAnAdmin", "", "not a template editor"},
         NoticeProblemCase{"FWKNotificationLoginNotAnAdmin", "banned", "banned"},
+        NoticeProblemCase{"FWKNotificationMFARequired", "", "two-factor code needed"},
         NoticeProblemCase{"FWKNotificationRecieved403", "", "forbidden"},
         NoticeProblemCase{"FWKNotificationRecieved500", "", "server error"},
         NoticeProblemCase{"FWKNotificationRequestFailed", "", "request failed"},
