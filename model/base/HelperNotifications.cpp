@@ -1,6 +1,7 @@
 #include "model/base/HelperNotifications.h"
 
 #include "model/base/EELog.h"
+#include "model/base/PlainText.h"
 
 #include <mutex>
 
@@ -64,36 +65,32 @@ void postHelperNotification(const std::string& name, const SiteIdentity& details
 }
 
 void postFailureNotice(const Failure& failure) {
+    // Each notice names the kind and what the site or the connection said.
+    const SiteIdentity why = {{kNoticeFailureKey, failureKindName(failure.kind)},
+                              {kNoticeReasonKey, loggableText(failure.detail)}};
     switch (failure.kind) {
     case FailureKind::Cancelled:
     case FailureKind::Conflict:
         return;
     case FailureKind::Forbidden:
-        postHelperNotification(FWKNotificationRecieved403);
+        postHelperNotification(FWKNotificationRecieved403, why);
         return;
     case FailureKind::ServerError:
-        postHelperNotification(FWKNotificationRecieved500);
+        postHelperNotification(FWKNotificationRecieved500, why);
         return;
     case FailureKind::ModuleMissing:
-        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
-        return;
     case FailureKind::WrongVersion:
-        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
+        postHelperNotification(FWKNotificationLoginAPIVersionMismatch, why);
         return;
     case FailureKind::LoginFailed:
-        postHelperNotification(EENotificationLoginFailed);
+        postHelperNotification(EENotificationLoginFailed, why);
         return;
     case FailureKind::Banned:
     case FailureKind::NotAModuleUser:
-        postHelperNotification(FWKNotificationLoginNotAnAdmin);
+        postHelperNotification(FWKNotificationLoginNotAnAdmin, why);
         return;
     case FailureKind::ModuleNotInstalled:
-        postHelperNotification(FWKNotificationNoModuleResponse);
-        return;
-    case FailureKind::MFARequired:
-        // A session that lapsed and logged in again owes its code: none can be asked for.
-        postHelperNotification(FWKNotificationMFARequired,
-                               {{kNoticeSecondFactorKey, kSecondFactorMissing}});
+        postHelperNotification(FWKNotificationNoModuleResponse, why);
         return;
     case FailureKind::Unreachable:
     case FailureKind::TimedOut:
@@ -104,7 +101,8 @@ void postFailureNotice(const Failure& failure) {
     case FailureKind::Invalid:
     case FailureKind::NotFound:
     case FailureKind::TooLarge:
-        postHelperNotification(FWKNotificationRequestFailed);
+    case FailureKind::MFARequired:
+        postHelperNotification(FWKNotificationRequestFailed, why);
         return;
     }
 }

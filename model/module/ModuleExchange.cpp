@@ -365,14 +365,12 @@ Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
         if (isRetry) {
             EELog("Retry failed.");
         }
-        std::string reason = "the module did not succeed";
+        // What the site said, for the user: its own sentence.
         std::optional<std::string> message = textValue(answer, "message");
         if (!message) {
             message = textValue(answer, "error");
         }
-        if (message) {
-            reason += ": " + loggableText(*message);
-        }
+        std::string reason = message ? loggableText(*message) : "the module did not succeed";
         if (!isReadRequestType(type) && truthValue(answer, kConflictKey) && answered.whole) {
             // Not a refusal: the item changed on the site; the answer says how it stands.
             return Failure{FailureKind::Conflict, std::move(reason),
@@ -383,6 +381,15 @@ Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
 
     if (!readerError.empty()) {
         EELog("error deserialising: " + loggableText(readerError));
+    }
+    if (response.status == 404) {
+        // Logged in, the control panel has no page at the module's address: no hook of
+        // the add-on answers it, so it is not installed (its own "not found" page may hold
+        // a login form, which is no lapsed session).
+        EELog("API Action '" + command +
+              "' failed with HTTP status code: 404. Is the quillet add-on installed?");
+        return Failure{FailureKind::ModuleNotInstalled,
+                       "the control panel has no page at the quillet add-on's address (HTTP 404)"};
     }
     if (auto loginPage = firstMatch(text(), kLoginPagePattern, 3)) {
         EELog("logged out: " + loggableText(*loginPage));
@@ -455,13 +462,12 @@ bool ModuleExchange::isLoggedIn() {
         // its own (its "page not found"): the add-on's files may be there, but it is not
         // installed, so its hooks never answer. A connection that failed, a refusal by
         // the server or the modules page say more.
+        // One notice, naming the kind: the site manager tells it once.
         Failure why = answer.failure();
         if (why.kind == FailureKind::BadAnswer) {
             why = {FailureKind::ModuleNotInstalled,
                    "the control panel answered the quillet add-on's address with a page of its "
                    "own"};
-        } else {
-            postFailureNotice(why);
         }
         postHelperNotification(FWKNotificationNoModuleResponse,
                                {{kNoticeFailureKey, failureKindName(why.kind)},

@@ -218,8 +218,10 @@ TEST_F(EEWebInterfaceTest, AnAddOnThatIsNotInstalledIsToldSo) {
            {"mode", "answer"},
            {"status", 404},
            {"content_type", "text/html; charset=utf-8"},
-           {"body", "<html><head><title>Page Not Found | ExpressionEngine</title></head>"
-                    "<body><p>The page you requested was not found.</p></body></html>"}}}});
+           // ExpressionEngine's own page holds a login form too: no lapsed session.
+           {"body", "<html><head><title>404: Item does not exist | ExpressionEngine</title>"
+                    "</head><body><form method=\"post\"><input type=\"password\" "
+                    "name=\"password\"></form></body></html>"}}}});
     EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site)), nullptr);
     const auto notices = notices_->notices();
     ASSERT_FALSE(notices.empty());
