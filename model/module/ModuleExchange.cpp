@@ -238,6 +238,42 @@ FailureKind refusalKind(const EEAnswer& answer) {
     return FailureKind::Refused;
 }
 
+// PHP's message in an error page: the line from `at`, without its tags, and without the
+// server path PHP names after " in " (which is nobody's business on the desktop).
+std::string phpMessageAt(const std::string& text, std::size_t at) {
+    std::string line;
+    bool inTag = false;
+    for (std::size_t i = at; i < text.size() && text[i] != '\n'; ++i) {
+        if (text[i] == '<') {
+            inTag = true;
+        } else if (text[i] == '>') {
+            inTag = false;
+        } else if (!inTag) {
+            line.push_back(text[i]);
+        }
+    }
+    if (const std::size_t where = line.find(" in /"); where != std::string::npos) {
+        line.resize(where);
+    }
+    return loggableText(trimmedText(line));
+}
+
+// PHP's error text where the module's answer should be (a site out of memory, a fatal
+// error in an add-on), often with status 200: the site's problem, in its words.
+std::optional<Failure> phpFatalError(const std::string& text, const std::string& command) {
+    if (const std::size_t memory = text.find("Allowed memory size of");
+        memory != std::string::npos) {
+        return Failure{FailureKind::ServerError, "The site ran out of memory answering " + command +
+                                                     "; raise PHP's memory_limit (" +
+                                                     phpMessageAt(text, memory) + ")"};
+    }
+    if (const std::size_t fatal = text.find("Fatal error"); fatal != std::string::npos) {
+        return Failure{FailureKind::ServerError,
+                       "The site failed answering " + command + ": " + phpMessageAt(text, fatal)};
+    }
+    return std::nullopt;
+}
+
 // The kind of a failure whose answer came and was not the module's.
 Failure answerFailure(const HTTPResponse& response, bool showsModulesPage) {
     const std::string status = "HTTP status " + std::to_string(response.status);
@@ -420,6 +456,9 @@ Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
     const bool modulesPage = text().find(kModulesPageTitle) != std::string::npos;
     if (modulesPage) {
         EELog("Modules Page returned: Is the module installed and up to date?");
+    }
+    if (std::optional<Failure> fatal = phpFatalError(text(), command)) {
+        return *fatal; // PHP's own error text, often with status 200
     }
     return answerFailure(response, modulesPage);
 }

@@ -232,6 +232,40 @@ TEST_F(EEWebInterfaceTest, AnAddOnThatIsNotInstalledIsToldSo) {
     EXPECT_EQ(std::count(names.begin(), names.end(), EENotificationLoginFailed), 0);
 }
 
+// PHP's own error page where the answer should be (status 200, as PHP sends it): the
+// site's problem in its words, without the server's paths.
+TEST_F(EEWebInterfaceTest, APHPErrorPageIsTheSitesProblemInItsWords) {
+    auto site = startSite();
+    auto client = EEWebInterface::initWithHostDetails(details(*site));
+    ASSERT_NE(client, nullptr);
+    struct Case {
+        const char* page;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"<br />\n<b>Fatal error</b>:  Allowed memory size of 134217728 bytes exhausted (tried "
+         "to allocate 20480 bytes) in /var/www/system/ee/legacy/libraries/Template.php on line "
+         "42<br />\n",
+         "The site ran out of memory answering list_groups; raise PHP's memory_limit (Allowed "
+         "memory size of 134217728 bytes exhausted (tried to allocate 20480 bytes))"},
+        {"<br />\n<b>Fatal error</b>:  Uncaught Error: Call to undefined function x() in "
+         "/var/www/addon.php:3<br />\n",
+         "The site failed answering list_groups: Fatal error:  Uncaught Error: Call to undefined "
+         "function x()"},
+    };
+    for (const Case& c : cases) {
+        site->control({{"fail",
+                        {{"command", "list_groups"},
+                         {"mode", "answer"},
+                         {"content_type", "text/html"},
+                         {"body", c.page}}}});
+        const Outcome<EEAnswer> answer = client->request(EEListGroupsRequest);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.failure().kind, FailureKind::ServerError);
+        EXPECT_EQ(answer.failure().detail, c.reason);
+    }
+}
+
 TEST_F(EEWebInterfaceTest, ModuleVersionIsComparedAsANumber) {
     auto site = startSite();
     site->control({{"module_version", "1.30"}});
