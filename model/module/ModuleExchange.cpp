@@ -164,23 +164,34 @@ Outcome<ModuleExchange::Answered> ModuleExchange::exchange(int type,
                                                            bool isRetry, AnswerForm form) {
     const EERequestGateScope gate(gate_.get());
     const bool reading = isReadRequestType(type);
-    if (!reading && needsFreshXID_) {
-        refreshXID();
+    // The command, and once more after a fresh login when the answer showed the session
+    // had lapsed; never a third time.
+    for (;; isRetry = true) {
+        if (!reading && needsFreshXID_) {
+            refreshXID();
+        }
+        HTTPRequest request = reading ? buildGETRequest(type, data) : buildPOSTRequest(type, data);
+        if (type == EEListAllRequest) {
+            // A whole site in one answer: minutes on a slow line, hundreds of megabytes.
+            request.totalTimeout = session_.totalLimit().value_or(kListAllTimeout);
+            request.maxBodyBytes = kListAllMaxBytes;
+        }
+        HTTPResult result = http_.send(std::move(request));
+        if (!reading && result.failure == HTTPFailure::Transport && result.requestSent) {
+            // An answer that never came may still have been acted on: its XID is spent,
+            // and what it changed is unknown until read again.
+            uncertainChange_ = true;
+            needsFreshXID_ = true;
+        }
+        Judged judged = judgeAs(type, isRetry, result, form);
+        if (judged.failure) {
+            return std::move(*judged.failure);
+        }
+        if (judged.answered) {
+            return std::move(*judged.answered);
+        }
+        login(); // the session lapsed: its result shows in the repeat
     }
-    HTTPRequest request = reading ? buildGETRequest(type, data) : buildPOSTRequest(type, data);
-    if (type == EEListAllRequest) {
-        // A whole site in one answer: minutes on a slow line, hundreds of megabytes at most.
-        request.totalTimeout = session_.totalLimit().value_or(kListAllTimeout);
-        request.maxBodyBytes = kListAllMaxBytes;
-    }
-    HTTPResult result = http_.send(std::move(request));
-    if (!reading && result.failure == HTTPFailure::Transport && result.requestSent) {
-        // An answer that never came may still have been acted on: its XID is spent,
-        // and what it changed is unknown until read again.
-        uncertainChange_ = true;
-        needsFreshXID_ = true;
-    }
-    return judgeAs(type, data, isRetry, result, form);
 }
 
 void ModuleExchange::refreshXID() {
@@ -191,16 +202,6 @@ void ModuleExchange::refreshXID() {
         EELog("No fresh XID after an unanswered request; logging in again");
         login();
     }
-}
-
-Outcome<EEAnswer> ModuleExchange::judge(int type, const std::optional<EERequestData>& data,
-                                        bool isRetry, const HTTPResult& result) {
-    HTTPResult own = result;
-    Outcome<Answered> answered = judgeAs(type, data, isRetry, own, AnswerForm::Whole);
-    if (!answered) {
-        return answered.failure();
-    }
-    return std::move(*answered->whole);
 }
 
 namespace {
@@ -290,27 +291,31 @@ Failure answerFailure(const HTTPResponse& response, bool showsModulesPage) {
 }
 } // namespace
 
-Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
-                                                          const std::optional<EERequestData>& data,
-                                                          bool isRetry, HTTPResult& result,
-                                                          AnswerForm form) {
+ModuleExchange::Judged ModuleExchange::judgeAs(int type, bool isRetry, HTTPResult& result,
+                                               AnswerForm form) {
     const std::string command = commandNameForRequestType(type);
-    const EEAnswer notLoggedIn = {{"logged_in", false}};
+    // A status request is never repeated (the login asks it itself): a lapsed session
+    // is its answer.
+    auto lapsed = [&](const char* why) -> Judged {
+        if (isRetry) {
+            return Judged::failed({FailureKind::SessionLapsed, why});
+        }
+        if (type == EEStatusRequest) {
+            EELog("Not retrying EEStatusRequest");
+            const EEAnswer notLoggedIn = {{"logged_in", false}};
+            return Judged::with(Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)});
+        }
+        return Judged{};
+    };
 
     if (result.failure == HTTPFailure::TooManyRedirects) {
         if (isRetry) {
             EELog("Retry failed");
-            return Failure{FailureKind::SessionLapsed,
-                           "redirected in a loop after logging in again"};
+        } else if (type != EEStatusRequest) {
+            EELog("Too many redirects — we may have been logged out, will try to login, then "
+                  "retrying request");
         }
-        if (type == EEStatusRequest) {
-            EELog("Not retrying EEStatusRequest");
-            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
-        }
-        EELog("Too many redirects — we may have been logged out, will try to login, then "
-              "retrying request");
-        login();
-        return exchange(type, data, true, form);
+        return lapsed("redirected in a loop after logging in again");
     }
     if (!result.ok()) {
         EELog("An error '" + loggableText(result.errorDescription) +
@@ -321,102 +326,20 @@ Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
             result.failure == HTTPFailure::RefusedRedirect) {
             session_.connection().lost(result.errorDescription);
         }
-        return transportFailure(result);
+        return Judged::failed(transportFailure(result));
     }
     session_.connection().answered();
-
     if (!result.response) {
         result.response.emplace();
     }
     HTTPResponse& response = *result.response;
-    Answered answered;
-    std::string readerError;
-    // Whole: the answer read as one JSON value. Text: the answer checked and kept as
-    // its text; a body that reads is taken into it.
-    auto readAnswer = [&](HTTPBody& body) {
-        if (form == AnswerForm::Whole) {
-            answered.whole = readJSONObject(body.view(), &readerError);
-            return answered.whole.has_value();
-        }
-        answered.text = EEAnswerText::read(body, &readerError);
-        return answered.text.has_value();
-    };
-    // The body as text, made only when a log line or a second reading needs it: an
-    // answer of many megabytes is not decoded a second time on the way to success.
-    std::optional<std::string> decodedText;
-    auto text = [&]() -> const std::string& {
-        if (!decodedText) {
-            const std::string_view json =
-                answered.text ? answered.text->json() : std::string_view();
-            decodedText =
-                answered.text
-                    ? textOfBody({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()},
-                                 response.header("Content-Type"))
-                    : response.text();
-        }
-        return *decodedText;
-    };
-
-    bool read = readAnswer(response.body);
-    if (!read && !text().empty() && text().front() != '{') {
-        logResponseText(response.status, text(), ResponseLogForm::Short, {});
-        // The module's answers may end in any white space.
-        HTTPBody trimmedBody(std::string(trimmedText(text(), kWhiteSpace)));
-        read = readAnswer(trimmedBody);
-    } else if (!read && !response.body.empty() && response.body.view().front() == '{') {
-        // One template name of bytes that are not UTF-8 must not cost the whole answer:
-        // those bytes read as U+FFFD, and the item shows under that name.
-        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body.bytes())) {
-            const std::string_view body = response.body.view();
-            const std::size_t from = *bad > 40 ? *bad - 40 : 0;
-            EELog(
-                "The answer to '" + command +
-                "' is not valid UTF-8; its invalid bytes read as "
-                "U+FFFD (first near \"" +
-                loggableText(body.substr(from, std::min<std::size_t>(80, body.size() - from)), 80) +
-                "\")");
-            if (std::optional<std::string> repaired =
-                    decodeCharset(response.body.bytes(), "UTF-8")) {
-                HTTPBody repairedBody(*repaired);
-                repaired.reset();
-                read = readAnswer(repairedBody);
-            }
-        }
+    ReadBody body = readBody(response, form, command);
+    if (body.read) {
+        return judgeModuleAnswer(type, isRetry, body);
     }
 
-    if (read) {
-        // The answer's members: the whole answer, or the summary of its text.
-        const EEAnswer& answer = answered.whole ? *answered.whole : answered.text->summary();
-        session_.takeAnswerFields(answer);
-        if (truthValue(answer, "success") || type == EECreateXIDRequest ||
-            type == EEStatusRequest) {
-            if (isRetry) {
-                EELog("Retry succeeded for command '" + command + "'.");
-            }
-            return answered;
-        }
-        // The answer as the site sent it, cut short: it may be of any size and depth.
-        EELog("API Action '" + command +
-              "' returned a valid response but did not succeed: " + loggableText(text()));
-        if (isRetry) {
-            EELog("Retry failed.");
-        }
-        // What the site said, for the user: its own sentence.
-        std::optional<std::string> message = textValue(answer, "message");
-        if (!message) {
-            message = textValue(answer, "error");
-        }
-        std::string reason = message ? loggableText(*message) : "the module did not succeed";
-        if (!isReadRequestType(type) && truthValue(answer, kConflictKey) && answered.whole) {
-            // Not a refusal: the item changed on the site; the answer says how it stands.
-            return Failure{FailureKind::Conflict, std::move(reason),
-                           std::make_shared<const EEAnswer>(std::move(*answered.whole))};
-        }
-        return Failure{refusalKind(answer), std::move(reason)};
-    }
-
-    if (!readerError.empty()) {
-        EELog("error deserialising: " + loggableText(readerError));
+    if (!body.readerError.empty()) {
+        EELog("error deserialising: " + loggableText(body.readerError));
     }
     if (response.status == 404) {
         // Logged in, the control panel has no page at the module's address: no hook of
@@ -424,40 +347,129 @@ Outcome<ModuleExchange::Answered> ModuleExchange::judgeAs(int type,
         // a login form, which is no lapsed session).
         EELog("API Action '" + command +
               "' failed with HTTP status code: 404. Is the quillet add-on installed?");
-        return Failure{FailureKind::ModuleNotInstalled,
-                       "the control panel has no page at the quillet add-on's address (HTTP 404)"};
+        return Judged::failed(
+            {FailureKind::ModuleNotInstalled,
+             "the control panel has no page at the quillet add-on's address (HTTP 404)"});
     }
-    if (auto loginPage = firstMatch(text(), kLoginPagePattern, 3)) {
+    if (auto loginPage = firstMatch(body.text(), kLoginPagePattern, 3)) {
         EELog("logged out: " + loggableText(*loginPage));
         if (isRetry) {
             EELog("Logged out and retry failed.");
-            return Failure{FailureKind::SessionLapsed, "still logged out after logging in again"};
-        }
-        if (type == EEStatusRequest) {
-            EELog("Not retrying EEStatusRequest");
-            return Answered{notLoggedIn, EEAnswerText::fromAnswer(notLoggedIn)};
-        } else {
+        } else if (type != EEStatusRequest) {
             EELog("Not currently logged in. Logging in and re-trying this request once.");
-            login();
-            return exchange(type, data, true, form);
+        }
+        return lapsed("still logged out after logging in again");
+    }
+    return Judged::failed(notTheModulesAnswer(type, response, body.text()));
+}
+
+ModuleExchange::ReadBody ModuleExchange::readBody(HTTPResponse& response, AnswerForm form,
+                                                  const std::string& command) {
+    ReadBody body(response);
+    // Whole: the answer read as one JSON value. Text: the answer checked and kept as
+    // its text; a body that reads is taken into it.
+    auto readAnswer = [&](HTTPBody& from) {
+        if (form == AnswerForm::Whole) {
+            body.answered.whole = readJSONObject(from.view(), &body.readerError);
+            return body.answered.whole.has_value();
+        }
+        body.answered.text = EEAnswerText::read(from, &body.readerError);
+        return body.answered.text.has_value();
+    };
+    body.read = readAnswer(response.body);
+    if (!body.read && !body.text().empty() && body.text().front() != '{') {
+        logResponseText(response.status, body.text(), ResponseLogForm::Short, {});
+        // The module's answers may end in any white space.
+        HTTPBody trimmedBody(std::string(trimmedText(body.text(), kWhiteSpace)));
+        body.read = readAnswer(trimmedBody);
+    } else if (!body.read && !response.body.empty() && response.body.view().front() == '{') {
+        // One template name of bytes that are not UTF-8 must not cost the whole answer:
+        // those bytes read as U+FFFD, and the item shows under that name.
+        if (std::optional<std::size_t> bad = firstInvalidUTF8(response.body.bytes())) {
+            const std::string_view text = response.body.view();
+            const std::size_t from = *bad > 40 ? *bad - 40 : 0;
+            EELog(
+                "The answer to '" + command +
+                "' is not valid UTF-8; its invalid bytes read as "
+                "U+FFFD (first near \"" +
+                loggableText(text.substr(from, std::min<std::size_t>(80, text.size() - from)), 80) +
+                "\")");
+            if (std::optional<std::string> repaired =
+                    decodeCharset(response.body.bytes(), "UTF-8")) {
+                HTTPBody repairedBody(*repaired);
+                repaired.reset();
+                body.read = readAnswer(repairedBody);
+            }
         }
     }
+    return body;
+}
+
+const std::string& ModuleExchange::ReadBody::text() {
+    // Made only when a log line or a second reading needs it: an answer of many megabytes
+    // is not decoded a second time on the way to success.
+    if (!decodedText) {
+        const std::string_view json = answered.text ? answered.text->json() : std::string_view();
+        decodedText =
+            answered.text
+                ? textOfBody({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()},
+                             response.header("Content-Type"))
+                : response.text();
+    }
+    return *decodedText;
+}
+
+ModuleExchange::Judged ModuleExchange::judgeModuleAnswer(int type, bool isRetry, ReadBody& body) {
+    const std::string command = commandNameForRequestType(type);
+    Answered& answered = body.answered;
+    // The answer's members: the whole answer, or the summary of its text.
+    const EEAnswer& answer = answered.whole ? *answered.whole : answered.text->summary();
+    session_.takeAnswerFields(answer);
+    if (truthValue(answer, "success") || type == EECreateXIDRequest || type == EEStatusRequest) {
+        if (isRetry) {
+            EELog("Retry succeeded for command '" + command + "'.");
+        }
+        return Judged::with(std::move(answered));
+    }
+    // The answer as the site sent it, cut short: it may be of any size and depth.
+    EELog("API Action '" + command +
+          "' returned a valid response but did not succeed: " + loggableText(body.text()));
+    if (isRetry) {
+        EELog("Retry failed.");
+    }
+    // What the site said, for the user: its own sentence.
+    std::optional<std::string> message = textValue(answer, "message");
+    if (!message) {
+        message = textValue(answer, "error");
+    }
+    std::string reason = message ? loggableText(*message) : "the module did not succeed";
+    if (!isReadRequestType(type) && truthValue(answer, kConflictKey) && answered.whole) {
+        // Not a refusal: the item changed on the site; the answer says how it stands.
+        return Judged::failed({FailureKind::Conflict, std::move(reason),
+                               std::make_shared<const EEAnswer>(std::move(*answered.whole))});
+    }
+    return Judged::failed({refusalKind(answer), std::move(reason)});
+}
+
+Failure ModuleExchange::notTheModulesAnswer(int type, const HTTPResponse& response,
+                                            const std::string& text) const {
+    const std::string command = commandNameForRequestType(type);
     if (response.status == 200) {
         EELog("API Action '" + command + "' returned an invalid response.");
     } else {
         EELog("API Action '" + command +
               "' failed with HTTP status code: " + std::to_string(response.status) + ".");
     }
-    if (!text().empty()) {
-        logResponseText(response.status, text(), ResponseLogForm::Long,
+    if (!text.empty()) {
+        logResponseText(response.status, text, ResponseLogForm::Long,
                         "<request " + std::string(isReadRequestType(type) ? "GET " : "POST ") +
                             command + ">");
     }
-    const bool modulesPage = text().find(kModulesPageTitle) != std::string::npos;
+    const bool modulesPage = text.find(kModulesPageTitle) != std::string::npos;
     if (modulesPage) {
         EELog("Modules Page returned: Is the module installed and up to date?");
     }
-    if (std::optional<Failure> fatal = phpFatalError(text(), command)) {
+    if (std::optional<Failure> fatal = phpFatalError(text, command)) {
         return *fatal; // PHP's own error text, often with status 200
     }
     return answerFailure(response, modulesPage);

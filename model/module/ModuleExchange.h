@@ -49,10 +49,6 @@ class ModuleExchange {
     // judges.
     Outcome<EEAnswerText> requestAnswerText(int type,
                                             const std::optional<EERequestData>& data = {});
-    // Judges one HTTP result for a command and yields the answer. Without isRetry a
-    // lapsed session leads to a login and one repeat.
-    Outcome<EEAnswer> judge(int type, const std::optional<EERequestData>& data, bool isRetry,
-                            const HTTPResult& result);
 
     // A changing command got no answer after it went out (a time-out, a dropped
     // connection): the site may or may not have carried it out. The next changing
@@ -77,9 +73,33 @@ class ModuleExchange {
     };
     Outcome<Answered> exchange(int type, const std::optional<EERequestData>& data, bool isRetry,
                                AnswerForm form);
+    // What one HTTP result of a command comes to: the answer, a failure, or (neither) a
+    // lapsed session, which a login and one repeat may mend.
+    struct Judged {
+        std::optional<Answered> answered;
+        std::optional<Failure> failure;
+        static Judged with(Answered answered) { return {std::move(answered), std::nullopt}; }
+        static Judged failed(Failure failure) { return {std::nullopt, std::move(failure)}; }
+    };
     // Takes the body of `result` when the answer is read as text.
-    Outcome<Answered> judgeAs(int type, const std::optional<EERequestData>& data, bool isRetry,
-                              HTTPResult& result, AnswerForm form);
+    Judged judgeAs(int type, bool isRetry, HTTPResult& result, AnswerForm form);
+    // The body read as the module's answer, where it is one.
+    struct ReadBody {
+        explicit ReadBody(const HTTPResponse& response) : response(response) {}
+        const HTTPResponse& response;
+        Answered answered;
+        bool read = false;
+        std::string readerError;
+        std::optional<std::string> decodedText;
+        // The body as text (decoded once, when asked).
+        const std::string& text();
+    };
+    ReadBody readBody(HTTPResponse& response, AnswerForm form, const std::string& command);
+    // An answer of the module: its success, a refusal of its kind, or a conflict.
+    Judged judgeModuleAnswer(int type, bool isRetry, ReadBody& body);
+    // A page where the module's answer should be: the kind of failure it shows.
+    Failure notTheModulesAnswer(int type, const HTTPResponse& response,
+                                const std::string& text) const;
     // What a status answer says of the login (its version, file sync, the member's use of
     // the module); `secondFactorGiven` once the two-factor code went out.
     bool judgeLogin(const EEAnswer& status, bool secondFactorGiven);
