@@ -371,6 +371,11 @@ int FWKExpressionEngineFilesystemDelegate::truncate(const std::string& path, std
     return 0;
 }
 
+int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
+    settleUncertainChanges();
+    return saver_.sendBuffer(path, resolve(path).item);
+}
+
 int FWKExpressionEngineFilesystemDelegate::flush(const std::string& path, bool writable,
                                                  const std::function<bool()>& writerKeepsFileOpen) {
     const ChangeScope change(*this, {path});

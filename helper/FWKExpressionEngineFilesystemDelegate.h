@@ -5,6 +5,7 @@
 #include "helper/FWKListingChanges.h"
 #include "helper/FWKPendingRemovals.h"
 #include "helper/FWKSaveBuffers.h"
+#include "helper/FWKSaveSender.h"
 #include "helper/FWKUnsettledChanges.h"
 #include "helper/RecoveredTexts.h"
 #include "model/base/Bytes.h"
@@ -96,8 +97,8 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // Whether a save to a module that cannot compare in the same step first reads the
     // site's text to make sure it still holds what this volume built on (on unless the
     // helper is told "-checkBeforeSave 0"). A module that can always compares.
-    void setCheckBeforeSave(bool on) { checkBeforeSave_ = on; }
-    bool checkBeforeSave() const { return checkBeforeSave_; }
+    void setCheckBeforeSave(bool on) { saver_.setCheckBeforeSave(on); }
+    bool checkBeforeSave() const { return saver_.checkBeforeSave(); }
 
     // How often the volume asks the site what changed there (caching mode; 0: never).
     void setPollInterval(std::chrono::seconds interval) { pollInterval_ = interval; }
@@ -191,20 +192,9 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     // says it has no "unset" type): it cannot be a template there.
     bool lacksSiteType(const std::string& path) const;
 
-    // Sends the path's buffer to its item; on failure keeps the text and answers EIO.
+    // Sends the path's buffer to its item (FWKSaveSender::sendBuffer) once the changes
+    // left unanswered are settled.
     int sendBuffer(const std::string& path);
-    // Sends bytes recorded in `encoding` to `item` (null: nowhere to send them).
-    int saveBytes(const Bytes& raw, TextEncoding encoding,
-                  const std::shared_ptr<EEFileProtocol>& item, const std::string& path);
-    // Keeps the text of a save that did not reach the site and tells the site manager
-    // why; answers the errno for the writer's close() or fsync().
-    int reportLostSave(const std::string& path, const Bytes& raw, const Failure& why);
-    // A save that met a colleague's change on the site (`why`): the writer's text is
-    // kept as a conflict copy and the text it built on beside it,
-    // FWKNotificationSaveConflict goes out, and the file shows the site's text with a time
-    // later than `shownBefore`; answers the errno for the writer.
-    int reportConflict(const std::string& path, const Bytes& raw, EEFileProtocol& item,
-                       std::chrono::system_clock::time_point shownBefore, const Failure& why);
 
     // An item of the site is at each of these paths, where a local file stood too: the
     // site's wins, the local file goes to Recovered and the site manager hears of it.
@@ -246,7 +236,9 @@ class FWKExpressionEngineFilesystemDelegate : public FWKFilesystemOperations {
     FWKUnsettledChanges unsettled_;
     std::unique_ptr<FWKRenamer> renamer_;
     RecoveredTexts recovered_;
-    bool checkBeforeSave_ = true;
+    FWKSaveSender saver_{
+        buffers_, recovered_,
+        [this](const std::string& path, FWKKernelCache what) { invalidate(path, what); }};
     std::chrono::seconds pollInterval_{0};
     std::chrono::milliseconds pollDelay_{0};
     // How many handles of each path are open (open to release): a change on the site to

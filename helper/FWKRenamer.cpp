@@ -174,7 +174,7 @@ int FWKRenamer::renameBuffered(const std::string& from, const std::string& to, b
         // A backup renamed back over its item (vim after a failed write): the site
         // holds this text already.
     } else {
-        saved = volume_.saveBytes(bytes, encoding, destination.item, to);
+        saved = volume_.saver_.save(bytes, encoding, destination.item, to);
     }
     volume_.invalidate(to, FWKKernelCache::Attributes);
     if (saved != 0) {
@@ -202,7 +202,7 @@ int FWKRenamer::replaceItem(const std::shared_ptr<EEFileProtocol>& source,
         return siteFailure(content.failure(), kOperationRename, to,
                            "could not fetch the text that replaces " + to);
     }
-    if (const int saved = volume_.saveBytes(*content, kTextEncodingUTF8, destination, to);
+    if (const int saved = volume_.saver_.save(*content, kTextEncodingUTF8, destination, to);
         saved != 0) {
         return saved;
     }

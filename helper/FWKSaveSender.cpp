@@ -1,10 +1,8 @@
-// The saving of FWKExpressionEngineFilesystemDelegate: a buffer's text sent to its item
-// over what this volume built on (EEFileProtocol::setData); a save that does not reach the
-// site, or meets a colleague's change there, is kept on this computer and told to the site
-// manager.
-#include "helper/FWKExpressionEngineFilesystemDelegate.h"
+#include "helper/FWKSaveSender.h"
 
-#include "helper/SiteFailure.h"
+#include "helper/FWKSaveBuffers.h"
+#include "helper/RecoveredTexts.h"
+
 #include "model/base/EELog.h"
 #include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
@@ -14,8 +12,7 @@
 
 namespace quillet::helper {
 
-int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& path, const Bytes& raw,
-                                                          const Failure& why) {
+int FWKSaveSender::reportLostSave(const std::string& path, const Bytes& raw, const Failure& why) {
     EELog("save failed for " + path + " (" + failureKindName(why.kind) +
           "): " + loggableText(why.detail));
     const std::optional<std::string> kept = recovered_.keep(path, raw);
@@ -37,9 +34,8 @@ int FWKExpressionEngineFilesystemDelegate::reportLostSave(const std::string& pat
     return -kErrnoForFailedSave;
 }
 
-int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncoding encoding,
-                                                     const std::shared_ptr<EEFileProtocol>& item,
-                                                     const std::string& path) {
+int FWKSaveSender::save(const Bytes& raw, TextEncoding encoding,
+                        const std::shared_ptr<EEFileProtocol>& item, const std::string& path) {
     if (!item) {
         return reportLostSave(path, raw, {FailureKind::Refused, "no such item on the site"});
     }
@@ -71,9 +67,9 @@ int FWKExpressionEngineFilesystemDelegate::saveBytes(const Bytes& raw, TextEncod
     return reportLostSave(path, raw, saved.failure());
 }
 
-int FWKExpressionEngineFilesystemDelegate::reportConflict(
-    const std::string& path, const Bytes& raw, EEFileProtocol& item,
-    std::chrono::system_clock::time_point shownBefore, const Failure& why) {
+int FWKSaveSender::reportConflict(const std::string& path, const Bytes& raw, EEFileProtocol& item,
+                                  std::chrono::system_clock::time_point shownBefore,
+                                  const Failure& why) {
     // Their text stays on the site and shows on the volume from now on; the writer's
     // is kept, and beside it the text it built on, for a merge.
     const auto now = std::chrono::system_clock::now();
@@ -89,7 +85,7 @@ int FWKExpressionEngineFilesystemDelegate::reportConflict(
                               "computer")));
     // Editors that look at the file before they write again see it changed.
     item.showChangedAfter(shownBefore);
-    invalidate(path, FWKKernelCache::Attributes);
+    invalidate_(path, FWKKernelCache::Attributes);
     postHelperNotification(FWKNotificationSaveConflict, {{kNoticePathKey, path},
                                                          {kNoticeRecoveredKey, kept.value_or("")},
                                                          {kNoticeBaseKey, base.value_or("")}});
@@ -99,17 +95,13 @@ int FWKExpressionEngineFilesystemDelegate::reportConflict(
     return -kErrnoForFailedSave;
 }
 
-int FWKExpressionEngineFilesystemDelegate::sendBuffer(const std::string& path) {
-    settleUncertainChanges();
-    const Resolved resolved = resolve(path);
+int FWKSaveSender::sendBuffer(const std::string& path,
+                              const std::shared_ptr<EEFileProtocol>& item) {
     const std::uint64_t changesSent = buffers_.changes(path);
-    const int result =
-        saveBytes(buffers_.bytes(path), buffers_.encoding(path), resolved.item, path);
-    // A failed text is in the recovery folder and the writer has been told; sending it
-    // again later would fight the writer's own recovery (vim restores its backup).
+    const int result = save(buffers_.bytes(path), buffers_.encoding(path), item, path);
     // Writes that came while the site answered are not in what was sent.
     buffers_.markSent(path, changesSent);
-    invalidate(path, FWKKernelCache::Attributes);
+    invalidate_(path, FWKKernelCache::Attributes);
     return result;
 }
 
