@@ -14,41 +14,60 @@
 #include <libxml/tree.h>
 #include <map>
 #include <memory>
+#include <span>
 #include <sys/stat.h>
 
 namespace quillet::lookwell {
 
 namespace {
 
-// How the program's path is written into an entry.
+// How the program's path is written into an entry, and how the entry checks that the
+// program is still there (after Quillet was removed, or the build tree that installed
+// the entries was deleted), so that no file manager offers an entry that opens nothing.
 enum class Format {
-    DesktopEntry,  // the Exec of a desktop entry (Dolphin's service menu is one too)
-    ShellScript,   // a word of a sh script
-    NemoAction,    // a GLib command line, as the value of a key file
-    ThunarActions, // a GLib command line, as XML text
-    Copy,          // the file as it is (the icon)
+    DesktopEntry,      // the Exec of a desktop entry; TryExec as GLib reads it
+    ServiceMenu,       // Dolphin's: a desktop entry as KDE reads it, TryExec with "$" expanded
+    ShellScript,       // a word of a sh script, which removes itself once its program is gone
+    NemoAction,        // a GLib command line, as the value of a key file; Dependencies
+    FileManagerAction, // the freedesktop file-manager actions (PCManFM, PCManFM-Qt,
+                       // Caja-Actions): a GLib command line whose "%" codes the file
+                       // manager puts in, in Exec and in TryExec alike
+    ThunarActions,     // a GLib command line, as XML text; Thunar has no such check
+    Copy,              // the file as it is (the icon)
 };
 
+// The command up to the items (the program and "--"), and the program alone.
 constexpr const char* kProgramPlaceholder = "@LOOKWELL@";
+constexpr const char* kProgramPathPlaceholder = "@LOOKWELL_PATH@";
 constexpr const char* kIconName = "com.fernwick.Lookwell.png";
 constexpr const char* kThunarAction = "thunar-action.xml";
 constexpr const char* kNautilusScript = "Quillet Info";
 
-// Nautilus runs its scripts with the selection in two variables, one item a line:
-// NAUTILUS_SCRIPT_SELECTED_FILE_PATHS, where a line break in a name is a line break
-// like the one between two names (a template named "decoy\nindex" would open index,
-// "evil\n/etc/passwd" a file elsewhere), and NAUTILUS_SCRIPT_SELECTED_URIS, where it
-// is %0A. So the script reads the URIs and decodes them itself, in plain sh (dash on
-// Debian): a byte at a time through printf's octal escapes.
+// Nautilus (and Caja, its fork, with CAJA_ in place of NAUTILUS_) runs its scripts with
+// the selection in two variables, one item a line: NAUTILUS_SCRIPT_SELECTED_FILE_PATHS,
+// where a line break in a name is a line break like the one between two names (a
+// template named "decoy\nindex" would open index, "evil\n/etc/passwd" a file
+// elsewhere), and NAUTILUS_SCRIPT_SELECTED_URIS, where it is %0A. So the script reads
+// the URIs and decodes them itself, in plain sh (dash on Debian): a byte at a time
+// through printf's octal escapes. A script cannot hide itself from the Scripts menu, so
+// one whose lookwell is gone removes itself when it is chosen.
 constexpr const char* kNautilusScriptText = R"(#!/bin/sh
 # Quillet Info: shows the settings of the selected templates, groups, snippets and
-# global variables in Lookwell. Nautilus runs it from its Scripts menu with the
-# selection in NAUTILUS_SCRIPT_SELECTED_URIS, one URI a line (a line break in a name
-# is %0A there; among the paths of NAUTILUS_SCRIPT_SELECTED_FILE_PATHS it would split
-# the name in two). Only local files have a path: other URIs are left out. Without
-# the variable, the arguments are the items.
+# global variables in Lookwell. Nautilus and Caja run it from their Scripts menus with
+# the selection in NAUTILUS_SCRIPT_SELECTED_URIS (CAJA_SCRIPT_SELECTED_URIS), one URI
+# a line (a line break in a name is %0A there; among the paths of
+# NAUTILUS_SCRIPT_SELECTED_FILE_PATHS it would split the name in two). Only local
+# files have a path: other URIs are left out. Without the variable, the arguments are
+# the items.
 nl='
 '
+
+# The lookwell that installed this script is gone (Quillet was removed): so goes the
+# script, which could open nothing. The next lookwell to install its entries puts it back.
+if [ ! -f @LOOKWELL_PATH@ ] || [ ! -x @LOOKWELL_PATH@ ]; then
+    rm -f -- "$0"
+    exit 0
+fi
 
 # The path of a file URI, in `path`; false for another URI or a broken escape.
 path_of_uri() {
@@ -81,8 +100,8 @@ path_of_uri() {
     done
 }
 
-if [ -n "${NAUTILUS_SCRIPT_SELECTED_URIS:-}" ]; then
-    uris=$NAUTILUS_SCRIPT_SELECTED_URIS
+uris=${NAUTILUS_SCRIPT_SELECTED_URIS:-${CAJA_SCRIPT_SELECTED_URIS:-}}
+if [ -n "$uris" ]; then
     set --
     while [ -n "$uris" ]; do
         uri=${uris%%"$nl"*}
@@ -190,10 +209,12 @@ std::optional<std::string> programWord(const std::string& program, Format format
     }
     switch (format) {
     case Format::DesktopEntry:
+    case Format::ServiceMenu:
         return keyFileValue(desktopExecCommand(program));
     case Format::ShellScript:
         return shellWord(program);
     case Format::NemoAction:
+    case Format::FileManagerAction:
         return keyFileValue(glibCommandWord(program));
     case Format::ThunarActions:
         return xmlEscaped(glibCommandWord(program));
@@ -201,6 +222,39 @@ std::optional<std::string> programWord(const std::string& program, Format format
         return program;
     }
     return std::nullopt;
+}
+
+// The key that hides an entry from its file manager once the program is gone; none for
+// the formats without one. Each writes the path so that its reader reads it back: GLib
+// takes the desktop entry's TryExec as it stands (KDE expands "$VAR" there too, so a path
+// with a "$" is missing from KDE's Open With alone); KDE reads "$$" as "$" in the service
+// menu's (KDE Frameworks 5 hide a service menu whose TryExec is missing, 6 no longer
+// look); the file-manager actions put in their "%" codes before they look; Nemo's
+// Dependencies is a list, separated by ";".
+std::optional<std::string> presenceCheck(const std::string& program, Format format) {
+    switch (format) {
+    case Format::DesktopEntry:
+        return "TryExec=" + keyFileValue(program);
+    case Format::ServiceMenu:
+        return "TryExec=" + keyFileValue(replaced(program, "$", "$$"));
+    case Format::FileManagerAction:
+        return "TryExec=" + keyFileValue(replaced(program, "%", "%%"));
+    case Format::NemoAction:
+        return "Dependencies=" + replaced(keyFileValue(program), ";", "\\;") + ";";
+    case Format::ShellScript: // the script checks for itself
+    case Format::ThunarActions:
+    case Format::Copy:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// `text`, which starts with its first group's header, with `line` as that group's first
+// key.
+std::string withFirstKey(std::string text, const std::string& line) {
+    const std::size_t end = text.find('\n');
+    text.insert(end == std::string::npos ? text.size() : end + 1, line + "\n");
+    return text;
 }
 
 std::string folderOf(const std::string& path) {
@@ -281,6 +335,22 @@ struct FileManagerEntries::Entry {
     Format format;
 };
 
+// Every entry, in the order they are installed. Nautilus's script serves Caja as it is.
+std::span<const FileManagerEntries::Entry> FileManagerEntries::entries() {
+    using E = FileManagerEntries;
+    static const Entry kEntries[] = {
+        {"lookwell.desktop", &E::desktopEntryPath, 0644, Format::DesktopEntry},
+        {"dolphin-servicemenu.desktop", &E::dolphinServiceMenuPath, 0755, Format::ServiceMenu},
+        {kNautilusScript, &E::nautilusScriptPath, 0755, Format::ShellScript},
+        {"lookwell.nemo_action", &E::nemoActionPath, 0644, Format::NemoAction},
+        {"file-manager-action.desktop", &E::fileManagerActionPath, 0644, Format::FileManagerAction},
+        {kThunarAction, &E::thunarActionsPath, 0644, Format::ThunarActions},
+        {kNautilusScript, &E::cajaScriptPath, 0755, Format::ShellScript},
+        {"lookwell.png", &E::iconPath, 0644, Format::Copy},
+    };
+    return kEntries;
+}
+
 FileManagerEntries::FileManagerEntries(std::string entriesFolder, std::string imagesFolder,
                                        std::string lookwell, Locations locations)
     : entriesFolder_(std::move(entriesFolder)), imagesFolder_(std::move(imagesFolder)),
@@ -303,8 +373,14 @@ std::string FileManagerEntries::dolphinServiceMenuPath() const {
 std::string FileManagerEntries::nautilusScriptPath() const {
     return locations_.dataHome + "/nautilus/scripts/" + kNautilusScript;
 }
+std::string FileManagerEntries::cajaScriptPath() const {
+    return locations_.configHome + "/caja/scripts/" + kNautilusScript;
+}
 std::string FileManagerEntries::nemoActionPath() const {
     return locations_.dataHome + "/nemo/actions/lookwell.nemo_action";
+}
+std::string FileManagerEntries::fileManagerActionPath() const {
+    return locations_.dataHome + "/file-manager/actions/lookwell.desktop";
 }
 std::string FileManagerEntries::thunarActionsPath() const {
     return locations_.configHome + "/Thunar/uca.xml";
@@ -314,46 +390,37 @@ std::string FileManagerEntries::iconPath() const {
 }
 
 std::optional<std::string> FileManagerEntries::installedText(const std::string& sourceName) const {
+    const std::span<const Entry> table = entries();
+    const auto entry = std::find_if(table.begin(), table.end(), [&](const Entry& candidate) {
+        return sourceName == candidate.source;
+    });
+    if (entry == table.end() || entry->format == Format::Copy) {
+        return std::nullopt;
+    }
     // The Nautilus script is code more than an entry: it lives here, with its tests.
-    const std::optional<std::string> text = sourceName == kNautilusScript
-                                                ? std::optional<std::string>(kNautilusScriptText)
-                                                : readWholeFile(entriesFolder_ + "/" + sourceName);
-    if (!text) {
+    std::optional<std::string> text = entry->format == Format::ShellScript
+                                          ? std::optional<std::string>(kNautilusScriptText)
+                                          : readWholeFile(entriesFolder_ + "/" + sourceName);
+    const std::optional<std::string> program = programWord(lookwell_, entry->format);
+    if (!text || !program) {
         return std::nullopt;
     }
-    Format format = Format::DesktopEntry;
-    if (sourceName == kNautilusScript) {
-        format = Format::ShellScript;
-    } else if (sourceName == kThunarAction) {
-        format = Format::ThunarActions;
-    } else if (sourceName.ends_with(".nemo_action")) {
-        format = Format::NemoAction;
-    }
-    const std::optional<std::string> program = programWord(lookwell_, format);
-    if (!program) {
-        return std::nullopt;
+    if (const std::optional<std::string> check = presenceCheck(lookwell_, entry->format)) {
+        text = withFirstKey(*text, *check);
     }
     // The placeholder stands for the command up to the items: lookwell and the "--"
     // after which every argument is an item, so that neither lookwell nor Qt reads a
     // selected file named "-platform" or "--help" as an option.
     const std::string placeholder = kProgramPlaceholder;
-    return replaced(replaced(*text, placeholder + " --", placeholder), placeholder,
-                    *program + " --");
+    return replaced(replaced(replaced(*text, kProgramPathPlaceholder, *program),
+                             placeholder + " --", placeholder),
+                    placeholder, *program + " --");
 }
 
 bool FileManagerEntries::install(std::string* error) {
-    static const Entry kEntries[] = {
-        {"lookwell.desktop", &FileManagerEntries::desktopEntryPath, 0644, Format::DesktopEntry},
-        {"dolphin-servicemenu.desktop", &FileManagerEntries::dolphinServiceMenuPath, 0755,
-         Format::DesktopEntry},
-        {kNautilusScript, &FileManagerEntries::nautilusScriptPath, 0755, Format::ShellScript},
-        {"lookwell.nemo_action", &FileManagerEntries::nemoActionPath, 0644, Format::NemoAction},
-        {kThunarAction, &FileManagerEntries::thunarActionsPath, 0644, Format::ThunarActions},
-        {"lookwell.png", &FileManagerEntries::iconPath, 0644, Format::Copy},
-    };
     written_.clear();
     bool installed = true;
-    for (const Entry& entry : kEntries) {
+    for (const Entry& entry : entries()) {
         std::string problem;
         if (!installEntry(entry, &problem)) {
             EELog("could not install " + (this->*entry.target)() + ": " + problem);

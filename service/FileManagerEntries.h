@@ -1,19 +1,26 @@
 #pragma once
 
 // Puts "Quillet Info" into the file managers' context menus: the desktop entry, the
-// Dolphin service menu, the Nautilus script, the Nemo action, the Thunar custom action
-// (merged into the user's uca.xml by its unique-id, the user's own actions kept) and
-// the icon they show. Each is written when it is missing or differs byte for byte, so a
-// run that finds everything in place writes nothing; the site manager runs it at each
-// start. The entries come from the resources, the Nautilus script (which decodes the
-// selection's URIs) from here.
+// Dolphin service menu, the script of Nautilus's and Caja's Scripts menus, the Nemo
+// action, the freedesktop file-manager action (PCManFM, PCManFM-Qt, Caja with
+// Caja-Actions), the Thunar custom action (merged into the user's uca.xml by its
+// unique-id, the user's own actions kept) and the icon they show. Each is written when
+// it is missing or differs byte for byte, so a run that finds everything in place writes
+// nothing; the site manager runs it at each start. The entries come from the resources,
+// the script (which decodes the selection's URIs) from here.
 //
 // The installed copies name the lookwell that installs them by its absolute path: the
 // file managers start programs with whatever PATH the session has, which need not hold
 // the build tree or the install prefix, and a newer lookwell (the one beside the site
-// manager the user starts) takes the entries over at its first run.
+// manager the user starts) takes the entries over at its first run. They live in the
+// user's folders, which removing the package does not touch, so each checks that its
+// lookwell is still there where its format can: TryExec (the desktop entry, the service
+// menu, the file-manager action) and Nemo's Dependencies hide it, and the script removes
+// itself when it is chosen. Thunar's action has no such check; like every entry it names
+// the next lookwell that installs the entries.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -45,16 +52,19 @@ class FileManagerEntries {
     const std::vector<std::string>& written() const { return written_; }
 
     // One entry as it is installed: the resource's text with the program filled in,
-    // quoted for the file's own format and followed by "--" (the items come after it). None when
-    // the resource cannot be read or the path cannot be written into that format (a line break in
-    // it).
+    // quoted for the file's own format and followed by "--" (the items come after it), and
+    // the check that the program is still there where the format has one. None when the
+    // resource cannot be read or the path cannot be written into that format (a line break
+    // in it).
     std::optional<std::string> installedText(const std::string& sourceName) const;
 
     // Where each entry goes.
     std::string desktopEntryPath() const;
     std::string dolphinServiceMenuPath() const;
     std::string nautilusScriptPath() const;
+    std::string cajaScriptPath() const;
     std::string nemoActionPath() const;
+    std::string fileManagerActionPath() const;
     std::string thunarActionsPath() const;
     std::string iconPath() const;
 
@@ -68,6 +78,7 @@ class FileManagerEntries {
 
   private:
     struct Entry;
+    static std::span<const Entry> entries();
     bool installEntry(const Entry& entry, std::string* error);
     bool writeIfDifferent(const std::string& target, const std::string& text, mode_t mode,
                           std::string* error);

@@ -1,7 +1,8 @@
 // "Quillet Info" in the file managers: each entry lands where its file manager looks,
 // starts the lookwell that installed it with the selected items (checked by running
-// each entry's command as its file manager would), is written again only when it
-// differs, and the user's own Thunar actions stay.
+// each entry's command as its file manager would), is hidden or removes itself once
+// that lookwell is gone, names the next lookwell that installs the entries, is written
+// again only when it differs, and the user's own Thunar actions stay.
 #include "LookwellTestSupport.h"
 
 #include "platform/Subprocess.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sys/stat.h>
@@ -38,9 +40,32 @@ std::optional<std::string> desktopValue(const std::string& text, const std::stri
     return std::nullopt;
 }
 
-// A string value of a key file as GLib's GKeyFile reads it (Nemo reads its actions so):
-// through python3-gi where it is installed, else by the escapes of the format (\s \n
-// \t \r \\).
+// A string list of a key file as GLib's GKeyFile reads it (Nemo's Dependencies), through
+// python3-gi.
+std::optional<std::vector<std::string>>
+keyFileList(const std::string& path, const std::string& group, const std::string& key) {
+    const std::optional<ProgramOutput> glib = runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, gi\ngi.require_version('GLib', '2.0')\nfrom gi.repository import GLib\n"
+         "k = GLib.KeyFile()\nk.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)\n"
+         "sys.stdout.write(''.join(v + '\\0' for v in k.get_string_list(sys.argv[2], "
+         "sys.argv[3])))\n",
+         path, group, key},
+        std::chrono::seconds(30));
+    if (!glib || !glib->exitedWith(0)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> values;
+    std::istringstream listed(glib->output);
+    for (std::string value; std::getline(listed, value, '\0');) {
+        values.push_back(value);
+    }
+    return values;
+}
+
+// A string value of a key file as GLib's GKeyFile reads it (Nemo and the file-manager
+// actions read theirs so): through python3-gi where it is installed, else by the escapes
+// of the format (\s \n \t \r \\).
 std::optional<std::string> keyFileString(const std::string& path, const std::string& group,
                                          const std::string& key) {
     const std::optional<ProgramOutput> glib = runProgram(
@@ -82,14 +107,22 @@ ino_t inodeOf(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 class FileManagerEntriesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(home_.path().empty());
         // An install folder that every format has to quote, each by its own rules: a
         // space, a backslash (a key file's escape), a "%" (a field code of an Exec line),
-        // quotes and what a shell would expand.
-        const std::string folder = home_.path() + "/Quillet Apps \\s 100% \"q\" $HOME `id`";
+        // quotes, what a shell would expand and a ";" (a key file's list separator).
+        const std::string folder = home_.path() + "/Quillet Apps \\s 100% \"q\" $HOME `id`;";
         ASSERT_TRUE(makeFolders(folder));
         program_ = folder + "/lookwell's \"copy\" $1";
         // It keeps its arguments NUL-separated: a line break may be part of one.
@@ -108,6 +141,41 @@ class FileManagerEntriesTest : public ::testing::Test {
     }
     std::string dataHome() const { return home_.path() + "/data"; }
     std::string configHome() const { return home_.path() + "/config"; }
+
+    // The scripts of the Scripts menus, each with the prefix of the variables its file
+    // manager hands the selection in (NAUTILUS_SCRIPT_SELECTED_URIS, ...).
+    std::vector<std::pair<std::string, std::string>> scripts() const {
+        return {{dataHome() + "/nautilus/scripts/Quillet Info", "NAUTILUS"},
+                {configHome() + "/caja/scripts/Quillet Info", "CAJA"}};
+    }
+
+    // Every file the entries are installed in.
+    std::vector<std::string> entryFiles() const {
+        return {dataHome() + "/applications/lookwell.desktop",
+                dataHome() + "/kio/servicemenus/lookwell.desktop",
+                dataHome() + "/nautilus/scripts/Quillet Info",
+                configHome() + "/caja/scripts/Quillet Info",
+                dataHome() + "/nemo/actions/lookwell.nemo_action",
+                dataHome() + "/file-manager/actions/lookwell.desktop",
+                configHome() + "/Thunar/uca.xml"};
+    }
+
+    // `lookwell --install-file-manager-entries` of the build tree, without a display, for
+    // this test's folders; its exit code, its output in install.log.
+    int runLookwellInstall() {
+        Subprocess::Options options;
+        options.arguments = {std::string(QUILLET_BIN_DIR) + "/lookwell",
+                             "--install-file-manager-entries"};
+        options.environment = {{"XDG_DATA_HOME", dataHome()}, {"XDG_CONFIG_HOME", configHome()}};
+        options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        options.standardOutput = options.standardError = Subprocess::Stream::File;
+        options.standardOutputFile = options.standardErrorFile = home_.path() + "/install.log";
+        std::unique_ptr<Subprocess> process = Subprocess::start(options);
+        EXPECT_TRUE(process);
+        const std::optional<int> status =
+            process ? process->waitFor(std::chrono::seconds(60)) : std::nullopt;
+        return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    }
 
     // Runs a command and returns the arguments the program got (it may start the program
     // and return before the program has run).
@@ -153,7 +221,7 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
     FileManagerEntries installer = entries();
     std::string error;
     ASSERT_TRUE(installer.install(&error)) << error;
-    EXPECT_EQ(installer.written().size(), 6u);
+    EXPECT_EQ(installer.written().size(), 8u);
     const std::vector<std::string> selection = {"/v/site/index.php", "/v/a b's"};
     // Every entry ends lookwell's options before the items: a file may be named -platform.
     const std::vector<std::string> asItems = {"--", selection[0], selection[1]};
@@ -191,17 +259,19 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
         << (launcherValidation ? launcherValidation->output : "");
     EXPECT_EQ(argumentsOfRun({"gio", "launch", launcher, selection[0], selection[1]}), asItems);
 
-    // The Nautilus script reads the selection from its variable, one URI a line; without
-    // it, from its arguments.
-    const std::string script = dataHome() + "/nautilus/scripts/Quillet Info";
-    EXPECT_EQ(modeOf(script), 0755u);
-    EXPECT_EQ(argumentsOfRun({"env",
-                              "NAUTILUS_SCRIPT_SELECTED_URIS=file:///v/site/index.php\n"
-                              "file:///v/a%20b's\n",
-                              script, "index.php", "a b's"}),
-              asItems);
-    EXPECT_EQ(argumentsOfRun({script, "-index.php"}),
-              (std::vector<std::string>{"--", "-index.php"}));
+    // The script of Nautilus's and Caja's Scripts menus reads the selection from its
+    // variable, one URI a line; without it, from its arguments.
+    for (const auto& [script, manager] : scripts()) {
+        EXPECT_EQ(modeOf(script), 0755u) << script;
+        EXPECT_EQ(argumentsOfRun({"env",
+                                  manager + "_SCRIPT_SELECTED_URIS=file:///v/site/index.php\n"
+                                            "file:///v/a%20b's\n",
+                                  script, "index.php", "a b's"}),
+                  asItems)
+            << manager;
+        EXPECT_EQ(argumentsOfRun({script, "-index.php"}),
+                  (std::vector<std::string>{"--", "-index.php"}));
+    }
 
     // Nemo's action and Thunar's custom action.
     const std::string nemoAction = dataHome() + "/nemo/actions/lookwell.nemo_action";
@@ -228,9 +298,10 @@ TEST_F(FileManagerEntriesTest, EveryEntryStartsThisLookwellWithTheSelection) {
               readWholeFile(kShare + "/lookwell/images/lookwell.png"));
 }
 
-// Nautilus gives a script the selection twice, one item a line: as paths, where a line
-// break in a name splits it in two, and as URIs, where it is %0A. Each selected file
-// reaches lookwell as exactly its own path; what is no local file is left out.
+// Nautilus (and Caja) gives a script the selection twice, one item a line: as paths,
+// where a line break in a name splits it in two, and as URIs, where it is %0A. Each
+// selected file reaches lookwell as exactly its own path; what is no local file is left
+// out.
 TEST_F(FileManagerEntriesTest, TheNautilusScriptPassesExactlyTheSelectedFiles) {
     ASSERT_TRUE(entries().install());
     const std::pair<std::string, std::optional<std::string>> selection[] = {
@@ -248,7 +319,6 @@ TEST_F(FileManagerEntriesTest, TheNautilusScriptPassesExactlyTheSelectedFiles) {
     };
     std::string uris;
     std::string paths;
-    std::vector<std::string> command = {"env"};
     std::vector<std::string> names;
     std::vector<std::string> expected = {"--"};
     for (const auto& [uri, path] : selection) {
@@ -259,11 +329,171 @@ TEST_F(FileManagerEntriesTest, TheNautilusScriptPassesExactlyTheSelectedFiles) {
             expected.push_back(*path);
         }
     }
-    command.push_back("NAUTILUS_SCRIPT_SELECTED_URIS=" + uris);
-    command.push_back("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=" + paths);
-    command.push_back(dataHome() + "/nautilus/scripts/Quillet Info");
-    command.insert(command.end(), names.begin(), names.end());
-    EXPECT_EQ(argumentsOfRun(command), expected);
+    for (const auto& [script, manager] : scripts()) {
+        std::vector<std::string> command = {"env", manager + "_SCRIPT_SELECTED_URIS=" + uris,
+                                            manager + "_SCRIPT_SELECTED_FILE_PATHS=" + paths,
+                                            script};
+        command.insert(command.end(), names.begin(), names.end());
+        EXPECT_EQ(argumentsOfRun(command), expected) << manager;
+    }
+}
+
+// The freedesktop file-manager action, which PCManFM, PCManFM-Qt and Caja-Actions read:
+// a key file as GLib reads it, a desktop file but for what makes it an action, and a
+// command that starts this lookwell with the selection once the file manager has put in
+// its "%" codes ("%%" for "%") and split it as a shell does.
+TEST_F(FileManagerEntriesTest, TheFileManagerActionStartsThisLookwellWithTheSelection) {
+    ASSERT_TRUE(entries().install());
+    const std::string action = dataHome() + "/file-manager/actions/lookwell.desktop";
+    EXPECT_EQ(modeOf(action), 0644u);
+    EXPECT_EQ(keyFileString(action, "Desktop Entry", "Type"), "Action");
+    EXPECT_EQ(keyFileString(action, "Desktop Entry", "Name"), "Quillet Info");
+    EXPECT_EQ(keyFileString(action, "Desktop Entry", "Icon"), "com.fernwick.Lookwell");
+    const std::string profile = "X-Action-Profile quilletInfo";
+    EXPECT_EQ(keyFileList(action, "Desktop Entry", "Profiles"),
+              std::vector<std::string>{"quilletInfo"});
+    EXPECT_EQ(keyFileList(action, profile, "MimeTypes"), std::vector<std::string>{"all/all"});
+    EXPECT_EQ(keyFileList(action, profile, "Schemes"), std::vector<std::string>{"file"});
+
+    // desktop-file-validate knows the desktop entries, not the actions built on them: it
+    // may object to the type and to the action's own keys, and to nothing else.
+    const std::optional<ProgramOutput> validation =
+        runProgram({"desktop-file-validate", action}, std::chrono::seconds(30));
+    ASSERT_TRUE(validation) << "desktop-file-validate is missing (desktop-file-utils)";
+    std::istringstream findings(validation->output);
+    for (std::string finding; std::getline(findings, finding);) {
+        const bool theActionsOwn =
+            finding.find("\"Action\" for key \"Type\"") != std::string::npos ||
+            finding.find("key \"Tooltip\"") != std::string::npos ||
+            finding.find("key \"Profiles\"") != std::string::npos;
+        EXPECT_TRUE(theActionsOwn) << finding;
+    }
+
+    const std::optional<std::string> command = keyFileString(action, profile, "Exec");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(argumentsOfCommandLine(*command),
+              (std::vector<std::string>{"--", "/v/site/index.php", "/v/a b's"}));
+}
+
+// Each entry whose file manager can hide it once its program is gone names the lookwell
+// it starts, as that file manager reads the key: GLib takes the desktop entry's TryExec as
+// it stands, KDE reads "$$" in the service menu's as "$", the file-manager actions put in
+// their "%" codes first, and Nemo's Dependencies is a list.
+TEST_F(FileManagerEntriesTest, EachEntryLooksForTheLookwellThatInstalledIt) {
+    ASSERT_TRUE(entries().install());
+    // A value after the file-manager action has put in its codes: "%%" is "%", and any
+    // other code ("% " included) stands for something else, here for nothing.
+    const auto withActionCodes = [](const std::string& value) {
+        std::string expanded;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] != '%') {
+                expanded += value[i];
+            } else if (++i < value.size() && value[i] == '%') {
+                expanded += '%';
+            }
+        }
+        return expanded;
+    };
+    // A value as KDE's KConfig reads a path: "$$" is "$", "$NAME" and "${NAME}" the
+    // variable's value.
+    const auto withKDEVariables = [](const std::string& value) {
+        std::string expanded;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] != '$' || i + 1 == value.size()) {
+                expanded += value[i];
+            } else if (value[i + 1] == '$') {
+                expanded += '$';
+                ++i;
+            } else {
+                const bool braced = value[i + 1] == '{';
+                std::size_t end = i + (braced ? 2 : 1);
+                while (
+                    end < value.size() &&
+                    (std::isalnum(static_cast<unsigned char>(value[end])) || value[end] == '_')) {
+                    ++end;
+                }
+                const std::string name =
+                    value.substr(i + (braced ? 2 : 1), end - i - (braced ? 2 : 1));
+                const char* set = name.empty() ? nullptr : std::getenv(name.c_str());
+                expanded += set != nullptr ? set : "";
+                i = braced && end < value.size() && value[end] == '}' ? end : end - 1;
+            }
+        }
+        return expanded;
+    };
+    const struct {
+        std::string file;
+        std::function<std::string(const std::string&)> asRead;
+    } checks[] = {
+        {dataHome() + "/applications/lookwell.desktop", [](const std::string& v) { return v; }},
+        {dataHome() + "/kio/servicemenus/lookwell.desktop", withKDEVariables},
+        {dataHome() + "/file-manager/actions/lookwell.desktop", withActionCodes},
+    };
+    for (const auto& check : checks) {
+        const std::optional<std::string> tryExec =
+            keyFileString(check.file, "Desktop Entry", "TryExec");
+        ASSERT_TRUE(tryExec) << check.file;
+        EXPECT_EQ(check.asRead(*tryExec), program_) << check.file;
+    }
+    EXPECT_EQ(keyFileList(dataHome() + "/nemo/actions/lookwell.nemo_action", "Nemo Action",
+                          "Dependencies"),
+              std::vector<std::string>{program_});
+}
+
+// Quillet removed (the package purged, or the build tree that installed the entries
+// deleted): the entries stay in the user's folders, but none opens nothing. GLib no longer
+// loads the desktop entry, and a script that is chosen removes itself from its menu.
+TEST_F(FileManagerEntriesTest, AnEntryWhoseLookwellIsGoneOpensNothing) {
+    ASSERT_TRUE(entries().install());
+    ASSERT_EQ(::unlink(program_.c_str()), 0);
+    ::unlink(arguments_.c_str());
+
+    const std::optional<ProgramOutput> launch = runProgram(
+        {"gio", "launch", dataHome() + "/applications/lookwell.desktop", "/v/site/index.php"},
+        std::chrono::seconds(30));
+    ASSERT_TRUE(launch);
+    EXPECT_FALSE(launch->exitedWith(0));
+
+    for (const auto& [script, manager] : scripts()) {
+        const std::optional<ProgramOutput> chosen = runProgram(
+            {"env", manager + "_SCRIPT_SELECTED_URIS=file:///v/site/index.php\n", script},
+            std::chrono::seconds(30));
+        ASSERT_TRUE(chosen);
+        EXPECT_TRUE(chosen->exitedWith(0)) << script;
+        EXPECT_FALSE(std::filesystem::exists(script)) << script;
+    }
+    EXPECT_FALSE(std::filesystem::exists(arguments_));
+}
+
+// The next lookwell to install the entries (the site manager runs
+// `lookwell --install-file-manager-entries` at each start) puts itself into every entry of
+// one that is gone, whatever became of them: a script that removed itself is back, and no
+// entry names the lookwell that went.
+TEST_F(FileManagerEntriesTest, TheNextLookwellTakesOverTheEntriesOfOneThatIsGone) {
+    ASSERT_TRUE(entries().install());
+    ASSERT_EQ(::unlink(program_.c_str()), 0);
+    const std::string nautilusScript = scripts().front().first;
+    const std::optional<ProgramOutput> chosen =
+        runProgram({nautilusScript, "/v/site/index.php"}, std::chrono::seconds(30));
+    ASSERT_TRUE(chosen && !std::filesystem::exists(nautilusScript));
+
+    ASSERT_EQ(runLookwellInstall(), 0) << readWholeFile(home_.path() + "/install.log").value_or("");
+    const std::string lookwell = std::string(QUILLET_BIN_DIR) + "/lookwell";
+    // The folder of the lookwell that went, as every format writes it.
+    const std::string gone = "Quillet Apps";
+    for (const std::string& file : entryFiles()) {
+        const std::optional<std::string> text = readWholeFile(file);
+        ASSERT_TRUE(text) << file;
+        EXPECT_EQ(text->find(gone), std::string::npos) << file << ":\n" << *text;
+        EXPECT_NE(text->find(lookwell), std::string::npos) << file << ":\n" << *text;
+    }
+    const std::string desktopEntry = dataHome() + "/applications/lookwell.desktop";
+    EXPECT_EQ(keyFileString(desktopEntry, "Desktop Entry", "Exec"), lookwell + " -- %F");
+    EXPECT_EQ(keyFileString(desktopEntry, "Desktop Entry", "TryExec"), lookwell);
+    EXPECT_EQ(modeOf(nautilusScript), 0755u);
+    EXPECT_EQ(occurrences(*readWholeFile(configHome() + "/Thunar/uca.xml"),
+                          "com.fernwick.Lookwell.QuilletInfo"),
+              1u);
 }
 
 TEST_F(FileManagerEntriesTest, OnlyWhatIsMissingOrDifferentIsWrittenAgain) {
@@ -318,14 +548,6 @@ const std::string kUserActions =
 std::string ourAction(const std::string& command = "/usr/bin/lookwell %F") {
     const std::string resource = *readWholeFile(kShare + "/lookwell/entries/thunar-action.xml");
     return std::regex_replace(resource, std::regex("@LOOKWELL@ %F"), command);
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 TEST(ThunarActionsTest, OurActionJoinsTheUsersOwnAndReplacesOnlyItself) {
@@ -398,20 +620,7 @@ TEST_F(FileManagerEntriesTest, AnEntryThatCannotBeWrittenFailsAndTheOthersAreSti
 }
 
 TEST_F(FileManagerEntriesTest, LookwellInstallsThemWithoutADisplay) {
-    auto run = [&] {
-        Subprocess::Options options;
-        options.arguments = {std::string(QUILLET_BIN_DIR) + "/lookwell",
-                             "--install-file-manager-entries"};
-        options.environment = {{"XDG_DATA_HOME", dataHome()}, {"XDG_CONFIG_HOME", configHome()}};
-        options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-        options.standardOutput = options.standardError = Subprocess::Stream::File;
-        options.standardOutputFile = options.standardErrorFile = home_.path() + "/install.log";
-        std::unique_ptr<Subprocess> process = Subprocess::start(options);
-        EXPECT_TRUE(process);
-        const std::optional<int> status =
-            process ? process->waitFor(std::chrono::seconds(60)) : std::nullopt;
-        return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-    };
+    auto run = [&] { return runLookwellInstall(); };
     EXPECT_EQ(run(), 0) << readWholeFile(home_.path() + "/install.log").value_or("");
     const std::string desktopText = *readWholeFile(dataHome() + "/applications/lookwell.desktop");
     EXPECT_EQ(desktopValue(desktopText, "Desktop Entry", "Exec"),
