@@ -2,11 +2,69 @@
 # Builds the Debian package of Quillet from the release tree: quillet_<version>_<arch>.deb
 # with the site manager, the helper and Lookwell under /usr, their resources in
 # /usr/share/quillet, the desktop entries, icons, AppStream metadata and manual pages.
-# The local stand-in site and the tests stay out.
-# Usage: scripts/package.sh [OUTPUT_FOLDER]   (default: build/); prints the package's path.
+# The local stand-in site and the tests stay out. Beside it, the site owners' download of
+# the quillet add-on, quillet-addon-<version>.zip, which the package carries too.
+# Usage: scripts/package.sh [OUTPUT_FOLDER]   (default: build/); prints the package's path,
+# then the add-on's.
+#        scripts/package.sh --addon [OUTPUT_FOLDER]   makes only the add-on's zip, without
+# building anything, and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+addon_only=0
+if [ "${1:-}" = --addon ]; then
+  addon_only=1
+  shift
+fi
 out=$(realpath -m "${1:-build}")
+# File times and the changelog's date are the last commit's, so that the same tree
+# makes the same package.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+
+# The quillet add-on as a site owner uploads it, in the zip $1: laid out as it sits in the
+# site's top folder, system/user/addons/quillet/ (and themes/user/quillet/ for assets,
+# kept beside it in addon/themes/quillet/), so that it unpacks onto the site as it is. It
+# is this tree's add-on byte for byte, in name order, with the last commit's time and no
+# owner, so that the same tree makes the same file.
+make_addon() {
+  [ -f addon/quillet/addon.setup.php ] || { echo "package: no add-on in addon/quillet" >&2; exit 1; }
+  mkdir -p "$(dirname "$1")"
+  python3 - addon "$1" "$SOURCE_DATE_EPOCH" <<'EOF'
+import os, sys, time, zipfile
+
+source, target, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+layout = [("quillet", "system/user/addons/quillet"), ("themes/quillet", "themes/user/quillet")]
+
+def kept(name):
+    # Editors' and the system's own files are no part of the add-on.
+    return not (name.startswith(".") or name.endswith(("~", ".swp", ".orig", ".rej")))
+
+members = []
+for folder, place in layout:
+    top = os.path.join(source, folder)
+    for here, folders, files in os.walk(top):
+        folders[:] = [name for name in folders if kept(name)]
+        members += [(place + "/" + os.path.relpath(os.path.join(here, name), top),
+                     os.path.join(here, name)) for name in files if kept(name)]
+# A zip's times begin in 1980.
+stamp = time.gmtime(max(epoch, 315532800))[:6]
+with zipfile.ZipFile(target, "w") as archive:
+    for name, path in sorted(members):
+        member = zipfile.ZipInfo(name, stamp)
+        member.create_system = 3  # Unix, so that unzip keeps the mode
+        member.external_attr = 0o100644 << 16
+        member.compress_type = zipfile.ZIP_DEFLATED
+        with open(path, "rb") as file:
+            archive.writestr(member, file.read())
+EOF
+}
+
+if [ "$addon_only" -eq 1 ]; then
+  version=$(sed -n 's/^project(Quillet VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+  [ -n "$version" ] || { echo "package: no version in project() of CMakeLists.txt" >&2; exit 1; }
+  make_addon "$out/quillet-addon-$version.zip"
+  echo "$out/quillet-addon-$version.zip"
+  exit 0
+fi
 
 scripts/build.sh release quillet quillet-fuse-helper lookwell >&2
 
@@ -15,9 +73,6 @@ version=$(sed -n 's/.*kQuilletVersion\[\] = "\(.*\)";/\1/p' build/generated/Quil
 [ -n "$version" ] || { echo "package: no version in build/generated/QuilletVersion.h" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 maintainer="Fernwick <quillet@fernwick.example>"
-# File times and the changelog's date are the last commit's, so that the same tree
-# makes the same package.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,6 +80,11 @@ root=$work/root
 DESTDIR=$root cmake --install build --prefix /usr --component quillet --strip >/dev/null
 # As dh_strip leaves them: without the compiler's notes either.
 strip --remove-section=.comment --remove-section=.note "$root"/usr/bin/*
+
+# The add-on's download, where the help page that the site manager's "How to Install"
+# opens points (../addon/ beside it).
+addon=quillet-addon-$version.zip
+make_addon "$root/usr/share/quillet/addon/$addon"
 
 # Manual pages, from the programs' own --help and --version.
 mkdir -p "$root/usr/share/man/man1"
@@ -125,4 +185,6 @@ EOF
 mkdir -p "$out"
 deb=$out/quillet_${version}_${arch}.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
+cp "$root/usr/share/quillet/addon/$addon" "$out/$addon"
 echo "$deb"
+echo "$out/$addon"
