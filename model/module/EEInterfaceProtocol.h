@@ -3,66 +3,18 @@
 #include "model/base/Bytes.h"
 #include "model/base/ModuleResult.h"
 #include "model/module/EEAnswerText.h"
+#include "model/module/EEModuleCommands.h"
 
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillet {
 
 class EERequestGate;
-
-// Request types: the integer that names a module command.
-enum EERequestType : int {
-    EELogoutRequest = 1,
-    EEStatusRequest = 2,
-    EEListAllRequest = 3,
-    EECreateXIDRequest = 4,
-    EEListGroupsRequest = 5,
-    EERenameGroupRequest = 6,
-    EEDeleteGroupRequest = 7,
-    EECreateGroupRequest = 8,
-    EEListTemplatesForGroupRequest = 9,
-    EEReadTemplateDataRequest = 10,
-    EEUpdateTemplateRequest = 11,
-    EEDeleteTemplateRequest = 12,
-    EECreateTemplateRequest = 13,
-    EEMoveTemplateRequest = 14,
-    EERenameTemplateRequest = 15,
-    EESetPHPRequest = 16,
-    EESetCachingRequest = 17,
-    EESetSiteDefaultRequest = 18,
-    EESetTypeRequest = 19,
-    EESetHitsRequest = 20,
-    EEListSnippetsRequest = 21,
-    EERenameSnippetRequest = 22,
-    EEDeleteSnippetRequest = 23,
-    EECreateSnippetRequest = 24,
-    EEUpdateSnippetRequest = 25,
-    EEReadSnippetDataRequest = 26,
-    EEListVariablesRequest = 27,
-    EERenameVariableRequest = 28,
-    EEDeleteVariableRequest = 29,
-    EECreateVariableRequest = 30,
-    EEUpdateVariableRequest = 31,
-    EEReadVariableDataRequest = 32,
-    // Asks the module for a one-time address that logs a browser in to the control panel
-    // as this session's member (a form posted to the login page from elsewhere is
-    // refused by ExpressionEngine 6 and 7, which tie its token to a cookie of the page).
-    EEBrowserLoginRequest = 33,
-    // What changed on the site since a token (see kChangesTokenKey below).
-    EEChangesSinceRequest = 34,
-    // Makes another site of a multi-site install the session's (see kSitesKey below).
-    EESwitchSiteRequest = 35,
-};
-inline constexpr int kLastRequestType = EESwitchSiteRequest;
-
-// The command name of a request type ("no_command" outside 1..kLastRequestType).
-const char* commandNameForRequestType(int type);
-// True for the commands sent as GET.
-bool isReadRequestType(int type);
 
 // The host details: "adminURL", "username" and "password", the last two already
 // percent-encoded by whoever builds the dictionary.
@@ -211,32 +163,70 @@ class EEInterfaceProtocol {
     virtual Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes,
                                                        ItemID templateID,
                                                        const TextExpectation& expected = {}) = 0;
-    virtual Done setCachingToForTemplate(long long value, ItemID templateID) = 0;
+    // Changes one of the template's settings (kTemplateSettingCommands: "php" takes its
+    // word, "caching" and "hits" a number, "type" a type's name); a key no setting has is
+    // refused without asking.
+    virtual Done setTemplateSetting(std::string_view setting, const EERequestData& value,
+                                    ItemID templateID) = 0;
+    Done setCachingToForTemplate(long long value, ItemID templateID) {
+        return setTemplateSetting("caching", value, templateID);
+    }
+    Done setPHPToForTemplate(const std::string& value, ItemID templateID) {
+        return setTemplateSetting("php", value, templateID);
+    }
+    Done setFileTypeToForTemplate(const std::string& type, ItemID templateID) {
+        return setTemplateSetting("type", type, templateID);
+    }
+    Done setHitsToForTemplate(long long value, ItemID templateID) {
+        return setTemplateSetting("hits", value, templateID);
+    }
     // A folder without an id (a fixed folder, or none) sends no "group_id".
     virtual Done setSiteDefaultTo(std::optional<long long> groupID) = 0;
-    virtual Done setPHPToForTemplate(const std::string& value, ItemID templateID) = 0;
-    virtual Done setFileTypeToForTemplate(const std::string& type, ItemID templateID) = 0;
-    virtual Done setHitsToForTemplate(long long value, ItemID templateID) = 0;
 
-    // Yields the new snippet's record.
-    virtual Outcome<nlohmann::json> createSnippetNamed(const std::string& name) = 0;
-    virtual Done setNameForSnippet(const std::string& name, ItemID snippetID) = 0;
-    virtual Done removeSnippet(ItemID snippetID) = 0;
-    virtual Outcome<Bytes> dataForSnippet(ItemID snippetID) = 0;
-    // Yields the answer's "snippet" record; `expected` as for templates.
-    virtual Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes,
-                                                      ItemID snippetID,
+    // Snippets and global variables, each kind by its commands (kSnippetCommands,
+    // kVariableCommands). Creating yields the new item's record; saving the answer's
+    // record, `expected` as for templates.
+    virtual Outcome<nlohmann::json> createPartialNamed(const EEPartialCommands& kind,
+                                                       const std::string& name) = 0;
+    virtual Done setNameForPartial(const EEPartialCommands& kind, const std::string& name,
+                                   ItemID id) = 0;
+    virtual Done removePartial(const EEPartialCommands& kind, ItemID id) = 0;
+    virtual Outcome<Bytes> dataForPartial(const EEPartialCommands& kind, ItemID id) = 0;
+    virtual Outcome<nlohmann::json> setDataForPartial(const EEPartialCommands& kind,
+                                                      const std::optional<Bytes>& bytes, ItemID id,
                                                       const TextExpectation& expected = {}) = 0;
 
-    // Yields the new variable's record.
-    virtual Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) = 0;
-    virtual Done setNameForGlobalVariable(const std::string& name, ItemID variableID) = 0;
-    virtual Done removeGlobalVariable(ItemID variableID) = 0;
-    virtual Outcome<Bytes> dataForGlobalVariable(ItemID variableID) = 0;
-    // Yields the answer's "variable" record; `expected` as for templates.
-    virtual Outcome<nlohmann::json>
-    setDataForGlobalVariable(const std::optional<Bytes>& bytes, ItemID variableID,
-                             const TextExpectation& expected = {}) = 0;
+    Outcome<nlohmann::json> createSnippetNamed(const std::string& name) {
+        return createPartialNamed(kSnippetCommands, name);
+    }
+    Done setNameForSnippet(const std::string& name, ItemID snippetID) {
+        return setNameForPartial(kSnippetCommands, name, snippetID);
+    }
+    Done removeSnippet(ItemID snippetID) { return removePartial(kSnippetCommands, snippetID); }
+    Outcome<Bytes> dataForSnippet(ItemID snippetID) {
+        return dataForPartial(kSnippetCommands, snippetID);
+    }
+    Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes, ItemID snippetID,
+                                              const TextExpectation& expected = {}) {
+        return setDataForPartial(kSnippetCommands, bytes, snippetID, expected);
+    }
+    Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) {
+        return createPartialNamed(kVariableCommands, name);
+    }
+    Done setNameForGlobalVariable(const std::string& name, ItemID variableID) {
+        return setNameForPartial(kVariableCommands, name, variableID);
+    }
+    Done removeGlobalVariable(ItemID variableID) {
+        return removePartial(kVariableCommands, variableID);
+    }
+    Outcome<Bytes> dataForGlobalVariable(ItemID variableID) {
+        return dataForPartial(kVariableCommands, variableID);
+    }
+    Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
+                                                     ItemID variableID,
+                                                     const TextExpectation& expected = {}) {
+        return setDataForPartial(kVariableCommands, bytes, variableID, expected);
+    }
 };
 
 // The failure of a model operation made while no site is connected.

@@ -9,67 +9,50 @@
 namespace quillet {
 
 namespace {
-// The data of a command on one item: its id under `key`, left out when there is none.
-EERequestData idData(const char* key, const std::optional<long long>& id) {
-    EERequestData data = EERequestData::object();
-    if (id) {
-        data[key] = *id;
-    }
-    return data;
+// An id as a command's value: none leaves its member out.
+EECommandValue idValue(ItemID id) {
+    return id ? EECommandValue(*id) : std::nullopt;
 }
 
-// The answer's `key` member when it is a record.
-const nlohmann::json* recordOf(const EEAnswer& answer, const char* key) {
-    const auto found = answer.find(key);
+// The record the command answers, when the answer has it as a record.
+const nlohmann::json* recordOf(const EEAnswer& answer, int type) {
+    const auto found = answer.find(moduleCommand(type)->answers);
     return found != answer.end() && found->is_object() ? &*found : nullptr;
 }
 
-Failure missingRecord(const char* key) {
-    return {FailureKind::BadAnswer, std::string("the answer has no \"") + key + "\" record"};
+Failure missingRecord(int type) {
+    return {FailureKind::BadAnswer,
+            std::string("the answer has no \"") + moduleCommand(type)->answers + "\" record"};
 }
 
 // The record a creating command's answer must send back.
-Outcome<nlohmann::json> createdRecord(Outcome<EEAnswer> answer, const char* key) {
+Outcome<nlohmann::json> createdRecord(int type, Outcome<EEAnswer> answer) {
     if (!answer) {
         return answer.failure();
     }
-    const nlohmann::json* record = recordOf(*answer, key);
+    const nlohmann::json* record = recordOf(*answer, type);
     if (record == nullptr) {
-        return missingRecord(key);
+        return missingRecord(type);
     }
     return *record;
 }
 
-// The record a changing command's answer sends back (null when none came).
-Outcome<nlohmann::json> returnedRecord(Outcome<EEAnswer> answer, const char* key) {
+// A save's record (null when none came); a conflict keeps of the module's answer only the
+// item as the site holds it (none when the answer has no such record).
+Outcome<nlohmann::json> savedRecord(int type, Outcome<EEAnswer> answer) {
     if (!answer) {
-        return answer.failure();
-    }
-    const nlohmann::json* record = recordOf(*answer, key);
-    return record != nullptr ? *record : nlohmann::json();
-}
-
-// A save's data: the text under `textKey`, and what the writer built on when it says.
-void addSaveText(EERequestData& data, const char* textKey, const std::optional<Bytes>& bytes,
-                 const TextExpectation& expected) {
-    data[textKey] = bytes ? base64EncodedString(*bytes) : std::string();
-    if (expected) {
-        data[kExpectedTextKey] = *expected;
-    }
-}
-
-// A save's record; a conflict keeps of the module's answer only the item as the site
-// holds it (none when the answer has no such record).
-Outcome<nlohmann::json> savedRecord(Outcome<EEAnswer> answer, const char* key) {
-    if (!answer && answer.failure().kind == FailureKind::Conflict) {
+        if (answer.failure().kind != FailureKind::Conflict) {
+            return answer.failure();
+        }
         Failure conflict = answer.failure();
         const nlohmann::json* record =
-            conflict.siteRecord ? recordOf(*conflict.siteRecord, key) : nullptr;
+            conflict.siteRecord ? recordOf(*conflict.siteRecord, type) : nullptr;
         conflict.siteRecord =
             record != nullptr ? std::make_shared<const nlohmann::json>(*record) : nullptr;
         return conflict;
     }
-    return returnedRecord(std::move(answer), key);
+    const nlohmann::json* record = recordOf(*answer, type);
+    return record != nullptr ? *record : nlohmann::json();
 }
 } // namespace
 
@@ -92,17 +75,26 @@ Done EEWebInterface::succeeded(int type, const EERequestData& data) {
     return Done::fromOutcome(request(type, data));
 }
 
-Outcome<Bytes> EEWebInterface::readData(int type, const EERequestData& data,
-                                        const char* recordKey) {
+Outcome<Bytes> EEWebInterface::readData(int type, const EERequestData& data) {
     Outcome<EEAnswer> answer = request(type, data);
     if (!answer) {
         return answer.failure();
     }
-    const nlohmann::json* record = recordOf(*answer, recordKey);
+    const nlohmann::json* record = recordOf(*answer, type);
     if (record == nullptr) {
-        return missingRecord(recordKey);
+        return missingRecord(type);
     }
     return dataFromBase64String(textValue(*record, "data"));
+}
+
+Outcome<nlohmann::json> EEWebInterface::saveText(int type, ItemID id,
+                                                 const std::optional<Bytes>& text,
+                                                 const TextExpectation& expected) {
+    return savedRecord(
+        type,
+        request(type,
+                commandData(type, {idValue(id), text ? base64EncodedString(*text) : std::string(),
+                                   expected ? EECommandValue(*expected) : std::nullopt})));
 }
 
 Done EEWebInterface::logout() {
@@ -110,175 +102,96 @@ Done EEWebInterface::logout() {
 }
 
 Outcome<long long> EEWebInterface::createGroupWithName(const std::string& name) {
-    Outcome<EEAnswer> answer = request(EECreateGroupRequest, EERequestData{{"group_name", name}});
+    Outcome<EEAnswer> answer =
+        request(EECreateGroupRequest, commandData(EECreateGroupRequest, {name}));
     if (!answer) {
         return answer.failure();
     }
-    return integerValue(*answer, "group_id");
+    return integerValue(*answer, moduleCommand(EECreateGroupRequest)->answers);
 }
 
 Done EEWebInterface::removeGroup(long long groupID) {
-    return succeeded(EEDeleteGroupRequest, EERequestData{{"group_id", groupID}});
+    return succeeded(EEDeleteGroupRequest, commandData(EEDeleteGroupRequest, {groupID}));
 }
 
 Done EEWebInterface::setNameForGroup(const std::string& name, long long groupID) {
-    return succeeded(EERenameGroupRequest,
-                     EERequestData{{"group_id", groupID}, {"new_name", name}});
+    return succeeded(EERenameGroupRequest, commandData(EERenameGroupRequest, {groupID, name}));
 }
 
 Outcome<nlohmann::json> EEWebInterface::createTemplateWithNameOfTypeInGroup(const std::string& name,
                                                                             const std::string& type,
                                                                             long long groupID) {
-    return createdRecord(
-        request(EECreateTemplateRequest,
-                EERequestData{{"group_id", groupID}, {"name", name}, {"type", type}}),
-        "template");
+    return createdRecord(EECreateTemplateRequest,
+                         request(EECreateTemplateRequest,
+                                 commandData(EECreateTemplateRequest, {groupID, name, type})));
 }
 
 Done EEWebInterface::removeTemplate(ItemID templateID) {
-    return succeeded(EEDeleteTemplateRequest, idData("template_id", templateID));
+    return succeeded(EEDeleteTemplateRequest,
+                     commandData(EEDeleteTemplateRequest, {idValue(templateID)}));
 }
 
 Done EEWebInterface::setNameAndTypeForTemplate(const std::string& name, const std::string& type,
                                                ItemID templateID) {
-    EERequestData data = idData("template_id", templateID);
-    data["name"] = name;
-    data["type"] = type;
-    return succeeded(EERenameTemplateRequest, data);
+    return succeeded(EERenameTemplateRequest,
+                     commandData(EERenameTemplateRequest, {idValue(templateID), name, type}));
 }
 
 Done EEWebInterface::moveTemplateToGroup(ItemID templateID, long long groupID, ItemID replacing) {
-    EERequestData data = idData("template_id", templateID);
-    data["group_id"] = groupID;
-    if (replacing) {
-        data[kReplacesKey] = *replacing;
-    }
-    return succeeded(EEMoveTemplateRequest, data);
+    return succeeded(
+        EEMoveTemplateRequest,
+        commandData(EEMoveTemplateRequest, {idValue(templateID), groupID, idValue(replacing)}));
 }
 
 Outcome<Bytes> EEWebInterface::dataForTemplate(ItemID templateID) {
-    return readData(EEReadTemplateDataRequest, idData("template_id", templateID), "template");
+    return readData(EEReadTemplateDataRequest,
+                    commandData(EEReadTemplateDataRequest, {idValue(templateID)}));
 }
 
 Outcome<nlohmann::json> EEWebInterface::setDataForTemplate(const std::optional<Bytes>& bytes,
                                                            ItemID templateID,
                                                            const TextExpectation& expected) {
-    EERequestData data = idData("id", templateID);
-    addSaveText(data, "template_data", bytes, expected);
-    return savedRecord(request(EEUpdateTemplateRequest, data), "template");
+    return saveText(EEUpdateTemplateRequest, templateID, bytes, expected);
 }
 
-namespace {
-// "val" goes as the caller gives it: a word for the PHP stage, a JSON number for the
-// refresh time and the hits.
-EERequestData templateValue(ItemID templateID, const char* key, EERequestData value) {
-    EERequestData data = idData("template_id", templateID);
-    data[key] = std::move(value);
-    return data;
-}
-} // namespace
-
-Done EEWebInterface::setCachingToForTemplate(long long value, ItemID templateID) {
-    return succeeded(EESetCachingRequest, templateValue(templateID, "val", value));
+Done EEWebInterface::setTemplateSetting(std::string_view setting, const EERequestData& value,
+                                        ItemID templateID) {
+    const std::optional<EERequestType> command = commandForTemplateSetting(setting);
+    if (!command) {
+        return Failure{FailureKind::Invalid,
+                       "a template has no setting \"" + std::string(setting) + "\""};
+    }
+    return succeeded(*command, commandData(*command, {idValue(templateID), value}));
 }
 
 Done EEWebInterface::setSiteDefaultTo(std::optional<long long> groupID) {
-    return succeeded(EESetSiteDefaultRequest, idData("group_id", groupID));
+    return succeeded(EESetSiteDefaultRequest,
+                     commandData(EESetSiteDefaultRequest, {idValue(groupID)}));
 }
 
-Done EEWebInterface::setPHPToForTemplate(const std::string& value, ItemID templateID) {
-    return succeeded(EESetPHPRequest, templateValue(templateID, "val", value));
+Outcome<nlohmann::json> EEWebInterface::createPartialNamed(const EEPartialCommands& kind,
+                                                           const std::string& name) {
+    return createdRecord(kind.create, request(kind.create, commandData(kind.create, {name})));
 }
 
-Done EEWebInterface::setFileTypeToForTemplate(const std::string& type, ItemID templateID) {
-    return succeeded(EESetTypeRequest, templateValue(templateID, "type", type));
+Done EEWebInterface::setNameForPartial(const EEPartialCommands& kind, const std::string& name,
+                                       ItemID id) {
+    return succeeded(kind.rename, commandData(kind.rename, {idValue(id), name}));
 }
 
-Done EEWebInterface::setHitsToForTemplate(long long value, ItemID templateID) {
-    return succeeded(EESetHitsRequest, templateValue(templateID, "val", value));
+Done EEWebInterface::removePartial(const EEPartialCommands& kind, ItemID id) {
+    return succeeded(kind.remove, commandData(kind.remove, {idValue(id)}));
 }
 
-// Snippets and global variables are served alike; only the request types and the
-// keys differ.
-namespace {
-struct ItemCommands {
-    int create, rename, remove, update, read;
-    const char* idKey;
-    const char* recordKey;
-};
-constexpr ItemCommands kSnippetCommands{EECreateSnippetRequest,
-                                        EERenameSnippetRequest,
-                                        EEDeleteSnippetRequest,
-                                        EEUpdateSnippetRequest,
-                                        EEReadSnippetDataRequest,
-                                        "snippet_id",
-                                        "snippet"};
-constexpr ItemCommands kVariableCommands{EECreateVariableRequest,
-                                         EERenameVariableRequest,
-                                         EEDeleteVariableRequest,
-                                         EEUpdateVariableRequest,
-                                         EEReadVariableDataRequest,
-                                         "variable_id",
-                                         "variable"};
-
-Outcome<nlohmann::json> createItem(EEWebInterface& client, const ItemCommands& c,
-                                   const std::string& name) {
-    return createdRecord(client.request(c.create, EERequestData{{"name", name}}), c.recordKey);
+Outcome<Bytes> EEWebInterface::dataForPartial(const EEPartialCommands& kind, ItemID id) {
+    return readData(kind.read, commandData(kind.read, {idValue(id)}));
 }
 
-Done renameItem(EEWebInterface& client, const ItemCommands& c, const std::string& name, ItemID id) {
-    EERequestData data{{"name", name}};
-    if (id) {
-        data[c.idKey] = *id;
-    }
-    return Done::fromOutcome(client.request(c.rename, data));
-}
-
-Outcome<nlohmann::json> saveItem(EEWebInterface& client, const ItemCommands& c,
-                                 const std::optional<Bytes>& bytes, ItemID id,
-                                 const TextExpectation& expected) {
-    EERequestData data = idData(c.idKey, id);
-    addSaveText(data, "data", bytes, expected);
-    return savedRecord(client.request(c.update, data), c.recordKey);
-}
-} // namespace
-
-Outcome<nlohmann::json> EEWebInterface::createSnippetNamed(const std::string& name) {
-    return createItem(*this, kSnippetCommands, name);
-}
-Done EEWebInterface::setNameForSnippet(const std::string& name, ItemID snippetID) {
-    return renameItem(*this, kSnippetCommands, name, snippetID);
-}
-Done EEWebInterface::removeSnippet(ItemID snippetID) {
-    return succeeded(kSnippetCommands.remove, idData(kSnippetCommands.idKey, snippetID));
-}
-Outcome<Bytes> EEWebInterface::dataForSnippet(ItemID snippetID) {
-    return readData(kSnippetCommands.read, idData(kSnippetCommands.idKey, snippetID),
-                    kSnippetCommands.recordKey);
-}
-Outcome<nlohmann::json> EEWebInterface::setDataForSnippet(const std::optional<Bytes>& bytes,
-                                                          ItemID snippetID,
+Outcome<nlohmann::json> EEWebInterface::setDataForPartial(const EEPartialCommands& kind,
+                                                          const std::optional<Bytes>& bytes,
+                                                          ItemID id,
                                                           const TextExpectation& expected) {
-    return saveItem(*this, kSnippetCommands, bytes, snippetID, expected);
-}
-
-Outcome<nlohmann::json> EEWebInterface::createGlobalVariableNamed(const std::string& name) {
-    return createItem(*this, kVariableCommands, name);
-}
-Done EEWebInterface::setNameForGlobalVariable(const std::string& name, ItemID variableID) {
-    return renameItem(*this, kVariableCommands, name, variableID);
-}
-Done EEWebInterface::removeGlobalVariable(ItemID variableID) {
-    return succeeded(kVariableCommands.remove, idData(kVariableCommands.idKey, variableID));
-}
-Outcome<Bytes> EEWebInterface::dataForGlobalVariable(ItemID variableID) {
-    return readData(kVariableCommands.read, idData(kVariableCommands.idKey, variableID),
-                    kVariableCommands.recordKey);
-}
-Outcome<nlohmann::json> EEWebInterface::setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                                                 ItemID variableID,
-                                                                 const TextExpectation& expected) {
-    return saveItem(*this, kVariableCommands, bytes, variableID, expected);
+    return saveText(kind.update, id, bytes, expected);
 }
 
 } // namespace quillet

@@ -65,29 +65,26 @@ class EEWebInterface : public EEInterfaceProtocol {
     Outcome<Bytes> dataForTemplate(ItemID templateID) override;
     Outcome<nlohmann::json> setDataForTemplate(const std::optional<Bytes>& bytes, ItemID templateID,
                                                const TextExpectation& expected = {}) override;
-    Done setCachingToForTemplate(long long value, ItemID templateID) override;
+    Done setTemplateSetting(std::string_view setting, const EERequestData& value,
+                            ItemID templateID) override;
     Done setSiteDefaultTo(std::optional<long long> groupID) override;
-    Done setPHPToForTemplate(const std::string& value, ItemID templateID) override;
-    Done setFileTypeToForTemplate(const std::string& type, ItemID templateID) override;
-    Done setHitsToForTemplate(long long value, ItemID templateID) override;
-    Outcome<nlohmann::json> createSnippetNamed(const std::string& name) override;
-    Done setNameForSnippet(const std::string& name, ItemID snippetID) override;
-    Done removeSnippet(ItemID snippetID) override;
-    Outcome<Bytes> dataForSnippet(ItemID snippetID) override;
-    Outcome<nlohmann::json> setDataForSnippet(const std::optional<Bytes>& bytes, ItemID snippetID,
+    Outcome<nlohmann::json> createPartialNamed(const EEPartialCommands& kind,
+                                               const std::string& name) override;
+    Done setNameForPartial(const EEPartialCommands& kind, const std::string& name,
+                           ItemID id) override;
+    Done removePartial(const EEPartialCommands& kind, ItemID id) override;
+    Outcome<Bytes> dataForPartial(const EEPartialCommands& kind, ItemID id) override;
+    Outcome<nlohmann::json> setDataForPartial(const EEPartialCommands& kind,
+                                              const std::optional<Bytes>& bytes, ItemID id,
                                               const TextExpectation& expected = {}) override;
-    Outcome<nlohmann::json> createGlobalVariableNamed(const std::string& name) override;
-    Done setNameForGlobalVariable(const std::string& name, ItemID variableID) override;
-    Done removeGlobalVariable(ItemID variableID) override;
-    Outcome<Bytes> dataForGlobalVariable(ItemID variableID) override;
-    Outcome<nlohmann::json> setDataForGlobalVariable(const std::optional<Bytes>& bytes,
-                                                     ItemID variableID,
-                                                     const TextExpectation& expected = {}) override;
 
   private:
     Done succeeded(int type, const EERequestData& data);
-    // The base64 "data" of the answer's `recordKey` record.
-    Outcome<Bytes> readData(int type, const EERequestData& data, const char* recordKey);
+    // The base64 "data" of the record the command answers.
+    Outcome<Bytes> readData(int type, const EERequestData& data);
+    // A save of `text` (the command's second member) over what the writer built on.
+    Outcome<nlohmann::json> saveText(int type, ItemID id, const std::optional<Bytes>& text,
+                                     const TextExpectation& expected);
 
     ModuleExchange exchange_;
 };

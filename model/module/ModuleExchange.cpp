@@ -19,44 +19,6 @@ using webinterface::replaceAll;
 
 namespace {
 
-constexpr const char* kCommandNames[] = {"no_command",
-                                         "logout",
-                                         "status",
-                                         "list_all",
-                                         "create_xid",
-                                         "list_groups",
-                                         "rename_group",
-                                         "delete_group",
-                                         "create_group",
-                                         "list_templates_for_group",
-                                         "read_template_data",
-                                         "update_template",
-                                         "delete_template",
-                                         "create_template",
-                                         "move_template",
-                                         "rename_template",
-                                         "set_php",
-                                         "set_caching",
-                                         "set_site_default",
-                                         "set_type",
-                                         "set_hits",
-                                         "list_snippets",
-                                         "rename_snippet",
-                                         "delete_snippet",
-                                         "create_snippet",
-                                         "update_snippet",
-                                         "read_snippet_data",
-                                         "list_variables",
-                                         "rename_variable",
-                                         "delete_variable",
-                                         "create_variable",
-                                         "update_variable",
-                                         "read_variable_data",
-                                         "browser_login",
-                                         "changes_since",
-                                         "switch_site"};
-static_assert(std::size(kCommandNames) == kLastRequestType + 1);
-
 // Characters are counted as code points, so a cut never splits one.
 std::string firstCharacters(const std::string& text, std::size_t count, std::size_t* total) {
     std::size_t characters = 0;
@@ -91,29 +53,6 @@ void logResponseText(long status, const std::string& text, ResponseLogForm form,
 }
 
 } // namespace
-
-const char* commandNameForRequestType(int type) {
-    return type >= 1 && type <= kLastRequestType ? kCommandNames[type] : kCommandNames[0];
-}
-
-bool isReadRequestType(int type) {
-    switch (type) {
-    case EEStatusRequest:
-    case EEListAllRequest:
-    case EECreateXIDRequest:
-    case EEListGroupsRequest:
-    case EEListTemplatesForGroupRequest:
-    case EEReadTemplateDataRequest:
-    case EEListSnippetsRequest:
-    case EEReadSnippetDataRequest:
-    case EEListVariablesRequest:
-    case EEReadVariableDataRequest:
-    case EEChangesSinceRequest:
-        return true;
-    default:
-        return false;
-    }
-}
 
 HTTPRequest ModuleExchange::buildGETRequest(int type,
                                             const std::optional<EERequestData>& data) const {

@@ -74,13 +74,13 @@ Done EEFixedFolder::reloadItems() {
     if (!client) {
         return notConnectedFailure();
     }
-    const Outcome<EEAnswer> answer = client->request(kind_.listRequestType);
+    const Outcome<EEAnswer> answer = client->request(kind_.commands.list);
     if (!answer) {
         return answer.failure();
     }
     const std::vector<std::shared_ptr<EEFixedFolderFile>> before = std::move(items_);
     items_.clear();
-    const auto records = answer->find(kind_.listKey);
+    const auto records = answer->find(kind_.commands.listKey());
     if (records != answer->end()) {
         populate(&*records);
     }
@@ -121,7 +121,8 @@ Done EEFixedFolder::createFileNamed(const std::string& fileName) {
     if (!client) {
         return notConnectedFailure();
     }
-    Outcome<nlohmann::json> sent = sendCreate(*client, stringByDeletingPHPExtention(fileName));
+    Outcome<nlohmann::json> sent =
+        client->createPartialNamed(kind_.commands, stringByDeletingPHPExtention(fileName));
     if (!sent) {
         return sent.failure();
     }
@@ -155,7 +156,7 @@ Done EEFixedFolder::removeFile(const std::shared_ptr<EEFileProtocol>& file) {
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done removed = sendRemove(*client, *item); !removed) {
+    if (Done removed = client->removePartial(kind_.commands, item->eeID()); !removed) {
         return removed;
     }
     // A later item of the same name starts with ".php" again.

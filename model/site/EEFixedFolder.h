@@ -22,8 +22,7 @@ class EEFixedFolder : public EEFolderProtocol {
         const char* folderName;
         const char* className;
         const char* fileClassName;
-        int listRequestType;
-        const char* listKey;
+        const EEPartialCommands& commands;
         const char* expiryLogLine;
         const char* missingIDLogLine;
     };
@@ -74,10 +73,6 @@ class EEFixedFolder : public EEFolderProtocol {
 
     virtual std::shared_ptr<EEFixedFolderFile>
     fileWithDictionary(const nlohmann::json& record) const = 0;
-    // Yields the new item's record.
-    virtual Outcome<nlohmann::json> sendCreate(EEInterfaceProtocol& client,
-                                               const std::string& name) const = 0;
-    virtual Done sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const = 0;
 
   private:
     std::shared_ptr<EEFixedFolderFile> ownFile(const std::shared_ptr<EEFileProtocol>& file) const;

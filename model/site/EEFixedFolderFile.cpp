@@ -65,13 +65,22 @@ Done EEFixedFolderFile::setName(const std::string& fileName) {
     if (!client) {
         return notConnectedFailure();
     }
-    if (Done renamed = sendName(*client, newName); !renamed) {
+    if (Done renamed = client->setNameForPartial(kind_.commands, newName, eeID()); !renamed) {
         return renamed;
     }
     withheldNames().erase(name_);
     name_ = newName;
     setWithholdExtension(pathExtension(fileName) != "php");
     return {};
+}
+
+Outcome<Bytes> EEFixedFolderFile::readText(EEInterfaceProtocol& client) {
+    return client.dataForPartial(kind_.commands, eeID());
+}
+
+Outcome<nlohmann::json> EEFixedFolderFile::sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                                    const TextExpectation& expected) {
+    return client.setDataForPartial(kind_.commands, bytes, eeID(), expected);
 }
 
 } // namespace quillet

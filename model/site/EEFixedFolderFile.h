@@ -11,13 +11,14 @@ namespace quillet {
 
 // What snippets and global variables share: no type, a name shown with ".php" unless
 // it is withheld, and the text fetched and saved through the module. The two kinds
-// differ only in their module calls, their texts and when a held text is fetched again.
+// differ only in their commands, their texts and when a held text is fetched again.
 class EEFixedFolderFile : public EEFileProtocol {
   public:
     // The texts and rules of one kind; lives as long as the program.
     struct Kind {
         const char* className;
         bool fetchesEveryReadInLiveMode;
+        const EEPartialCommands& commands;
     };
 
     std::optional<long long> eeID() const override { return eeID_; }
@@ -53,7 +54,10 @@ class EEFixedFolderFile : public EEFileProtocol {
 
     // The kind's process-wide set of names shown without ".php".
     virtual std::set<std::string>& withheldNames() const = 0;
-    virtual Done sendName(EEInterfaceProtocol& client, const std::string& name) = 0;
+
+    Outcome<Bytes> readText(EEInterfaceProtocol& client) override;
+    Outcome<nlohmann::json> sendText(EEInterfaceProtocol& client, const Bytes& bytes,
+                                     const TextExpectation& expected) override;
 
     // Its text is fetched when none is held (variables in live mode: on every read).
     bool fetchesEveryReadInLiveMode() const override { return kind_.fetchesEveryReadInLiveMode; }

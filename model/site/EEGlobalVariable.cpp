@@ -6,7 +6,8 @@ namespace quillet {
 
 namespace {
 const EEFixedFolderFile::Kind kGlobalVariableKind{kKindGlobalVariable,
-                                                  /*fetchesEveryReadInLiveMode=*/true};
+                                                  /*fetchesEveryReadInLiveMode=*/true,
+                                                  kVariableCommands};
 }
 
 EEGlobalVariable::EEGlobalVariable() : EEFixedFolderFile(kGlobalVariableKind) {}
@@ -29,19 +30,6 @@ EEGlobalVariable::globalVariableWithAnswerRecord(const EEAnswerRecord& record,
 std::set<std::string>& EEGlobalVariable::withheldExtensionFilesArray() {
     static std::set<std::string> names;
     return names;
-}
-
-Outcome<Bytes> EEGlobalVariable::readText(EEInterfaceProtocol& client) {
-    return client.dataForGlobalVariable(eeID());
-}
-
-Outcome<nlohmann::json> EEGlobalVariable::sendText(EEInterfaceProtocol& client, const Bytes& bytes,
-                                                   const TextExpectation& expected) {
-    return client.setDataForGlobalVariable(bytes, eeID(), expected);
-}
-
-Done EEGlobalVariable::sendName(EEInterfaceProtocol& client, const std::string& name) {
-    return client.setNameForGlobalVariable(name, eeID());
 }
 
 } // namespace quillet

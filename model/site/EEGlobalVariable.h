@@ -24,10 +24,6 @@ class EEGlobalVariable final : public EEFixedFolderFile {
 
   protected:
     std::set<std::string>& withheldNames() const override { return withheldExtensionFilesArray(); }
-    Outcome<Bytes> readText(EEInterfaceProtocol& client) override;
-    Outcome<nlohmann::json> sendText(EEInterfaceProtocol& client, const Bytes& bytes,
-                                     const TextExpectation& expected) override;
-    Done sendName(EEInterfaceProtocol& client, const std::string& name) override;
 };
 
 } // namespace quillet

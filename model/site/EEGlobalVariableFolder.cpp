@@ -9,8 +9,7 @@ const EEFixedFolder::Kind kGlobalVariableFolderKind{
     kGlobalVariableFolderName,
     kKindGlobalVariableFolder,
     kKindGlobalVariable,
-    EEListVariablesRequest,
-    "variables",
+    kVariableCommands,
     "expiring cache for EEGlobalVariableFolder",
     "The global variable folder doesn't have an EEID \u2014 this should not be called.",
 };
@@ -44,16 +43,6 @@ std::vector<std::shared_ptr<EEGlobalVariable>> EEGlobalVariableFolder::variables
 std::shared_ptr<EEFixedFolderFile>
 EEGlobalVariableFolder::fileWithDictionary(const nlohmann::json& record) const {
     return EEGlobalVariable::globalVariableWithDictionary(record);
-}
-
-Outcome<nlohmann::json> EEGlobalVariableFolder::sendCreate(EEInterfaceProtocol& client,
-                                                           const std::string& name) const {
-    return client.createGlobalVariableNamed(name);
-}
-
-Done EEGlobalVariableFolder::sendRemove(EEInterfaceProtocol& client,
-                                        const EEFixedFolderFile& file) const {
-    return client.removeGlobalVariable(file.eeID());
 }
 
 } // namespace quillet

@@ -26,9 +26,6 @@ class EEGlobalVariableFolder final : public EEFixedFolder {
   protected:
     std::shared_ptr<EEFixedFolderFile>
     fileWithDictionary(const nlohmann::json& record) const override;
-    Outcome<nlohmann::json> sendCreate(EEInterfaceProtocol& client,
-                                       const std::string& name) const override;
-    Done sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const override;
 };
 
 } // namespace quillet

@@ -5,7 +5,8 @@
 namespace quillet {
 
 namespace {
-const EEFixedFolderFile::Kind kSnippetKind{kKindSnippet, /*fetchesEveryReadInLiveMode=*/false};
+const EEFixedFolderFile::Kind kSnippetKind{kKindSnippet, /*fetchesEveryReadInLiveMode=*/false,
+                                           kSnippetCommands};
 }
 
 EESnippet::EESnippet() : EEFixedFolderFile(kSnippetKind) {}
@@ -26,19 +27,6 @@ std::shared_ptr<EESnippet> EESnippet::snippetWithAnswerRecord(const EEAnswerReco
 std::set<std::string>& EESnippet::withheldExtensionFilesArray() {
     static std::set<std::string> names;
     return names;
-}
-
-Outcome<Bytes> EESnippet::readText(EEInterfaceProtocol& client) {
-    return client.dataForSnippet(eeID());
-}
-
-Outcome<nlohmann::json> EESnippet::sendText(EEInterfaceProtocol& client, const Bytes& bytes,
-                                            const TextExpectation& expected) {
-    return client.setDataForSnippet(bytes, eeID(), expected);
-}
-
-Done EESnippet::sendName(EEInterfaceProtocol& client, const std::string& name) {
-    return client.setNameForSnippet(name, eeID());
 }
 
 } // namespace quillet

@@ -9,8 +9,7 @@ const EEFixedFolder::Kind kSnippetFolderKind{
     kSnippetFolderName,
     kKindSnippetFolder,
     kKindSnippet,
-    EEListSnippetsRequest,
-    "snippets",
+    kSnippetCommands,
     "expiring cache for EESnippetFolder",
     "The snippet folder doesn't have an EEID \u2014 this should not be called.",
 };
@@ -43,15 +42,6 @@ std::vector<std::shared_ptr<EESnippet>> EESnippetFolder::snippets() {
 std::shared_ptr<EEFixedFolderFile>
 EESnippetFolder::fileWithDictionary(const nlohmann::json& record) const {
     return EESnippet::snippetWithDictionary(record);
-}
-
-Outcome<nlohmann::json> EESnippetFolder::sendCreate(EEInterfaceProtocol& client,
-                                                    const std::string& name) const {
-    return client.createSnippetNamed(name);
-}
-
-Done EESnippetFolder::sendRemove(EEInterfaceProtocol& client, const EEFixedFolderFile& file) const {
-    return client.removeSnippet(file.eeID());
 }
 
 } // namespace quillet

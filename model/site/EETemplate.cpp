@@ -135,68 +135,19 @@ Done EETemplate::setName(const std::string& fileName) {
 }
 
 Done EETemplate::setEEType(const std::string& type) {
-    if (eeType() == type) {
-        return {};
-    }
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    if (Done sent = client->setFileTypeToForTemplate(type, eeID()); !sent) {
-        return sent;
-    }
-    hold(eeType_, kEEType, std::optional<std::string>(type));
-    fileNamesChanged();
-    return {};
+    return sendSetting(*settingNamed("type"), type);
 }
 
 Done EETemplate::setHits(long long hits) {
-    if (this->hits() == hits) {
-        return {};
-    }
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    if (Done sent = client->setHitsToForTemplate(hits, eeID()); !sent) {
-        return sent;
-    }
-    hold(hits_, kHits, std::optional<long long>(hits));
-    return {};
+    return sendSetting(*settingNamed("hits"), hits);
 }
 
 Done EETemplate::setCaching(long long refresh) {
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    if (Done sent = client->setCachingToForTemplate(refresh, eeID()); !sent) {
-        return sent;
-    }
-    if (refresh != 0) {
-        shouldCache_ = true;
-        hold(cacheRefresh_, kCacheRefresh, std::optional<long long>(refresh));
-    } else {
-        shouldCache_ = false;
-    }
-    return {};
+    return sendSetting(*settingNamed("caching"), refresh);
 }
 
 Done EETemplate::setPHP(const std::string& word) {
-    EEInterfaceProtocol* const client = siteClient();
-    if (!client) {
-        return notConnectedFailure();
-    }
-    if (Done sent = client->setPHPToForTemplate(word, eeID()); !sent) {
-        return sent;
-    }
-    if (word == "off") {
-        allowPHP_ = false;
-    } else {
-        allowPHP_ = true;
-        phpOnOutput_ = word == "output";
-    }
-    return {};
+    return sendSetting(*settingNamed("php"), word);
 }
 
 std::string EETemplate::phpWord() const {
@@ -210,37 +161,111 @@ std::string EETemplate::phpWord() const {
 
 namespace quillet {
 
+namespace {
+bool isPHPWord(const nlohmann::json& value) {
+    return value.is_string() && (value == "off" || value == "input" || value == "output");
+}
+std::optional<EERequestData> asNumber(const nlohmann::json& written) {
+    return EERequestData(integerValue(&written));
+}
+} // namespace
+
+const EETemplate::Setting EETemplate::kSettings[] = {
+    {"php", [](const EETemplate& t) { return t.phpWord(); },
+     [](const nlohmann::json& written) {
+         return isPHPWord(written) ? std::optional<EERequestData>(written) : std::nullopt;
+     },
+     nullptr,
+     [](EETemplate& t, const EERequestData& word) {
+         // "off" keeps where PHP would run, for when it is turned on again.
+         t.allowPHP_ = word != "off";
+         if (t.allowPHP_) {
+             t.phpOnOutput_ = word == "output";
+         }
+     }},
+    {"caching",
+     [](const EETemplate& t) {
+         return t.shouldCache_ ? std::to_string(t.cacheRefresh().value_or(0)) : std::string("0");
+     },
+     asNumber, nullptr,
+     [](EETemplate& t, const EERequestData& refresh) {
+         // Zero turns caching off and keeps the refresh time.
+         t.shouldCache_ = refresh != 0;
+         if (t.shouldCache_) {
+             t.hold(t.cacheRefresh_, kCacheRefresh,
+                    std::optional<long long>(refresh.get<long long>()));
+         }
+     }},
+    {"hits", [](const EETemplate& t) { return std::to_string(t.hits().value_or(0)); }, asNumber,
+     [](const EETemplate& t, const EERequestData& hits) {
+         return hits.is_number_integer() && t.hits() == hits.get<long long>();
+     },
+     [](EETemplate& t, const EERequestData& hits) {
+         t.hold(t.hits_, kHits, std::optional<long long>(hits.get<long long>()));
+     }},
+    // Not an attribute: the type follows the file name (setName).
+    {"type", nullptr, nullptr,
+     [](const EETemplate& t, const EERequestData& type) {
+         return type.is_string() && t.eeType() == type.get<std::string>();
+     },
+     [](EETemplate& t, const EERequestData& type) {
+         t.hold(t.eeType_, kEEType, std::optional<std::string>(type.get<std::string>()));
+         fileNamesChanged();
+     }},
+};
+
+const EETemplate::Setting* EETemplate::settingNamed(std::string_view key) {
+    for (const Setting& setting : kSettings) {
+        if (key == setting.key) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+Done EETemplate::sendSetting(const Setting& setting, const EERequestData& value) {
+    if (setting.isHeld != nullptr && setting.isHeld(*this, value)) {
+        return {};
+    }
+    EEInterfaceProtocol* const client = siteClient();
+    if (!client) {
+        return notConnectedFailure();
+    }
+    if (Done sent = client->setTemplateSetting(setting.key, value, eeID()); !sent) {
+        return sent;
+    }
+    setting.take(*this, value);
+    return {};
+}
+
 std::vector<std::string> EETemplate::settingKeys() const {
-    return {"php", "caching", "hits"};
+    std::vector<std::string> keys;
+    for (const Setting& setting : kSettings) {
+        if (setting.shown != nullptr) {
+            keys.emplace_back(setting.key);
+        }
+    }
+    return keys;
 }
 
 std::optional<std::string> EETemplate::setting(const std::string& key) const {
-    if (key == "php") {
-        return phpWord();
+    const Setting* found = settingNamed(key);
+    if (found == nullptr || found->shown == nullptr) {
+        return std::nullopt;
     }
-    if (key == "caching") {
-        return shouldCache_ ? std::to_string(cacheRefresh().value_or(0)) : std::string("0");
-    }
-    if (key == "hits") {
-        return std::to_string(hits().value_or(0));
-    }
-    return std::nullopt;
+    return found->shown(*this);
 }
 
 std::optional<Done> EETemplate::changeSetting(const std::string& key, const nlohmann::json& value) {
-    if (key == "php") {
-        if (value.is_string() && (value == "off" || value == "input" || value == "output")) {
-            return setPHP(value.get<std::string>());
-        }
+    const Setting* found = settingNamed(key);
+    if (found == nullptr || found->toSend == nullptr) {
         return std::nullopt;
     }
-    if (key == "caching") {
-        return setCaching(integerValue(&value));
+    const std::optional<EERequestData> sent = found->toSend(value);
+    if (!sent) {
+        return std::nullopt;
     }
-    if (key == "hits") {
-        return setHits(integerValue(&value));
-    }
-    return std::nullopt;
+    return sendSetting(*found, *sent);
 }
 
 } // namespace quillet

@@ -96,6 +96,22 @@ class EETemplate : public EEFileProtocol {
   private:
     static void fileNamesChanged();
 
+    // One setting of a template (the settings of settingKeys(), and "type"): its key,
+    // as the module's command and the extended attribute name it; the value it shows;
+    // the value to send for one written (none: not a value of the setting); whether a
+    // value is the held one, which is not sent again (none: every value is sent); and
+    // how a value the site took is held.
+    struct Setting {
+        const char* key;
+        std::string (*shown)(const EETemplate&);
+        std::optional<EERequestData> (*toSend)(const nlohmann::json& written);
+        bool (*isHeld)(const EETemplate&, const EERequestData& value);
+        void (*take)(EETemplate&, const EERequestData& value);
+    };
+    static const Setting kSettings[];
+    static const Setting* settingNamed(std::string_view key);
+    Done sendSetting(const Setting& setting, const EERequestData& value);
+
     template <typename Record>
     void takeRecord(const Record& record, std::shared_ptr<const Bytes> decodedText);
 
