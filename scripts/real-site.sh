@@ -23,6 +23,8 @@
 #   QUILLET_REAL_EDITOR_GROUPS  template groups the editor may edit (default "about contact")
 #   QUILLET_REAL_ADDON          the add-on folder to install (default addon/quillet)
 #   QUILLET_EE_ARCHIVES         the folder of the EE archives (default ../shared/expressionengine)
+#   QUILLET_REAL_PHP_ARGS       more options for PHP's server, e.g. "-d memory_limit=256M"
+#                               (the benchmarks' -d auto_prepend_file=... that logs memory)
 # shellcheck disable=SC2317 # the stopping functions are reached through the EXIT trap
 set -euo pipefail
 
@@ -235,7 +237,9 @@ for _ in 1 2 3; do
   # opcache looks at a changed file only every 2 s by default; a test that changes the
   # site's config.php expects the next request to see it.
   # Memory as Debian's PHP-FPM has it; post_max_size stays the command line's 8M.
+  # shellcheck disable=SC2086 # QUILLET_REAL_PHP_ARGS is a list of options
   PHP_CLI_SERVER_WORKERS=4 setsid php -d opcache.revalidate_freq=0 -d memory_limit=128M \
+    ${QUILLET_REAL_PHP_ARGS:-} \
     -S "127.0.0.1:$port" -t "$site_dir" \
     </dev/null >"$workdir/php-server.log" 2>&1 &
   php_pid=$!

@@ -10,7 +10,7 @@ return [
     'author_url' => '',
     'name' => 'Quillet',
     'description' => 'Edit this site\'s templates, snippets and global variables as files with Quillet.',
-    'version' => '1.0.0',
+    'version' => '1.1.0',
     'namespace' => 'Quillet',
     'settings_exist' => true,
 ];

@@ -1,11 +1,13 @@
 <?php
 
+use Quillet\Module\EditorGuard;
 use Quillet\Module\Gate;
 use Quillet\Module\Hooks;
 
 /**
  * Answers the module's requests from inside the control panel's own request (see
- * Quillet\Module\Gate for why two hooks).
+ * Quillet\Module\Gate for why two hooks), and keeps the control panel's editors from
+ * saving over a text changed since they were opened (Quillet\Module\EditorGuard).
  */
 class Quillet_ext
 {
@@ -26,6 +28,37 @@ class Quillet_ext
     public function core_boot()
     {
         Gate::coreBoot();
+        EditorGuard::coreBoot();
+    }
+
+    public function before_template_update($template, $values = [], $modified = [])
+    {
+        EditorGuard::beforeUpdate('template', $template);
+    }
+
+    public function after_template_save($template, $values = [])
+    {
+        EditorGuard::afterSave('template', $template);
+    }
+
+    public function before_snippet_update($snippet, $values = [], $modified = [])
+    {
+        EditorGuard::beforeUpdate('snippet', $snippet);
+    }
+
+    public function after_snippet_save($snippet, $values = [])
+    {
+        EditorGuard::afterSave('snippet', $snippet);
+    }
+
+    public function before_global_variable_update($variable, $values = [], $modified = [])
+    {
+        EditorGuard::beforeUpdate('global_variable', $variable);
+    }
+
+    public function after_global_variable_save($variable, $values = [])
+    {
+        EditorGuard::afterSave('global_variable', $variable);
     }
 
     public function activate_extension()

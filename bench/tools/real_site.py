@@ -9,6 +9,13 @@
         requests at a time, as the site's PHP server has four workers. Writes one line
         GROUP<TAB>TEMPLATE<TAB>ID a template to OUT.tsv.
 
+    real_site.py fill GROUPS TEMPLATES BYTES OUT.tsv
+        The same templates, written straight into the site's database (through the
+        mariadb client, as root on the site's socket) and its templates folder, each file
+        dated as its row: for sites of thousands of templates, which the commands would
+        take many minutes to make. Needs QUILLET_REAL_DB_SOCKET, QUILLET_REAL_DB_NAME and
+        QUILLET_REAL_SITE_DIR as well.
+
     real_site.py edit-to-live RUNS BYTES WAY:GROUP/NAME=TARGET...
         Times RUNS edits of each way, in turn (A B C A B C ...) after one round not
         counted, from the start of the edit until the front end serves the new text.
@@ -34,6 +41,7 @@ import http.client
 import json
 import os
 import secrets
+import subprocess
 import sys
 import threading
 import time
@@ -333,6 +341,58 @@ def generate(groups, templates, size, out_path):
             out.write(f"{group}\t{name}\t{tid}\n")
 
 
+def fill(groups, templates, size, out_path):
+    """The same site as generate() makes, written straight into the database and the
+    templates folder as ExpressionEngine keeps them (a row, and its file no newer than
+    the row), for sizes the add-on's commands would take many minutes to make."""
+    socket, database = env("QUILLET_REAL_DB_SOCKET"), env("QUILLET_REAL_DB_NAME")
+    folder = os.path.join(env("QUILLET_REAL_SITE_DIR"), "system/user/templates/default_site")
+
+    def sql(statements):
+        run = subprocess.run(["mariadb", "--no-defaults", f"--socket={socket}", "-uroot", "-N", "-B", database],
+                             input=statements.encode(), capture_output=True)
+        if run.returncode != 0:
+            sys.exit(f"real_site.py: the database refused the site: {run.stderr.decode()[:300]}")
+        return run.stdout.decode()
+
+    def quoted(text):
+        return "X'" + text.encode().hex() + "'" if text else "''"
+
+    width = len(str(groups))
+    names = ["index"] + [f"page_{t:0{len(str(templates))}d}" for t in range(1, templates)]
+    now = int(time.time())
+    group_names = [f"section_{g:0{width}d}" for g in range(1, groups + 1)]
+    order = int(sql("SELECT COALESCE(MAX(group_order), 0) FROM exp_template_groups").strip() or 0)
+    sql("INSERT INTO exp_template_groups (site_id, group_name, group_order, is_site_default) VALUES "
+        + ",".join(f"(1, '{name}', {order + i + 1}, 'n')" for i, name in enumerate(group_names)) + ";")
+    group_ids = {}
+    for line in sql("SELECT group_name, group_id FROM exp_template_groups WHERE site_id = 1").splitlines():
+        name, gid = line.split("\t")
+        group_ids[name] = int(gid)
+    rows = []
+    for group in group_names:
+        os.makedirs(os.path.join(folder, group + ".group"), exist_ok=True)
+        values = []
+        for name in names:
+            text = template_text(group, name, size)
+            with open(os.path.join(folder, group + ".group", name + ".html"), "w") as f:
+                f.write(text)
+            os.utime(os.path.join(folder, group + ".group", name + ".html"), (now, now))
+            values.append(f"(1, {group_ids[group]}, '{name}', 'webpage', {quoted(text)}, '', {now}, 1)")
+        for start in range(0, len(values), 200):
+            sql("INSERT INTO exp_templates (site_id, group_id, template_name, template_type, template_data, "
+                "template_notes, edit_date, last_author_id) VALUES " + ",".join(values[start:start + 200]) + ";")
+    ids = sql("SELECT g.group_name, t.template_name, t.template_id FROM exp_templates t JOIN exp_template_groups g "
+              f"ON g.group_id = t.group_id WHERE g.group_name LIKE 'section\\_%'")
+    for line in ids.splitlines():
+        group, name, tid = line.split("\t")
+        if group in group_ids:
+            rows.append((group, name, int(tid)))
+    with open(out_path, "w") as out:
+        for group, name, tid in sorted(rows):
+            out.write(f"{group}\t{name}\t{tid}\n")
+
+
 # --- edit to live -------------------------------------------------------------------------
 
 
@@ -401,6 +461,8 @@ def edit_to_live(runs, size, targets):
 def main(argv):
     if len(argv) == 6 and argv[1] == "generate":
         generate(int(argv[2]), int(argv[3]), int(argv[4]), argv[5])
+    elif len(argv) == 6 and argv[1] == "fill":
+        fill(int(argv[2]), int(argv[3]), int(argv[4]), argv[5])
     elif len(argv) >= 5 and argv[1] == "edit-to-live":
         edit_to_live(int(argv[2]), int(argv[3]), argv[4:])
     else:

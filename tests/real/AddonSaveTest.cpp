@@ -298,11 +298,13 @@ std::vector<RacingSave> saveInALoop(const RealSite& site, const std::string& use
 //   when that save had been given the editor's text (in a conflict answer) and built
 //   on it. Both counts of lost saves are 0;
 // - a conflict hands over a text the site really held (one of the log's);
-// - every template editor save reached the text; the editor saves unconditionally, as
-//   it always has, so what it replaces is not counted: it is why module saves must
-//   conflict;
+// - every template editor save either reached the text, replacing exactly the text its
+//   form had been opened on (whose digest the page carried), or was refused with its text
+//   kept in the form and is not in the log: the editor, too, never replaced a text it had
+//   not shown;
 // - the site ends holding the log's last text;
-// - and the race did race: some module saves conflicted, some built on the editor's.
+// - and the race did race: some module saves conflicted, and some template editor saves
+//   were refused.
 TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
     QUILLET_REQUIRE_REAL_SITE(site);
     ASSERT_FALSE(site.editorGroups.empty());
@@ -326,7 +328,7 @@ TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
         {site.editorUser, site.editorPassword}};
     std::vector<std::vector<RacingSave>> results(writers.size());
     std::vector<std::string> editorTexts;
-    std::vector<bool> editorSaved;
+    std::vector<CPSession::EditorSave> editorSaves;
     {
         std::vector<std::thread> threads;
         for (std::size_t w = 0; w < writers.size(); ++w) {
@@ -342,7 +344,7 @@ TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
             }
             for (int i = 0; i < kSaves; ++i) {
                 editorTexts.push_back("template editor save " + std::to_string(i) + "\n");
-                editorSaved.push_back(browser.editInTemplateEditor(id, editorTexts.back()));
+                editorSaves.push_back(browser.saveInTemplateEditor(id, editorTexts.back()));
             }
         });
         for (std::thread& thread : threads) {
@@ -351,6 +353,10 @@ TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
     }
     ASSERT_EQ(editorTexts.size(), static_cast<std::size_t>(kSaves))
         << "the template editor's session could not log in";
+    std::map<std::string, const CPSession::EditorSave*> editorSaveOf;
+    for (std::size_t i = 0; i < editorTexts.size(); ++i) {
+        editorSaveOf[editorTexts[i]] = &editorSaves[i];
+    }
 
     std::map<std::string, const RacingSave*> moduleSaves;
     int saved = 0, conflicts = 0;
@@ -374,9 +380,15 @@ TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
     std::map<std::string, int> timesWritten;
     std::set<std::string> textsHeld = {"start\n"};
     int lostModuleSaves = 0, lostEditorSaves = 0, editorTextsSeen = 0;
+    int lostToTheEditor = 0;
     for (const auto& change : changes) {
         ++timesWritten[change.text];
         textsHeld.insert(change.text);
+        if (const auto editor = editorSaveOf.find(change.text); editor != editorSaveOf.end()) {
+            EXPECT_EQ(digestOf(change.replaced), editor->second->base)
+                << change.text << " replaced a text its form had not shown";
+            lostToTheEditor += digestOf(change.replaced) == editor->second->base ? 0 : 1;
+        }
         if (!isModuleText(change.text)) {
             continue;
         }
@@ -393,6 +405,8 @@ TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
         << "module saves replaced by a module save that had not seen them";
     EXPECT_EQ(lostEditorSaves, 0)
         << "template editor saves replaced by a module save that had not seen them";
+    EXPECT_EQ(lostToTheEditor, 0)
+        << "saves replaced by a template editor save that had not shown them";
     for (const auto& [text, one] : moduleSaves) {
         // Saved means written once; refused means never written, and a conflict hands
         // over a text the site really held.
@@ -401,19 +415,31 @@ TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
             EXPECT_EQ(textsHeld.count(one->given), 1U) << "a conflict gave " << one->given;
         }
     }
+    int editorRefused = 0;
     for (std::size_t i = 0; i < editorTexts.size(); ++i) {
-        EXPECT_TRUE(editorSaved[i]) << editorTexts[i];
-        EXPECT_GE(timesWritten[editorTexts[i]], 1) << editorTexts[i] << " never reached the text";
+        const CPSession::EditorSave& one = editorSaves[i];
+        EXPECT_NE(one.saved, one.refused) << editorTexts[i] << ": neither saved nor refused";
+        EXPECT_FALSE(one.base.empty()) << editorTexts[i] << ": the form carried no digest";
+        if (one.saved) {
+            EXPECT_GE(timesWritten[editorTexts[i]], 1)
+                << editorTexts[i] << " never reached the text";
+        } else {
+            EXPECT_EQ(timesWritten[editorTexts[i]], 0)
+                << editorTexts[i] << " was refused, yet written";
+            ++editorRefused;
+        }
     }
     std::cout << "module saves: " << saved << " saved, " << conflicts << " refused as conflicts; "
-              << editorTextsSeen << " built on the template editor's text; " << changes.size()
+              << editorTextsSeen
+              << " built on the template editor's text; template editor saves: " << editorRefused
+              << " of " << editorTexts.size() << " refused; " << changes.size()
               << " changes of the text in all\n";
     const json now = admin.read("read_template_data", "&template_id=" + std::to_string(id));
     EXPECT_EQ(decodedData(now.value("template", json::object())), changes.back().text);
-    // The saves did race: some were refused, and some module saves were given the
-    // template editor's text and built on it.
+    // The saves did race: some module saves were refused, and so were some of the
+    // template editor's.
     EXPECT_GT(conflicts, 0) << saved << " module saves, none refused: the saves did not race";
-    EXPECT_GT(editorTextsSeen, 0) << "no module save built on a text of the template editor";
+    EXPECT_GT(editorRefused, 0) << "no template editor save was refused: the editor did not race";
 }
 
 TEST(AddonTest, ATemplateSaveKeepsARevisionAsTheTemplateEditorDoes) {

@@ -241,35 +241,84 @@ class CPSession {
         return result;
     }
 
+    // What a save in the control panel's template editor came to: saved (the editor's
+    // redirect after a save), or refused by the add-on (the form again, with its message
+    // and the text kept in it), and the digest of the text the form was opened on, which
+    // the page carries beside the text (quillet_base).
+    struct EditorSave {
+        bool saved = false;
+        bool refused = false;
+        std::string base;
+    };
+
     // Changes a template's text in ExpressionEngine's own template editor, as a colleague
     // would: its form as the page has it, the text replaced, saved.
+    EditorSave saveInTemplateEditor(long long id, const std::string& text) {
+        return saveInEditor("design/template/edit/" + std::to_string(id),
+                            {"template_data=" + text, "submit=finish"}, "template_data", text);
+    }
     bool editInTemplateEditor(long long id, const std::string& text) {
-        const std::string page = "/admin.php?/cp/design/template/edit/" + std::to_string(id);
-        auto form = get(page);
+        return saveInTemplateEditor(id, text).saved;
+    }
+    // The same in the editors of snippets and global variables.
+    EditorSave saveInSnippetEditor(long long id, const std::string& text) {
+        return saveInEditor("design/snippets/edit/" + std::to_string(id),
+                            {"snippet_contents=" + text}, "snippet_contents", text);
+    }
+    EditorSave saveInVariableEditor(long long id, const std::string& text) {
+        return saveInEditor("design/variables/edit/" + std::to_string(id),
+                            {"variable_data=" + text}, "variable_data", text);
+    }
+
+    // An editor's form opened now, to be posted later (a browser tab left open).
+    struct OpenForm {
+        std::string action;
+        std::string page;
+    };
+    std::optional<OpenForm> openEditor(const std::string& action) {
+        auto form = get("/admin.php?/cp/" + action);
         if (!form || form->status != 200) {
-            return false;
+            return std::nullopt;
+        }
+        return OpenForm{action, form->body};
+    }
+    // Posts an opened form with `fields` (NAME=VALUE) replacing the page's values; the
+    // text `text` of the field `textField` is the one looked for in a refusal.
+    EditorSave postEditor(const OpenForm& form, const std::vector<std::string>& fields,
+                          const std::string& textField, const std::string& text) {
+        EditorSave outcome;
+        std::smatch base;
+        if (std::regex_search(form.page, base,
+                              std::regex(R"re(name="quillet_base" value="([0-9a-f]{64})")re"))) {
+            outcome.base = base[1].str();
         }
         Subprocess::Options options;
-        options.arguments = {"php",
-                             std::string(QUILLET_SOURCE_DIR) + "/scripts/real-site/form.php",
-                             "body",
-                             "design/template/edit/" + std::to_string(id),
-                             "template_data=" + text,
-                             "submit=finish"};
+        options.arguments = {"php", std::string(QUILLET_SOURCE_DIR) + "/scripts/real-site/form.php",
+                             "body", form.action};
+        options.arguments.insert(options.arguments.end(), fields.begin(), fields.end());
         options.standardInput = Subprocess::Stream::Pipe;
         options.standardOutput = Subprocess::Stream::Pipe;
         std::unique_ptr<Subprocess> php = Subprocess::start(options);
         if (!php) {
-            return false;
+            return outcome;
         }
-        php->writeToStandardInput(form->body);
+        php->writeToStandardInput(form.page);
         php->closeStandardInput();
         const std::string body = php->readStandardOutput(std::chrono::seconds(30));
         if (php->wait() != 0 || body.empty()) {
-            return false;
+            return outcome;
         }
-        auto saved = post(page, body);
-        return saved && (saved->status == 302 || saved->status == 200);
+        auto saved = post("/admin.php?/cp/" + form.action, body);
+        if (!saved) {
+            return outcome;
+        }
+        outcome.saved = saved->status == 302;
+        outcome.refused =
+            saved->status == 200 &&
+            saved->body.find("Not saved: changed since you opened it") != std::string::npos &&
+            saved->body.find("name=\"" + textField + "\"") != std::string::npos &&
+            saved->body.find(">" + htmlEscaped(text) + "</textarea>") != std::string::npos;
+        return outcome;
     }
 
     static std::string moduleURL(const std::string& command) {
@@ -330,6 +379,39 @@ class CPSession {
 
   private:
     static std::string hostOf(const std::string& url) { return url; }
+
+    EditorSave saveInEditor(const std::string& action, const std::vector<std::string>& fields,
+                            const std::string& textField, const std::string& text) {
+        const std::optional<OpenForm> form = openEditor(action);
+        return form ? postEditor(*form, fields, textField, text) : EditorSave{};
+    }
+
+    // As htmlspecialchars() writes a text into a page.
+    static std::string htmlEscaped(const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#039;";
+                break;
+            default:
+                out += c;
+            }
+        }
+        return out;
+    }
 
     static std::optional<std::string> csrfTokenOf(const std::string& page) {
         std::smatch match;

@@ -51,9 +51,10 @@ std::vector<VolumeSave> writeInALoop(const std::string& path, const std::string&
 // - what a volume save replaced is a text that volume had given its reader (read just
 //   before) or had saved itself: it never replaced a text it had not seen. So every text
 //   a volume was told was saved is on the site at the end, or was replaced by a save
-//   that built on it, or by the template editor, which saves unconditionally as it
-//   always has. Saves lost by the volumes: 0;
-// - every template editor save reached the text;
+//   that built on it. Saves lost by the volumes: 0;
+// - every template editor save reached the text once, replacing the very text its form
+//   was opened on, or was refused (the form shown again with its text) and is not in
+//   the log;
 // - the revision table has one row per save, by whoever saved, with its text;
 // - and the saves did race: some were refused.
 TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
@@ -116,7 +117,7 @@ TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
     constexpr int kSaves = 25;
     std::vector<std::vector<VolumeSave>> results(volumes.size());
     std::vector<std::string> editorTexts;
-    std::vector<bool> editorSaved;
+    std::vector<CPSession::EditorSave> editorSaves;
     {
         std::vector<std::thread> threads;
         for (std::size_t v = 0; v < volumes.size(); ++v) {
@@ -132,7 +133,7 @@ TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
             }
             for (int i = 0; i < kSaves; ++i) {
                 editorTexts.push_back("template editor save " + std::to_string(i) + "\n");
-                editorSaved.push_back(browser.editInTemplateEditor(id, editorTexts.back()));
+                editorSaves.push_back(browser.saveInTemplateEditor(id, editorTexts.back()));
             }
         });
         for (std::thread& thread : threads) {
@@ -168,6 +169,11 @@ TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
         return text.rfind("template editor save ", 0) == 0;
     };
 
+    std::map<std::string, const CPSession::EditorSave*> editorSaveOf;
+    for (std::size_t i = 0; i < editorTexts.size(); ++i) {
+        editorSaveOf[editorTexts[i]] = &editorSaves[i];
+    }
+
     const auto changes = log.changes();
     ASSERT_FALSE(changes.empty());
     std::map<std::string, int> timesWritten;
@@ -177,6 +183,11 @@ TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
         const auto found = volumeSaves.find(change.text);
         if (found == volumeSaves.end()) {
             EXPECT_TRUE(isEditorText(change.text)) << "a text of nobody's: " << change.text;
+            if (const auto editor = editorSaveOf.find(change.text); editor != editorSaveOf.end()) {
+                EXPECT_EQ(digestOf(change.replaced), editor->second->base)
+                    << change.text << " replaced \"" << change.replaced
+                    << "\", which its form had not shown";
+            }
             continue;
         }
         const Written& one = found->second;
@@ -192,9 +203,12 @@ TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
     for (const auto& [text, one] : volumeSaves) {
         EXPECT_EQ(timesWritten[text], one.save->error == 0 ? 1 : 0) << text;
     }
+    int editorRefused = 0;
     for (std::size_t i = 0; i < editorTexts.size(); ++i) {
-        EXPECT_TRUE(editorSaved[i]) << editorTexts[i];
-        EXPECT_EQ(timesWritten[editorTexts[i]], 1) << editorTexts[i] << " never reached the text";
+        const CPSession::EditorSave& one = editorSaves[i];
+        EXPECT_NE(one.saved, one.refused) << editorTexts[i] << ": neither saved nor refused";
+        EXPECT_EQ(timesWritten[editorTexts[i]], one.saved ? 1 : 0) << editorTexts[i];
+        editorRefused += one.refused ? 1 : 0;
     }
     const json now = admin.read("read_template_data", "&template_id=" + std::to_string(id));
     EXPECT_EQ(decodedData(now.value("template", json::object())), changes.back().text);
@@ -208,8 +222,10 @@ TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
             expected.push_back({one.volume == 0 ? adminID : editorID, text});
         }
     }
-    for (const std::string& text : editorTexts) {
-        expected.push_back({adminID, text});
+    for (std::size_t i = 0; i < editorTexts.size(); ++i) {
+        if (editorSaves[i].saved) {
+            expected.push_back({adminID, editorTexts[i]});
+        }
     }
     std::vector<Revision> revisions = revisionsOf(site, id);
     ASSERT_GE(revisions.size(), revisionsBefore);
@@ -219,7 +235,8 @@ TEST(RealVolumeRaceTest, TwoVolumesAndTheTemplateEditorLoseNoSave) {
     std::sort(revisions.begin(), revisions.end());
     EXPECT_EQ(revisions, expected);
 
-    std::cout << "volume saves: " << saved << " saved, " << refused << " refused; "
+    std::cout << "volume saves: " << saved << " saved, " << refused << " refused; template editor "
+              << "saves: " << editorRefused << " of " << editorTexts.size() << " refused; "
               << changes.size() << " changes of the text in all\n";
     // The saves did race.
     EXPECT_GT(refused, 0) << saved << " volume saves, none refused: the saves did not race";

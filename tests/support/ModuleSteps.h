@@ -70,10 +70,22 @@ inline void expectRecords(const nlohmann::json& value, const std::string& kind,
                           const std::string& where) {
     if (kind == "group" || kind == "template" || kind == "item") {
         expectRecord(value, kind, where);
-    } else if (kind == "group_list" || kind == "item_list") {
+    } else if (kind == "group_list" || kind == "item_list" || kind == "template_list") {
         ASSERT_TRUE(value.is_array()) << where;
         for (const auto& record : value) {
-            expectRecord(record, kind == "group_list" ? "group" : "item", where);
+            expectRecord(record, kind.substr(0, kind.size() - 5), where);
+        }
+    } else if (kind == "site_list") {
+        ASSERT_TRUE(value.is_array() && !value.empty()) << where;
+        for (const auto& site : value) {
+            EXPECT_TRUE(site.value("id", nlohmann::json()).is_number_integer()) << where;
+            EXPECT_TRUE(site.value("short_name", nlohmann::json()).is_string()) << where;
+            EXPECT_TRUE(site.value("label", nlohmann::json()).is_string()) << where;
+        }
+    } else if (kind == "text_list") {
+        ASSERT_TRUE(value.is_array() && !value.empty()) << where;
+        for (const auto& text : value) {
+            EXPECT_TRUE(text.is_string()) << where;
         }
     } else if (kind == "template_map") {
         // An object of records by id, or an empty array for an empty group.
@@ -84,6 +96,27 @@ inline void expectRecords(const nlohmann::json& value, const std::string& kind,
     } else {
         ADD_FAILURE() << where << ": no record kind " << kind;
     }
+}
+
+// Whether a list holds an element whose members include all of `members` (an id list:
+// whether it holds the value).
+inline bool holds(const nlohmann::json& list, const nlohmann::json& members) {
+    if (!list.is_array()) {
+        return false;
+    }
+    for (const auto& element : list) {
+        bool all = element == members;
+        if (!all && members.is_object() && element.is_object()) {
+            all = true;
+            for (const auto& [key, value] : members.items()) {
+                all = all && element.contains(key) && element[key] == value;
+            }
+        }
+        if (all) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // "$name" stands for the value an earlier step saved.
@@ -140,6 +173,10 @@ inline void runModuleSteps(const ModuleSite& site) {
         const nlohmann::json records = step.value("records", nlohmann::json::object());
         const nlohmann::json equal = step.value("equal", nlohmann::json::object());
         const nlohmann::json save = step.value("save", nlohmann::json::object());
+        // "contains": a list at the path holds an element with those members;
+        // "absent": the answer has none of those paths.
+        const nlohmann::json contains = step.value("contains", nlohmann::json::object());
+        const nlohmann::json absent = step.value("absent", nlohmann::json::array());
         for (const auto& [path, kind] : records.items()) {
             const nlohmann::json* value = at(answer, path);
             ASSERT_NE(value, nullptr) << where << ": no " << path << " in " << answer.dump();
@@ -149,6 +186,17 @@ inline void runModuleSteps(const ModuleSite& site) {
             const nlohmann::json* value = at(answer, path);
             ASSERT_NE(value, nullptr) << where << ": no " << path << " in " << answer.dump();
             EXPECT_EQ(*value, resolved(expected, saved)) << where << " " << path;
+        }
+        for (const auto& [path, members] : contains.items()) {
+            const nlohmann::json* value = at(answer, path);
+            ASSERT_NE(value, nullptr) << where << ": no " << path << " in " << answer.dump();
+            EXPECT_TRUE(holds(*value, resolved(members, saved)))
+                << where << " " << path << " holds no " << resolved(members, saved).dump() << ": "
+                << value->dump();
+        }
+        for (const auto& path : absent) {
+            EXPECT_EQ(at(answer, path.get<std::string>()), nullptr)
+                << where << ": " << path << " in " << answer.dump();
         }
         if (!success) {
             continue;

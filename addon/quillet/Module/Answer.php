@@ -34,7 +34,8 @@ final class Answer
         exit;
     }
 
-    private static function dropOutput()
+    /** Drops whatever was printed and is still buffered. */
+    public static function dropOutput()
     {
         while (ob_get_level() > 0) {
             ob_end_clean();

@@ -15,6 +15,7 @@ final class Dispatcher
         'logout' => ['site', 'logout', true],
         'status' => ['site', 'status', false],
         'list_all' => ['site', 'listAll', false],
+        'changes_since' => ['site', 'changesSince', false],
         'create_xid' => ['site', 'createXID', false],
         'list_groups' => ['groups', 'listGroups', false],
         'rename_group' => ['groups', 'renameGroup', true],
@@ -45,6 +46,7 @@ final class Dispatcher
         'update_variable' => ['variables', 'updateItem', true],
         'read_variable_data' => ['variables', 'readItem', false],
         'browser_login' => ['site', 'browserLogin', true],
+        'switch_site' => ['site', 'switchSite', true],
     ];
 
     /** @var array handler name => object */
@@ -67,7 +69,7 @@ final class Dispatcher
 
     /**
      * The answer's own keys: "success", on failure "error" and "problem" (and what the
-     * refusal carries), and the command's.
+     * refusal carries), and the command's; or the answer to be streamed (StreamedAnswer).
      */
     public function run(ModuleRequest $request)
     {
@@ -82,7 +84,8 @@ final class Dispatcher
             return self::refusal(new Refusal(Problem::INVALID, Text::get('must_post', $request->command)));
         }
         try {
-            return ['success' => true] + $this->handlers[$handler]->$method(new Values($request->data));
+            $answer = $this->handlers[$handler]->$method(new Values($request->data));
+            return $answer instanceof StreamedAnswer ? $answer : ['success' => true] + $answer;
         } catch (Refusal $refusal) {
             return self::refusal($refusal);
         } catch (\Throwable $fault) {
@@ -97,7 +100,7 @@ final class Dispatcher
      * names server paths. The error goes to PHP's error log instead, where the site's
      * owner reads it.
      */
-    private static function whatWentWrong(\Throwable $fault)
+    public static function whatWentWrong(\Throwable $fault)
     {
         error_log('Quillet: ' . get_class($fault) . ': ' . $fault->getMessage() . ' in ' . $fault->getFile() . ':' . $fault->getLine());
         $number = self::databaseErrorNumber($fault);

@@ -88,6 +88,9 @@ final class Gate
             $request->readBody();
             $answer = (new Dispatcher($access))->run($request);
         }
+        if ($answer instanceof StreamedAnswer) {
+            self::stream($request, $answer);
+        }
         $token = $request->command === 'logout' && $answer['success'] ? '' : (string) ee()->csrf->get_user_token();
         Answer::json(self::envelope($answer, $token));
     }
@@ -110,8 +113,29 @@ final class Gate
             if ($error === null || !in_array($error['type'], [E_ERROR, E_CORE_ERROR, E_COMPILE_ERROR, E_USER_ERROR], true)) {
                 return;
             }
+            if ($stream = JSONStream::current()) {
+                $stream->fail(Text::get('out_of_memory'));
+                return;
+            }
             Answer::json(self::envelope(['success' => false, 'error' => Text::get('out_of_memory')], ''));
         });
+    }
+
+    /**
+     * Writes an answer as it is made (StreamedAnswer); a fault on the way ends it as a
+     * refusal, as the dispatcher answers one.
+     */
+    private static function stream(ModuleRequest $request, StreamedAnswer $answer)
+    {
+        $out = JSONStream::begin();
+        try {
+            $answer->stream($out);
+        } catch (\Throwable $fault) {
+            $refusal = Dispatcher::refusal(new Refusal(null, Text::get('could_not', $request->command, Dispatcher::whatWentWrong($fault))));
+            $out->fail($refusal['error']);
+            exit;
+        }
+        $out->finish(self::envelope(['success' => true], (string) ee()->csrf->get_user_token()));
     }
 
     private static function refuse(Refusal $refusal, $token)

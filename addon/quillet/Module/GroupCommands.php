@@ -12,14 +12,19 @@ final class GroupCommands
         $this->access = $access;
     }
 
-    /** The groups the member may see, in the Template Manager's order. */
+    /**
+     * The groups the member may see, in the Template Manager's order: their rows (id,
+     * name, site), which is all that the listing and the rights read of them.
+     */
     public function visibleGroups()
     {
-        $groups = ee('Model')->get('TemplateGroup')
-            ->filter('site_id', $this->access->siteID())
-            ->order('group_order', 'asc')
-            ->order('group_name', 'asc')
-            ->all();
+        $groups = ee()->db->select('group_id, site_id, group_name, group_order, is_site_default')
+            ->from('template_groups')
+            ->where('site_id', $this->access->siteID())
+            ->order_by('group_order', 'asc')
+            ->order_by('group_name', 'asc')
+            ->get()
+            ->result();
         $visible = [];
         foreach ($groups as $group) {
             if ($this->access->maySeeGroup($group)) {
@@ -27,6 +32,20 @@ final class GroupCommands
             }
         }
         return $visible;
+    }
+
+    /** The id of the site's default group, whether or not the member sees it; null when it has none. */
+    public function siteDefaultID()
+    {
+        $row = ee()->db->select('group_id')
+            ->from('template_groups')
+            ->where('site_id', $this->access->siteID())
+            ->where('is_site_default', 'y')
+            ->order_by('group_id', 'asc')
+            ->limit(1)
+            ->get()
+            ->row();
+        return $row ? (int) $row->group_id : null;
     }
 
     public function find(Values $values, $key)

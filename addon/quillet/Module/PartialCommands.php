@@ -38,7 +38,11 @@ final class PartialCommands
         return $this->access->may('edit_' . $this->kind->right);
     }
 
-    /** The items whose texts the member may read, synced from their files first, by name. */
+    /**
+     * The items whose texts the member may read, synced from their files first (the
+     * model's loadAll(), as the control panel's list loads them: items whose files were
+     * added or changed on disk come in), by name.
+     */
     public function items()
     {
         if (!$this->mayRead()) {
@@ -47,8 +51,14 @@ final class PartialCommands
         $kind = $this->kind;
         $sites = [0, $this->access->siteID()];
         try {
-            // Picks up items whose files were added or changed on disk.
-            ee('Model')->make($kind->model)->loadAll();
+            $items = array_values(array_filter(ee('Model')->make($kind->model)->loadAll()->asArray(),
+                function ($item) use ($sites) {
+                    return in_array((int) $item->site_id, $sites, true);
+                }));
+            usort($items, function ($a, $b) use ($kind) {
+                return strcmp((string) $a->{$kind->nameField}, (string) $b->{$kind->nameField});
+            });
+            return $items;
         } catch (\Throwable $fault) {
             // As for templates (Records::loadEach): the items are what the database holds.
             error_log('Quillet: the ' . $kind->table . ' files could not be synced: ' . $fault->getMessage());
@@ -65,6 +75,96 @@ final class PartialCommands
                 ->get($kind->table)
                 ->result();
         }, $kind->model, $kind->idField);
+    }
+
+    /**
+     * The items as the change feed compares them, texts left unread: [id => [name,
+     * site id, edit date]] of those the member may read (none when they may read none).
+     * Files edited, added or removed on disk are taken in first, as items() takes them,
+     * but only when a file's time or name says so.
+     */
+    public function rows()
+    {
+        if (!$this->mayRead()) {
+            return [];
+        }
+        $rows = $this->readRows();
+        if ($this->filesDifferFrom($rows)) {
+            $this->items();
+            $rows = $this->readRows();
+        }
+        return $rows;
+    }
+
+    /** The records of the items of those ids (that the member may read). */
+    public function recordsOf(array $ids)
+    {
+        if (!$ids || !$this->mayRead()) {
+            return [];
+        }
+        $kind = $this->kind;
+        $records = [];
+        foreach (ee()->db->select($kind->idField . ', ' . $kind->nameField . ', ' . $kind->dataField . ', site_id')
+            ->from($kind->table)
+            ->where_in($kind->idField, array_values($ids))
+            ->where_in('site_id', [0, $this->access->siteID()])
+            ->get()
+            ->result() as $row) {
+            $records[] = Records::item($row, $kind);
+        }
+        return $records;
+    }
+
+    private function readRows()
+    {
+        $kind = $this->kind;
+        $rows = [];
+        foreach (ee()->db->select($kind->idField . ', ' . $kind->nameField . ', site_id, edit_date')
+            ->from($kind->table)
+            ->where_in('site_id', [0, $this->access->siteID()])
+            ->order_by($kind->idField, 'asc')
+            ->get()
+            ->result_array() as $row) {
+            $rows[(int) $row[$kind->idField]] = [(string) $row[$kind->nameField], (int) $row['site_id'], (int) $row['edit_date']];
+        }
+        return $rows;
+    }
+
+    /**
+     * Whether loading the items would change something (as their models compare an
+     * item with its file on load): a file newer than its item, an item without its
+     * file, a file without its item.
+     */
+    private function filesDifferFrom(array $rows)
+    {
+        $folders = $this->kind->folders();
+        if (!$folders) {
+            return false;
+        }
+        $names = [];
+        foreach ($rows as $row) {
+            list($name, $siteID, $edited) = $row;
+            $names[$name] = true;
+            if (!isset($folders[$siteID]) || $name === '') {
+                continue;
+            }
+            $mtime = @filemtime($folders[$siteID] . '/' . $name . '.html');
+            if ($mtime === false || $mtime > $edited) {
+                return true;
+            }
+        }
+        foreach ($folders as $folder) {
+            foreach (@scandir($folder, SCANDIR_SORT_NONE) ?: [] as $file) {
+                if (substr($file, -5) !== '.html' || !is_file($folder . '/' . $file)) {
+                    continue;
+                }
+                $name = substr($file, 0, -5);
+                if (strlen($name) <= $this->kind->longestName && !isset($names[$name])) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     public function records()

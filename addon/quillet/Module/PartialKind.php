@@ -20,6 +20,13 @@ final class PartialKind
     public $right;
     /** the Text key of what it is called in messages */
     public $labelKey;
+    /** its folders of files: the session's site's (below the site's folder) and the shared one */
+    public $siteFolder;
+    public $sharedFolder;
+    /** the longest name ExpressionEngine takes in from a file */
+    public $longestName;
+    /** the hook names of its model ("before_<hook>_update") */
+    public $hook;
 
     public static function snippet()
     {
@@ -34,6 +41,10 @@ final class PartialKind
         $kind->dataField = 'snippet_contents';
         $kind->right = 'template_partials';
         $kind->labelKey = 'snippet';
+        $kind->siteFolder = '_partials';
+        $kind->sharedFolder = '_global_partials';
+        $kind->longestName = 75;
+        $kind->hook = 'snippet';
         return $kind;
     }
 
@@ -50,7 +61,27 @@ final class PartialKind
         $kind->dataField = 'variable_data';
         $kind->right = 'template_variables';
         $kind->labelKey = 'variable';
+        $kind->siteFolder = '_variables';
+        $kind->sharedFolder = '_global_variables';
+        $kind->longestName = 50;
+        $kind->hook = 'global_variable';
         return $kind;
+    }
+
+    /**
+     * The folders ExpressionEngine keeps this kind's files in, by site id (0: shared by
+     * every site), or none where it keeps no files of it.
+     */
+    public function folders()
+    {
+        if (ee()->config->item('save_tmpl_files') !== 'y' || !defined('PATH_TMPL')
+            || ($this->model === 'GlobalVariable' && ee()->config->item('save_tmpl_globals') !== 'y')) {
+            return [];
+        }
+        return [
+            0 => PATH_TMPL . $this->sharedFolder,
+            (int) ee()->config->item('site_id') => PATH_TMPL . ee()->config->item('site_short_name') . '/' . $this->siteFolder,
+        ];
     }
 
     /** What it is called in messages ("snippet", "global variable"). */

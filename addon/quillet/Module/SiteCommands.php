@@ -13,10 +13,12 @@ final class SiteCommands
     private $templates;
     private $snippets;
     private $variables;
+    private $feed;
 
     public function __construct(Access $access, GroupCommands $groups, TemplateCommands $templates,
                                 PartialCommands $snippets, PartialCommands $variables)
     {
+        $this->feed = new ChangeFeed($access, $groups, $snippets, $variables);
         $this->access = $access;
         $this->groups = $groups;
         $this->templates = $templates;
@@ -37,7 +39,18 @@ final class SiteCommands
             'is_admin' => $this->access->mayUseModule(),
             'site_label' => (string) ee()->config->item('site_label'),
             'site_name' => (string) ee()->config->item('site_short_name'),
+            // The sites of the install this member may switch to (switch_site).
+            'sites' => (new Sites($this->access))->usable(),
+            // The types create_template takes: a file whose name has none of them is no
+            // template here.
+            'template_types' => TemplateCommands::knownTypes(),
         ];
+    }
+
+    /** Makes another site of the install the session's (Sites::switchTo). */
+    public function switchSite(Values $values)
+    {
+        return ['site_name' => (new Sites($this->access))->switchTo($values->text('site'))];
     }
 
     public function createXID(Values $values)
@@ -45,53 +58,21 @@ final class SiteCommands
         return [];
     }
 
+    /**
+     * The whole site for the member (ListAll). As the Template Manager does before it
+     * lists, templates whose files were added or edited on disk come into the database
+     * first (TemplateFiles), and so do snippets and variables.
+     */
     public function listAll(Values $values)
     {
-        // As the Template Manager does before it lists: templates whose files were
-        // added or edited on disk come into the database first.
-        ee()->load->library('template');
-        try {
-            ee()->template->sync_from_files();
-        } catch (\Throwable $fault) {
-            // A name no file can carry (one that ends in a line break, kept from before
-            // the add-on refused such names) stops ExpressionEngine's file system at that
-            // group's folder. The listing is what the database holds; the client leaves
-            // out what it cannot show.
-            error_log('Quillet: the template files could not be synced: ' . $fault->getMessage());
-        }
+        $snippets = $this->snippets->records();
+        $variables = $this->variables->records();
+        return new ListAll($this->feed->stateNow(), $snippets, $variables);
+    }
 
-        $groups = $this->groups->visibleGroups();
-        $records = [];
-        $byID = [];
-        $readable = [];
-        foreach ($groups as $group) {
-            $record = Records::group($group);
-            $record['templates'] = [];
-            $byID[(int) $group->group_id] = count($records);
-            $records[] = $record;
-            if ($this->access->mayReadTemplatesIn($group)) {
-                $readable[] = (int) $group->group_id;
-            }
-        }
-        // A group the member's role sees but may not edit in shows no templates: the
-        // template editor opens none of them for that role.
-        foreach ($this->templates->templatesOf($readable) as $template) {
-            $records[$byID[(int) $template->group_id]]['templates'][] = Records::template($template);
-        }
-        $answer = [
-            'groups' => $records,
-            'variables' => $this->variables->records(),
-            'snippets' => $this->snippets->records(),
-            'site_name' => (string) ee()->config->item('site_short_name'),
-        ];
-        $default = ee('Model')->get('TemplateGroup')
-            ->filter('site_id', $this->access->siteID())
-            ->filter('is_site_default', 'y')
-            ->first();
-        if ($default && isset($byID[(int) $default->group_id])) {
-            $answer['index'] = (int) $default->group_id;
-        }
-        return $answer;
+    public function changesSince(Values $values)
+    {
+        return $this->feed->changesSince($values);
     }
 
     /** A one-time address that logs a browser in to the control panel as this member. */

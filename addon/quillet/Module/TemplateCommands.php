@@ -34,6 +34,28 @@ final class TemplateCommands
         $template->last_author_id = (int) ee()->session->userdata('member_id');
     }
 
+    /**
+     * The template types of the site: ExpressionEngine's own and those add-ons declare
+     * through its template_types hook, each with its file extension.
+     */
+    public static function knownTypes()
+    {
+        ee()->load->library('api');
+        ee()->legacy_api->instantiate('template_structure');
+        $types = array_keys(ee()->api_template_structure->file_extensions);
+        if (ee()->extensions->active_hook('template_types') === true) {
+            $custom = ee()->extensions->call('template_types', []);
+            foreach (is_array($custom) ? $custom : [] as $type => $about) {
+                if (is_string($type) && isset($about['template_file_extension']) && !in_array($type, $types, true)) {
+                    $types[] = $type;
+                }
+            }
+        }
+        return array_values(array_filter($types, function ($type) {
+            return ee()->api_template_structure->file_extensions($type) !== '';
+        }));
+    }
+
     private static function requireKnownType($type)
     {
         ee()->load->library('api');

@@ -100,6 +100,21 @@ $lang = [
     'quillet_file_removed' => 'Its earlier text could not be written back either, so the file was removed: the site serves the text kept in its database.',
     'quillet_file_stuck' => 'Its earlier text could neither be written back nor the file removed: the site serves what the file holds now until it is repaired.',
 
+    // The sites of a multi-site install.
+    'quillet_site_not_yours' => 'There is no site of that short name in this install that you may use.',
+
+    // The change feed.
+    'quillet_token_unreadable' => 'The change token is not one this site handed out: list the site again.',
+    'quillet_token_not_yours' => 'The change token was handed out for another site or member: list the site again.',
+
+    // The control panel's editors.
+    'quillet_editor_not_saved' => 'Not saved: changed since you opened it',
+    'quillet_editor_changed_by' => 'This %s was saved on the site by %s (%s) after you opened it here, so your text was not saved.',
+    'quillet_editor_changed_at' => 'This %s was changed on the site (%s) after you opened it here, so your text was not saved.',
+    'quillet_editor_changed' => 'This %s was changed on the site after you opened it here, so your text was not saved.',
+    'quillet_editor_kept' => 'Your text is still in the editor below. Save again to replace the site\'s text with yours, or reload the page to see the site\'s.',
+    'quillet_editor_lost_race' => 'This %s was saved on the site a moment ago, while your save was under way, so your text was not saved. Go back to your text with your browser, copy it, and open the editor again.',
+
     // The one-time browser login.
     'quillet_login_cache_not_writable' => 'The site could not keep a login address: its cache folder is not writable.',
     'quillet_login_other_member' => 'This browser is logged in to the control panel as another member. Log out of the control panel here first, then choose Log In to Control Panel in Quillet again.',
