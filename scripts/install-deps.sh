@@ -11,8 +11,9 @@ packages=(
   dbus dbus-x11 gnome-keyring xvfb xauth curl
   # lookwell's file-manager entries: checked with desktop-file-validate and started with
   # gio launch in the tests, and the desktop told of them with update-desktop-database;
-  # its images are drawn as SVG and rendered with rsvg-convert in DejaVu fonts
-  desktop-file-utils librsvg2-bin fonts-dejavu-core
+  # its images are drawn as SVG and rendered with rsvg-convert in DejaVu fonts; the entries
+  # are read back as GLib reads them (GKeyFile, through python3-gi)
+  desktop-file-utils librsvg2-bin fonts-dejavu-core python3-gi gir1.2-glib-2.0
   # the site manager's tests: a headless browser for the login page, and the AppStream
   # check of the install
   chromium appstream
