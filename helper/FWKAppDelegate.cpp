@@ -217,12 +217,15 @@ void FWKAppDelegate::connectFileSystem() {
     expressionEngineFilesystemDelegate_ = FWKExpressionEngineFilesystemDelegate::initWithArgs(
         hostDetails_, parameters_.dontCacheData,
         [input](const HostDetails& details) -> std::shared_ptr<EEInterfaceProtocol> {
-            return EEWebInterface::initWithHostDetails(details, [input] {
-                return input ? FWKHelperParameters::readSecondFactorCode(*input) : std::nullopt;
-            });
+            return EEWebInterface::initWithHostDetails(
+                details,
+                [input] {
+                    return input ? FWKHelperParameters::readSecondFactorCode(*input) : std::nullopt;
+                },
+                SiteEvents::postingNotices());
         });
     if (!expressionEngineFilesystemDelegate_) {
-        quitAfter(0, 1); // the login failure has been posted by the module client
+        quitAfter(0, 1); // the login has told why it failed
         return;
     }
     FWKExpressionEngineFilesystemDelegate& operations = *expressionEngineFilesystemDelegate_;

@@ -41,7 +41,7 @@ FWKExpressionEngineFilesystemDelegate::initWithArgs(const HostDetails& hostDetai
     EEInterfaceFactory factory = makeInterface;
     if (!factory) {
         factory = [](const HostDetails& details) -> std::shared_ptr<EEInterfaceProtocol> {
-            return EEWebInterface::initWithHostDetails(details);
+            return EEWebInterface::initWithHostDetails(details, {}, SiteEvents::postingNotices());
         };
     }
     std::shared_ptr<EESite> site =
@@ -59,8 +59,6 @@ FWKExpressionEngineFilesystemDelegate::FWKExpressionEngineFilesystemDelegate(
     // At the top of the volume a folder of the store is a local folder only under a
     // scratch name; any other is a group's, holding that group's local files.
     buffers_.localFiles().setTopNameRule([](std::string_view name) { return isScratchName(name); });
-    // A list reloaded in live mode that did not come is told like any failed request.
-    ee_->setBackgroundFailureHandler([](const Failure& failure) { postFailureNotice(failure); });
 }
 
 FWKExpressionEngineFilesystemDelegate::~FWKExpressionEngineFilesystemDelegate() = default;

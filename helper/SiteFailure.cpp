@@ -3,6 +3,7 @@
 #include "model/base/EELog.h"
 #include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
+#include "model/base/SiteEvents.h"
 
 namespace quillet::helper {
 
@@ -27,7 +28,9 @@ int siteFailure(const Failure& failure, const char* operation, const std::string
 
 int siteReadFailure(const Failure& failure, const std::string& what) {
     logFailure(failure, what);
-    postFailureNotice(failure);
+    if (std::optional<SiteNotice> notice = noticeForFailure(failure)) {
+        postHelperNotification(notice->name, notice->details);
+    }
     return -errnoForFailure(failure.kind);
 }
 

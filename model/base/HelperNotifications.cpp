@@ -1,7 +1,6 @@
 #include "model/base/HelperNotifications.h"
 
 #include "model/base/EELog.h"
-#include "model/base/PlainText.h"
 
 #include <mutex>
 
@@ -62,49 +61,6 @@ void postHelperNotification(const std::string& name, const SiteIdentity& details
         }
     }
     poster->post(name, kNotificationSender, userInfo, delivery);
-}
-
-void postFailureNotice(const Failure& failure) {
-    // Each notice names the kind and what the site or the connection said.
-    const SiteIdentity why = {{kNoticeFailureKey, failureKindName(failure.kind)},
-                              {kNoticeReasonKey, loggableText(failure.detail)}};
-    switch (failure.kind) {
-    case FailureKind::Cancelled:
-    case FailureKind::Conflict:
-        return;
-    case FailureKind::Forbidden:
-        postHelperNotification(FWKNotificationRecieved403, why);
-        return;
-    case FailureKind::ServerError:
-        postHelperNotification(FWKNotificationRecieved500, why);
-        return;
-    case FailureKind::ModuleMissing:
-    case FailureKind::WrongVersion:
-        postHelperNotification(FWKNotificationLoginAPIVersionMismatch, why);
-        return;
-    case FailureKind::LoginFailed:
-        postHelperNotification(EENotificationLoginFailed, why);
-        return;
-    case FailureKind::Banned:
-    case FailureKind::NotAModuleUser:
-        postHelperNotification(FWKNotificationLoginNotAnAdmin, why);
-        return;
-    case FailureKind::ModuleNotInstalled:
-        postHelperNotification(FWKNotificationNoModuleResponse, why);
-        return;
-    case FailureKind::Unreachable:
-    case FailureKind::TimedOut:
-    case FailureKind::SessionLapsed:
-    case FailureKind::Refused:
-    case FailureKind::BadAnswer:
-    case FailureKind::NotAllowed:
-    case FailureKind::Invalid:
-    case FailureKind::NotFound:
-    case FailureKind::TooLarge:
-    case FailureKind::MFARequired:
-        postHelperNotification(FWKNotificationRequestFailed, why);
-        return;
-    }
 }
 
 } // namespace quillet

@@ -150,9 +150,4 @@ void postHelperNotification(const std::string& name,
 void postHelperNotification(const std::string& name, const SiteIdentity& details,
                             NoticeDelivery delivery = NoticeDelivery::Normal);
 
-// Tells the site manager what a failed command to the site means for the whole site:
-// "Recieved403", "Recieved500", a missing module, or a failed request. Nothing for a
-// cancelled command (the program is stopping) or a conflict (its caller tells of it).
-void postFailureNotice(const Failure& failure);
-
 } // namespace quillet

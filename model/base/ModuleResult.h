@@ -14,7 +14,7 @@ namespace quillet {
 
 // Why a command to the site did not do what was asked. The module client decides the
 // kind where it reads the HTTP result; whoever decides what the user sees turns it into
-// a notice (`postFailureNotice`) and an errno (`errnoForFailure`), each in one place.
+// a notice (`noticeForFailure`) and an errno (`errnoForFailure`), each in one place.
 // Every problem with a site the user can be told of is one of these: the helper names
 // it in its notices (kNoticeFailureKey), and the site manager's one table of site
 // problems gives each its title, text, buttons and help page.

@@ -2,6 +2,7 @@
 
 #include "model/base/Bytes.h"
 #include "model/base/ModuleResult.h"
+#include "model/base/SiteEvents.h"
 #include "model/module/EEAnswerText.h"
 #include "model/module/EEModuleCommands.h"
 
@@ -119,7 +120,9 @@ class EEInterfaceProtocol {
     virtual ~EEInterfaceProtocol() = default;
 
     virtual unsigned EE_VERSION() const = 0;
-    virtual bool login() = 0;
+    virtual Done login() = 0;
+    // Where the site tells what no caller waits to hear (SiteEvents); none: it is logged.
+    virtual const SiteEvents& events() const { return *SiteEvents::none(); }
     virtual Done logout() = 0;
     virtual Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) = 0;
     // The same command, its answer kept as text for a reader that takes from it only

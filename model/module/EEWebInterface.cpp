@@ -58,16 +58,18 @@ Outcome<nlohmann::json> savedRecord(int type, Outcome<EEAnswer> answer) {
 
 std::shared_ptr<EEWebInterface>
 EEWebInterface::initWithHostDetails(const HostDetails& details,
-                                    ModuleExchange::SecondFactorSource secondFactor) {
+                                    ModuleExchange::SecondFactorSource secondFactor,
+                                    std::shared_ptr<const SiteEvents> events) {
     auto interface = std::make_shared<EEWebInterface>();
     interface->session().setHostDetails(details);
+    interface->session().setEvents(std::move(events));
     interface->exchange().setSecondFactorSource(std::move(secondFactor));
-    postHelperNotification(FWKNotificationAttemptingLogin);
+    interface->events().tell(FWKNotificationAttemptingLogin);
     if (!interface->login()) {
         EELog("Initial Login Failed");
         return nullptr;
     }
-    postHelperNotification(FWKNotificationLoginSuccessful);
+    interface->events().tell(FWKNotificationLoginSuccessful);
     return interface;
 }
 

@@ -17,20 +17,23 @@ class EEWebInterface : public EEInterfaceProtocol {
   public:
     EEWebInterface() = default;
 
-    // Makes the object, posts FWKNotificationAttemptingLogin and logs in; on success
-    // posts FWKNotificationLoginSuccessful. Null (after "Initial Login Failed") when
-    // the login fails.
-    // `secondFactor`: where a login that asks for a two-factor code takes it from.
+    // Makes the object, tells FWKNotificationAttemptingLogin and logs in; on success
+    // tells FWKNotificationLoginSuccessful. Null (after "Initial Login Failed") when
+    // the login fails, which the login has told.
+    // `secondFactor`: where a login that asks for a two-factor code takes it from;
+    // `events`: where the site tells what happens to it (SiteEvents).
     static std::shared_ptr<EEWebInterface>
     initWithHostDetails(const HostDetails& hostDetails,
-                        ModuleExchange::SecondFactorSource secondFactor = {});
+                        ModuleExchange::SecondFactorSource secondFactor = {},
+                        std::shared_ptr<const SiteEvents> events = SiteEvents::none());
 
     ModuleExchange& exchange() { return exchange_; }
     ModuleSession& session() { return exchange_.session(); }
     const ModuleSession& session() const { return exchange_.session(); }
 
     unsigned EE_VERSION() const override { return session().eeVersion(); }
-    bool login() override { return exchange_.login(); }
+    Done login() override { return exchange_.login(); }
+    const SiteEvents& events() const override { return session().events(); }
     Outcome<EEAnswer> request(int type, const std::optional<EERequestData>& data = {}) override {
         return exchange_.request(type, data);
     }

@@ -129,7 +129,7 @@ Outcome<ModuleExchange::Answered> ModuleExchange::exchange(int type,
         if (judged.answered) {
             return std::move(*judged.answered);
         }
-        login(); // the session lapsed: its result shows in the repeat
+        (void)login(); // the session lapsed: its result shows in the repeat
     }
 }
 
@@ -139,7 +139,7 @@ void ModuleExchange::refreshXID() {
     const Outcome<EEAnswer> answer = request(EECreateXIDRequest);
     if (!answer || session_.xidString() == before) {
         EELog("No fresh XID after an unanswered request; logging in again");
-        login();
+        (void)login();
     }
 }
 
@@ -263,11 +263,11 @@ ModuleExchange::Judged ModuleExchange::judgeAs(int type, bool isRetry, HTTPResul
               (result.response ? loggableText(result.response->body.view()) : std::string()));
         if (result.failure == HTTPFailure::Transport ||
             result.failure == HTTPFailure::RefusedRedirect) {
-            session_.connection().lost(result.errorDescription);
+            session_.connection().lost(result.errorDescription, session_.events());
         }
         return Judged::failed(transportFailure(result));
     }
-    session_.connection().answered();
+    session_.connection().answered(session_.events());
     if (!result.response) {
         result.response.emplace();
     }
@@ -414,37 +414,41 @@ Failure ModuleExchange::notTheModulesAnswer(int type, const HTTPResponse& respon
     return answerFailure(response, modulesPage);
 }
 
-bool ModuleExchange::login() {
+Done ModuleExchange::login() {
     const EERequestGateScope gate(gate_.get());
     if (!session_.prepareLogin() || !session_.postLoginForm()) {
-        postHelperNotification(EENotificationLoginError);
-        return false;
+        session_.events().tell(EENotificationLoginError);
+        return Failure{FailureKind::Unreachable,
+                       "the control panel's login page could not be read or its form posted"};
     }
-    return isLoggedIn() && workOnChosenSite();
+    if (Done logged = isLoggedIn(); !logged) {
+        return logged;
+    }
+    return workOnChosenSite();
 }
 
-bool ModuleExchange::workOnChosenSite() {
+Done ModuleExchange::workOnChosenSite() {
     const auto chosen = session_.hostDetails().find(kSiteKey);
     if (chosen == session_.hostDetails().end() || chosen->second.empty() ||
         session_.siteName() == chosen->second) {
-        return true;
+        return {};
     }
     const Outcome<EEAnswer> switched =
-        request(EESwitchSiteRequest, EERequestData{{kSiteKey, chosen->second}});
+        request(EESwitchSiteRequest, commandData(EESwitchSiteRequest, {chosen->second}));
     if (!switched) {
         EELog("Could not work on the site " + loggableText(chosen->second) +
               " of this install: " + loggableText(switched.failure().detail));
-        postHelperNotification(EENotificationLoginFailed,
+        session_.events().tell(EENotificationLoginFailed,
                                {{kNoticeFailureKey, failureKindName(switched.failure().kind)},
                                 {kNoticeReasonKey, loggableText(switched.failure().detail)}});
-        return false;
+        return switched.failure();
     }
     session_.setSiteName(textValue(*switched, "site_name").value_or(chosen->second));
     EELog("Working on the site " + loggableText(session_.siteName()) + " of this install");
-    return true;
+    return {};
 }
 
-bool ModuleExchange::isLoggedIn() {
+Done ModuleExchange::isLoggedIn() {
     const Outcome<EEAnswer> answer = request(EEStatusRequest);
     if (!answer) {
         EELog("No response from Module");
@@ -459,15 +463,16 @@ bool ModuleExchange::isLoggedIn() {
                    "the control panel answered the quillet add-on's address with a page of its "
                    "own"};
         }
-        postHelperNotification(FWKNotificationNoModuleResponse,
+        session_.events().tell(FWKNotificationNoModuleResponse,
                                {{kNoticeFailureKey, failureKindName(why.kind)},
                                 {kNoticeReasonKey, loggableText(why.detail)}});
-        return false;
+        return why;
     }
     return judgeLogin(*answer, false);
 }
 
-bool ModuleExchange::judgeLogin(const EEAnswer& status, bool secondFactorGiven) {
+Done ModuleExchange::judgeLogin(const EEAnswer& status, bool secondFactorGiven) {
+    const SiteEvents& events = session_.events();
     if (!truthValue(status, "logged_in")) {
         // The module names why it answers this session nothing (kProblemKey).
         const std::optional<std::string> problem = textValue(status, kProblemKey);
@@ -476,22 +481,21 @@ bool ModuleExchange::judgeLogin(const EEAnswer& status, bool secondFactorGiven) 
                 return giveSecondFactor();
             }
             EELog("The site did not take the two-factor code");
-            postHelperNotification(FWKNotificationMFARequired,
-                                   {{kNoticeSecondFactorKey, kSecondFactorWrong}});
+            events.tell(FWKNotificationMFARequired, {{kNoticeSecondFactorKey, kSecondFactorWrong}});
             session_.abandonLogin();
-            return false;
+            return Failure{FailureKind::MFARequired, "the site did not take the two-factor code"};
         }
         if (problem == kProblemBanned || problem == kProblemNoDesign) {
             const std::string why = loggableText(textValue(status, "error").value_or(*problem));
             EELog("The site answers this member nothing: " + why);
-            postFailureNotice(
-                {problem == kProblemBanned ? FailureKind::Banned : FailureKind::NotAModuleUser,
-                 why});
-            return false;
+            const Failure refused{
+                problem == kProblemBanned ? FailureKind::Banned : FailureKind::NotAModuleUser, why};
+            events.tellFailure(refused);
+            return refused;
         }
         EELog("Password / Username problem?");
-        postHelperNotification(EENotificationLoginFailed);
-        return false;
+        events.tell(EENotificationLoginFailed);
+        return Failure{FailureKind::LoginFailed, "the control panel did not log the member in"};
     }
     auto& settings = EESettings::sharedSettings();
     std::optional<nlohmann::json> minimum = session_.eeVersion() == 2
@@ -501,43 +505,43 @@ bool ModuleExchange::judgeLogin(const EEAnswer& status, bool secondFactorGiven) 
     const float reported = static_cast<float>(numberValue(status, "version"));
     if (required != reported) {
         EELog("API Version Mismatch");
-        postHelperNotification(FWKNotificationLoginAPIVersionMismatch);
-        return false;
+        events.tell(FWKNotificationLoginAPIVersionMismatch);
+        return Failure{FailureKind::WrongVersion, "the add-on speaks another version"};
     }
     if (truthValue(status, "filesync")) {
-        postHelperNotification(FWKNotificationFileSyncDetected);
+        events.tell(FWKNotificationFileSyncDetected);
         EELog("File Sync is On.  Sync your templates and then switch it off!");
-        return false;
+        return Failure{FailureKind::Refused, "the site keeps its templates as files (file sync)"};
     }
     if (truthValue(status, "is_admin")) {
         session_.takeCapabilities(status);
-        return true;
+        return {};
     }
-    postHelperNotification(FWKNotificationLoginNotAnAdmin);
+    events.tell(FWKNotificationLoginNotAnAdmin);
     EELog("Not an admin");
-    return false;
+    return Failure{FailureKind::NotAModuleUser, "the member may not use the add-on"};
 }
 
-bool ModuleExchange::giveSecondFactor() {
+Done ModuleExchange::giveSecondFactor() {
     std::optional<std::string> code = secondFactor_ ? secondFactor_() : std::nullopt;
     if (!code) {
         EELog("The site asks for this member's two-factor code, and none was given");
-        postHelperNotification(FWKNotificationMFARequired,
+        session_.events().tell(FWKNotificationMFARequired,
                                {{kNoticeSecondFactorKey, kSecondFactorMissing}});
         session_.abandonLogin();
-        return false;
+        return Failure{FailureKind::MFARequired, "the site asks for a two-factor code"};
     }
     const bool posted = session_.postSecondFactorForm(*code);
     wipeSecret(*code);
     if (!posted) {
-        postHelperNotification(EENotificationLoginError);
-        return false;
+        session_.events().tell(EENotificationLoginError);
+        return Failure{FailureKind::Unreachable, "the two-factor form could not be posted"};
     }
     const Outcome<EEAnswer> answer = request(EEStatusRequest);
     if (!answer) {
         EELog("No response from Module");
-        postHelperNotification(FWKNotificationNoModuleResponse);
-        return false;
+        session_.events().tell(FWKNotificationNoModuleResponse);
+        return answer.failure();
     }
     return judgeLogin(*answer, true);
 }

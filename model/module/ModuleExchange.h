@@ -29,15 +29,16 @@ class ModuleExchange {
 
     // Reads the login page, posts the form and asks the module whether the session is
     // an administrator's with a module of the expected version; every way it fails is
-    // logged and posted (EENotificationLoginError, EENotificationLoginFailed, ...). When
-    // the module says the session owes its two-factor code, the code is asked of the
-    // second-factor source and posted in the control panel's two-factor form; a missing
-    // or wrong one fails the login (FWKNotificationMFARequired).
-    bool login();
-    bool isLoggedIn();
+    // logged, told to the session's site events (EENotificationLoginError,
+    // EENotificationLoginFailed, ...) and answered. When the module says the session
+    // owes its two-factor code, the code is asked of the second-factor source and posted
+    // in the control panel's two-factor form; a missing or wrong one fails the login
+    // (FWKNotificationMFARequired).
+    Done login();
+    Done isLoggedIn();
     // A login's last step: the site of a multi-site install that the host details name
     // ("site", a short name) becomes the session's, when it is not already.
-    bool workOnChosenSite();
+    Done workOnChosenSite();
     // Where a login that asks for a two-factor code takes it from (asked at most once a
     // login); none: such a login fails.
     using SecondFactorSource = std::function<std::optional<std::string>()>;
@@ -102,8 +103,8 @@ class ModuleExchange {
                                 const std::string& text) const;
     // What a status answer says of the login (its version, file sync, the member's use of
     // the module); `secondFactorGiven` once the two-factor code went out.
-    bool judgeLogin(const EEAnswer& status, bool secondFactorGiven);
-    bool giveSecondFactor();
+    Done judgeLogin(const EEAnswer& status, bool secondFactorGiven);
+    Done giveSecondFactor();
     HTTPRequest buildGETRequest(int type, const std::optional<EERequestData>& data) const;
     HTTPRequest buildPOSTRequest(int type, const std::optional<EERequestData>& data);
     void refreshXID();

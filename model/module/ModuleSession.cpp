@@ -123,19 +123,18 @@ LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& u
     return form;
 }
 
-void ConnectionWatch::lost(const std::string& reason) {
+void ConnectionWatch::lost(const std::string& reason, const SiteEvents& events) {
     if (lost_ || !hadConnection_) {
         return; // told once until a request gets through again; never before the first
     }
     lost_ = true;
-    postHelperNotification(FWKNotificationConnectionLost,
-                           {{kNoticeReasonKey, loggableText(reason)}});
+    events.tell(FWKNotificationConnectionLost, {{kNoticeReasonKey, loggableText(reason)}});
 }
 
-void ConnectionWatch::answered() {
+void ConnectionWatch::answered(const SiteEvents& events) {
     if (std::exchange(lost_, false)) {
         EELog("The site answers again");
-        postHelperNotification(FWKNotificationConnectionRestored);
+        events.tell(FWKNotificationConnectionRestored);
     }
     hadConnection_ = true;
 }
@@ -278,7 +277,7 @@ bool ModuleSession::prepareLogin(unsigned followUps) {
         EELog("Error parsing login page: " + loggableText(result.errorDescription));
         if (result.failure == HTTPFailure::RefusedRedirect ||
             result.failure == HTTPFailure::Transport) {
-            connection_.lost(result.errorDescription);
+            connection_.lost(result.errorDescription, *events_);
         }
         return false;
     }

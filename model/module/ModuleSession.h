@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/base/SiteEvents.h"
 #include "model/http/HTTPClient.h"
 #include "model/http/HTTPCookie.h"
 #include "model/module/EEInterfaceProtocol.h"
@@ -33,13 +34,13 @@ struct LoginForm {
 };
 LoginForm readLoginForm(std::span<const std::uint8_t> body, const std::string& url);
 
-// Whether the site answers: FWKNotificationConnectionLost is posted once when a request
+// Whether the site answers: FWKNotificationConnectionLost is told once when a request
 // fails to reach it, and FWKNotificationConnectionRestored when one gets through again.
-// Nothing is posted before the first answer (a first login that fails says so itself).
+// Nothing is told before the first answer (a first login that fails says so itself).
 class ConnectionWatch {
   public:
-    void lost(const std::string& reason);
-    void answered();
+    void lost(const std::string& reason, const SiteEvents& events);
+    void answered(const SiteEvents& events);
     // The login page came: the site answers, without a notice (the login tells).
     void reached() {
         lost_ = false;
@@ -118,6 +119,10 @@ class ModuleSession {
     const std::optional<std::chrono::milliseconds>& totalLimit() const { return totalLimit_; }
 
     ConnectionWatch& connection() { return connection_; }
+    // Where the session's site tells what happened to it (none: logged and dropped).
+    void setEvents(std::shared_ptr<const SiteEvents> events) { events_ = std::move(events); }
+    const SiteEvents& events() const { return *events_; }
+    const std::shared_ptr<const SiteEvents>& sharedEvents() const { return events_; }
 
     // What the module can do beyond its commands, as its status answer lists it
     // (kCapabilitiesKey); none until the login has asked.
@@ -150,6 +155,7 @@ class ModuleSession {
     std::optional<long> inactivityLimit_;
     std::optional<std::chrono::milliseconds> totalLimit_;
     ConnectionWatch connection_;
+    std::shared_ptr<const SiteEvents> events_ = SiteEvents::none();
     std::vector<std::string> capabilities_;
     std::optional<std::vector<std::string>> templateTypes_;
     std::string siteName_;

@@ -46,7 +46,7 @@ EESite::initWithInterfaceAndHostDetails(const EEInterfaceFactory& makeInterface,
     // load is what the mount waits for, so its failure is told from here.
     auto refuse = [&](const Failure& failure) {
         EELog("The site's templates could not be loaded: " + failure.detail);
-        postFailureNotice(failure);
+        client->events().tellFailure(failure);
         (void)client->logout();
     };
     // The answer stays text: the tree is read out of it in one pass (a site of

@@ -130,12 +130,9 @@ class EESite {
     // Logs out of the site; the module's answer.
     Done logout();
 
-    // Who hears of the failures of requests that no caller waits for: the reloads of a
-    // list in live mode, the removal of a template that a move replaced. None: they are
-    // only logged.
-    void setBackgroundFailureHandler(std::function<void(const Failure&)> handler) {
-        link_->setBackgroundFailureHandler(std::move(handler));
-    }
+    // Where the site tells what happens to it (its client's SiteEvents): the failures of
+    // requests that no caller waits for among them.
+    const SiteEvents& events() const { return link_->events(); }
 
     explicit EESite(std::shared_ptr<EEInterfaceProtocol> interface);
 

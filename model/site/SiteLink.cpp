@@ -13,9 +13,7 @@ void logBackgroundFailure(const Failure& failure) {
 
 void SiteLink::reportBackgroundFailure(const Failure& failure) const {
     logBackgroundFailure(failure);
-    if (backgroundFailureHandler_) {
-        backgroundFailureHandler_(failure);
-    }
+    events().tellFailure(failure);
 }
 
 void SiteLink::reloadIfStale(EECacheExpiry& expiry, const std::function<Done()>& reload) const {

@@ -11,8 +11,9 @@
 namespace quillet {
 
 // What every object of one site's tree reaches its site through: the module client that
-// carries its requests, the mode (caching or live), and who hears of a failure that no
-// caller waits for. The site makes it; a folder hands it to every object it takes in.
+// carries its requests, the mode (caching or live), and the site's events (the client's),
+// which hear of a failure that no caller waits for. The site makes it; a folder hands it
+// to every object it takes in.
 class SiteLink {
   public:
     explicit SiteLink(std::shared_ptr<EEInterfaceProtocol> client) : client_(std::move(client)) {}
@@ -21,12 +22,10 @@ class SiteLink {
     bool caching() const { return caching_.load(); }
     void setCaching(bool caching) { caching_.store(caching); }
 
-    // Set before the tree is served; none: such failures are only logged.
-    void setBackgroundFailureHandler(std::function<void(const Failure&)> handler) {
-        backgroundFailureHandler_ = std::move(handler);
-    }
+    const SiteEvents& events() const { return client_ ? client_->events() : *SiteEvents::none(); }
     // Logs a failure of a request that no caller waits for (the reload of a list in live
-    // mode, the removal of a template that a move replaced) and hands it on.
+    // mode, the removal of a template that a move replaced) and tells it to the site's
+    // events.
     void reportBackgroundFailure(const Failure& failure) const;
     // In live mode, reloads a list whose expiry went stale, once per tick. A failed
     // reload keeps the list as it was (a passing network fault must not make it look
@@ -36,7 +35,6 @@ class SiteLink {
   private:
     std::shared_ptr<EEInterfaceProtocol> client_;
     std::atomic<bool> caching_{true};
-    std::function<void(const Failure&)> backgroundFailureHandler_;
 };
 
 // The part of a tree's object that knows its site. An object that joined no site (made

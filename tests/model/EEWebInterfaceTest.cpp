@@ -31,7 +31,7 @@ class EEWebInterfaceTest : public ::testing::Test {
                 {"password", urlEncodedString(kPassword)}};
     }
     std::shared_ptr<EEWebInterface> loggedIn(const DevsiteProcess& site) {
-        auto client = EEWebInterface::initWithHostDetails(details(site));
+        auto client = EEWebInterface::initWithHostDetails(details(site), {}, notices_->events());
         notices_->clear();
         return client;
     }
@@ -78,7 +78,7 @@ TEST_P(EEWebInterfaceLoginTest, LogsInAndTalksToTheModule) {
     auto site = startSite({"--ee-version", std::to_string(p.eeVersion)});
     site->control({{"login_route", p.route}, {"hops", 2}, {"login_answer", p.answer}});
 
-    auto client = EEWebInterface::initWithHostDetails(details(*site));
+    auto client = EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events());
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationAttemptingLogin",
                                                            "FWKNotificationLoginSuccessful"}));
@@ -122,7 +122,8 @@ TEST_F(EEWebInterfaceTest, LoginPreparationLimitsItsFollowUps) {
         site->control({{"login_route", "redirect_page"}, {"hops", 7}});
         LogCapture logs;
         notices_->clear();
-        EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site)), nullptr);
+        EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events()),
+                  nullptr);
         EXPECT_TRUE(logs.contains("Redirected 6 times from login page.  Check the CP URL."));
         EXPECT_TRUE(logs.contains("Initial Login Failed"));
         EXPECT_EQ(notices_->names(), (std::vector<std::string>{"FWKNotificationAttemptingLogin",
@@ -136,7 +137,9 @@ TEST_F(EEWebInterfaceTest, LoginPageWithoutALowerCasePostFormFails) {
         site->control({{"login_form", form}});
         LogCapture logs;
         notices_->clear();
-        EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site)), nullptr) << form;
+        EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events()),
+                  nullptr)
+            << form;
         EXPECT_TRUE(logs.contains("Couldn't find login form on CP page")) << form;
         EXPECT_EQ(notices_->names().back(), "EENotificationLoginError") << form;
     }
@@ -147,17 +150,24 @@ TEST_F(EEWebInterfaceTest, LoginTakesTheTokenNamedCsrfTokenWhenThePageHasNoXID) 
     // the XID is what their token check accepts.
     auto site = startSite();
     site->control({{"login_form", "csrf_token"}});
-    auto client = EEWebInterface::initWithHostDetails(details(*site));
+    auto client = EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events());
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(notices_->names().back(), "FWKNotificationLoginSuccessful");
 }
 
+// The login answers why it failed and tells its own site's events only: a process that
+// holds two sites hears each from its own.
 TEST_F(EEWebInterfaceTest, LoginToAnUnreachableSiteIsALoginError) {
     LogCapture logs;
+    auto own = std::make_shared<NoticeRecorder>();
     EEWebInterface client;
     client.session().setHostDetails({{"adminURL", "http://127.0.0.1:1/admin.php"}});
-    EXPECT_FALSE(client.login());
-    EXPECT_EQ(notices_->names(), (std::vector<std::string>{"EENotificationLoginError"}));
+    client.session().setEvents(own->events());
+    const Done login = client.login();
+    ASSERT_FALSE(login);
+    EXPECT_EQ(login.failure().kind, FailureKind::Unreachable);
+    EXPECT_EQ(own->names(), (std::vector<std::string>{"EENotificationLoginError"}));
+    EXPECT_TRUE(notices_->names().empty()) << "nothing goes to the process's carrier";
     EXPECT_TRUE(logs.containsPrefix("Error parsing login page: "));
 }
 
@@ -182,7 +192,7 @@ TEST_P(EEWebInterfaceStatusTest, StatusCheckFailsInOrder) {
         d["password"] = "nope";
     }
     LogCapture logs;
-    EXPECT_EQ(EEWebInterface::initWithHostDetails(d), nullptr);
+    EXPECT_EQ(EEWebInterface::initWithHostDetails(d, {}, notices_->events()), nullptr);
     EXPECT_EQ(notices_->names().back(), c.notice);
     EXPECT_TRUE(logs.contains(c.logLine));
 }
@@ -222,7 +232,7 @@ TEST_F(EEWebInterfaceTest, AnAddOnThatIsNotInstalledIsToldSo) {
            {"body", "<html><head><title>404: Item does not exist | ExpressionEngine</title>"
                     "</head><body><form method=\"post\"><input type=\"password\" "
                     "name=\"password\"></form></body></html>"}}}});
-    EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site)), nullptr);
+    EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events()), nullptr);
     const auto notices = notices_->notices();
     ASSERT_FALSE(notices.empty());
     const auto told = notices.back();
@@ -236,7 +246,7 @@ TEST_F(EEWebInterfaceTest, AnAddOnThatIsNotInstalledIsToldSo) {
 // site's problem in its words, without the server's paths.
 TEST_F(EEWebInterfaceTest, APHPErrorPageIsTheSitesProblemInItsWords) {
     auto site = startSite();
-    auto client = EEWebInterface::initWithHostDetails(details(*site));
+    auto client = EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events());
     ASSERT_NE(client, nullptr);
     struct Case {
         const char* page;
@@ -269,7 +279,7 @@ TEST_F(EEWebInterfaceTest, APHPErrorPageIsTheSitesProblemInItsWords) {
 TEST_F(EEWebInterfaceTest, ModuleVersionIsComparedAsANumber) {
     auto site = startSite();
     site->control({{"module_version", "1.30"}});
-    EXPECT_NE(EEWebInterface::initWithHostDetails(details(*site)), nullptr);
+    EXPECT_NE(EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events()), nullptr);
 }
 
 TEST_F(EEWebInterfaceTest, SaveRoundTripsEveryByteThroughTheRawEnvelope) {

@@ -84,9 +84,10 @@ class SiteTest : public ::testing::Test {
                 {"username", urlEncodedString(kSiteUser)},
                 {"password", urlEncodedString(kSitePassword)}};
     }
-    static EEInterfaceFactory webInterfaceFactory() {
-        return [](const HostDetails& details) -> std::shared_ptr<EEInterfaceProtocol> {
-            return EEWebInterface::initWithHostDetails(details);
+    EEInterfaceFactory webInterfaceFactory() const {
+        return [events = notices_->events()](
+                   const HostDetails& details) -> std::shared_ptr<EEInterfaceProtocol> {
+            return EEWebInterface::initWithHostDetails(details, {}, events);
         };
     }
 

@@ -98,12 +98,13 @@ TEST_F(DBusNoticeTest, LoginNoticesReachTheBusWithoutTheSecret) {
                                                      {"source", "Quillet Helper"}}));
 
     LogCapture logs;
-    auto client = EEWebInterface::initWithHostDetails(details);
+    auto client = EEWebInterface::initWithHostDetails(details, {}, SiteEvents::postingNotices());
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(client->logout());
 
     details["password"] = "wrong";
-    EXPECT_EQ(EEWebInterface::initWithHostDetails(details), nullptr);
+    EXPECT_EQ(EEWebInterface::initWithHostDetails(details, {}, SiteEvents::postingNotices()),
+              nullptr);
     waitFor(observed_, 4);
 
     std::vector<std::string> names;

@@ -2,6 +2,7 @@
 
 #include "model/base/EELog.h"
 #include "model/base/HelperNotifications.h"
+#include "model/base/SiteEvents.h"
 
 #include <algorithm>
 #include <memory>
@@ -56,7 +57,7 @@ struct RecordedNotice {
 };
 
 // A notice carrier that keeps what was posted; installed for the life of the object.
-class NoticeRecorder : public NoticePoster {
+class NoticeRecorder : public NoticePoster, public std::enable_shared_from_this<NoticeRecorder> {
   public:
     static std::shared_ptr<NoticeRecorder> install() {
         auto recorder = std::make_shared<NoticeRecorder>();
@@ -83,6 +84,16 @@ class NoticeRecorder : public NoticePoster {
     void clear() {
         std::lock_guard lock(mutex_);
         notices_.clear();
+    }
+    // A site's events that the recorder keeps as notices of their own (no identity).
+    std::shared_ptr<const SiteEvents> events() {
+        std::weak_ptr<NoticeRecorder> recorder = weak_from_this();
+        return std::make_shared<const SiteEvents>(
+            [recorder](const std::string& name, const SiteIdentity& details) {
+                if (auto kept = recorder.lock()) {
+                    kept->post(name, kNotificationSender, details, NoticeDelivery::Normal);
+                }
+            });
     }
 
   private:
