@@ -3,7 +3,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <concepts>
 #include <functional>
+#include <optional>
 
 namespace quillet {
 
@@ -31,6 +33,14 @@ struct Alert {
         Role role = Role::Accept;
         bool operator==(const Button&) const = default;
     };
+    // A line the user types into the alert (a two-factor code); its text goes with the
+    // answer, and nowhere else. A secret one shows only dots as it is typed.
+    struct Field {
+        QString label;
+        QString placeholder;
+        bool secret = false;
+        bool operator==(const Field&) const = default;
+    };
 
     Kind kind = Kind::Dialog;
     QString title;
@@ -40,6 +50,8 @@ struct Alert {
     QString context;
     // The icon Lookwell's message boxes show; the site manager shows its own.
     Style style = Style::Informational;
+    // None: the alert asks nothing to be typed.
+    std::optional<Field> field;
 
     QStringList buttonTitles() const {
         QStringList titles;
@@ -70,11 +82,37 @@ struct Alert {
     bool operator==(const Alert&) const = default;
 };
 
-// Shows alerts. The answer is the role of the button chosen; a sheet's comes later, a
-// dialog's before present() returns.
+// What an alert was answered with: the role of the button chosen and, for an alert with
+// a field, what was typed into it ("" for none). Made from a callable that takes the role
+// and the text, or the role alone (which is all most alerts are answered with).
+class AlertAnswer {
+  public:
+    AlertAnswer() = default;
+    template <typename F>
+    requires std::invocable<F&, Alert::Role, const QString&> AlertAnswer(F answer)
+        : answer_(std::move(answer)) {}
+    template <typename F>
+    requires(std::invocable<F&, Alert::Role> && !std::invocable<F&, Alert::Role, const QString&>)
+        AlertAnswer(F answer)
+        : answer_([answer = std::move(answer)](Alert::Role role, const QString&) mutable {
+              answer(role);
+          }) {}
+    void operator()(Alert::Role role, const QString& typed = {}) const {
+        if (answer_) {
+            answer_(role, typed);
+        }
+    }
+    explicit operator bool() const { return static_cast<bool>(answer_); }
+
+  private:
+    std::function<void(Alert::Role, const QString&)> answer_;
+};
+
+// Shows alerts. The answer is the role of the button chosen (and the text of the alert's
+// field); a sheet's comes later, a dialog's before present() returns.
 class AlertPresenter {
   public:
-    using Answer = std::function<void(Alert::Role)>;
+    using Answer = AlertAnswer;
     virtual ~AlertPresenter() = default;
     virtual void present(const Alert& alert, Answer answer) = 0;
 };

@@ -3,8 +3,10 @@
 #include "model/base/EESettings.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -45,19 +47,56 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
         box->setDefaultButton(buttons.front());
         box->setEscapeButton(buttons.size() > 1 ? buttons.at(1) : buttons.front());
     }
+    // The field goes below the text, in the text's column, above the buttons (which the
+    // box lays out last, across every column); Return presses the default button.
+    QLineEdit* field = nullptr;
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    auto* buttonBox = box->findChild<QDialogButtonBox*>();
+    if (alert.field && grid != nullptr && informative != nullptr && buttonBox != nullptr) {
+        field = new QLineEdit(box);
+        field->setObjectName(QStringLiteral("alertField"));
+        field->setAccessibleName(alert.field->label);
+        field->setPlaceholderText(alert.field->placeholder.isEmpty() ? alert.field->label
+                                                                     : alert.field->placeholder);
+        if (alert.field->secret) {
+            // Dots as it is typed, and no input method that would see it.
+            field->setEchoMode(QLineEdit::Password);
+        }
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(informative), &row, &column, &rowSpan, &columnSpan);
+        grid->removeWidget(buttonBox);
+        grid->addWidget(field, row + rowSpan, column, 1, columnSpan);
+        grid->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      row + rowSpan + 1, column);
+        grid->addWidget(buttonBox, grid->rowCount(), 0, 1, grid->columnCount());
+        // The box gives its default button the focus as it is shown; the field takes it
+        // once it is up, so typing goes there.
+        QMetaObject::invokeMethod(
+            field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    }
     // Room for a sentence per line, as alerts on other desktops have.
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    if (grid != nullptr) {
         grid->addItem(new QSpacerItem(400, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     // The answer is the role of the button clicked, found by its place: a style may
     // change a button's text (an accelerator mark).
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, alert, answer] {
+    QPointer<QLineEdit> typed(field);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, alert, answer, typed] {
         if (!answer) {
             return;
         }
         const qsizetype place = buttons.indexOf(box->clickedButton());
-        answer(place >= 0 ? alert.buttons.at(place).role : alert.dismissedRole());
+        QString text = typed ? typed->text() : QString();
+        if (typed) {
+            typed->clear();
+        }
+        answer(place >= 0 ? alert.buttons.at(place).role : alert.dismissedRole(), text);
+        text.fill(QLatin1Char('\0'));
     });
     return box;
 }

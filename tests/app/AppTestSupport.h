@@ -70,8 +70,10 @@ inline std::vector<SiteProblem> everySiteProblem() {
     return problems;
 }
 
-// Answers alerts: with the queued answers in turn, else with the first button. A
-// dialog is answered before present() returns, a sheet at the next turn of the loop.
+// Answers alerts: with the queued answers in turn, else with the first button; an alert
+// with a field, with the next of the queued texts typed into it ("" when none is
+// queued). A dialog is answered before present() returns, a sheet at the next turn of
+// the loop.
 class ScriptedPresenter : public AlertPresenter {
   public:
     void present(const Alert& alert, Answer answer) override {
@@ -85,10 +87,15 @@ class ScriptedPresenter : public AlertPresenter {
             role = alert.roleOf(answers.front());
             answers.pop_front();
         }
+        QString text;
+        if (alert.field && !typed.empty()) {
+            text = typed.front();
+            typed.pop_front();
+        }
         if (alert.kind == Alert::Kind::Dialog) {
-            answer(role);
+            answer(role, text);
         } else {
-            QTimer::singleShot(0, [answer, role] { answer(role); });
+            QTimer::singleShot(0, [answer, role, text] { answer(role, text); });
         }
     }
     bool shownWithTitle(const QString& title) const {
@@ -110,6 +117,7 @@ class ScriptedPresenter : public AlertPresenter {
 
     std::vector<Alert> shown;
     std::deque<QString> answers;
+    std::deque<QString> typed; // into the fields of alerts that have one, in turn
 };
 
 class RecordingOpener : public DesktopOpener {

@@ -8,9 +8,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -268,6 +270,87 @@ TEST(MessageBoxPresenterTest, SheetsAndDialogs) {
     answer.reset();
     presenter.present(question, [&](Alert::Role role) { answer = role; });
     EXPECT_EQ(answer, Alert::Role::Cancel);
+}
+
+// An alert with a field: the box shows it between the text and the buttons, with the
+// focus, as dots when it is secret; the answer carries what was typed with the role of
+// the button, Return pressing the default one, and the box keeps none of it.
+TEST(MessageBoxPresenterTest, AFieldsTextGoesWithTheAnswer) {
+    QMainWindow window;
+    window.show();
+    MessageBoxPresenter presenter(&window);
+    Alert alert{Alert::Kind::Sheet,
+                QStringLiteral("Code?"),
+                QStringLiteral("Type it."),
+                {{QStringLiteral("Log In"), Alert::Role::Accept},
+                 {QStringLiteral("Cancel"), Alert::Role::Cancel}},
+                {}};
+    alert.field = Alert::Field{QStringLiteral("Code"), QStringLiteral("123456"), true};
+    struct Case {
+        const char* name;
+        bool secret;
+        std::function<void(QMessageBox&, QLineEdit&)> answer;
+        Alert::Role role;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"Return", true,
+         [](QMessageBox&, QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Return); },
+         Alert::Role::Accept, QStringLiteral("042917")},
+        {"Cancel", false,
+         [](QMessageBox& box, QLineEdit&) {
+             for (QAbstractButton* button : box.buttons()) {
+                 if (button->text() == QStringLiteral("Cancel")) {
+                     button->click();
+                 }
+             }
+         },
+         Alert::Role::Cancel, QStringLiteral("042917")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alert.field->secret = c.secret;
+        std::optional<Alert::Role> role;
+        QString text;
+        presenter.present(alert, [&](Alert::Role chosen, const QString& typed) {
+            role = chosen;
+            text = typed;
+        });
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->show();
+        auto* field = box->findChild<QLineEdit*>(QStringLiteral("alertField"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->echoMode(), c.secret ? QLineEdit::Password : QLineEdit::Normal);
+        EXPECT_EQ(field->placeholderText(), QStringLiteral("123456"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->focusWidget(), field);
+        // Below the text, above the buttons.
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(informative, nullptr);
+        EXPECT_GT(field->geometry().top(), informative->geometry().top());
+        EXPECT_LT(field->geometry().bottom(), buttons->geometry().top());
+        QTest::keyClicks(field, c.text);
+        QPointer<QLineEdit> held(field);
+        c.answer(*box, *field);
+        ASSERT_TRUE(waitFor([&] { return role.has_value(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(role, c.role);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(!held || held->text().isEmpty());
+    }
+    // An alert without a field shows none.
+    presenter.present(Alert{Alert::Kind::Sheet,
+                            QStringLiteral("Plain"),
+                            QStringLiteral("Text"),
+                            {{QStringLiteral("Ok"), Alert::Role::Accept}},
+                            {}},
+                      [](Alert::Role) {});
+    auto* plain = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->findChild<QLineEdit*>(), nullptr);
+    plain->defaultButton()->click();
 }
 
 } // namespace
