@@ -737,24 +737,36 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
                       {"error", "The request data could not be read."},
                       {kProblemKey, kProblemInvalid}};
     } else if (call.command == "status") {
-        const DevsiteUser* user = site_.user(sessions_.at(sessionID).username);
+        const DevsiteSession& session = sessions_.at(sessionID);
+        const DevsiteUser* user = site_.user(session.username);
         bool isAdmin = steering_.isAdmin.value_or(user && user->isAdmin);
         json capabilities = json::array();
         if (site_.conditionalSaves()) {
             capabilities.push_back(kConditionalSaveCapability);
+        }
+        json sites = json::array(
+            {{{"id", 1}, {"short_name", site_.siteName()}, {"label", site_.siteLabel()}}});
+        std::string siteName = site_.siteName();
+        std::string siteLabel = site_.siteLabel();
+        for (const DevsiteOtherSite& other : steering_.otherSites) {
+            sites.push_back({{"id", sites.size() + 1},
+                             {"short_name", other.shortName},
+                             {"label", other.label}});
+            if (other.shortName == session.siteName) {
+                siteName = other.shortName;
+                siteLabel = other.label;
+            }
         }
         answer = json{{"success", true},
                       {"logged_in", true},
                       {"version", site_.moduleVersion()},
                       {kCapabilitiesKey, std::move(capabilities)},
                       {kTemplateTypesKey, site_.templateTypes()},
-                      {kSitesKey, json::array({{{"id", 1},
-                                                {"short_name", site_.siteName()},
-                                                {"label", site_.siteLabel()}}})},
+                      {kSitesKey, std::move(sites)},
                       {"filesync", site_.filesync()},
                       {"is_admin", isAdmin},
-                      {"site_label", site_.siteLabel()},
-                      {"site_name", site_.siteName()}};
+                      {"site_label", siteLabel},
+                      {"site_name", siteName}};
     } else if (call.command == "browser_login" && steering_.browserLogin) {
         const auto now = std::chrono::steady_clock::now();
         std::erase_if(browserLogins_,
@@ -769,12 +781,19 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
                       token;
         answer = json{{"success", true}, {"url", address}};
     } else if (call.command == "switch_site") {
-        // One site here: the install's only one is the session's already.
-        answer = textValue(call.data, kSiteKey) == site_.siteName()
-                     ? json{{"success", true}, {"site_name", site_.siteName()}}
-                     : json{{"success", false},
-                            {"error", "That site is not one of this install you may use."},
-                            {kProblemKey, kProblemNotFound}};
+        // The seed's site, or one the "sites" steering added; all show the same templates.
+        const std::string asked = textValue(call.data, kSiteKey).value_or(std::string());
+        const bool known =
+            asked == site_.siteName() ||
+            std::any_of(steering_.otherSites.begin(), steering_.otherSites.end(),
+                        [&](const DevsiteOtherSite& other) { return other.shortName == asked; });
+        if (known) {
+            sessions_.at(sessionID).siteName = asked == site_.siteName() ? std::string() : asked;
+        }
+        answer = known ? json{{"success", true}, {"site_name", asked}}
+                       : json{{"success", false},
+                              {"error", "That site is not one of this install you may use."},
+                              {kProblemKey, kProblemNotFound}};
     } else if (call.command == "create_xid") {
         answer = json{{"success", true}};
     } else if (call.command == "logout") {

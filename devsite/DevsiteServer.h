@@ -60,6 +60,10 @@
 //                                        name) or names none (/favicon.ico is used)
 //     "browser_login": bool             the module answers browser_login with a one-time
 //                                        address that logs a browser in (default true)
+//     "sites": [{"short_name", "label"}, ...]  more sites of a multi-site install beside
+//             the seed's own (null or [] for none): status lists them all, switch_site
+//             makes one the session's (its label and short name are what status then
+//             says); every site shows the same templates
 //
 // The site itself: GET / (its front page), /favicon.png and /favicon.ico (its icon).
 //   A request with an unknown key or a bad value is refused (400) and changes nothing.
@@ -102,6 +106,14 @@ class XIDRing {
 struct DevsiteSession {
     std::string username;
     XIDRing xids{64};
+    // The site of a multi-site install the session works on ("" for the seed's own).
+    std::string siteName;
+};
+
+// A site of the install beside the seed's own ("sites" steering).
+struct DevsiteOtherSite {
+    std::string shortName;
+    std::string label;
 };
 
 // A fault to inject into the answers to one command (or to every command, "*").
@@ -134,6 +146,7 @@ struct Steering {
     // Whether the module answers "browser_login" with a one-time address that logs a
     // browser in (as the real add-on does); off, it is an unknown command.
     bool browserLogin = true;
+    std::vector<DevsiteOtherSite> otherSites;
 };
 
 class DevsiteServer {

@@ -72,6 +72,14 @@ json DevsiteServer::settingsJSON() const {
                 {"favicon", steering_.favicon},
                 {"icon_link", steering_.iconLink},
                 {"browser_login", steering_.browserLogin},
+                {"sites",
+                 [this] {
+                     json sites = json::array();
+                     for (const DevsiteOtherSite& site : steering_.otherSites) {
+                         sites.push_back({{"short_name", site.shortName}, {"label", site.label}});
+                     }
+                     return sites;
+                 }()},
                 {"modules_page", steering_.modulesPage},
                 {"is_admin", steering_.isAdmin ? json(*steering_.isAdmin) : json(nullptr)},
                 {"ee_version", site_.eeVersion()},
@@ -317,6 +325,27 @@ json DevsiteServer::applyControl(const json& control, int& status) {
                 return refuse("\"browser_login\" must be true or false");
             }
             steering.browserLogin = value.get<bool>();
+        } else if (key == "sites") {
+            steering.otherSites.clear();
+            if (value.is_null()) {
+                continue;
+            }
+            if (!value.is_array()) {
+                return refuse("\"sites\" must be a list of {\"short_name\", \"label\"}");
+            }
+            for (const json& site : value) {
+                if (!site.is_object() || !site.contains("short_name") ||
+                    !site["short_name"].is_string() ||
+                    site["short_name"].get<std::string>().empty() ||
+                    site["short_name"] == site_.siteName() ||
+                    (site.contains("label") && !site["label"].is_string())) {
+                    return refuse("\"sites\" must be a list of {\"short_name\", \"label\"}, "
+                                  "each named apart from the seed's site");
+                }
+                steering.otherSites.push_back(
+                    {site["short_name"].get<std::string>(),
+                     site.value("label", site["short_name"].get<std::string>())});
+            }
         } else {
             return refuse("unknown setting \"" + key + "\"");
         }

@@ -17,7 +17,11 @@ bool XdgDesktopOpener::openURL(const QUrl& url) {
         {"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()}, [this, url](int status) {
             // 3: no program to open it with; 4: the program failed.
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                EELog("xdg-open could not open " + url.toDisplayString().toStdString());
+                // A web address may log a browser in (a one-time login address): only its
+                // host goes into the log.
+                EELog("xdg-open could not open " + (url.isLocalFile()
+                                                        ? url.toLocalFile().toStdString()
+                                                        : "a page of " + url.host().toStdString()));
                 openingFailed(url);
             }
         });

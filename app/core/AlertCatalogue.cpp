@@ -2,6 +2,8 @@
 
 #include "model/base/EESettings.h"
 
+#include <QLocale>
+
 namespace quillet::manager {
 
 namespace {
@@ -109,6 +111,32 @@ Alert AlertCatalogue::removeSite(const QString& profileName) {
                  {{tr("Remove It"), Role::Accept}, {tr("Keep It"), Role::Cancel}});
 }
 
+Alert AlertCatalogue::deleteLocalFiles(const QString& site, const QString& folder) {
+    return sheet(tr("Delete the files of “%1” kept on this computer?").arg(site),
+                 tr("Files of its volume that never went to the site (notes, an editor's "
+                    "backups, a .git folder) are kept in “%1”. Deleted, they are gone for "
+                    "good; kept, they are there for you to open or move.")
+                     .arg(folder),
+                 {{tr("Delete Them"), Role::Accept}, {tr("Keep Them"), Role::Cancel}});
+}
+
+Alert AlertCatalogue::addInstallSites(const QString& site, const QStringList& others) {
+    const auto count = static_cast<int>(others.size());
+    return sheet(
+        tr("“%1” is one of the sites of its ExpressionEngine install").arg(site),
+        tr("You may also use %1. Quillet can add each as a site of its own, with "
+           "its own volume.",
+           nullptr, count)
+            .arg(QLocale().createSeparatedList([&others] {
+                QStringList quoted;
+                for (const QString& other : others) {
+                    quoted << QStringLiteral("“%1”").arg(other);
+                }
+                return quoted;
+            }())),
+        {{tr("Add Them", nullptr, count), Role::Accept}, {tr("Only This One"), Role::Cancel}});
+}
+
 Alert AlertCatalogue::keepMine(const QString& file, const QString& place, const QString& site) {
     return sheet(tr("Replace “%1” on %2 with your version?").arg(file, site),
                  tr("Someone saved another version of %1 on the site after you opened it. Keep "
@@ -178,10 +206,13 @@ Alert AlertCatalogue::nothingToOpenWith(const QUrl& url) {
                          .arg(url.toLocalFile()),
                      {{tr("Ok"), Role::Accept}});
     }
+    // Only the site's host: the address may be a one-time login, good for one browser.
+    const QString site =
+        url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
     return sheet(tr("No Web Browser Opened"),
-                 tr("Your desktop has no web browser to open %1 with. Open it in a "
-                    "browser yourself, or set a default browser.")
-                     .arg(url.toString()),
+                 tr("Your desktop has no web browser to open a page of %1 with. Set a default "
+                    "browser, then try again.")
+                     .arg(site),
                  {{tr("Ok"), Role::Accept}});
 }
 

@@ -47,6 +47,12 @@ class AlertCatalogue {
     // try again.
     Alert installDidNotWork(bool upgrade, const QString& problem) const;
     static Alert removeSite(const QString& profileName);
+    // After `site` was removed: whether to delete the files of its volume that stayed on
+    // this computer, in `folder`.
+    static Alert deleteLocalFiles(const QString& site, const QString& folder);
+    // `site` is one of the sites of its multi-site install: whether to add the others the
+    // member may use (their labels), one site each.
+    static Alert addInstallSites(const QString& site, const QStringList& others);
     // Before Keep Mine sends the user's kept copy of `file` ("about.html", at `place`,
     // "site/about.html") over the text a colleague saved on `site`.
     static Alert keepMine(const QString& file, const QString& place, const QString& site);
@@ -55,7 +61,8 @@ class AlertCatalogue {
     // A site to connect at login whose password is in a keyring that stayed locked.
     static Alert keyringLockedAtLogin(const QString& siteName, const QString& reason);
     // The sites file could not be used: moved to `aside`, or left at `path`.
-    // The desktop had nothing to open `url` with: where it is, to open it some other way.
+    // The desktop had nothing to open `url` with: where a file or folder is, to open it
+    // some other way; the host of a web page only (it may be a one-time login address).
     static Alert nothingToOpenWith(const QUrl& url);
     // Log In to Control Panel opened nothing.
     static Alert controlPanelLoginFailed(const QString& reason);

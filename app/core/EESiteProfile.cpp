@@ -127,6 +127,28 @@ void EESiteProfile::setPassword(std::optional<QString> password) {
     }
 }
 
+void EESiteProfile::setVolumeName(std::optional<QString> name) {
+    if (name && name->isEmpty()) {
+        name.reset();
+    }
+    if (name == volumeName_) {
+        return;
+    }
+    volumeName_ = std::move(name);
+    emit archivedFieldChanged();
+}
+
+void EESiteProfile::setSite(std::optional<QString> site) {
+    if (site && site->isEmpty()) {
+        site.reset();
+    }
+    if (site == site_) {
+        return;
+    }
+    site_ = std::move(site);
+    emit archivedFieldChanged();
+}
+
 void EESiteProfile::setConnectAtLogin(bool on) {
     if (on == connectAtLogin_) {
         return;
@@ -154,9 +176,13 @@ QString EESiteProfile::connectionStatusDescription() const {
 }
 
 HostDetails EESiteProfile::hostDetails() const {
-    return {{"username", urlEncoded(username_)},
-            {"password", urlEncoded(password_)},
-            {"adminURL", cpURLText().toStdString()}};
+    HostDetails details = {{"username", urlEncoded(username_)},
+                           {"password", urlEncoded(password_)},
+                           {"adminURL", cpURLText().toStdString()}};
+    if (site_) {
+        details[kSiteKey] = site_->toStdString();
+    }
+    return details;
 }
 
 const QStringList& EESiteProfile::mutableKeys() {
@@ -181,9 +207,9 @@ void EESiteProfile::updateSiteLabel(std::function<void()> done) {
     // Without this profile any more, `done` still runs: its caller waits for it.
     QPointer<EESiteProfile> guard(this);
     SiteLabel::lookUp(hostDetails(), QCoreApplication::instance(),
-                      [guard, done = std::move(done)](const std::optional<QString>& label) {
+                      [guard, done = std::move(done)](const SiteStatus& status) {
                           if (guard) {
-                              guard->applySiteLabel(label);
+                              guard->applySiteStatus(status);
                           }
                           if (done) {
                               done();
@@ -191,10 +217,16 @@ void EESiteProfile::updateSiteLabel(std::function<void()> done) {
                       });
 }
 
-void EESiteProfile::applySiteLabel(const std::optional<QString>& label) {
-    if (label) {
-        setName(*label);
-        keyring_->relabel(*label);
+void EESiteProfile::applySiteStatus(const SiteStatus& status) {
+    if (!status.sites.empty()) {
+        installSites_ = status.sites;
+    }
+    if (status.shortName) {
+        lookedUpSite_ = status.shortName;
+    }
+    if (status.label) {
+        setName(*status.label);
+        keyring_->relabel(*status.label);
         emit posted(QStringLiteral("SiteLabelWasUpdated"));
     }
     if (name_ == QString::fromLatin1(kNewSiteName) && cpURL_ && !cpURL_->host().isEmpty()) {

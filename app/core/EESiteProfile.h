@@ -2,6 +2,7 @@
 
 #include "app/core/ConnectionHealth.h"
 #include "app/core/SiteFavicon.h"
+#include "app/core/SiteLabel.h"
 #include "app/core/SiteProblems.h"
 #include "model/base/HelperNotifications.h"
 #include "model/module/EEInterfaceProtocol.h"
@@ -21,6 +22,7 @@
 
 namespace quillet::manager {
 
+class EESiteProfile;
 class HelperLauncher;
 class ProfileKeyring;
 class UserDefaults;
@@ -34,6 +36,9 @@ struct ProfileServices {
     // before a helper's exit is judged. None: `then` runs at once.
     std::function<void(std::function<void()> then)> afterPendingNotices;
     bool fetchFavicons = true;
+    // Whether a profile other than `asking` keeps this volume name, mounted or not: a
+    // profile's first connect names its volume apart from theirs. None: no other one does.
+    std::function<bool(const QString& volumeName, const EESiteProfile* asking)> volumeNameKept;
 };
 
 // One saved site: its name, icon, control-panel URL, user name, password (in memory
@@ -79,6 +84,19 @@ class EESiteProfile : public QObject {
     // "Connect when I log in": the site manager started at login connects the site.
     bool connectAtLogin() const { return connectAtLogin_; }
     void setConnectAtLogin(bool on);
+    // The name of the site's volume (its folder in the volume folder, and of its
+    // Recovered and local files), chosen at the first connect and kept; none before.
+    const std::optional<QString>& volumeName() const { return volumeName_; }
+    void setVolumeName(std::optional<QString> name);
+    // The site of a multi-site install this profile works on (its short name, the
+    // helper's -site); none: the one the control panel's session starts on.
+    const std::optional<QString>& site() const { return site_; }
+    void setSite(std::optional<QString> site);
+    // The sites of the install the member may use, as the last look at the site's label
+    // found them (empty before one, or when it failed).
+    const std::vector<InstallSite>& installSites() const { return installSites_; }
+    // The short name of the site the last look at the label found the session on.
+    const std::optional<QString>& lookedUpSite() const { return lookedUpSite_; }
 
     // Where the connection stands. LoggingInAgain: mounted, while the helper logs in
     // again (it said it is attempting a login after the volume was up).
@@ -109,6 +127,11 @@ class EESiteProfile : public QObject {
     // or never (a connect at login, when nobody asked to see it).
     enum class VolumeWindow { AsPreferred, Never };
     void connect(VolumeWindow window = VolumeWindow::AsPreferred);
+    // Connects again after the site asked for the member's two-factor code: the helper
+    // that asked (ending, or serving a volume whose login lapsed) is stopped, and a new
+    // one started with the same arguments and the code as the line after the password.
+    // The code goes to that helper and is kept nowhere.
+    void connectWithSecondFactor(const QString& code);
     void eject();
     // The folder the volume is mounted at; empty until the helper has told it.
     const QString& mountPath() const { return mountPath_; }
@@ -202,7 +225,7 @@ class EESiteProfile : public QObject {
     void startHelper();
     void helperFinished(WatchedProcess* process);
     void stopHelper();
-    void applySiteLabel(const std::optional<QString>& label);
+    void applySiteStatus(const SiteStatus& status);
 
     void reportKeyring(const std::string& error);
     void report(SiteProblem problem, const QString& said = {});
@@ -217,6 +240,14 @@ class EESiteProfile : public QObject {
     ConnectionHealth health_;
     bool isNew_ = true;
     bool connectAtLogin_ = false;
+    std::optional<QString> volumeName_;
+    std::optional<QString> site_;
+    std::vector<InstallSite> installSites_;
+    std::optional<QString> lookedUpSite_;
+    // The two-factor code for the next helper only; wiped once it has been handed over.
+    std::optional<QString> secondFactor_;
+    // A file that stays on this computer was told of this connection (once is enough).
+    bool toldStaysLocal_ = false;
 
     std::unique_ptr<WatchedProcess> fuseTask_;
     // Helpers ejected but not yet ended; kept so they are reaped.

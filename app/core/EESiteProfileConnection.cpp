@@ -4,6 +4,7 @@
 
 #include "app/core/HelperLauncher.h"
 #include "app/core/ProfileKeyring.h"
+#include "app/core/SiteVolume.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/ValueTransformers.h"
 #include "model/base/EELog.h"
@@ -133,6 +134,10 @@ void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
     setState(ConnectionState::Connected);
     mountPath_ = mountPath;
     mounted_ = true;
+    if (!volumeName_) {
+        // A volume of before names were kept: its name is the profile's from now on.
+        setVolumeName(mountPath.section(QLatin1Char('/'), -1));
+    }
     emit posted(QStringLiteral("ConnectStarted"));
 }
 
@@ -230,18 +235,43 @@ void EESiteProfile::startHelper() {
     if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
         parameters.mountRoot = root;
     }
+    if (!volumeName_) {
+        // Named once, apart from every volume mounted here and every other profile's.
+        setVolumeName(SiteVolume::chooseName(
+            *cpURL_, username_.value_or(QString()), site_, [this](const QString& name) {
+                return SiteVolume::mountedNow(name) ||
+                       (services_.volumeNameKept && services_.volumeNameKept(name, this));
+            }));
+        EELog("The volume of " + cpURLText().toStdString() + " is named \"" +
+              volumeName_->toStdString() + "\"");
+    }
+    parameters.volumeName = volumeName_->toStdString();
+    if (site_) {
+        parameters.site = site_->toStdString();
+    }
     const std::vector<std::string> arguments = parameters.arguments();
     heardFromHelper_ = false;
     reportedProblem_ = false;
+    toldStaysLocal_ = false;
     toldThisConnection_.clear();
     lastHelperErrorLine_.clear();
     std::string error = "no helper program";
     std::string token;
+    // The password line, and the two-factor code's after it when the site asked for one;
+    // both are wiped once the helper has them.
+    std::string code = secondFactor_ ? secondFactor_->toStdString() : std::string();
+    if (secondFactor_) {
+        secondFactor_->fill(QLatin1Char('\0'));
+        secondFactor_.reset();
+    }
+    std::string input = FWKHelperParameters::standardInputText(
+        urlEncoded(password_), code.empty() ? std::nullopt : std::optional<std::string>(code));
+    wipeSecret(code);
     if (services_.launcher != nullptr) {
         token = randomToken();
-        fuseTask_ =
-            services_.launcher->launch(arguments, urlEncoded(password_) + "\n", token, &error);
+        fuseTask_ = services_.launcher->launch(arguments, input, token, &error);
     }
+    wipeSecret(input);
     if (!fuseTask_) {
         EELog("Could not start the helper: " + error);
         lastHelperErrorLine_ = fromUTF8(error);
@@ -253,6 +283,34 @@ void EESiteProfile::startHelper() {
     helpers_.push_back({process->pid(), token, {}, HelperIdentity::Role::Running});
     QObject::connect(process, &WatchedProcess::finished, this,
                      [this, process] { helperFinished(process); });
+}
+
+void EESiteProfile::connectWithSecondFactor(const QString& code) {
+    if (code.trimmed().isEmpty()) {
+        return;
+    }
+    if (!idle() && fuseTask_) {
+        // The helper that asked: ending after its failed login, or serving a volume whose
+        // login lapsed and could not be made again without the code.
+        EELog("Connecting " + cpURLText().toStdString() + " again with a two-factor code");
+        stopHelper();
+        setState(ConnectionState::Idle);
+    }
+    secondFactor_ = code.trimmed();
+    if (!stoppingHelpers_.empty() && !fuseTask_) {
+        // A helper still ending holds the mount point: the next one starts when it has
+        // gone.
+        connectQueued_ = true;
+        setLoggingIn();
+        emit posted(QStringLiteral("ConnectStarted"));
+        return;
+    }
+    connect(volumeWindow_);
+    if (idle() && secondFactor_) {
+        // It did not start (a detail missing): the code goes.
+        secondFactor_->fill(QLatin1Char('\0'));
+        secondFactor_.reset();
+    }
 }
 
 void EESiteProfile::stopHelper() {
@@ -394,7 +452,8 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         notice == FWKNotificationSaveFailed || notice == FWKNotificationSaveConflict ||
         notice == FWKNotificationDeleteFailed || notice == FWKNotificationRecoveryCopyFailed ||
         notice == FWKNotificationOperationFailed || notice == FWKNotificationMovedToTrash ||
-        notice == FWKNotificationChangedOnSite;
+        notice == FWKNotificationChangedOnSite || notice == FWKNotificationLocalFileSetAside ||
+        notice == FWKNotificationStaysLocal;
     // An ejected helper still ending may tell about a file, and what went wrong while no
     // other connection runs; the connection itself is no longer its own.
     const bool changesTheConnection =
@@ -443,6 +502,11 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     } else if (notice == FWKNotificationConnectionRestored) {
         if (ours) {
             health_.restored();
+        }
+    } else if (notice == FWKNotificationStaysLocal) {
+        // The first such file of a connection is told: the others stay for the same reason.
+        if (!std::exchange(toldStaysLocal_, true)) {
+            emit fileNotice(name, userInfo);
         }
     } else if (aboutAFile) {
         emit fileNotice(name, userInfo);

@@ -2,6 +2,7 @@
 
 #include "model/base/EELog.h"
 #include "model/base/EESettings.h"
+#include "model/base/PlainText.h"
 #include "model/base/ValueReading.h"
 #include "model/module/EEWebInterface.h"
 #include "model/module/ModuleSession.h"
@@ -92,13 +93,23 @@ void LoginPage::removeLeftoverPages(const QString& folder) {
     }
 }
 
-std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetails) {
+LoginPage::BrowserLogin LoginPage::browserLoginAddress(const HostDetails& hostDetails,
+                                                       const std::optional<std::string>& code) {
+    BrowserLogin login;
     EEWebInterface client;
     client.session().setHostDetails(hostDetails);
+    bool asked = false;
+    client.exchange().setSecondFactorSource([&asked, &code]() -> std::optional<std::string> {
+        asked = true;
+        return code;
+    });
     if (!client.login()) {
-        return std::nullopt;
+        if (asked) {
+            login.secondFactor =
+                code ? BrowserLogin::SecondFactor::Wrong : BrowserLogin::SecondFactor::Missing;
+        }
+        return login;
     }
-    std::optional<QUrl> address;
     if (Outcome<EEAnswer> answer = client.request(EEBrowserLoginRequest, EERequestData::object())) {
         if (std::optional<std::string> text = textValue(*answer, "url"); text && !text->empty()) {
             const QUrl base(QString::fromStdString(client.session().cpURL()));
@@ -107,7 +118,7 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
             // The answer may only send the browser to the control panel's own site.
             if (made.isValid() && made.scheme() == base.scheme() && made.host() == base.host() &&
                 made.port() == base.port()) {
-                address = made;
+                login.address = made;
             } else {
                 // The address logs a browser in: it goes into no log, only where it leads.
                 EELog("The site's login address leads elsewhere (" + made.scheme().toStdString() +
@@ -116,7 +127,7 @@ std::optional<QUrl> LoginPage::browserLoginAddress(const HostDetails& hostDetail
         }
     }
     (void)client.logout(); // a failed logout leaves a session that times out
-    return address;
+    return login;
 }
 
 std::optional<LoginPage::FormTarget> LoginPage::prepare(const HostDetails& hostDetails) {
@@ -240,8 +251,8 @@ void LoginPage::open(const HostDetails& hostDetails, const std::optional<QString
     const QUrl cpURL(url == hostDetails.end() ? QString() : QString::fromStdString(url->second));
     if (!cpURL.isValid() || cpURL.host().isEmpty() ||
         (cpURL.scheme() != QLatin1String("http") && cpURL.scheme() != QLatin1String("https"))) {
-        fail(QStringLiteral("\u201c%1\u201d is not the address of a web site: a control panel URL "
-                            "starts with http:// or https://.")
+        fail(tr("\u201c%1\u201d is not the address of a web site: a control panel URL starts "
+                "with http:// or https://.")
                  .arg(cpURL.toString()),
              done);
         return;
@@ -250,27 +261,66 @@ void LoginPage::open(const HostDetails& hostDetails, const std::optional<QString
         // Nothing to log in with: the control panel's own login page asks for it (a form
         // posted with a made-up password would count toward the site's lockout).
         if (!opener_.openURL(cpURL)) {
-            fail(QStringLiteral("No web browser could be opened."), done);
+            fail(tr("No web browser could be opened."), done);
         } else if (done) {
             done(cpURL.toString());
         }
         return;
     }
+    openLoggedIn(hostDetails, username, password, std::nullopt, std::move(done));
+}
+
+void LoginPage::openLoggedIn(const HostDetails& hostDetails, const std::optional<QString>& username,
+                             const std::optional<QString>& password,
+                             const std::optional<QString>& secondFactor,
+                             std::function<void(const QString&)> done) {
+    const QUrl cpURL(QString::fromStdString(hostDetails.at("adminURL")));
     QPointer<LoginPage> guard(this);
-    QThreadPool::globalInstance()->start([hostDetails, cpURL, username, password, guard, done] {
-        const std::optional<QUrl> address = browserLoginAddress(hostDetails);
+    const bool asks = static_cast<bool>(askSecondFactor_);
+    std::optional<std::string> code;
+    if (secondFactor) {
+        code = secondFactor->toStdString();
+    }
+    QThreadPool::globalInstance()->start([hostDetails, cpURL, username, password, guard, done, asks,
+                                          code]() mutable {
+        const BrowserLogin login = browserLoginAddress(hostDetails, code);
+        if (code) {
+            wipeSecret(*code);
+        }
+        const bool askCode =
+            asks && !login.address && login.secondFactor != BrowserLogin::SecondFactor::NotAsked;
         std::optional<FormTarget> target;
-        if (!address) {
+        if (!login.address && !askCode) {
             target = prepare(hostDetails);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, cpURL, address, target, username, password, done] {
-                if (guard && address) {
-                    if (!guard->opener_.openURL(*address)) {
-                        guard->fail(QStringLiteral("No web browser could be opened."), done);
+            [guard, hostDetails, cpURL, login, askCode, target, username, password, done] {
+                if (guard && askCode && guard->askSecondFactor_) {
+                    // The member's login asks for the code: asked for, then made again.
+                    const bool wrong = login.secondFactor == BrowserLogin::SecondFactor::Wrong;
+                    guard->askSecondFactor_(
+                        hostDetails, wrong,
+                        [guard, hostDetails, username, password,
+                         done](const std::optional<QString>& code) {
+                            if (!guard) {
+                                return;
+                            }
+                            if (!code || code->trimmed().isEmpty()) {
+                                EELog("Log in to the control panel: no two-factor code given");
+                                if (done) {
+                                    done(QString());
+                                }
+                                return;
+                            }
+                            guard->openLoggedIn(hostDetails, username, password, code->trimmed(),
+                                                done);
+                        });
+                } else if (guard && login.address) {
+                    if (!guard->opener_.openURL(*login.address)) {
+                        guard->fail(tr("No web browser could be opened."), done);
                     } else if (done) {
-                        done(address->toString());
+                        done(login.address->toString());
                     }
                 } else if (guard) {
                     guard->made(cpURL, target, username, password, done);
@@ -286,9 +336,8 @@ void LoginPage::made(const QUrl& cpURL, const std::optional<FormTarget>& target,
                      const std::optional<QString>& username, const std::optional<QString>& password,
                      const std::function<void(const QString&)>& done) {
     if (!target) {
-        fail(QStringLiteral("Quillet could not reach the control panel at \u201c%1\u201d, or it "
-                            "showed no login form. Check the address and your connection, then "
-                            "try again.")
+        fail(tr("Quillet could not reach the control panel at \u201c%1\u201d, or it showed no "
+                "login form. Check the address and your connection, then try again.")
                  .arg(cpURL.toString()),
              done);
         return;
@@ -296,8 +345,7 @@ void LoginPage::made(const QUrl& cpURL, const std::optional<FormTarget>& target,
     const QString resources = QString::fromStdString(resourcesDirectory());
     QFile file(QString::fromStdString(resourcePath("login_template_ee2.html")));
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("The login page that comes with Quillet is missing (%1).")
-                 .arg(file.fileName()),
+        fail(tr("The login page that comes with Quillet is missing (%1).").arg(file.fileName()),
              done);
         return;
     }
@@ -311,8 +359,7 @@ void LoginPage::made(const QUrl& cpURL, const std::optional<FormTarget>& target,
     const std::optional<QString> path =
         where.isEmpty() ? std::nullopt : writeTemporaryPage(where, page);
     if (!path) {
-        fail(QStringLiteral("Quillet could not write its login page to \u201c%1\u201d.").arg(where),
-             done);
+        fail(tr("Quillet could not write its login page to \u201c%1\u201d.").arg(where), done);
         return;
     }
     pending_.append(*path);
@@ -322,7 +369,7 @@ void LoginPage::made(const QUrl& cpURL, const std::optional<FormTarget>& target,
         pending_.removeAll(removed);
     });
     if (!opener_.openURL(QUrl::fromLocalFile(*path))) {
-        fail(QStringLiteral("No web browser could be opened."), done);
+        fail(tr("No web browser could be opened."), done);
         return;
     }
     if (done) {

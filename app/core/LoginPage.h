@@ -40,8 +40,18 @@ class LoginPage : public QObject {
     // Asks the site for a one-time address, or else runs the login preparation, on a
     // pool thread; then (here) opens the address, or makes the page, writes it and opens
     // it. `done` tells the address or the page's path, or "" when nothing was opened.
+    // A member whose login asks for a two-factor code is asked for it (the second-factor
+    // question), and the login made again with it; cancelled, nothing is opened.
     void open(const HostDetails& hostDetails, const std::optional<QString>& username,
               const std::optional<QString>& password, std::function<void(const QString&)> done);
+
+    // Asks the user for the two-factor code of the member of `hostDetails`: `wrong` when
+    // the site did not take the one given last. `answer` gets the code, or none when the
+    // user would rather not log in. None set: such a login opens the login page instead.
+    using SecondFactorAnswer = std::function<void(const std::optional<QString>& code)>;
+    using SecondFactorQuestion =
+        std::function<void(const HostDetails& hostDetails, bool wrong, SecondFactorAnswer answer)>;
+    void setSecondFactorQuestion(SecondFactorQuestion ask) { askSecondFactor_ = std::move(ask); }
 
     void setFolder(const QString& folder) { folder_ = folder; }
     // The folder pages go to, made owner-only when missing; empty when it cannot be.
@@ -56,10 +66,18 @@ class LoginPage : public QObject {
     static void removeLeftoverPages(const QString& folder = pagesFolder());
 
     // --- the steps, each on its own ---
-    // Logs in and asks the module for a one-time address that logs a browser in as the
-    // member; nullopt when the login or the module says no, or the address would lead
-    // off the control panel's own site. The session that asked is logged out again.
-    static std::optional<QUrl> browserLoginAddress(const HostDetails& hostDetails);
+    // Logs in (with `secondFactor` when the site asks for the member's two-factor code)
+    // and asks the module for a one-time address that logs a browser in as the member;
+    // none when the login or the module says no, or the address would lead off the
+    // control panel's own site, and then whether the login asked for a code and got none,
+    // or one the site did not take. The session that asked is logged out again.
+    struct BrowserLogin {
+        std::optional<QUrl> address;
+        enum class SecondFactor { NotAsked, Missing, Wrong };
+        SecondFactor secondFactor = SecondFactor::NotAsked;
+    };
+    static BrowserLogin browserLoginAddress(const HostDetails& hostDetails,
+                                            const std::optional<std::string>& secondFactor = {});
     // The login form's action URL and token, or nullopt when either is missing.
     static std::optional<FormTarget> prepare(const HostDetails& hostDetails);
     // Every "{key}" with a value is replaced by the value encoded for HTML text; keys
@@ -77,6 +95,10 @@ class LoginPage : public QObject {
     void failed(const QString& reason);
 
   private:
+    void openLoggedIn(const HostDetails& hostDetails, const std::optional<QString>& username,
+                      const std::optional<QString>& password,
+                      const std::optional<QString>& secondFactor,
+                      std::function<void(const QString&)> done);
     void fail(const QString& reason, const std::function<void(const QString&)>& done);
     void made(const QUrl& cpURL, const std::optional<FormTarget>& target,
               const std::optional<QString>& username, const std::optional<QString>& password,
@@ -86,6 +108,7 @@ class LoginPage : public QObject {
     static constexpr int kRemovalDelayMs = 8000;
     QString folder_;
     QStringList pending_; // pages not yet removed
+    SecondFactorQuestion askSecondFactor_;
 };
 
 } // namespace quillet::manager

@@ -52,6 +52,52 @@ bool profilesEqual(const EESiteProfile& a, const EESiteProfile& b) {
 
 SiteListModel::SiteListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
+QString SiteListModel::detailOf(const EESiteProfile& profile) const {
+    bool namesake = false;       // another site of this name
+    bool sameSite = false;       // ... whose control panel is this one's
+    bool sameMember = false;     // ... and whose member is this one's
+    bool otherAuthority = false; // ... whose host or port is another
+    for (const auto& other : sites_) {
+        if (other.get() == &profile || other->displayName() != profile.displayName()) {
+            continue;
+        }
+        namesake = true;
+        if (other->cpURLText() == profile.cpURLText()) {
+            sameSite = true;
+            sameMember = sameMember || other->username() == profile.username();
+        }
+        if (other->cpURL() && profile.cpURL() &&
+            (other->cpURL()->host() != profile.cpURL()->host() ||
+             other->cpURL()->port() != profile.cpURL()->port())) {
+            otherAuthority = true;
+        }
+    }
+    if (!namesake || !profile.cpURL()) {
+        return {};
+    }
+    QStringList tellers;
+    if (otherAuthority || !sameSite) {
+        const QUrl& url = *profile.cpURL();
+        tellers << (url.port() < 0 ? url.host()
+                                   : url.host() + QLatin1Char(':') + QString::number(url.port()));
+    }
+    if (sameSite) {
+        tellers << profile.username().value_or(QString());
+    }
+    if (sameMember && profile.site()) {
+        tellers << *profile.site();
+    }
+    tellers.removeAll(QString());
+    return tellers.join(QStringLiteral(" \u00b7 "));
+}
+
+QString SiteListModel::distinctNameOf(const EESiteProfile& profile) const {
+    const QString detail = detailOf(profile);
+    return detail.isEmpty()
+               ? profile.displayName()
+               : profile.displayName() + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
 SiteListModel::~SiteListModel() = default;
 
 EESiteProfile* SiteListModel::profileAt(int index) const {
@@ -77,9 +123,19 @@ int SiteListModel::indexEqualTo(const EESiteProfile& profile) const {
 }
 
 void SiteListModel::watch(EESiteProfile* profile) {
-    for (auto signal : {&EESiteProfile::nameChanged, &EESiteProfile::iconChanged,
-                        &EESiteProfile::connectionChanged}) {
+    for (auto signal : {&EESiteProfile::iconChanged, &EESiteProfile::connectionChanged}) {
         connect(profile, signal, this, [this, profile] { profileChanged(profile); });
+    }
+    // What tells rows apart depends on the others: every row may show another detail.
+    for (auto signal : {&EESiteProfile::nameChanged, &EESiteProfile::cpURLChanged,
+                        &EESiteProfile::usernameChanged, &EESiteProfile::archivedFieldChanged}) {
+        connect(profile, signal, this, [this] { allRowsChanged(); });
+    }
+}
+
+void SiteListModel::allRowsChanged() {
+    if (count() > 0) {
+        emit dataChanged(index(0, 0, groupIndex()), index(count() - 1, 0, groupIndex()));
     }
 }
 
@@ -101,6 +157,7 @@ EESiteProfile* SiteListModel::insert(int index, std::unique_ptr<EESiteProfile> p
     sites_.insert(sites_.begin() + index, std::move(profile));
     endInsertRows();
     watch(added);
+    allRowsChanged();
     emit listChanged();
     return added;
 }
@@ -117,6 +174,7 @@ void SiteListModel::remove(EESiteProfile* profile) {
     removed->disconnect(this);
     // Its own signals may be on the stack: it goes at the next turn.
     removed.release()->deleteLater();
+    allRowsChanged();
     emit listChanged();
 }
 
@@ -225,7 +283,8 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
         // Tool tips take markup when the text looks like it; this one is text.
         QString tip = profile->cpURLText();
         if (unreachable(*profile)) {
-            tip += QStringLiteral("\nThe site cannot be reached: saves fail until it answers.");
+            tip += QLatin1Char('\n') + tr("The site cannot be reached: saves fail until it "
+                                          "answers.");
         }
         return Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap);
     }
@@ -245,6 +304,8 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
         return profile->connected();
     case ConnectingRole:
         return profile->connecting();
+    case DetailRole:
+        return detailOf(*profile);
     default:
         return {};
     }

@@ -20,6 +20,7 @@ class SiteListModel : public QAbstractItemModel {
         IsGroupRole,
         ConnectedRole,  // has the eject icon
         ConnectingRole, // shows the spinner
+        DetailRole,     // what tells the site from another of its name ("" when none does)
     };
 
     explicit SiteListModel(QObject* parent = nullptr);
@@ -34,6 +35,15 @@ class SiteListModel : public QAbstractItemModel {
     // Its index by profile equality (URL, user name and name; a profile without a URL
     // equals only itself), or -1.
     int indexEqualTo(const EESiteProfile& profile) const;
+    // What tells a site from the others of the list that have its name (every site of
+    // an install is "Default Site" until it is given a label): its control panel's host
+    // (and port), and the member when another of them is the same site, its site of a
+    // multi-site install when the member is the same too ("127.0.0.1:8081 · editor").
+    // "" for a site whose name no other one has.
+    QString detailOf(const EESiteProfile& profile) const;
+    // The name a site is told by, in its notifications and alerts: its name, with the
+    // detail after it when it needs one ("Default Site (127.0.0.1:8081)").
+    QString distinctNameOf(const EESiteProfile& profile) const;
     EESiteProfile* append(std::unique_ptr<EESiteProfile> profile);
     EESiteProfile* insert(int index, std::unique_ptr<EESiteProfile> profile);
     // Takes the profile out of the list; it is deleted at the next turn of the loop.
@@ -70,6 +80,7 @@ class SiteListModel : public QAbstractItemModel {
   private:
     void watch(EESiteProfile* profile);
     void profileChanged(EESiteProfile* profile);
+    void allRowsChanged();
 
     std::vector<std::unique_ptr<EESiteProfile>> sites_;
 };

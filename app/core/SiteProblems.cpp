@@ -18,6 +18,11 @@ constexpr ProblemButton kOk{T("Ok"), Role::Accept};
 constexpr ProblemButton kEmailSupport{T("Email Support"), Role::EmailSupport,
                                       Offered::WithSupportAddress};
 constexpr ProblemButton kTemplateRights{T("About Template Rights"), Role::Help};
+// A two-factor code asked for: Log In connects again with the code typed, Cancel leaves
+// the site as it is.
+constexpr std::array<ProblemButton, 3> kSecondFactorButtons{
+    {{T("Log In"), Role::Accept}, {T("Cancel"), Role::Cancel}}};
+constexpr const char* kSecondFactorField = T("Two-factor code");
 
 // The words the module client puts before the module's own message; what the user reads
 // is the site's sentence.
@@ -258,19 +263,19 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                 .display = Display::Alert,
                 .kind = kSheet,
                 .title = T("%1 asks for a two-factor code"),
-                .cause = T("The control panel at %4 asks %5 for a two-factor code, and got none "
-                           "it takes"),
-                .causeSaid = T("The control panel at %4 asks %5 for a two-factor code, and got "
-                               "none it takes (%3)"),
-                .advice = T("Quillet does not ask for the code yet: connect as a member who logs "
-                            "in without one, or ask the site's administrator for such a login "
-                            "for Quillet."),
+                .cause = T("The control panel at %4 asks %5 for the code of their two-factor "
+                           "login"),
+                .causeSaid = T("The control panel at %4 asks %5 for the code of their two-factor "
+                               "login (%3)"),
+                .advice = T("Type the code your authenticator app shows now, then press “Log "
+                            "In”."),
                 .fileAdvice = nullptr,
-                .buttons = {kOk},
+                .buttons = kSecondFactorButtons,
                 .helpPage = nullptr,
                 .makerHelp = nullptr,
                 .makerDownload = nullptr,
-                .ejects = true};
+                .ejects = false,
+                .field = kSecondFactorField};
     case FailureKind::Banned:
         return {.name = failureKindName(kind),
                 .display = Display::Alert,
@@ -464,6 +469,23 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
                 .makerHelp = nullptr,
                 .makerDownload = nullptr,
                 .ejects = false};
+    case ConnectionProblem::SecondFactorWrong:
+        return {.name = "two-factor code wrong",
+                .display = Display::Alert,
+                .kind = kSheet,
+                .title = T("%1 did not accept the two-factor code"),
+                .cause = T("The control panel at %4 did not accept the two-factor code given for "
+                           "%5"),
+                .causeSaid = nullptr,
+                .advice = T("A code lasts only half a minute: type the one your authenticator "
+                            "app shows now, then press “Log In”."),
+                .fileAdvice = nullptr,
+                .buttons = kSecondFactorButtons,
+                .helpPage = nullptr,
+                .makerHelp = nullptr,
+                .makerDownload = nullptr,
+                .ejects = false,
+                .field = kSecondFactorField};
     case ConnectionProblem::RequestFailed:
         return {.name = "request failed",
                 .display = Display::Pane,
@@ -497,6 +519,14 @@ QString SiteProblems::name(const SiteProblem& problem) {
 
 std::optional<SiteProblem> SiteProblems::problemOfNotice(const std::string& notice,
                                                          const SiteIdentity& userInfo) {
+    // The site did not take the code given, which differs from none given only in what
+    // the user is told.
+    if (notice == FWKNotificationMFARequired) {
+        if (auto code = userInfo.find(kNoticeSecondFactorKey);
+            code != userInfo.end() && code->second == kSecondFactorWrong) {
+            return ConnectionProblem::SecondFactorWrong;
+        }
+    }
     if (auto failure = userInfo.find(kNoticeFailureKey); failure != userInfo.end()) {
         if (std::optional<FailureKind> kind = failureKindNamed(failure->second)) {
             return *kind;
@@ -645,6 +675,9 @@ Alert SiteProblems::alert(const SiteProblem& problem, const ProblemFacts& facts)
     }
     alert.buttons = buttons(problem);
     alert.style = r.display == Display::Alert ? Alert::Style::Warning : Alert::Style::Informational;
+    if (r.field != nullptr) {
+        alert.field = Alert::Field{translated(r.field), QStringLiteral("123456"), true};
+    }
     return alert;
 }
 

@@ -28,6 +28,10 @@ enum class ConnectionProblem {
     HelperEnded,   // the helper ended before it said anything about the site
     HelperStopped, // the helper of a mounted volume ended without unmounting it
     RequestFailed, // a request failed, and the helper's notice did not say how
+    // The member's login asks for a two-factor code, and the site did not take the one
+    // given (FWKNotificationMFARequired with "mfa_code" "wrong"); none given is the
+    // failure kind MFARequired.
+    SecondFactorWrong,
 };
 
 // Every problem with a site the user can be told of: each kind of failure of a command to
@@ -80,6 +84,9 @@ struct ProblemRow {
     const char* makerHelp;                // the maker's page instead, when its site is known
     const char* makerDownload;            // the maker's page the Download role opens
     bool ejects;                          // the connection ends once the alert has been answered
+    // The alert asks for a line to be typed, a secret one (the two-factor code), with this
+    // placeholder; its Accept button connects again with it. None: nothing is typed.
+    const char* field = nullptr;
 };
 
 // What a problem is told with: the facts about the site and the file.

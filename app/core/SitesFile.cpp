@@ -66,7 +66,8 @@ QString shapeProblem(const QJsonDocument& document) {
             return QStringLiteral("entry %1 is not a site").arg(i + 1);
         }
         const QJsonObject object = array.at(i).toObject();
-        for (const char* key : {"name", "username", "cp_url", "icon"}) {
+        for (const char* key : {"name", "username", "cp_url", "icon", SitesFile::kVolumeNameKey,
+                                SitesFile::kSiteKey}) {
             const QJsonValue value = object.value(QLatin1String(key));
             if (!value.isUndefined() && !value.isString()) {
                 return QStringLiteral("the %1 of entry %2 is not text")
@@ -201,6 +202,12 @@ QJsonObject SitesFile::encode(const EESiteProfile& profile) {
     if (profile.connectAtLogin()) {
         object.insert(QLatin1String(kConnectAtLoginKey), true);
     }
+    if (profile.volumeName()) {
+        object.insert(QLatin1String(kVolumeNameKey), *profile.volumeName());
+    }
+    if (profile.site()) {
+        object.insert(QLatin1String(kSiteKey), *profile.site());
+    }
     return object;
 }
 
@@ -254,6 +261,10 @@ void SitesFile::decodeInto(EESiteProfile& profile, const QJsonObject& object) {
     profile.setIcon(std::move(icon));
     // Lists written before the setting existed read as off.
     profile.setConnectAtLogin(object.value(QLatin1String(kConnectAtLoginKey)).toBool(false));
+    // Lists written before these keys: the volume is named at the next connect, and the
+    // site is the one the control panel's session starts on.
+    profile.setVolumeName(text(kVolumeNameKey));
+    profile.setSite(text(kSiteKey));
 }
 
 QByteArray SitesFile::pasteboardData(const EESiteProfile& profile) {

@@ -13,8 +13,10 @@ class EESiteProfile;
 
 // The sites file, sites.json in the application-support folder: a JSON array with one
 // object per profile, holding "name", "username", "cp_url" and "icon" (PNG bytes in
-// Base64), and "connect_at_login" true for a site that connects at login; a key is
-// left out when its field is empty (or false). Written atomically. The same
+// Base64), "connect_at_login" true for a site that connects at login, "volume_name" (the
+// name its volume was given at its first connect) and "site" (the short name of its site
+// of a multi-site install); a key is left out when its field is empty (or false), and a
+// list of before a key existed reads as that field empty. Written atomically. The same
 // object is a profile's pasteboard form (MIME type
 // application/x-com.fernwick.eesiteprofile).
 class SitesFile {
@@ -25,6 +27,8 @@ class SitesFile {
     static constexpr const char* kIconsKey = "icons";
     static constexpr const char* kMimeType = "application/x-com.fernwick.eesiteprofile";
     static constexpr const char* kConnectAtLoginKey = "connect_at_login";
+    static constexpr const char* kVolumeNameKey = "volume_name";
+    static constexpr const char* kSiteKey = "site";
 
     // applicationSupportFolder()/sites.json
     SitesFile();

@@ -25,8 +25,12 @@ void adoptLiveVolumes(SiteListModel& sites) {
         if (!isInsideVolumeRoot(path) || !isQuilletVolume(path) || isDeadMount(path)) {
             continue;
         }
+        // The profile whose volume it is: of its site and member, and of its name where
+        // the profile keeps one (two sites of one install share the site identity).
+        const QString name = QString::fromStdString(path.substr(path.rfind('/') + 1));
         for (const auto& profile : sites.sites()) {
-            if (profile->idle() && profile->notificationIsAboutThisSite(record.site)) {
+            if (profile->idle() && profile->notificationIsAboutThisSite(record.site) &&
+                profile->volumeName().value_or(name) == name) {
                 profile->adoptVolume(record.helper, QString::fromStdString(path));
                 break;
             }

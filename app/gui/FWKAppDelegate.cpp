@@ -20,6 +20,7 @@
 #include "app/gui/StartupController.h"
 #include "app/gui/StatusIcon.h"
 #include "model/base/EELog.h"
+#include "model/base/URLText.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopOpener.h"
 #include "platform/MountTable.h"
@@ -68,6 +69,10 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
     connect(loginPage_.get(), &LoginPage::failed, this, [this](const QString& reason) {
         present(AlertCatalogue::controlPanelLoginFailed(reason), [](Alert::Role) {});
     });
+    loginPage_->setSecondFactorQuestion(
+        [this](const HostDetails& details, bool wrong, LoginPage::SecondFactorAnswer answer) {
+            askSecondFactorForBrowser(details, wrong, std::move(answer));
+        });
     window_ = std::make_unique<MainWindow>(*loginPage_);
     messageBoxes_ = std::make_unique<MessageBoxPresenter>(window_.get());
     siteListController_ =
@@ -94,6 +99,7 @@ FWKAppDelegate::FWKAppDelegate(AppServices services, QObject* parent)
         present(alert, std::move(answer));
     };
     files.problems = &problems_;
+    files.siteName = [this](const EESiteProfile& profile) { return factsOf(profile).site; };
     fileNotifications_ = std::make_unique<FileNotifications>(std::move(files));
 
     MainWindow& w = *window_;
@@ -154,6 +160,14 @@ std::unique_ptr<EESiteProfile> FWKAppDelegate::makeProfile() {
     profileServices.launcher = services_.launcher;
     profileServices.defaults = services_.defaults;
     profileServices.fetchFavicons = services_.fetchFavicons;
+    profileServices.volumeNameKept = [this](const QString& name, const EESiteProfile* asking) {
+        for (const auto& other : sites_->sites()) {
+            if (other.get() != asking && other->volumeName() == name) {
+                return true;
+            }
+        }
+        return false;
+    };
     if (services_.notices != nullptr) {
         QPointer<HelperNoticeCenter> notices(services_.notices);
         profileServices.afterPendingNotices = [notices](std::function<void()> then) {
@@ -452,7 +466,7 @@ void FWKAppDelegate::siteProblem(EESiteProfile* profile, const ProblemReport& re
         emit problemHandled(report, ProblemDisplay::Log);
         return;
     }
-    ProblemFacts facts = profile->problemFacts();
+    ProblemFacts facts = factsOf(*profile);
     facts.said = report.said;
     // While the volume is mounted, what nobody must decide goes to the site's pane; before,
     // the connection ends with it, and the alert says why.
@@ -480,20 +494,66 @@ void FWKAppDelegate::siteProblem(EESiteProfile* profile, const ProblemReport& re
         break;
     case ProblemDisplay::Alert: {
         QPointer<EESiteProfile> guard(profile);
-        const SiteProblem problem = report.problem;
-        present(problems_.alert(problem, facts), [this, guard, problem](Alert::Role answer) {
-            const QString page = problems_.pageFor(problem, answer);
-            if (!page.isEmpty()) {
-                services_.opener->openURL(QUrl(page));
-            }
-            if (SiteProblems::row(problem).ejects && guard) {
-                guard->eject();
-            }
-        });
+        const ProblemReport asked = report;
+        present(problems_.alert(report.problem, facts),
+                [this, guard, asked](Alert::Role answer, const QString& typed) {
+                    const SiteProblem problem = asked.problem;
+                    const ProblemRow row = SiteProblems::row(problem);
+                    const QString page = problems_.pageFor(problem, answer);
+                    if (!page.isEmpty()) {
+                        services_.opener->openURL(QUrl(page));
+                    }
+                    if (row.field != nullptr && answer == Alert::Role::Accept && guard) {
+                        // The two-factor code: a new helper gets it; nothing typed is asked
+                        // for again.
+                        if (typed.trimmed().isEmpty()) {
+                            siteProblem(guard, asked);
+                        } else {
+                            guard->connectWithSecondFactor(typed);
+                        }
+                        return;
+                    }
+                    if (row.ejects && guard) {
+                        guard->eject();
+                    }
+                });
         break;
     }
     }
     emit problemHandled(report, shown);
+}
+
+ProblemFacts FWKAppDelegate::factsOf(const EESiteProfile& profile) const {
+    ProblemFacts facts = profile.problemFacts();
+    if (const QString detail = sites_->detailOf(profile); !detail.isEmpty()) {
+        facts.site += QStringLiteral(" (") + detail + QLatin1Char(')');
+    }
+    return facts;
+}
+
+void FWKAppDelegate::askSecondFactorForBrowser(
+    const HostDetails& hostDetails, bool wrong,
+    std::function<void(const std::optional<QString>&)> answer) {
+    auto detail = [&](const char* key) {
+        const auto found = hostDetails.find(key);
+        return found == hostDetails.end() ? std::string() : found->second;
+    };
+    ProblemFacts facts;
+    facts.address = QString::fromStdString(detail("adminURL"));
+    facts.site = facts.address;
+    facts.user = QString::fromStdString(urlDecodedString(detail("username")));
+    for (const auto& profile : sites_->sites()) {
+        if (profile->cpURLText() == facts.address && profile->username() == facts.user) {
+            facts = factsOf(*profile);
+            break;
+        }
+    }
+    const SiteProblem problem = wrong ? SiteProblem(ConnectionProblem::SecondFactorWrong)
+                                      : SiteProblem(FailureKind::MFARequired);
+    present(problems_.alert(problem, facts),
+            [answer = std::move(answer)](Alert::Role role, const QString& typed) {
+                answer(role == Alert::Role::Accept ? std::optional<QString>(typed) : std::nullopt);
+            });
 }
 
 void FWKAppDelegate::keyringUnavailable(const QString& reason) {

@@ -145,6 +145,9 @@ class FWKAppDelegate : public QObject {
     std::unique_ptr<EESiteProfile> makeProfile();
     // Writes the sites file now (profiles without information are left out).
     bool writeSitesFile();
+    // What a site's problems and notifications are told with: its facts, its name being
+    // the one that tells it from another of its name.
+    ProblemFacts factsOf(const EESiteProfile& profile) const;
 
   signals:
     // An in-process notice of a profile was handled (shown or skipped); for tests and
@@ -162,6 +165,15 @@ class FWKAppDelegate : public QObject {
     void siteProblem(EESiteProfile* profile, const ProblemReport& report);
     void fileNotice(EESiteProfile* profile, const QString& name, const SiteIdentity& userInfo);
     void keyringUnavailable(const QString& reason);
+    // After a site's label was looked up: a site of a multi-site install is offered the
+    // install's other sites, one profile each, and becomes the one it was looked up as.
+    void offerInstallSites(EESiteProfile* profile);
+    // Log In to Control Panel for a member whose login asks for a two-factor code.
+    void askSecondFactorForBrowser(const HostDetails& hostDetails, bool wrong,
+                                   std::function<void(const std::optional<QString>&)> answer);
+    // After a site was removed: its files that stayed on this computer, when it has any,
+    // are deleted once the user says so.
+    void offerToDeleteLocalFiles(const QString& siteName, const QString& volumeName);
     void scheduleSave();
     void updateCommands();
     void present(const Alert& alert, AlertPresenter::Answer answer);

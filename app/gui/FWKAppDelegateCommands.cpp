@@ -8,6 +8,7 @@
 #include "app/core/HelperNoticeCenter.h"
 #include "app/core/LoginPage.h"
 #include "app/core/SiteListModel.h"
+#include "app/core/SiteVolume.h"
 #include "app/core/StartupChecks.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/VolumeAdoption.h"
@@ -129,13 +130,104 @@ void FWKAppDelegate::removeSite() {
         if (!removed->idle()) {
             removed->eject();
         }
+        const QString name = factsOf(*removed).site;
+        const std::optional<QString> volume = removed->volumeName();
         sites_->remove(removed);
         updateAutostartEntry();
         if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
             setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
         }
         siteListController_->reload();
+        if (volume) {
+            offerToDeleteLocalFiles(name, *volume);
+        }
     });
+}
+
+void FWKAppDelegate::offerToDeleteLocalFiles(const QString& siteName, const QString& volumeName) {
+    if (!SiteVolume::hasLocalFiles(volumeName)) {
+        return;
+    }
+    for (const auto& profile : sites_->sites()) {
+        if (profile->volumeName() == volumeName) {
+            return; // another site's volume of that name: not this one's to delete
+        }
+    }
+    const QString folder = SiteVolume::localFilesFolder(volumeName);
+    present(AlertCatalogue::deleteLocalFiles(siteName, folder),
+            [this, volumeName](Alert::Role answer) {
+                if (answer != Alert::Role::Accept) {
+                    EELog("The local files of the removed site stay in " +
+                          SiteVolume::localFilesFolder(volumeName).toStdString());
+                    return;
+                }
+                // Once its helper has unmounted the volume, nothing writes there any more.
+                auto attempts = std::make_shared<int>(0);
+                auto deleteWhenUnmounted = std::make_shared<std::function<void()>>();
+                *deleteWhenUnmounted = [this, volumeName, attempts, deleteWhenUnmounted] {
+                    if (SiteVolume::mountedNow(volumeName) && ++*attempts < 300) {
+                        QTimer::singleShot(100, this, *deleteWhenUnmounted);
+                        return;
+                    }
+                    SiteVolume::deleteLocalFiles(volumeName);
+                    *deleteWhenUnmounted = nullptr; // the cycle ends here
+                };
+                (*deleteWhenUnmounted)();
+            });
+}
+
+void FWKAppDelegate::offerInstallSites(EESiteProfile* profile) {
+    if (profile == nullptr || profile->site() || !profile->lookedUpSite() ||
+        profile->installSites().size() < 2) {
+        return;
+    }
+    const QString own = *profile->lookedUpSite();
+    // The install's other sites that no profile of this member works on yet.
+    std::vector<InstallSite> others;
+    for (const InstallSite& site : profile->installSites()) {
+        if (site.shortName == own) {
+            continue;
+        }
+        const bool listed =
+            std::any_of(sites_->sites().begin(), sites_->sites().end(), [&](const auto& other) {
+                return other.get() != profile && other->cpURLText() == profile->cpURLText() &&
+                       other->username() == profile->username() && other->site() == site.shortName;
+            });
+        if (!listed) {
+            others.push_back(site);
+        }
+    }
+    // This profile is the site it was looked up as, from now on.
+    profile->setSite(own);
+    if (others.empty()) {
+        return;
+    }
+    QStringList labels;
+    for (const InstallSite& site : others) {
+        labels << site.label;
+    }
+    QPointer<EESiteProfile> guard(profile);
+    present(AlertCatalogue::addInstallSites(factsOf(*profile).site, labels),
+            [this, guard, others](Alert::Role answer) {
+                if (answer != Alert::Role::Accept || !guard) {
+                    return;
+                }
+                for (const InstallSite& site : others) {
+                    std::unique_ptr<EESiteProfile> added = makeProfile();
+                    added->setIsNew(false);
+                    added->setName(site.label);
+                    added->setSite(site.shortName);
+                    added->setUsername(guard->username());
+                    added->setCpURL(guard->cpURL());
+                    if (guard->password()) {
+                        added->setPassword(guard->password());
+                    }
+                    EELog("Added the site " + site.shortName.toStdString() + " of the install at " +
+                          guard->cpURLText().toStdString());
+                    sites_->append(std::move(added));
+                }
+                siteListController_->reload();
+            });
 }
 
 void FWKAppDelegate::addRemove(int segment) {
@@ -152,7 +244,8 @@ void FWKAppDelegate::save() {
     }
     editMode(false);
     if (EESiteProfile* profile = selectedProfile_) {
-        profile->updateSiteLabel();
+        QPointer<EESiteProfile> guard(profile);
+        profile->updateSiteLabel([this, guard] { offerInstallSites(guard); });
     }
 }
 
@@ -182,8 +275,9 @@ void FWKAppDelegate::revealSite(EESiteProfile* profile) {
     }
     QString path = profile->mountPath();
     if (path.isEmpty()) {
-        // Not told yet: where the helper mounts a site by default.
-        path = QString::fromStdString(volumeRoot()) + QLatin1Char('/') + profile->cpURL()->host();
+        // Not told yet: where the helper mounts it.
+        path = QString::fromStdString(volumeRoot()) + QLatin1Char('/') +
+               profile->volumeName().value_or(profile->cpURL()->host());
     }
     // Only a volume of ours is opened, whatever a notice said.
     if (!isInsideVolumeRoot(path.toStdString()) || !isQuilletVolume(path.toStdString())) {
@@ -246,7 +340,8 @@ EESiteProfile* FWKAppDelegate::addSiteWithDetails(const QUrl& url, const QString
     }
     setSelectedProfile(profile);
     editMode(false);
-    profile->updateSiteLabel();
+    QPointer<EESiteProfile> guard(profile);
+    profile->updateSiteLabel([this, guard] { offerInstallSites(guard); });
     return profile;
 }
 

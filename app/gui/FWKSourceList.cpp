@@ -28,8 +28,19 @@ class SourceListDelegate : public QStyledItemDelegate {
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool group = index.data(SiteListModel::IsGroupRole).toBool();
-        const int height = std::max(group ? 26 : 24, option.fontMetrics.height() + 8);
+        int height = std::max(group ? 26 : 24, option.fontMetrics.height() + 8);
+        if (!group && !index.data(SiteListModel::DetailRole).toString().isEmpty()) {
+            // A second line, for what tells the site from another of its name.
+            height = std::max(36, option.fontMetrics.height() +
+                                      QFontMetrics(detailFont(option.font)).height() + 8);
+        }
         return {160, height};
+    }
+
+    static QFont detailFont(const QFont& font) {
+        QFont smaller = font;
+        smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+        return smaller;
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -69,9 +80,30 @@ class SourceListDelegate : public QStyledItemDelegate {
         const QRect text = row.adjusted(iconRect.right() + 7 - row.left(), 0, badge ? -36 : -6, 0);
         painter->setFont(option.font);
         painter->setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
-        const QString name = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, text.width());
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
+        const QString fullName = index.data(Qt::DisplayRole).toString();
+        const QString detail = index.data(SiteListModel::DetailRole).toString();
+        if (detail.isEmpty()) {
+            painter->drawText(
+                text, Qt::AlignLeft | Qt::AlignVCenter,
+                option.fontMetrics.elidedText(fullName, Qt::ElideRight, text.width()));
+            painter->restore();
+            return;
+        }
+        // What tells the site from another of its name: a lighter, smaller line below it.
+        const QFont smaller = detailFont(option.font);
+        const QFontMetrics detailMetrics(smaller);
+        const int lines = option.fontMetrics.height() + detailMetrics.height();
+        const int top = row.top() + (row.height() - lines) / 2;
+        painter->drawText(QRect(text.left(), top, text.width(), option.fontMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(fullName, Qt::ElideRight, text.width()));
+        painter->setFont(smaller);
+        painter->setPen(selected ? QColor(0xdc, 0xe8, 0xf8) : QColor(0x5f, 0x69, 0x75));
+        // Elided in the middle: its end (the member) tells as much as its start.
+        painter->drawText(QRect(text.left(), top + option.fontMetrics.height(), text.width(),
+                                detailMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          detailMetrics.elidedText(detail, Qt::ElideMiddle, text.width()));
         painter->restore();
     }
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/AlertCatalogue.h"
 #include "app/core/EESiteProfile.h"
+#include "app/core/SiteVolume.h"
 #include "model/base/EELog.h"
 #include "platform/DesktopOpener.h"
 #include "platform/XDGFolders.h"
@@ -101,18 +102,29 @@ QString translated(const char* text, int count = -1) {
 
 } // namespace
 
-QString FileNotifications::recoveredFolder(const QString& recovered, const QString& mountPath) {
+QString FileNotifications::recoveredFolder(const QString& recovered, const QString& volumeName) {
     // Beside the recovered file, else the volume's own folder, else all of them.
     QString folder = ownRecoveredFolderOf(recovered);
     const QString recoveredRoot = QString::fromStdString(recoveredFolders().front());
-    const QString volumeFolder = recoveredRoot + QLatin1Char('/') + QFileInfo(mountPath).fileName();
-    if (folder.isEmpty() && !mountPath.isEmpty() && QFileInfo(volumeFolder).isDir()) {
+    const QString volumeFolder = SiteVolume::recoveredFolder(volumeName);
+    if (folder.isEmpty() && !volumeName.isEmpty() && QFileInfo(volumeFolder).isDir()) {
         folder = volumeFolder;
     } else if (folder.isEmpty() && QFileInfo(recoveredRoot).isDir()) {
         folder = recoveredRoot;
     }
     return folder;
 }
+
+QString FileNotifications::siteNameOf(const EESiteProfile& profile) const {
+    return parts_.siteName ? parts_.siteName(profile) : profile.displayName();
+}
+
+namespace {
+// The name of a profile's volume: the one it keeps, else its mount point's.
+QString volumeNameOf(const EESiteProfile& profile) {
+    return profile.volumeName().value_or(QFileInfo(profile.mountPath()).fileName());
+}
+} // namespace
 
 void FileNotifications::addOpenRecovered(DesktopNotifications::Notice& notice,
                                          const QString& folder, const QString& label) {
@@ -137,7 +149,7 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
         auto found = userInfo.find(key);
         return found == userInfo.end() ? QString() : QString::fromStdString(found->second);
     };
-    const QString site = profile.displayName();
+    const QString site = siteNameOf(profile);
     const QString path = value(kNoticePathKey);
     const QString recovered = value(kNoticeRecoveredKey);
     const QString reason = value(kNoticeReasonKey);
@@ -169,6 +181,22 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
                          "back; its text is in Recovered.")
                           .arg(placeOf(path));
         openLabel = tr("Open Recovered");
+    } else if (kind == FWKNotificationStaysLocal) {
+        // Told once a connection (the profile sees to that): the others stay for the
+        // same reason.
+        notice.summary = tr("%1: a file stays on this computer").arg(site);
+        notice.body = tr("%1 stays on this computer: ExpressionEngine has no template type for "
+                         "it.")
+                          .arg(placeOf(path))
+                          .toHtmlEscaped();
+        parts_.notifications->notify(notice);
+        return;
+    } else if (kind == FWKNotificationLocalFileSetAside) {
+        notice.summary = tr("%1: “%2” is now the site's").arg(site, path);
+        notice.body = tr("Someone made %1 on the site. Your file of that name, which stayed on "
+                         "this computer, was moved to Recovered.")
+                          .arg(placeOf(path));
+        openLabel = tr("Open Recovered");
     } else if (kind == FWKNotificationConnectionRestored) {
         notice.summary = tr("%1: connected again").arg(site);
         notice.body = tr("The site answers again, and saves reach it.");
@@ -186,7 +214,7 @@ void FileNotifications::show(const EESiteProfile& profile, const QString& name,
                                "their text is kept in the Recovered folder.")
                                 .arg(reason);
     }
-    const QString folder = recoveredFolder(recovered, profile.mountPath());
+    const QString folder = recoveredFolder(recovered, volumeNameOf(profile));
     addOpenRecovered(notice, folder, openLabel);
     // A conflict's own actions. A merge window shows both texts beside the one they were
     // made from, so with a merge tool Show Differences gives way to Merge…: GNOME Shell
@@ -257,10 +285,10 @@ void FileNotifications::gather(const EESiteProfile& profile, const std::string& 
     auto gathering = std::make_unique<Gathering>();
     gathering->profile = &profile;
     const ProblemFacts facts = profile.problemFacts();
-    gathering->site = facts.site;
+    gathering->site = parts_.siteName ? parts_.siteName(profile) : facts.site;
     gathering->address = facts.address;
     gathering->user = facts.user;
-    gathering->mountPath = profile.mountPath();
+    gathering->volumeName = volumeNameOf(profile);
     gathering->notice = notice;
     gathering->operation = operation;
     gathering->problem = problem;
@@ -322,12 +350,12 @@ void FileNotifications::tell(Gathering& gathering) {
     QString folder;
     for (const Refusal& refusal : gathering.refusals) {
         if (!refusal.recovered.isEmpty()) {
-            folder = recoveredFolder(refusal.recovered, gathering.mountPath);
+            folder = recoveredFolder(refusal.recovered, gathering.volumeName);
             break;
         }
     }
     if (folder.isEmpty() && gathering.notice == FWKNotificationSaveFailed) {
-        folder = recoveredFolder({}, gathering.mountPath);
+        folder = recoveredFolder({}, gathering.volumeName);
     }
     addOpenRecovered(notice, folder, tr("Open Recovered Folder"));
     QString help;

@@ -50,6 +50,9 @@ class FileNotifications : public QObject {
         // The table of site problems, for the help pages of this deployment; none: no
         // help actions.
         const SiteProblems* problems = nullptr;
+        // The name a site is told by (with what tells it from another of its name); none:
+        // its own name.
+        std::function<QString(const EESiteProfile& profile)> siteName;
         // Refusals of one kind are gathered while they come less than `gatherQuiet` apart,
         // for `gatherAtMost` at most after the first.
         std::chrono::milliseconds gatherQuiet{1500};
@@ -68,7 +71,7 @@ class FileNotifications : public QObject {
     };
     struct Gathering {
         const EESiteProfile* profile = nullptr; // only compared: the batch holds copies
-        QString site, address, user, mountPath;
+        QString site, address, user, volumeName;
         std::string notice;
         QString operation;
         SiteProblem problem;
@@ -79,8 +82,10 @@ class FileNotifications : public QObject {
     void gather(const EESiteProfile& profile, const std::string& notice,
                 const SiteIdentity& userInfo);
     void tell(Gathering& gathering);
-    // The folder the Open Recovered action opens ("" for none).
-    static QString recoveredFolder(const QString& recovered, const QString& mountPath);
+    // The folder the Open Recovered action opens ("" for none): beside the copy kept, else
+    // the volume's own folder in Recovered, else Recovered itself.
+    static QString recoveredFolder(const QString& recovered, const QString& volumeName);
+    QString siteNameOf(const EESiteProfile& profile) const;
     void addOpenRecovered(DesktopNotifications::Notice& notice, const QString& folder,
                           const QString& label);
 

@@ -41,8 +41,8 @@ StatusIcon::StatusIcon(SiteListModel& sites, QObject* parent)
     : QObject(parent), sites_(sites), menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName(QStringLiteral("statusMenu"));
     menu_->setTitle(QStringLiteral("Quillet"));
-    show_ = new QAction(QStringLiteral("&Show Quillet"), this);
-    quit_ = new QAction(QStringLiteral("&Quit"), this);
+    show_ = new QAction(tr("&Show Quillet"), this);
+    quit_ = new QAction(tr("&Quit"), this);
     connect(show_, &QAction::triggered, this, &StatusIcon::showRequested);
     connect(quit_, &QAction::triggered, this, &StatusIcon::quitRequested);
     connect(&sites_, &QAbstractItemModel::rowsInserted, this, &StatusIcon::rebuild);
@@ -101,12 +101,12 @@ void StatusIcon::rebuild() {
         if (listed++ > 0) {
             menu_->addSeparator();
         }
-        // The site's name heads its two items.
-        QString name = site->displayName();
+        // The site's name heads its two items, with what tells it from another of its name.
+        QString name = sites_.distinctNameOf(*site);
         QAction* heading =
             menu_->addAction(siteIcon(*site), name.replace(QLatin1Char('&'), QStringLiteral("&&")));
         heading->setEnabled(false);
-        QAction* open = menu_->addAction(QStringLiteral("Open"));
+        QAction* open = menu_->addAction(tr("Open"));
         open->setProperty(kRoleProperty, QStringLiteral("open"));
         open->setData(QVariant::fromValue(site));
         connect(open, &QAction::triggered, this, [this, guard] {
@@ -114,7 +114,7 @@ void StatusIcon::rebuild() {
                 emit openRequested(guard);
             }
         });
-        QAction* eject = menu_->addAction(QStringLiteral("Eject"));
+        QAction* eject = menu_->addAction(tr("Eject"));
         eject->setProperty(kRoleProperty, QStringLiteral("eject"));
         eject->setData(QVariant::fromValue(site));
         connect(eject, &QAction::triggered, this, [guard] {
@@ -124,7 +124,7 @@ void StatusIcon::rebuild() {
         });
     }
     if (listed == 0) {
-        menu_->addAction(QStringLiteral("No Sites Connected"))->setEnabled(false);
+        menu_->addAction(tr("No Sites Connected"))->setEnabled(false);
     }
     menu_->addSeparator();
     menu_->addAction(show_);

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -194,6 +195,18 @@ bool saveSheet(QWidget& window, const QString& path) {
     return ok;
 }
 
+// The sheet open over the window, with `typed` in its field (a secret one shows dots).
+bool saveSheetTyped(QWidget& window, const QString& typed, const QString& path) {
+    if (auto* sheet = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* field = sheet->findChild<QLineEdit*>()) {
+            field->setText(typed);
+            field->setFocus();
+        }
+        settle();
+    }
+    return saveSheet(window, path);
+}
+
 SiteIdentity about(const EESiteProfile& profile) {
     return {{"cp_url", profile.cpURLText().toStdString()},
             {"username", urlEncodedString(profile.username().value_or(QString()).toStdString())},
@@ -307,6 +320,29 @@ int main(int argc, char** argv) {
         status |= saveSheet(window, out + QStringLiteral("/alert.png")) ? 0 : 1;
         settle();
 
+        // A member whose login asks for a two-factor code: the code asked for in the alert,
+        // and asked again when the site did not take it.
+        SiteIdentity twoFactor = about(*sites.profileAt(1));
+        twoFactor[kNoticeSecondFactorKey] = kSecondFactorMissing;
+        sites.profileAt(1)->helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"),
+                                         about(*sites.profileAt(1)));
+        sites.profileAt(1)->helperNotice(QStringLiteral("FWKNotificationMFARequired"), twoFactor);
+        settle();
+        status |= saveSheetTyped(window, QStringLiteral("2468"),
+                                 out + QStringLiteral("/alert-two-factor.png"))
+                      ? 0
+                      : 1;
+        settle();
+        emit sites.profileAt(1)->problemFound(
+            ProblemReport{ConnectionProblem::SecondFactorWrong, {}, false});
+        settle();
+        status |=
+            saveSheetTyped(window, QString(), out + QStringLiteral("/alert-two-factor-wrong.png"))
+                ? 0
+                : 1;
+        sites.profileAt(1)->eject();
+        settle();
+
         // Keep Mine's question, from a save conflict's notification.
         app.setSelectedProfile(demo);
         settle();
@@ -345,6 +381,56 @@ int main(int argc, char** argv) {
             app.editMode(false);
             app.setSelectedProfile(demo);
             sites.remove(added);
+            settle();
+        }
+
+        // A site whose install has another site the member may use, once it is added.
+        presenter.present(AlertCatalogue::addInstallSites(QStringLiteral("Fernwick Gardens"),
+                                                          {QStringLiteral("Fernwick Shop")}),
+                          {});
+        settle();
+        status |= saveSheet(window, out + QStringLiteral("/alert-install-sites.png")) ? 0 : 1;
+        settle();
+
+        // Removing a site whose volume kept files on this computer.
+        presenter.present(
+            AlertCatalogue::deleteLocalFiles(QStringLiteral("Studio Nine"),
+                                             QStringLiteral("/home/jo/.local/share/Quillet/Local/"
+                                                            "studionine.localhost")),
+            {});
+        settle();
+        status |= saveSheet(window, out + QStringLiteral("/alert-delete-local-files.png")) ? 0 : 1;
+        settle();
+
+        // Sites of one label side by side: two sites on one host, two members of one.
+        {
+            std::vector<EESiteProfile*> namesakes;
+            auto namesake = [&](const QString& url, const char* user) {
+                std::unique_ptr<EESiteProfile> profile = app.makeProfile();
+                profile->setName(QStringLiteral("Default Site"));
+                profile->setUsername(QString::fromLatin1(user));
+                profile->setCpURL(QUrl(url));
+                profile->setIcon(demo->icon());
+                namesakes.push_back(sites.append(std::move(profile)));
+            };
+            const QUrl site(demoSite);
+            QUrl other = site;
+            other.setPort(site.port() + 1);
+            namesake(site.toString(), "admin");
+            namesake(site.toString(), "editor");
+            namesake(other.toString(), "admin");
+            namesakes[0]->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"),
+                                       about(*namesakes[0]));
+            namesakes[2]->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"),
+                                       about(*namesakes[2]));
+            app.setSelectedProfile(namesakes[1]);
+            settle();
+            status |= save(window, out + QStringLiteral("/main-side-by-side.png")) ? 0 : 1;
+            for (EESiteProfile* profile : namesakes) {
+                profile->eject();
+                sites.remove(profile);
+            }
+            app.setSelectedProfile(demo);
             settle();
         }
 
@@ -399,6 +485,16 @@ int main(int argc, char** argv) {
         }
         notify("FWKNotificationChangedOnSite", {{"path", "/news/index.php"}, {"author", "Ann"}},
                QStringLiteral("/notification-changed.png"));
+        notify("FWKNotificationStaysLocal", {{"path", "/site/notes.txt"}},
+               QStringLiteral("/notification-stays-local.png"));
+        {
+            const std::string aside = recoveredFolders().front() + "/127.0.0.1/site";
+            makeFolders(aside);
+            writeFileAtomically(aside + "/4913 2027-01-03 10.00.00", "vim's probe\n");
+            notify("FWKNotificationLocalFileSetAside",
+                   {{"path", "/site/4913"}, {"recovered", aside + "/4913 2027-01-03 10.00.00"}},
+                   QStringLiteral("/notification-set-aside.png"));
+        }
         const std::string kept = recoveredFolders().front() + "/127.0.0.1/news";
         makeFolders(kept);
         writeFileAtomically(kept + "/old.php 2027-01-03 10.00.00.php", "old\n");

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "DevsiteProcess.h"
 #include "FakeNotificationServer.h"
+#include "Recorders.h"
 #include "app/core/SiteListModel.h"
 #include "app/gui/FWKSourceList.h"
 #include "app/gui/MainWindow.h"
@@ -553,18 +554,49 @@ TEST_F(AppControllerTest, NoMacWordsReachTheUser) {
     }
 }
 
-// A desktop with nothing to open a page with: the user is told, not left waiting.
+// A desktop with nothing to open a page with: the user is told, not left waiting, and
+// told only the site's host: a one-time login address is in no alert and no log line.
 TEST_F(AppControllerTest, NothingToOpenWithIsSaid) {
+    LogCapture log;
+    DevsiteProcess devsite({"--username", "admin", "--password", "secret"});
+    ASSERT_TRUE(devsite.running());
     launchApp();
-    EESiteProfile* site =
-        addProfile(QStringLiteral("http://127.0.0.1:1/system"), QStringLiteral("b"));
-    app_->setSelectedProfile(site);
     opener_.nothingToOpenWith = true;
-    app_->loginToCP(); // no password: the control panel's own login page
-    ASSERT_TRUE(waitFor(
-        [&] { return presenter_.shownWithTitle(QStringLiteral("No Web Browser Opened")); }));
-    EXPECT_TRUE(presenter_.withTitle(QStringLiteral("No Web Browser Opened"))
-                    ->text.contains(QStringLiteral("http://127.0.0.1:1/system")));
+    struct Case {
+        const char* name;
+        EESiteProfile* site;
+        QString host;     // what the alert names
+        QString notShown; // what it leaves out
+    };
+    const QString devsiteHost = QStringLiteral("127.0.0.1:%1").arg(devsite.port());
+    const std::vector<Case> cases = {
+        // No password: the control panel's own login page.
+        {"login page", addProfile(QStringLiteral("http://127.0.0.1:1/system"), QStringLiteral("b")),
+         QStringLiteral("127.0.0.1:1"), QStringLiteral("/system")},
+        // The add-on's one-time address.
+        {"one-time address",
+         addProfile(QString::fromStdString(devsite.cpURL()), QStringLiteral("admin"),
+                    QStringLiteral("secret")),
+         devsiteHost, QStringLiteral("token")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter_.shown.clear();
+        const std::size_t opened = opener_.opened.size();
+        app_->setSelectedProfile(c.site);
+        app_->loginToCP();
+        ASSERT_TRUE(waitFor(
+            [&] { return presenter_.shownWithTitle(QStringLiteral("No Web Browser Opened")); }));
+        ASSERT_GT(opener_.opened.size(), opened);
+        const QString text = presenter_.withTitle(QStringLiteral("No Web Browser Opened"))->text;
+        EXPECT_TRUE(text.contains(c.host)) << text.toStdString();
+        EXPECT_FALSE(text.contains(c.notShown)) << text.toStdString();
+        EXPECT_TRUE(opener_.opened.back().toString().contains(c.notShown))
+            << opener_.opened.back().toString().toStdString();
+    }
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("token"), std::string::npos) << line;
+    }
 }
 
 // Eject, then connect again at once: the old helper's late unmount notice is not taken

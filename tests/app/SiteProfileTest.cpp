@@ -321,9 +321,12 @@ TEST(SiteProfileTest, ConnectPassesArgumentsInOrderAndThePasswordOnStandardInput
     EXPECT_EQ(posted.names.value(0), QStringLiteral("ConnectStarted"));
     ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
     const std::string args = readWholeFile(folder + "/args").value_or("");
+    // The volume's name is chosen at the first connect (the host's, no volume of that name
+    // being mounted), and kept.
     EXPECT_EQ(args, "--args\n-admin_url\nhttp://127.0.0.1:1/system\n-username\nJane%20Doe\n"
                     "-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n1\n"
-                    "-pollInterval\n10\n");
+                    "-pollInterval\n10\n-volumeName\n127.0.0.1\n");
+    EXPECT_EQ(profile.volumeName(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(readWholeFile(folder + "/stdin").value_or("?"), "\n");
 
     profile.setPassword(QStringLiteral("p&ss wörd"));
@@ -331,12 +334,13 @@ TEST(SiteProfileTest, ConnectPassesArgumentsInOrderAndThePasswordOnStandardInput
     defaults.setBool(QLatin1String(UserDefaults::kDontCacheData), false);
     defaults.setBool(QLatin1String(UserDefaults::kCheckBeforeSave), false);
     defaults.setValue(QLatin1String(UserDefaults::kPollInterval), 0);
+    profile.setSite(QStringLiteral("shop"));
     profile.connect();
     ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
     EXPECT_NE(readWholeFile(folder + "/args")
                   .value_or("")
                   .find("-openFinderWindowOnConnect\n1\n-dontCacheData\n0\n-checkBeforeSave\n0\n"
-                        "-pollInterval\n0\n"),
+                        "-pollInterval\n0\n-volumeName\n127.0.0.1\n-site\nshop\n"),
               std::string::npos);
     EXPECT_EQ(readWholeFile(folder + "/stdin").value_or(""), "p%26ss%20w%C3%B6rd\n");
     // The password never appears among the arguments.

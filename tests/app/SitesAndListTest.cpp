@@ -2,10 +2,14 @@
 // tester) and its reordering by drag and drop.
 #include "AppTestSupport.h"
 #include "app/core/EESiteProfile.h"
+#include "app/core/SiteLabel.h"
 #include "app/core/SiteListModel.h"
+#include "app/core/SiteVolume.h"
 #include "app/core/SitesFile.h"
+#include "platform/XDGFolders.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QJsonDocument>
@@ -120,6 +124,43 @@ TEST(SitesFileTest, TheIconKeepsEveryRepresentation) {
     const SitesFile::Contents wrong = file.read();
     EXPECT_EQ(wrong.state, SitesFile::Contents::State::SetAside);
     EXPECT_EQ(wrong.problem, QStringLiteral("the icons of entry 1 is not a list of text"));
+}
+
+// The name a site's volume was given and the site of its install are kept with it; a list
+// written before they existed reads as a profile without them, and one whose values are
+// not text cannot be used.
+TEST(SitesFileTest, TheVolumeNameAndTheSiteAreKeptWithTheProfile) {
+    const std::string folder = makeTestFolder("sites-volume");
+    const SitesFile file(QString::fromStdString(folder + "/sites.json"));
+    auto shop = profile("Shop", "http://127.0.0.1:8081/admin.php", "jane");
+    shop->setVolumeName(QStringLiteral("127.0.0.1 shop (8081)"));
+    shop->setSite(QStringLiteral("shop"));
+    auto plain = profile("Blog", "http://blog.example/admin.php", "jane");
+    ASSERT_TRUE(file.write({shop.get(), plain.get()}));
+    const SitesFile::Contents contents = file.read();
+    ASSERT_EQ(contents.profiles.size(), 2u);
+    EXPECT_EQ(contents.profiles[0].value(QLatin1String(SitesFile::kVolumeNameKey)).toString(),
+              QStringLiteral("127.0.0.1 shop (8081)"));
+    EXPECT_EQ(contents.profiles[0].value(QLatin1String(SitesFile::kSiteKey)).toString(),
+              QStringLiteral("shop"));
+    EXPECT_FALSE(contents.profiles[1].contains(QLatin1String(SitesFile::kVolumeNameKey)));
+    EXPECT_FALSE(contents.profiles[1].contains(QLatin1String(SitesFile::kSiteKey)));
+
+    EESiteProfile read(ProfileServices{nullptr, nullptr, nullptr, {}, false});
+    SitesFile::decodeInto(read, contents.profiles[0]);
+    EXPECT_EQ(read.volumeName(), QStringLiteral("127.0.0.1 shop (8081)"));
+    EXPECT_EQ(read.site(), QStringLiteral("shop"));
+    EXPECT_EQ(read.hostDetails().at("site"), "shop");
+    SitesFile::decodeInto(read, contents.profiles[1]);
+    EXPECT_FALSE(read.volumeName().has_value());
+    EXPECT_FALSE(read.site().has_value());
+    EXPECT_EQ(read.hostDetails().count("site"), 0u);
+
+    std::ofstream(file.path().toStdString())
+        << R"([{"name": "Blog", "cp_url": "http://blog.example/admin.php", "volume_name": 3}])";
+    const SitesFile::Contents wrong = file.read();
+    EXPECT_EQ(wrong.state, SitesFile::Contents::State::SetAside);
+    EXPECT_EQ(wrong.problem, QStringLiteral("the volume_name of entry 1 is not text"));
 }
 
 TEST(SitesFileTest, AProfileWithoutANameHasNone) {
@@ -307,6 +348,173 @@ TEST_F(SiteListModelTest, AProfileWithoutAURLNeverMoves) {
     const std::unique_ptr<QMimeData> drag = dragOf(3);
     EXPECT_TRUE(model_.dropMimeData(drag.get(), Qt::MoveAction, 0, 0, model_.groupIndex()));
     EXPECT_EQ(names(), (QStringList{"One", "Two", "Three", "Blank"}));
+}
+
+// What tells a row from the others of its name: nothing for a name of its own, the host
+// (and port) for sites of other control panels, the member for two members of one site,
+// and the site of the install for one member's sites of one install.
+TEST(SiteListModelDetailTest, TellsSitesOfOneNameApart) {
+    struct Row {
+        const char* name;
+        const char* url;
+        const char* user;
+        const char* site; // nullptr: none
+        const char* detail;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+    };
+    const std::vector<Case> cases = {
+        {"names of their own",
+         {{"Blog", "http://127.0.0.1:8081/admin.php", "admin", nullptr, ""},
+          {"Shop", "http://127.0.0.1:8082/admin.php", "admin", nullptr, ""}}},
+        {"one host, two ports",
+         {{"Default Site", "http://127.0.0.1:8081/admin.php", "admin", nullptr, "127.0.0.1:8081"},
+          {"Default Site", "http://127.0.0.1:8082/admin.php", "admin", nullptr, "127.0.0.1:8082"}}},
+        {"two hosts",
+         {{"Default Site", "https://one.example/admin.php", "admin", nullptr, "one.example"},
+          {"Default Site", "https://two.example/admin.php", "admin", nullptr, "two.example"}}},
+        {"two members of one site, and another site",
+         {{"Default Site", "http://127.0.0.1:8081/admin.php", "admin", nullptr,
+           "127.0.0.1:8081 · admin"},
+          {"Default Site", "http://127.0.0.1:8081/admin.php", "editor", nullptr,
+           "127.0.0.1:8081 · editor"},
+          {"Default Site", "http://127.0.0.1:8082/admin.php", "admin", nullptr, "127.0.0.1:8082"}}},
+        {"two members of one site only",
+         {{"Default Site", "http://example.com/admin.php", "admin", nullptr, "admin"},
+          {"Default Site", "http://example.com/admin.php", "editor", nullptr, "editor"}}},
+        {"one member's two sites of an install",
+         {{"Default Site", "http://example.com/admin.php", "admin", "default_site",
+           "admin · default_site"},
+          {"Default Site", "http://example.com/admin.php", "admin", "shop", "admin · shop"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SiteListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        for (const Row& row : c.rows) {
+            EESiteProfile* added = model.append(profile(row.name, row.url, row.user));
+            if (row.site != nullptr) {
+                added->setSite(QString::fromUtf8(row.site));
+            }
+        }
+        for (int i = 0; i < model.count(); ++i) {
+            const Row& row = c.rows[static_cast<std::size_t>(i)];
+            const QString detail = QString::fromUtf8(row.detail);
+            EXPECT_EQ(model.index(i, 0, model.groupIndex())
+                          .data(SiteListModel::DetailRole)
+                          .toString()
+                          .toStdString(),
+                      row.detail);
+            EXPECT_EQ(model.distinctNameOf(*model.profileAt(i)),
+                      detail.isEmpty() ? QString::fromUtf8(row.name)
+                                       : QString::fromUtf8(row.name) + QStringLiteral(" (") +
+                                             detail + QLatin1Char(')'));
+        }
+    }
+    // Renamed apart, the detail goes from both rows.
+    SiteListModel model;
+    model.append(profile("Default Site", "http://127.0.0.1:8081/admin.php", "admin"));
+    model.append(profile("Default Site", "http://127.0.0.1:8082/admin.php", "admin"));
+    int changed = 0;
+    QObject::connect(&model, &SiteListModel::dataChanged, [&] { ++changed; });
+    model.profileAt(1)->setName(QStringLiteral("Fernwick Shop"));
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(model.detailOf(*model.profileAt(0)), QString());
+    EXPECT_EQ(model.detailOf(*model.profileAt(1)), QString());
+}
+
+// A volume is named as the helper names one: its host (and the site of a multi-site
+// install other than the first), and while that name is someone else's, with what tells
+// it apart: the port, the member, both, then a number.
+TEST(SiteVolumeTest, NamesAVolumeApartFromTheOthers) {
+    struct Case {
+        const char* url;
+        const char* member;
+        const char* site;
+        std::set<QString> taken;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:8081/admin.php", "admin", nullptr, {}, "127.0.0.1"},
+        {"https://www.Example.com/system/", "jane", "default_site", {}, "www.example.com"},
+        {"https://example.com/admin.php", "jane", "shop", {}, "example.com shop"},
+        {"http://127.0.0.1:8081/admin.php", "admin", nullptr, {"127.0.0.1"}, "127.0.0.1 (8081)"},
+        {"https://example.com/admin.php", "jane", nullptr, {"example.com"}, "example.com (jane)"},
+        {"http://127.0.0.1:8081/admin.php",
+         "ed/itor",
+         nullptr,
+         {"127.0.0.1", "127.0.0.1 (8081)"},
+         "127.0.0.1 (ed_itor)"},
+        {"http://127.0.0.1:8081/admin.php",
+         "admin",
+         nullptr,
+         {"127.0.0.1", "127.0.0.1 (8081)", "127.0.0.1 (admin)"},
+         "127.0.0.1 (8081, admin)"},
+        {"http://127.0.0.1:8081/admin.php",
+         "admin",
+         nullptr,
+         {"127.0.0.1", "127.0.0.1 (8081)", "127.0.0.1 (admin)", "127.0.0.1 (8081, admin)"},
+         "127.0.0.1 (8081, admin) 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> site =
+            c.site ? std::optional<QString>(QString::fromUtf8(c.site)) : std::nullopt;
+        EXPECT_EQ(SiteVolume::chooseName(
+                      QUrl(QString::fromUtf8(c.url)), QString::fromUtf8(c.member), site,
+                      [&](const QString& name) { return c.taken.count(name) > 0; })
+                      .toStdString(),
+                  c.name);
+    }
+}
+
+// The local files of a volume are its folder under Local/, and deleting them deletes that
+// folder only, never what a link inside points to, nor anything for a name that is no
+// folder's.
+TEST(SiteVolumeTest, DeletingLocalFilesDeletesThatVolumesFolderOnly) {
+    const QString mine = SiteVolume::localFilesFolder(QStringLiteral("local-test (1)"));
+    const QString theirs = SiteVolume::localFilesFolder(QStringLiteral("local-test (2)"));
+    const std::string outside = makeTestFolder("outside-local");
+    std::ofstream(outside + "/precious") << "keep me";
+    ASSERT_TRUE(makeFolders(mine.toStdString() + "/site/.git"));
+    ASSERT_TRUE(makeFolders(theirs.toStdString() + "/site"));
+    std::ofstream(mine.toStdString() + "/site/notes.txt") << "notes";
+    std::ofstream(theirs.toStdString() + "/site/notes.txt") << "theirs";
+    ASSERT_EQ(::symlink(outside.c_str(), (mine.toStdString() + "/site/linked").c_str()), 0);
+    EXPECT_TRUE(mine.startsWith(QString::fromStdString(applicationSupportFolder()) +
+                                QStringLiteral("/Local/")));
+    EXPECT_TRUE(SiteVolume::hasLocalFiles(QStringLiteral("local-test (1)")));
+    EXPECT_FALSE(SiteVolume::hasLocalFiles(QStringLiteral("no such volume")));
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        EXPECT_FALSE(SiteVolume::deleteLocalFiles(QString::fromUtf8(name))) << name;
+    }
+    EXPECT_TRUE(SiteVolume::deleteLocalFiles(QStringLiteral("local-test (1)")));
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    EXPECT_EQ(readWholeFile(theirs.toStdString() + "/site/notes.txt"), "theirs");
+    EXPECT_EQ(readWholeFile(outside + "/precious"), "keep me");
+    EXPECT_TRUE(SiteVolume::deleteLocalFiles(QStringLiteral("local-test (2)")));
+}
+
+// What the add-on's status answer says of the site and its install.
+TEST(SiteLabelTest, ReadsTheSiteAndTheSitesOfItsInstall) {
+    const SiteStatus status = SiteLabel::read(nlohmann::json::parse(R"({
+        "success": true, "site_label": "Fernwick Gardens", "site_name": "default_site",
+        "sites": [{"id": 1, "short_name": "default_site", "label": "Fernwick Gardens"},
+                  {"id": 2, "short_name": "shop", "label": ""},
+                  {"id": 3, "label": "No short name"}, "not a site"]})"));
+    EXPECT_EQ(status.label, QStringLiteral("Fernwick Gardens"));
+    EXPECT_EQ(status.shortName, QStringLiteral("default_site"));
+    ASSERT_EQ(status.sites.size(), 2u);
+    EXPECT_EQ(status.sites[0],
+              (InstallSite{1, QStringLiteral("default_site"), QStringLiteral("Fernwick Gardens")}));
+    // Without a label of its own, a site is called by its short name.
+    EXPECT_EQ(status.sites[1], (InstallSite{2, QStringLiteral("shop"), QStringLiteral("shop")}));
+    const SiteStatus older = SiteLabel::read(nlohmann::json::parse(R"({"site_label": "Blog"})"));
+    EXPECT_EQ(older.label, QStringLiteral("Blog"));
+    EXPECT_TRUE(older.sites.empty());
 }
 
 } // namespace

@@ -477,13 +477,66 @@ INSTANTIATE_TEST_SUITE_P(
                   "The quillet add-on is not installed on Fernwick Gardens",
                   "press Install beside Quillet",
                   {"How to Install", "Later"},
-                  true}),
+                  true},
+        // Both ask for the code in a field of the alert; Cancel leaves the site as it is.
+        AlertCase{FailureKind::MFARequired,
+                  Alert::Kind::Sheet,
+                  "Fernwick Gardens asks for a two-factor code",
+                  "asks Jane Doe for the code of their two-factor login",
+                  {"Log In", "Cancel"},
+                  false},
+        AlertCase{ConnectionProblem::SecondFactorWrong,
+                  Alert::Kind::Sheet,
+                  "Fernwick Gardens did not accept the two-factor code",
+                  "did not accept the two-factor code given for Jane Doe",
+                  {"Log In", "Cancel"},
+                  false}),
     [](const auto& info) {
         std::string name = SiteProblems::name(info.param.problem).toStdString();
         std::replace(name.begin(), name.end(), ' ', '_');
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+// The alerts that ask for a two-factor code have a field for it, a secret one; no other
+// alert has a field.
+TEST(SiteProblemsTest, OnlyTheTwoFactorAlertsHaveAField) {
+    const SiteProblems table{Deployment{}};
+    for (const SiteProblem& problem : everySiteProblem()) {
+        SCOPED_TRACE(SiteProblems::name(problem).toStdString());
+        const Alert alert = table.alert(problem, someFacts());
+        const bool asksForACode = problem == SiteProblem(FailureKind::MFARequired) ||
+                                  problem == SiteProblem(ConnectionProblem::SecondFactorWrong);
+        ASSERT_EQ(alert.field.has_value(), asksForACode);
+        if (asksForACode) {
+            EXPECT_TRUE(alert.field->secret);
+            EXPECT_FALSE(alert.field->label.isEmpty());
+            EXPECT_EQ(alert.buttons.front().role, Alert::Role::Accept);
+        }
+    }
+}
+
+// The helper's two-factor notice: none given, and one the site did not take, are told
+// apart by what it carries.
+TEST(SiteProblemsTest, AWrongCodeIsToldApartFromNone) {
+    struct Case {
+        const char* code; // "" for no "mfa_code"
+        const char* problem;
+    };
+    for (const Case& c :
+         {Case{"", "two-factor code needed"}, Case{kSecondFactorMissing, "two-factor code needed"},
+          Case{kSecondFactorWrong, "two-factor code wrong"}}) {
+        SCOPED_TRACE(c.code);
+        SiteIdentity info = {{"cp_url", "http://example.com/admin.php"}};
+        if (*c.code != '\0') {
+            info[kNoticeSecondFactorKey] = c.code;
+        }
+        const std::optional<SiteProblem> problem =
+            SiteProblems::problemOfNotice(FWKNotificationMFARequired, info);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(SiteProblems::name(*problem).toStdString(), c.problem);
+    }
+}
 
 TEST(SiteProblemsTest, AMissingDetailNamesIt) {
     const SiteProblems table{Deployment{}};
