@@ -188,21 +188,13 @@ void EESettings::setAppSettings(std::optional<nlohmann::json> settings) {
     std::atomic_store(&settings_, holder(std::move(settings)));
 }
 
-std::optional<nlohmann::json> EESettings::minimumEE1ModuleVersion() const {
+std::optional<nlohmann::json> EESettings::minimumModuleVersion(bool dcpAddresses) const {
     const auto settings = std::atomic_load(&settings_);
     if (!settings || !settings->is_object()) {
         return std::nullopt;
     }
-    const auto it = settings->find("FWKMinQuilletAPIVersionEE1");
-    return it == settings->end() ? std::nullopt : std::optional<nlohmann::json>(*it);
-}
-
-std::optional<nlohmann::json> EESettings::minimumEE2ModuleVersion() const {
-    const auto settings = std::atomic_load(&settings_);
-    if (!settings || !settings->is_object()) {
-        return std::nullopt;
-    }
-    const auto it = settings->find("FWKMinQuilletAPIVersionEE2");
+    const auto it =
+        settings->find(dcpAddresses ? "FWKMinQuilletAPIVersionEE2" : "FWKMinQuilletAPIVersionEE1");
     return it == settings->end() ? std::nullopt : std::optional<nlohmann::json>(*it);
 }
 

@@ -19,8 +19,10 @@ class EESettings {
     std::optional<nlohmann::json> appSettings() const;
     void setAppSettings(std::optional<nlohmann::json> settings);
 
-    std::optional<nlohmann::json> minimumEE1ModuleVersion() const;
-    std::optional<nlohmann::json> minimumEE2ModuleVersion() const;
+    // The module version a login demands (a number or a numeric text): one for sites
+    // whose control panel addresses modules with "D=cp" ("FWKMinQuilletAPIVersionEE2"),
+    // one for every other (ExpressionEngine 1, 6 and 7: "FWKMinQuilletAPIVersionEE1").
+    std::optional<nlohmann::json> minimumModuleVersion(bool dcpAddresses) const;
     // A text setting, or "" when missing or not text.
     std::string stringSetting(const std::string& key) const;
 

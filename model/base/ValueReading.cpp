@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -261,6 +262,45 @@ std::optional<std::string> textValue(const nlohmann::json* value) {
         return numberText(*value);
     }
     return std::nullopt;
+}
+
+namespace {
+// The leading dot-separated whole numbers of a version text; none without a first one.
+std::optional<std::vector<unsigned long long>> versionParts(std::string_view text) {
+    std::vector<unsigned long long> parts;
+    std::size_t at = 0;
+    while (at < text.size() && isDigit(text[at])) {
+        unsigned long long part = 0;
+        for (; at < text.size() && isDigit(text[at]); ++at) {
+            part = std::min<unsigned long long>(part * 10 + static_cast<unsigned>(text[at] - '0'),
+                                                1'000'000'000'000ULL);
+        }
+        parts.push_back(part);
+        if (at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1])) {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    while (parts.size() > 1 && parts.back() == 0) {
+        parts.pop_back();
+    }
+    return parts;
+}
+} // namespace
+
+bool sameVersion(const nlohmann::json* a, const nlohmann::json* b) {
+    const std::optional<std::string> first = textValue(a);
+    const std::optional<std::string> second = textValue(b);
+    if (!first || !second) {
+        return false;
+    }
+    const auto left = versionParts(*first);
+    const auto right = versionParts(*second);
+    return left && right && *left == *right;
 }
 
 } // namespace quillet

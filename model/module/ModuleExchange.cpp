@@ -497,13 +497,12 @@ Done ModuleExchange::judgeLogin(const EEAnswer& status, bool secondFactorGiven) 
         events.tell(EENotificationLoginFailed);
         return Failure{FailureKind::LoginFailed, "the control panel did not log the member in"};
     }
-    auto& settings = EESettings::sharedSettings();
-    std::optional<nlohmann::json> minimum = session_.eeVersion() == 2
-                                                ? settings.minimumEE2ModuleVersion()
-                                                : settings.minimumEE1ModuleVersion();
-    const float required = minimum ? static_cast<float>(numberValue(&*minimum)) : 0.0F;
-    const float reported = static_cast<float>(numberValue(status, "version"));
-    if (required != reported) {
+    // Versions are compared as versions ("1.10" is not "1.1"), and must be the same.
+    const std::optional<nlohmann::json> required =
+        EESettings::sharedSettings().minimumModuleVersion(session_.dcpAddresses());
+    const auto reported = status.find("version");
+    if (!sameVersion(required ? &*required : nullptr,
+                     reported != status.end() ? &*reported : nullptr)) {
         EELog("API Version Mismatch");
         events.tell(FWKNotificationLoginAPIVersionMismatch);
         return Failure{FailureKind::WrongVersion, "the add-on speaks another version"};

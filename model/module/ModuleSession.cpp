@@ -160,7 +160,7 @@ void ModuleSession::setHostDetails(const HostDetails& details) {
 std::string ModuleSession::moduleURLStringforCommand(const std::string& command) const {
     const std::string session = eeSessionID_.value_or("");
     std::string url = URLByStrippingQueryString(cpURL_);
-    if (eeVersion_ == 2) {
+    if (dcpAddresses()) {
         url += "?S=" + session +
                "&D=cp&C=addons_modules&M=show_module_cp&module=quillet&method=" + command;
     } else {

@@ -72,6 +72,11 @@ class ModuleSession {
     void setCpURL(std::string url) { cpURL_ = std::move(url); }
     const std::string& loginURL() const { return loginURL_; }
     unsigned eeVersion() const { return eeVersion_; }
+    // Whether the control panel addresses modules with "D=cp" ("?D=cp&C=addons_modules&
+    // M=show_module_cp&module=quillet&method=…", ExpressionEngine 2 to 5): the generation
+    // is 2. Every other generation (1, and the 6 or 7 an add-on reports) takes the form
+    // "?C=modules&M=quillet&P=…", which the add-on answers on ExpressionEngine 6 and 7.
+    bool dcpAddresses() const { return eeVersion_ == 2; }
     const std::optional<std::string>& xidString() const { return xidString_; }
     const std::optional<std::string>& eeSessionID() const { return eeSessionID_; }
 

@@ -123,19 +123,19 @@ TEST(EESettingsShared, OneObjectWhoseDictionaryIsReplacedWhole) {
     EESettings& shared = EESettings::sharedSettings();
     const auto original = shared.appSettings();
     ASSERT_TRUE(original) << "the shipped settings file was not found";
-    EXPECT_EQ(shared.minimumEE1ModuleVersion(), json(1.1));
-    EXPECT_EQ(shared.minimumEE2ModuleVersion(), json(1.3));
+    EXPECT_EQ(shared.minimumModuleVersion(false), json(1.1));
+    EXPECT_EQ(shared.minimumModuleVersion(true), json(1.3));
     EXPECT_EQ(shared.stringSetting("FWKFuseInstallCommand"), "apt-get install -y fuse3");
 
     shared.setAppSettings(json{{"FWKMinQuilletAPIVersionEE2", "1.4"}, {"n", 3}});
-    EXPECT_EQ(shared.minimumEE1ModuleVersion(), std::nullopt);
-    EXPECT_EQ(shared.minimumEE2ModuleVersion(), json("1.4"));
+    EXPECT_EQ(shared.minimumModuleVersion(false), std::nullopt);
+    EXPECT_EQ(shared.minimumModuleVersion(true), json("1.4"));
     EXPECT_EQ(shared.stringSetting("n"), ""); // not text
     EXPECT_EQ(shared.stringSetting("missing"), "");
 
     shared.setAppSettings(std::nullopt);
     EXPECT_EQ(shared.appSettings(), std::nullopt);
-    EXPECT_EQ(shared.minimumEE2ModuleVersion(), std::nullopt);
+    EXPECT_EQ(shared.minimumModuleVersion(true), std::nullopt);
 
     shared.setAppSettings(original);
     EXPECT_EQ(shared.appSettings(), original);

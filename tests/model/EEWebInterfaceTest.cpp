@@ -276,10 +276,17 @@ TEST_F(EEWebInterfaceTest, APHPErrorPageIsTheSitesProblemInItsWords) {
     }
 }
 
-TEST_F(EEWebInterfaceTest, ModuleVersionIsComparedAsANumber) {
+// The settings ask for 1.3 (a number) on this site; the module says its version as text.
+TEST_F(EEWebInterfaceTest, ModuleVersionIsComparedAsAVersion) {
     auto site = startSite();
-    site->control({{"module_version", "1.30"}});
-    EXPECT_NE(EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events()), nullptr);
+    for (const auto& [version, taken] : std::vector<std::pair<std::string, bool>>{
+             {"1.3", true}, {"1.3.0", true}, {"1.30", false}, {"1.3.1", false}, {"13", false}}) {
+        site->control({{"module_version", version}});
+        EXPECT_EQ(EEWebInterface::initWithHostDetails(details(*site), {}, notices_->events()) !=
+                      nullptr,
+                  taken)
+            << version;
+    }
 }
 
 TEST_F(EEWebInterfaceTest, SaveRoundTripsEveryByteThroughTheRawEnvelope) {

@@ -82,4 +82,18 @@ TEST(ValueReadingTest, TextValues) {
     EXPECT_EQ(textValue(json("not an object"), "s"), std::nullopt);
 }
 
+TEST(ValueReadingTest, VersionsComparePartByPart) {
+    struct Case {
+        json a, b;
+        bool same;
+    };
+    for (const Case& c :
+         {Case{1.1, "1.1", true}, Case{"1.1", "1.1.0", true}, Case{"1.10", "1.1", false},
+          Case{1.3, "1.30", false}, Case{"2", "2.0.0", true}, Case{"1.3beta", "1.3", true},
+          Case{"1.9", "1.10", false}, Case{"v1.3", "1.3", false}, Case{"", "", false},
+          Case{json(), json(), false}, Case{true, 1, false}}) {
+        EXPECT_EQ(sameVersion(&c.a, &c.b), c.same) << c.a.dump() << " " << c.b.dump();
+    }
+}
+
 } // namespace
