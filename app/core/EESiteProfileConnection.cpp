@@ -6,7 +6,6 @@
 #include "app/core/ProfileKeyring.h"
 #include "app/core/SiteVolume.h"
 #include "app/core/UserDefaults.h"
-#include "app/core/ValueTransformers.h"
 #include "model/base/EELog.h"
 #include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"

@@ -20,31 +20,9 @@ QVariant URLValueTransformer::transformedValue(const QVariant& value) {
     return text;
 }
 
-QVariant HiddenPasswordValueTransformer::transformedValue(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) {
-        return {};
-    }
-    if (value.typeId() != QMetaType::QString) {
-        return QString();
-    }
-    // Characters as people count them, not UTF-16 units.
-    const QString text = value.toString();
-    return QString(static_cast<qsizetype>(text.toUcs4().size()), QLatin1Char('*'));
-}
-
-QVariant ConnectedBooleanValueTransformer::transformedValue(const QVariant& value) {
-    return value.toBool() ? QStringLiteral("Eject") : QStringLiteral("Connect");
-}
-
 QVariant transformValue(const QString& transformerName, const QVariant& value) {
     if (transformerName == QLatin1String(URLValueTransformer::kName)) {
         return URLValueTransformer::transformedValue(value);
-    }
-    if (transformerName == QLatin1String(HiddenPasswordValueTransformer::kName)) {
-        return HiddenPasswordValueTransformer::transformedValue(value);
-    }
-    if (transformerName == QLatin1String(ConnectedBooleanValueTransformer::kName)) {
-        return ConnectedBooleanValueTransformer::transformedValue(value);
     }
     return value;
 }

@@ -17,18 +17,6 @@ struct URLValueTransformer {
     static QVariant transformedValue(const QVariant& value);
 };
 
-// "HidePassword": one "*" per character; a value that is not text gives "".
-struct HiddenPasswordValueTransformer {
-    static constexpr const char* kName = "HidePassword";
-    static QVariant transformedValue(const QVariant& value);
-};
-
-// "connectEject": "Eject" for true, "Connect" for false.
-struct ConnectedBooleanValueTransformer {
-    static constexpr const char* kName = "connectEject";
-    static QVariant transformedValue(const QVariant& value);
-};
-
 // Looks a transformer up by its registered name and applies it; unknown names give
 // the value back.
 QVariant transformValue(const QString& transformerName, const QVariant& value);

@@ -50,12 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringLiteral("https://example.com/system/")},
         TransformCase{"URLShortener", QVariant(42), QVariant(42)},
         TransformCase{"URLShortener", QVariant(), QVariant()},
-        TransformCase{"HidePassword", QStringLiteral("secret"), QStringLiteral("******")},
-        TransformCase{"HidePassword", QStringLiteral("pässwörd😀"), QStringLiteral("*********")},
-        TransformCase{"HidePassword", QVariant(7), QStringLiteral("")},
-        TransformCase{"HidePassword", QVariant(), QVariant()},
-        TransformCase{"connectEject", QVariant(true), QStringLiteral("Eject")},
-        TransformCase{"connectEject", QVariant(false), QStringLiteral("Connect")}));
+        TransformCase{"NoSuchTransformer", QStringLiteral("as it was"), QStringLiteral("as it was")}));
 
 struct FormatCase {
     const char* typed;
