@@ -26,6 +26,20 @@
 // loop ends are carried out before the did-unmount handling logs out. In live mode
 // nearly every request may reach the site, so the loop thread serves all of them.
 //
+// Why the high-level API with a loop of our own, and not the low-level one (as libfuse's
+// passthrough_hp.cc has it). The low-level API would choose the lane in each callback
+// (it is handed the setattr mask and the release's handle) and could answer from the
+// changes thread later (fuse_reply_* after the callback returned), so this loop would
+// not read the kernel's headers (laneOf). But it hands out inodes, not paths: the
+// path-to-inode table, the lookup counts that FORGET takes back, renames and removals
+// of names that are still looked up, and the node locks that keep a rename from racing
+// a lookup are what the high-level library does for us, and the operations object,
+// whose every call is by path (so are the site's items and the write buffers), would
+// sit behind a table we keep ourselves. That is more code than this loop and the
+// lending of `serving`, and code of the kind that goes wrong only under load. What the
+// loop reads of a request is the header and three fields (FuseLane.h), each checked
+// against the request's length; everything else is libfuse's.
+//
 // Kernel caches, chosen per mode:
 // - Caching mode (the default): the tree changes only through our own operations, so
 //   entries and attributes are kept for an hour and text pages are kept across opens
