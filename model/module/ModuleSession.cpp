@@ -359,10 +359,7 @@ bool ModuleSession::postLoginForm() {
     wipeSecret(body);
     request.secretBody = true;
     request.keepMethodOnRedirect = false;
-    request.redirectReceiver = [this](HTTPRequest& redirected,
-                                      const std::vector<HTTPCookie>& cookies) {
-        requestRedirected(redirected, cookies);
-    };
+    followRedirectsAsABrowser(request);
     HTTPResult result = http_.send(std::move(request));
     if (!result.ok()) {
         EELog("Error Logging In — possible connection problem. Error was: " +
@@ -400,14 +397,18 @@ std::string ModuleSession::controlPanelPage(const std::string& route) const {
     return url;
 }
 
+void ModuleSession::followRedirectsAsABrowser(HTTPRequest& request) {
+    request.redirectReceiver = [this](HTTPRequest& redirected,
+                                      const std::vector<HTTPCookie>& cookies) {
+        requestRedirected(redirected, cookies);
+    };
+}
+
 bool ModuleSession::postSecondFactorForm(const std::string& code) {
     HTTPRequest page = formRequest(controlPanelPage("login/mfa"), "");
     page.method = "GET";
     page.keepMethodOnRedirect = false;
-    page.redirectReceiver = [this](HTTPRequest& redirected,
-                                   const std::vector<HTTPCookie>& cookies) {
-        requestRedirected(redirected, cookies);
-    };
+    followRedirectsAsABrowser(page);
     HTTPResult result = http_.send(std::move(page));
     if (!result.ok()) {
         EELog("Error reading the two-factor page: " + loggableText(result.errorDescription));
@@ -434,10 +435,7 @@ bool ModuleSession::postSecondFactorForm(const std::string& code) {
     wipeSecret(body);
     request.secretBody = true;
     request.keepMethodOnRedirect = false;
-    request.redirectReceiver = [this](HTTPRequest& redirected,
-                                      const std::vector<HTTPCookie>& cookies) {
-        requestRedirected(redirected, cookies);
-    };
+    followRedirectsAsABrowser(request);
     HTTPResult posted = http_.send(std::move(request));
     if (!posted.ok()) {
         EELog("Error sending the two-factor code: " + loggableText(posted.errorDescription));

@@ -142,6 +142,9 @@ class ModuleSession {
     static constexpr unsigned kMaxLoginFollowUps = 6;
 
   private:
+    // The redirects of a login step keep the cookies they set and go on to their target
+    // as a browser's do (requestRedirected).
+    void followRedirectsAsABrowser(HTTPRequest& request);
     void applySessionIDRule(const std::optional<std::string>& query);
     // A page of the control panel by its route ("login/mfa"), with S when the session
     // keeps one in the URL.
