@@ -1,5 +1,7 @@
 #include "app/core/ControlPanelFinder.h"
 
+#include "app/core/HTMLPage.h"
+
 #include "model/base/EELog.h"
 #include "model/http/HTTPClient.h"
 #include "model/module/ModuleSession.h"
@@ -7,7 +9,6 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <algorithm>
-#include <libxml/HTMLparser.h>
 #include <memory>
 
 namespace quillet::manager {
@@ -20,29 +21,6 @@ constexpr std::chrono::seconds kLongestAsk{15};
 constexpr long kSilenceSeconds = 10;
 // A front page may link to many scripts; a control panel is among the first few.
 constexpr std::size_t kMostLinked = 3;
-
-struct XmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-
-QString attributeOf(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) {
-        return {};
-    }
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-template <typename Visit> void forEachElement(xmlNode* node, const Visit& visit) {
-    for (; node != nullptr; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE) {
-            visit(node);
-        }
-        forEachElement(node->children, visit);
-    }
-}
 
 // Two addresses of one place: the same scheme, host, port and path.
 bool samePlace(const QUrl& a, const QUrl& b) {
@@ -85,29 +63,19 @@ std::vector<QUrl> ControlPanelFinder::firstCandidates(const QUrl& site) {
 
 std::vector<QUrl> ControlPanelFinder::linkedCandidates(const QString& page, const QUrl& pageURL) {
     std::vector<QUrl> found;
-    const QByteArray bytes = page.toUtf8();
-    if (bytes.isEmpty()) {
-        return found;
-    }
-    std::unique_ptr<xmlDoc, XmlDocFree> doc(
-        htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()),
-                       pageURL.toString(QUrl::FullyEncoded).toUtf8().constData(), "UTF-8",
-                       HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-    if (!doc) {
-        return found;
-    }
+    const HTMLPage html(page, pageURL);
     QUrl base = pageURL;
-    forEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* node) {
-        const auto is = [node](const char* name) {
-            return xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-        };
+    html.forEachElement([&](xmlNode* node) {
+        const auto is = [node](const char* name) { return HTMLPage::is(node, name); };
         if (is("base") && base == pageURL) {
-            if (const QString href = attributeOf(node, "href").trimmed(); !href.isEmpty()) {
+            if (const QString href = HTMLPage::attributeOf(node, "href").trimmed();
+                !href.isEmpty()) {
                 base = pageURL.resolved(QUrl(href));
             }
             return;
         }
-        const QString reference = attributeOf(node, is("form") ? "action" : "href").trimmed();
+        const QString reference =
+            HTMLPage::attributeOf(node, is("form") ? "action" : "href").trimmed();
         if (reference.isEmpty() || !(is("a") || is("link") || is("form"))) {
             return;
         }

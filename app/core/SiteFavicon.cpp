@@ -1,6 +1,7 @@
 #include "app/core/SiteFavicon.h"
 
 #include "app/core/AMURLLoader.h"
+#include "app/core/HTMLPage.h"
 #include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
 
@@ -8,8 +9,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
-
-#include <libxml/HTMLparser.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,29 +41,6 @@ QImage SiteFavicon::faviconBackground() {
 
 namespace {
 
-struct XmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-
-QString attributeOf(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) {
-        return {};
-    }
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-template <typename Visit> void forEachElement(xmlNode* node, const Visit& visit) {
-    for (; node != nullptr; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE) {
-            visit(node);
-        }
-        forEachElement(node->children, visit);
-    }
-}
-
 // HTML's space characters separate the tokens of rel and sizes.
 QStringList tokens(const QString& text) {
     static const QRegularExpression space(QStringLiteral("[ \t\n\f\r]+"));
@@ -92,24 +68,16 @@ QUrl SiteFavicon::faviconURL(const QString& page, const QUrl& pageURL, int listS
     // there); below the control panel's script it would reach the control panel, which
     // answers with its login page.
     const QUrl fallback = pageURL.resolved(QUrl(QStringLiteral("/favicon.ico")));
-    const QByteArray bytes = page.toUtf8();
-    if (bytes.isEmpty()) {
+    const HTMLPage html(page, pageURL);
+    if (html.isEmpty()) {
         return fallback;
     }
-    std::unique_ptr<xmlDoc, XmlDocFree> doc(
-        htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()),
-                       pageURL.toString(QUrl::FullyEncoded).toUtf8().constData(), "UTF-8",
-                       HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-    if (!doc) {
-        return fallback;
-    }
-    xmlNode* root = xmlDocGetRootElement(doc.get());
     // The first <base href> sets what every relative link is resolved against.
     QUrl base = pageURL;
     bool sawBase = false;
-    forEachElement(root, [&](xmlNode* node) {
-        if (!sawBase && xmlStrcasecmp(node->name, BAD_CAST "base") == 0) {
-            const QString href = attributeOf(node, "href").trimmed();
+    html.forEachElement([&](xmlNode* node) {
+        if (!sawBase && HTMLPage::is(node, "base")) {
+            const QString href = HTMLPage::attributeOf(node, "href").trimmed();
             if (!href.isEmpty()) {
                 sawBase = true;
                 base = pageURL.resolved(QUrl(href));
@@ -119,11 +87,11 @@ QUrl SiteFavicon::faviconURL(const QString& page, const QUrl& pageURL, int listS
     const bool svg = qtRendersSVG();
     std::optional<Candidate> best;
     int order = 0;
-    forEachElement(root, [&](xmlNode* node) {
-        if (xmlStrcasecmp(node->name, BAD_CAST "link") != 0) {
+    html.forEachElement([&](xmlNode* node) {
+        if (!HTMLPage::is(node, "link")) {
             return;
         }
-        const QStringList rel = tokens(attributeOf(node, "rel"));
+        const QStringList rel = tokens(HTMLPage::attributeOf(node, "rel"));
         Candidate candidate;
         candidate.order = order++;
         if (rel.contains(QLatin1String("icon"))) {
@@ -134,7 +102,7 @@ QUrl SiteFavicon::faviconURL(const QString& page, const QUrl& pageURL, int listS
         } else {
             return; // mask-icon (a one-colour outline) and the rest are no icon to show
         }
-        const QString href = attributeOf(node, "href").trimmed();
+        const QString href = HTMLPage::attributeOf(node, "href").trimmed();
         if (href.isEmpty()) {
             return;
         }
@@ -144,8 +112,8 @@ QUrl SiteFavicon::faviconURL(const QString& page, const QUrl& pageURL, int listS
             (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
             return;
         }
-        const QString type = attributeOf(node, "type").trimmed().toLower();
-        const QStringList sizes = tokens(attributeOf(node, "sizes"));
+        const QString type = HTMLPage::attributeOf(node, "type").trimmed().toLower();
+        const QStringList sizes = tokens(HTMLPage::attributeOf(node, "sizes"));
         const bool isSVG =
             type == QLatin1String("image/svg+xml") ||
             candidate.url.path().endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
