@@ -38,6 +38,19 @@
 #                       session of curl's own, as curl's time_total (median of
 #                       BENCH_LIST_RUNS after one not counted); for scale, the same of
 #                       the add-on's smallest command (status) and of one front-end page
+# Then, in a second table, at the site's 1,000 templates and again after as many more
+# are written into the site (real_site.py fill) to make about BENCH_LARGE (10,000):
+#   start to mounted    one mount (login, status, list_all), and the requests it made of
+#                       the site (all of them, and the add-on's among them), counted in
+#                       PHP's server log
+#   list_all            curl's time_total (median of BENCH_LIST_RUNS), the answer's
+#                       size, and PHP's peak memory for it (bench/tools/php_peak.php,
+#                       prepended to every request of the site, logs each request's
+#                       memory_get_peak_usage(); PHP runs with Debian's 128 MB)
+#   changes_since idle  the change feed asked with list_all's token, nothing having
+#                       changed since: curl's time_total (median of BENCH_LIST_RUNS) and
+#                       the answer's size, what a mounted volume costs the site every
+#                       10 seconds
 # The sshfs column is the site's templates folder (the .html files EE keeps beside its
 # database, with its partials and variables), the volume's the site as the add-on shows
 # it (its groups, templates, snippets and global variables). With templates saved as
@@ -50,7 +63,8 @@
 # figures out ("–") and says why; the rest is measured and the run ends with status 1.
 #
 # Environment: BENCH_GROUPS (20), BENCH_TEMPLATES (50 a group, the index among them),
-# BENCH_BYTES (2048), BENCH_RUNS (5), BENCH_EDITS (9), BENCH_LIST_RUNS (10);
+# BENCH_BYTES (2048), BENCH_RUNS (5), BENCH_EDITS (9), BENCH_LIST_RUNS (10), BENCH_LARGE
+# (10000);
 # BENCH_HELPER another helper to time (see volume_common.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,6 +87,7 @@ N_BYTES=${BENCH_BYTES:-2048}
 RUNS=${BENCH_RUNS:-5}
 EDITS=${BENCH_EDITS:-9}
 LIST_RUNS=${BENCH_LIST_RUNS:-10}
+LARGE=${BENCH_LARGE:-10000}
 
 WORK=$(mktemp -d /var/tmp/quillet-real-XXXXXX)
 source "$ROOT/bench/volume_common.sh"
@@ -111,7 +126,10 @@ min_max() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } 
 # --- the site ------------------------------------------------------------------------------
 
 note "starting ExpressionEngine 7 (scripts/real-site.sh)"
-scripts/real-site.sh --ee 7 --workdir "$WORK/site" >"$WORK/site.log" 2>&1 &
+# Every request of the site logs its peak memory here (bench/tools/php_peak.php).
+export QUILLET_PHP_PEAK_LOG=$WORK/php-peak.log
+QUILLET_REAL_PHP_ARGS="-d auto_prepend_file=$ROOT/bench/tools/php_peak.php" \
+  scripts/real-site.sh --ee 7 --workdir "$WORK/site" >"$WORK/site.log" 2>&1 &
 SITE_PID=$!
 # EE 7 is ready in about 15 s; a site not ready in 5 minutes will not be.
 for ((i = 0; i < 1500; i++)); do
@@ -206,7 +224,10 @@ note "editing templates $EDITS times each way (${ways[*]})"
 # PHP's server logs every request it answers: while the three ways edit, the module's
 # URLs hear only the helper, so its requests per save are counted there.
 PHP_LOG=$WORK/site/php-server.log
-module_requests() { grep -cE '\[[0-9]+\]: (GET|POST) [^ ]*(M=quillet|module=quillet)' "$PHP_LOG" || true; }
+# The volume asks the site what changed every 10 seconds meanwhile: those are not the saves'.
+module_requests() {
+  grep -E '\[[0-9]+\]: (GET|POST) [^ ]*(M=quillet|module=quillet)' "$PHP_LOG" | grep -cv 'P=changes_since' || true
+}
 REQUESTS_BEFORE=$(module_requests)
 python3 "$ROOT/bench/tools/real_site.py" edit-to-live "$EDITS" "$N_BYTES" "${targets[@]}" >"$WORK/edits.tsv"
 if [ -z "$VOLUME_FAILURE" ]; then
@@ -272,6 +293,81 @@ R[page]=$(median "${page_times[@]}")
 R[page_range]=$(min_max "${page_times[@]}")
 LIST_BYTES=$(stat --format=%s "$WORK/list_all.json")
 
+# --- at scale: a mount, list_all and the change feed, at 1,000 templates and at LARGE ---------
+
+declare -A S
+SIZES=()
+# peak_mib COMMAND FROM_LINE: the median of PHP's peak memory (MiB) for the add-on's
+# COMMAND in the requests logged after line FROM_LINE of the peak log.
+peak_mib() {
+  awk -F '\t' -v c="P=$1" -v from="$2" 'NR > from && index($1, c) { print $2 / 1048576 }' "$QUILLET_PHP_PEAK_LOG" |
+    sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", v[int((NR + 1) / 2)]; else print "–" }'
+}
+log_lines() { wc -l <"$1"; }
+requests_since() { # FROM_LINE [add-on]: the requests PHP's server answered after that line
+  local lines
+  lines=$(tail -n "+$(($1 + 1))" "$PHP_LOG" | grep -E '\[[0-9]+\]: (GET|POST) ')
+  if [ "${2:-}" = add-on ]; then
+    printf '%s\n' "$lines" | grep -cE '(M=quillet|module=quillet)' || true
+  else
+    printf '%s\n' "$lines" | grep -c . || true
+  fi
+}
+measure_at_scale() {
+  local label=$1 peak_from times=() sizes=() token i t from
+  peak_from=$(log_lines "$QUILLET_PHP_PEAK_LOG")
+  times=()
+  for ((i = 0; i <= LIST_RUNS; i++)); do
+    t=$(curl_ms "$CP_URL?S=0&C=modules&M=quillet&P=list_all" "$WORK/list_all.json")
+    ((i == 0)) || times+=("$t")
+  done
+  S[$label,list_all]=$(median "${times[@]}")
+  S[$label,list_kib]=$(($(stat --format=%s "$WORK/list_all.json") / 1024))
+  S[$label,list_peak]=$(peak_mib list_all "$peak_from")
+  S[$label,templates]=$(python3 -c '
+import json, sys
+answer = json.load(open(sys.argv[1]))
+print(sum(len(g["templates"]) for g in answer["groups"]) if answer.get("success") else -1)' "$WORK/list_all.json")
+  [ "${S[$label,templates]}" -gt 0 ] || fail "list_all answered without the templates at $label"
+  token=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["token"])' "$WORK/list_all.json")
+  # The feed's first answer after list_all may name what was saved in list_all's own
+  # second; the idle figure is the next one's, as a volume asks every 10 seconds.
+  "${CURL[@]}" -o "$WORK/changes.json" "$CP_URL?S=0&C=modules&M=quillet&P=changes_since&token=$token"
+  pause 2
+  token=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["token"])' "$WORK/changes.json")
+  peak_from=$(log_lines "$QUILLET_PHP_PEAK_LOG")
+  times=()
+  for ((i = 0; i < LIST_RUNS; i++)); do
+    times+=("$(curl_ms "$CP_URL?S=0&C=modules&M=quillet&P=changes_since&token=$token" "$WORK/changes.json")")
+  done
+  python3 -c '
+import json, sys
+answer = json.load(open(sys.argv[1]))
+sys.exit(0 if answer.get("success") and not set(answer) - {"success", "token", "XID", "ee_version"} else 1)' \
+    "$WORK/changes.json" || fail "the idle feed answered more than its token at $label: $(head -c 300 "$WORK/changes.json")"
+  S[$label,idle]=$(median "${times[@]}")
+  S[$label,idle_bytes]=$(stat --format=%s "$WORK/changes.json")
+  S[$label,idle_peak]=$(peak_mib changes_since "$peak_from")
+  if [ -z "$VOLUME_FAILURE" ]; then
+    from=$(log_lines "$PHP_LOG")
+    mount_helper
+    S[$label,start]=$ELAPSED
+    S[$label,requests]=$(requests_since "$from")
+    S[$label,addon_requests]=$(requests_since "$from" add-on)
+    unmount_helper
+  fi
+  SIZES+=("$label")
+}
+note "at scale: a mount, list_all and the change feed at $LISTED templates"
+measure_at_scale small
+MORE_GROUPS=$(((LARGE - LISTED + N_TEMPLATES - 1) / N_TEMPLATES))
+if ((MORE_GROUPS > 0)); then
+  note "writing $((MORE_GROUPS * N_TEMPLATES)) more templates into the site (real_site.py fill)"
+  python3 "$ROOT/bench/tools/real_site.py" fill "$MORE_GROUPS" "$N_TEMPLATES" "$N_BYTES" "$WORK/large.tsv"
+  note "at scale: the same at about $LARGE templates"
+  measure_at_scale large
+fi
+
 stop_site
 
 # --- the table -------------------------------------------------------------------------------
@@ -317,4 +413,15 @@ row "list_all, curl time_total ($LISTED templates, $((LIST_BYTES / 1024)) KiB)" 
   "${R[list_all]} (${R[list_all_range]})" "" "" "" "" "< 1000" "$LIST_MET"
 row "for scale: the add-on's status, curl time_total" "${R[status]} (${R[status_range]})" "" "" "" "" "" ""
 row "for scale: one front-end page ($PAGE_PATH), curl" "${R[page]} (${R[page_range]})" "" "" "" "" "" ""
+
+echo
+echo "At scale (PHP's memory_limit 128 MB; times in ms, medians of $LIST_RUNS):"
+echo
+echo "| templates | start to mounted | requests of a mount (the add-on's) | list_all | list_all answer | list_all PHP peak | changes_since, idle | idle answer | idle PHP peak |"
+echo "|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
+for size in "${SIZES[@]}"; do
+  printf '| %s | %s | %s (%s) | %s | %s KiB | %s MiB | %s | %s bytes | %s MiB |\n' "${S[$size,templates]}" \
+    "${S[$size,start]:-–}" "${S[$size,requests]:-–}" "${S[$size,addon_requests]:-–}" "${S[$size,list_all]}" \
+    "${S[$size,list_kib]}" "${S[$size,list_peak]}" "${S[$size,idle]}" "${S[$size,idle_bytes]}" "${S[$size,idle_peak]}"
+done
 [ -z "$VOLUME_FAILURE" ] || exit 1

@@ -1,13 +1,15 @@
 <?php
 
+use Quillet\Module\EditDates;
 use Quillet\Module\EditorGuard;
 use Quillet\Module\Gate;
 use Quillet\Module\Hooks;
 
 /**
  * Answers the module's requests from inside the control panel's own request (see
- * Quillet\Module\Gate for why two hooks), and keeps the control panel's editors from
- * saving over a text changed since they were opened (Quillet\Module\EditorGuard).
+ * Quillet\Module\Gate for why two hooks), keeps the control panel's editors from saving
+ * over a text changed since they were opened (Quillet\Module\EditorGuard), and dates
+ * the snippets and variables they save (Quillet\Module\EditDates).
  */
 class Quillet_ext
 {
@@ -44,6 +46,7 @@ class Quillet_ext
     public function before_snippet_update($snippet, $values = [], $modified = [])
     {
         EditorGuard::beforeUpdate('snippet', $snippet);
+        EditDates::stamp($snippet, ['snippet_name', 'snippet_contents', 'site_id']);
     }
 
     public function after_snippet_save($snippet, $values = [])
@@ -54,6 +57,7 @@ class Quillet_ext
     public function before_global_variable_update($variable, $values = [], $modified = [])
     {
         EditorGuard::beforeUpdate('global_variable', $variable);
+        EditDates::stamp($variable, ['variable_name', 'variable_data', 'site_id']);
     }
 
     public function after_global_variable_save($variable, $values = [])

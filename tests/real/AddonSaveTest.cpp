@@ -1,7 +1,8 @@
 // Saving a text on a real site where others edit too: a save names the texts it built on
-// ("expected_sha256") and the add-on compares and writes in one step; a template save
-// keeps a revision as the control panel's template editor does; a save whose file the
-// site cannot write is refused, and the site goes on serving the text it had.
+// ("expected_sha256") and the add-on compares and writes in one step; so do the control
+// panel's own editors, whose forms carry the digest of the text they were opened on; a
+// template save keeps a revision as the control panel's template editor does; a save whose
+// file the site cannot write is refused, and the site goes on serving the text it had.
 
 #include "RealSite.h"
 
@@ -11,6 +12,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <sys/mount.h>
@@ -56,7 +59,7 @@ struct TextItem {
 };
 
 std::string templatesFolder(const RealSite& site) {
-    return site.siteDir + "/system/user/templates/default_site";
+    return site.templatesFolder();
 }
 
 // Makes an item named `name` (a template in a group of that name) holding `text`.
@@ -579,6 +582,163 @@ std::string frontEnd(const RealSite& site, const std::string& path) {
     client.set_read_timeout(60);
     auto answer = client.Get(path);
     return answer ? answer->body : std::string("<no answer>");
+}
+
+// The control panel's editor of an item: its page, and the field of its text.
+struct EditorPage {
+    std::string action;
+    std::string field;
+};
+EditorPage editorOf(const TextItem& item) {
+    const std::string id = std::to_string(item.id);
+    const std::string record = item.kind->record;
+    if (record == "template") {
+        return {"design/template/edit/" + id, "template_data"};
+    }
+    if (record == "snippet") {
+        return {"design/snippets/edit/" + id, "snippet_contents"};
+    }
+    return {"design/variables/edit/" + id, "variable_data"};
+}
+
+// Posts an opened editor form with `text` as the item's text, as a browser does.
+CPSession::EditorSave postText(CPSession& session, const CPSession::OpenForm& form,
+                               const EditorPage& editor, const std::string& text) {
+    std::vector<std::string> fields = {editor.field + "=" + text};
+    if (editor.field == "template_data") {
+        fields.push_back("submit=save");
+    }
+    return session.postEditor(form, fields, editor.field, text);
+}
+
+// A form of the control panel's editor left open while the item's text changed on the
+// site (a save through Quillet, a save in another tab, an edit of its file on the server)
+// is not saved over that text: the post comes back as the form, with the add-on's message
+// and the member's text in it, and the site keeps the other text, in its database and its
+// file. The form it comes back as builds on the site's text: saving it again replaces that
+// text, as the member then chooses.
+TEST(AddonTest, AnEditorFormOpenedBeforeTheTextChangedIsNotSavedOverIt) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    struct Change {
+        const char* how;
+        // Changes the item's text on the site; yields the text the site then holds.
+        std::function<std::string(const TextItem&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a save through the module, as a volume makes it",
+         [&](const TextItem& item) {
+             const std::string theirs = "saved through Quillet\n";
+             EXPECT_EQ(save(admin, item, theirs, json::array({digestOf("first\n")}))
+                           .value("success", false),
+                       true);
+             return theirs;
+         }},
+        {"a save in another tab",
+         [&](const TextItem& item) {
+             const std::string theirs = "saved in another tab\n";
+             const auto tab = admin.openEditor(editorOf(item).action);
+             EXPECT_TRUE(tab && postText(admin, *tab, editorOf(item), theirs).saved);
+             return theirs;
+         }},
+        {"an edit of its file on the server",
+         [&](const TextItem& item) {
+             const std::string theirs = "written into its file\n";
+             {
+                 std::ofstream file(item.file, std::ios::binary | std::ios::trunc);
+                 file << theirs;
+             }
+             // Newer than the save that wrote it, as ExpressionEngine tells an edited file.
+             const std::filesystem::file_time_type later =
+                 std::filesystem::last_write_time(item.file) + std::chrono::seconds(2);
+             std::filesystem::last_write_time(item.file, later);
+             return theirs;
+         }},
+    };
+    int number = 0;
+    for (const TextKind& kind : textKinds()) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + change.how);
+            const TextItem item =
+                makeItem(admin, site, kind, "editor_guard_" + std::to_string(++number), "first\n");
+            const EditorPage editor = editorOf(item);
+            const auto form = admin.openEditor(editor.action);
+            ASSERT_TRUE(form.has_value());
+            const std::string theirs = change.apply(item);
+
+            const std::string mine = "my text in the control panel\n";
+            const CPSession::EditorSave refused = postText(admin, *form, editor, mine);
+            EXPECT_TRUE(refused.refused) << refused.page.substr(0, 300);
+            EXPECT_EQ(textOf(admin, item), theirs);
+            EXPECT_EQ(fileText(item.file), theirs);
+            EXPECT_NE(refused.page.find(std::string("This ") + kind.name), std::string::npos);
+
+            // The form it came back as is built on their text: saving it is a choice.
+            const CPSession::EditorSave again =
+                postText(admin, {editor.action, refused.page}, editor, mine);
+            EXPECT_TRUE(again.saved);
+            EXPECT_EQ(again.base, digestOf(theirs));
+            EXPECT_EQ(textOf(admin, item), mine);
+        }
+    }
+}
+
+// A form opened on the text the site holds saves, whatever that text holds that the
+// editor itself would not keep (CRLF line breaks, a control character): the comparison is
+// of what the site stores, not of the text the browser sends back.
+TEST(AddonTest, AnEditorFormOpenedOnTheSitesTextSaves) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    int number = 0;
+    for (const TextKind& kind : textKinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string stored = "line one\r\nline two\x01\r\n";
+        const TextItem item =
+            makeItem(admin, site, kind, "editor_fresh_" + std::to_string(++number), stored);
+        const EditorPage editor = editorOf(item);
+        const auto form = admin.openEditor(editor.action);
+        ASSERT_TRUE(form.has_value());
+        const CPSession::EditorSave saved = postText(admin, *form, editor, "mine\n");
+        EXPECT_TRUE(saved.saved) << saved.page.substr(0, 300);
+        EXPECT_EQ(saved.base, digestOf(stored));
+        EXPECT_EQ(textOf(admin, item), "mine\n");
+    }
+}
+
+// A save that lands after the form's post was checked but before the editor writes (the
+// moment between the two) is found by the last comparison, inside the write with the row
+// locked: the editor writes nothing and says so. A trigger plays that save: when the
+// add-on locks the row, the row's text changes under it.
+TEST(AddonTest, ASaveLandingWhileTheEditorSavesStopsTheEditor) {
+    QUILLET_REQUIRE_REAL_SITE(site);
+    CPSession admin(site);
+    ASSERT_TRUE(admin.logIn(site.adminUser, site.adminPassword));
+    const TextItem item = makeItem(admin, site, textKinds().front(), "editor_race", "first\n");
+    const auto form = admin.openEditor(editorOf(item).action);
+    ASSERT_TRUE(form.has_value());
+    const std::string id = std::to_string(item.id);
+    struct Trigger {
+        const RealSite& site;
+        ~Trigger() { site.sql("DROP TRIGGER IF EXISTS quillet_lands_meanwhile"); }
+    } trigger{site};
+    // Only the lock's update changes neither the text nor the date.
+    ASSERT_EQ(site.sql("CREATE TRIGGER quillet_lands_meanwhile BEFORE UPDATE ON exp_templates "
+                       "FOR EACH ROW SET NEW.template_data = IF(NEW.template_id = " +
+                       id +
+                       " AND NEW.template_data <=> OLD.template_data AND NEW.edit_date <=> "
+                       "OLD.edit_date, 'landed meanwhile', NEW.template_data)"),
+              "");
+    const CPSession::EditorSave stopped = postText(admin, *form, editorOf(item), "mine\n");
+    EXPECT_FALSE(stopped.saved);
+    EXPECT_NE(stopped.page.find("while your save was under way"), std::string::npos)
+        << stopped.page.substr(0, 300);
+    site.sql("DROP TRIGGER IF EXISTS quillet_lands_meanwhile");
+    // Nothing of the editor's save, nor of the trigger's text, which the add-on's
+    // transaction took back with it.
+    EXPECT_EQ(textOf(admin, item), "first\n");
+    EXPECT_EQ(fileText(item.file), "first\n");
 }
 
 TEST(AddonTest, ASaveWhoseFileTheSiteCannotWriteIsRefusedAndTheSiteServesTheOldText) {

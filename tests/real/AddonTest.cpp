@@ -125,6 +125,23 @@ TEST(AddonTest, StatusNamesTheSiteAndWhoMayUseIt) {
     EXPECT_EQ(status.value("is_admin", false), true);
     EXPECT_FALSE(status.value("site_label", std::string()).empty());
     EXPECT_EQ(status.value("ee_version", 0), site.eeVersion);
+    // The types create_template takes on ExpressionEngine 6 and 7, none of them "unset":
+    // a file without one of their extensions stays on the member's computer.
+    EXPECT_EQ(status.value("template_types", json()),
+              json::array({"webpage", "static", "feed", "css", "js", "xml"}));
+    for (const std::string type : status.value("template_types", std::vector<std::string>{})) {
+        const long long group = admin.groupID("about");
+        const json made = admin.change(
+            "create_template", {{"group_id", group}, {"name", "typed_" + type}, {"type", type}});
+        EXPECT_EQ(made.value("success", false), true) << type << ": " << made.dump();
+        admin.change("delete_template", {{"template_id", made.value("template_id", 0LL)}});
+    }
+    EXPECT_EQ(admin
+                  .change("create_template", {{"group_id", admin.groupID("about")},
+                                              {"name", "typed_unset"},
+                                              {"type", "unset"}})
+                  .value("problem", std::string()),
+              "invalid");
 }
 
 TEST(AddonTest, AnswersOnEveryRouteAndShowsItsPage) {

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace quillet::test {
@@ -98,7 +99,34 @@ struct RealSite {
 
     // The template file ExpressionEngine keeps for group/name of a type's extension.
     std::string templateFile(const std::string& group, const std::string& fileName) const {
-        return siteDir + "/system/user/templates/default_site/" + group + ".group/" + fileName;
+        return templatesFolder() + "/" + group + ".group/" + fileName;
+    }
+    // The folder of the site's template files (its groups' folders, _partials, _variables).
+    std::string templatesFolder() const { return siteDir + "/system/user/templates/default_site"; }
+
+    // Runs a script of statements of any length in the site's database (test set-up only:
+    // a generated site); its output, "" when all went well.
+    std::string sqlScript(const std::string& script) const {
+        char path[] = "/tmp/quillet-real-sql-XXXXXX";
+        const int fd = ::mkstemp(path);
+        if (fd < 0) {
+            return "no file for the script";
+        }
+        ::close(fd);
+        { std::ofstream(path, std::ios::binary | std::ios::trunc) << script; }
+        const std::string command = "mariadb --no-defaults --socket='" + dbSocket +
+                                    "' -N -B -u root '" + dbName + "' < '" + path + "' 2>&1";
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+                out.append(buffer, n);
+            }
+            ::pclose(pipe);
+        }
+        ::unlink(path);
+        return out;
     }
 
     // Runs one statement in the site's database (test set-up only: ending sessions).
@@ -249,6 +277,7 @@ class CPSession {
         bool saved = false;
         bool refused = false;
         std::string base;
+        std::string page; // the page the post was answered with (a refusal's form)
     };
 
     // Changes a template's text in ExpressionEngine's own template editor, as a colleague
@@ -312,6 +341,7 @@ class CPSession {
         if (!saved) {
             return outcome;
         }
+        outcome.page = saved->body;
         outcome.saved = saved->status == 302;
         outcome.refused =
             saved->status == 200 &&
@@ -319,6 +349,27 @@ class CPSession {
             saved->body.find("name=\"" + textField + "\"") != std::string::npos &&
             saved->body.find(">" + htmlEscaped(text) + "</textarea>") != std::string::npos;
         return outcome;
+    }
+
+    // Makes a template in the control panel's Template Manager, as its form does; true when
+    // the control panel made it.
+    bool createInTemplateManager(const std::string& group, const std::string& name) {
+        const std::optional<OpenForm> form = openEditor("design/template/create/" + group);
+        if (!form) {
+            return false;
+        }
+        const EditorSave made = postEditor(
+            *form,
+            {"template_name=" + name, "template_type=webpage", "template_id=", "submit=finish"},
+            "template_data", "");
+        return made.saved;
+    }
+    // Deletes a template in the control panel's Template Manager (its list's bulk action).
+    bool deleteInTemplateManager(const std::string& group, long long id) {
+        auto answer = post("/admin.php?/cp/design/manager/" + group,
+                           "csrf_token=" + xid_ +
+                               "&bulk_action=remove&selection%5B%5D=" + std::to_string(id));
+        return answer && answer->status == 302;
     }
 
     static std::string moduleURL(const std::string& command) {

@@ -8,6 +8,8 @@
 #include "RealSite.h"
 
 #include <dirent.h>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -64,12 +66,15 @@ class RealVolumeTest : public ::testing::Test {
         helpers_.clear();
     }
 
-    HelperProcess& mount(const std::string& user, const std::string& password) {
+    HelperProcess& mount(const std::string& user, const std::string& password,
+                         const std::vector<std::string>& more = {}) {
         const std::string log = logs_.path() + "/helper" + std::to_string(helpers_.size()) + ".log";
+        std::vector<std::string> arguments = {"--args",    "-admin_url",           site_.cpURL,
+                                              "-username", urlEncodedString(user), "-mountRoot",
+                                              root_.path()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
         helpers_.push_back(std::make_unique<HelperProcess>(
-            std::vector<std::string>{"--args", "-admin_url", site_.cpURL, "-username",
-                                     urlEncodedString(user), "-mountRoot", root_.path()},
-            urlEncodedString(password), log,
+            arguments, urlEncodedString(password), log,
             std::vector<std::string>{"XDG_DATA_HOME=" + data_.path()}));
         HelperProcess& helper = *helpers_.back();
         EXPECT_TRUE(waitUntil([&] { return mountedAt(mountPath_) || !helper.running(); },
@@ -390,6 +395,147 @@ TEST_F(RealVolumeTest, ALapsedSessionLogsInAgainAndRepeatsOnce) {
     // At unmount the helper logs out: its session is gone from the site.
     unmount(helper);
     EXPECT_EQ(site_.sql("SELECT COUNT(*) FROM exp_sessions WHERE user_agent = 'Quillet'"), "0\n");
+}
+
+// The volume keeps up with the site: a text saved in the control panel's template editor,
+// a template made in its Template Manager and one deleted there reach the volume within
+// seconds (it asks the site what changed every second here).
+TEST_F(RealVolumeTest, ChangesInTheControlPanelReachTheVolumeWithinSeconds) {
+    ASSERT_TRUE(
+        admin_->change("create_group", {{"group_name", "quillet_feed"}}).value("success", false));
+    const long long groupID = admin_->groupID("quillet_feed");
+    for (const char* name : {"page", "doomed"}) {
+        ASSERT_TRUE(admin_
+                        ->change("create_template",
+                                 {{"group_id", groupID}, {"name", name}, {"type", "webpage"}})
+                        .value("success", false));
+    }
+    const long long id = admin_->templateRecord("quillet_feed", "page").at("id");
+    const long long doomed = admin_->templateRecord("quillet_feed", "doomed").at("id");
+    ASSERT_TRUE(
+        admin_->change("update_template", {{"id", id}, {"template_data", encoded("before\n")}})
+            .value("success", false));
+    HelperProcess& helper = mount(site_.adminUser, site_.adminPassword, {"-pollInterval", "1"});
+    ASSERT_EQ(fileText(at("quillet_feed/page.php")), "before\n");
+
+    const std::string theirs = "saved in the control panel\n";
+    ASSERT_TRUE(admin_->editInTemplateEditor(id, theirs));
+    EXPECT_TRUE(waitUntil([&] { return fileText(at("quillet_feed/page.php")) == theirs; },
+                          std::chrono::seconds(15)))
+        << fileText(at("quillet_feed/page.php")) << helper.log();
+
+    ASSERT_TRUE(admin_->createInTemplateManager("quillet_feed", "born"));
+    ASSERT_TRUE(admin_->deleteInTemplateManager("quillet_feed", doomed));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::set<std::string> names = namesIn(at("quillet_feed"));
+            return names.count("born.php") == 1 && names.count("doomed.php") == 0;
+        },
+        std::chrono::seconds(15)))
+        << helper.log();
+    unmount(helper);
+}
+
+// A site of 10,000 templates of about 2 KB mounts, although the site's PHP has the 128 MB
+// of memory Debian gives it (scripts/real-site.sh), and shows every template byte for byte.
+// The templates are written into the database and the templates folder as ExpressionEngine
+// keeps them, each file no newer than its row.
+TEST_F(RealVolumeTest, ASiteOfTenThousandTemplatesMountsByteForByte) {
+    constexpr int kGroups = 100;
+    constexpr int kTemplates = 100;
+    const auto groupName = [](int g) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bulk_%03d", g);
+        return std::string(name);
+    };
+    const auto templateName = [](int t) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page_%03d", t);
+        return std::string(name);
+    };
+    // About 2 KB of template text, each its own, with line breaks of both kinds, tabs and
+    // characters beyond ASCII.
+    const auto textOf = [](int g, int t) {
+        std::string text = "{!-- bulk " + std::to_string(g) + "/" + std::to_string(t) + " --}\r\n";
+        for (int line = 0; text.size() < 2000; ++line) {
+            text += "\t<p class=\"l" + std::to_string(line) +
+                    "\">{site_name} \xE2\x80\x94 caf\xC3\xA9 " +
+                    std::to_string(g * 7919 + t * 104729 + line) + "</p>" +
+                    (line % 3 == 0 ? "\r\n" : "\n");
+        }
+        return text;
+    };
+    struct CleanUp {
+        const RealSite& site;
+        ~CleanUp() {
+            site.sql("DELETE t FROM exp_templates t JOIN exp_template_groups g ON g.group_id = "
+                     "t.group_id WHERE g.group_name LIKE 'bulk\\_%'; DELETE FROM "
+                     "exp_template_groups WHERE group_name LIKE 'bulk\\_%'");
+            for (const auto& entry : std::filesystem::directory_iterator(site.templatesFolder())) {
+                if (entry.path().filename().string().rfind("bulk_", 0) == 0) {
+                    std::filesystem::remove_all(entry.path());
+                }
+            }
+        }
+    } cleanUp{site_};
+
+    const long long edited = std::time(nullptr) - 10;
+    std::string groups = "INSERT INTO exp_template_groups (site_id, group_name, group_order, "
+                         "is_site_default) VALUES ";
+    for (int g = 0; g < kGroups; ++g) {
+        groups += std::string(g ? "," : "") + "(1, '" + groupName(g) + "', " +
+                  std::to_string(100 + g) + ", 'n')";
+    }
+    ASSERT_EQ(site_.sql(groups), "");
+    std::string script;
+    for (int g = 0; g < kGroups; ++g) {
+        const std::string folder = site_.templatesFolder() + "/" + groupName(g) + ".group";
+        std::filesystem::create_directories(folder);
+        script += "INSERT INTO exp_templates (site_id, group_id, template_name, template_type, "
+                  "template_data, template_notes, edit_date, last_author_id) SELECT 1, group_id, "
+                  "v.name, 'webpage', v.text, '', " +
+                  std::to_string(edited) + ", 1 FROM exp_template_groups, (";
+        for (int t = 0; t < kTemplates; ++t) {
+            const std::string text = textOf(g, t);
+            std::string hex;
+            for (const unsigned char c : text) {
+                static const char* digits = "0123456789ABCDEF";
+                hex += digits[c >> 4];
+                hex += digits[c & 15];
+            }
+            script += std::string(t ? " UNION ALL " : "") + "SELECT '" + templateName(t) +
+                      "' AS name, X'" + hex + "' AS text";
+            const std::string file = folder + "/" + templateName(t) + ".html";
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+            const std::filesystem::file_time_type when =
+                std::filesystem::last_write_time(file) -
+                std::chrono::seconds(std::time(nullptr) - edited + 1);
+            std::filesystem::last_write_time(file, when);
+        }
+        script += ") v WHERE group_name = '" + groupName(g) + "';\n";
+    }
+    ASSERT_EQ(site_.sqlScript(script), "");
+
+    mount(site_.adminUser, site_.adminPassword);
+    std::size_t checked = 0;
+    for (int g = 0; g < kGroups; ++g) {
+        std::set<std::string> expected;
+        for (int t = 0; t < kTemplates; ++t) {
+            const std::string path = at(groupName(g) + "/" + templateName(t) + ".php");
+            expected.insert(templateName(t) + ".php");
+            const std::string text = textOf(g, t);
+            if (fileText(path) == text) {
+                ++checked;
+            } else {
+                ADD_FAILURE() << path << " does not hold its text";
+            }
+        }
+        // ExpressionEngine gives every group its index template as it syncs the files.
+        std::set<std::string> names = namesIn(at(groupName(g)));
+        names.erase("index.php");
+        EXPECT_EQ(names, expected) << groupName(g);
+    }
+    EXPECT_EQ(checked, static_cast<std::size_t>(kGroups * kTemplates));
 }
 
 } // namespace

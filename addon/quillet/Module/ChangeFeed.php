@@ -8,20 +8,25 @@ namespace Quillet\Module;
  *
  * The add-on keeps nothing between requests, so a token holds what the next answer
  * compares with: when it was given (SiteState::$time), whose it is (site and member),
- * the groups whose templates the member could read then (their ids), and digests of the
- * rest (the groups seen, their names and the site's default; the ids of the templates,
- * snippets and variables the member could read; those ids with their edit dates). A
- * digest that is the same now means nothing of its kind changed, and the answer leaves
- * the kind out: an idle site is answered with the next token alone, after one query per
- * kind and a look at the files' times.
+ * the groups whose templates the member could read then (their ids), the highest id of
+ * each kind, and digests of the rest (the groups seen, their names and the site's
+ * default; the ids of the templates, snippets and variables the member could read; those
+ * ids with their edit dates). A digest that is the same now means that no item of its
+ * kind was made, removed or dated anew, and that its list of ids is left out: an idle
+ * site is answered with the next token alone, after one query per kind and a look at the
+ * files' times.
  *
  * Which items changed is told by their edit dates, which ExpressionEngine keeps to the
  * second, as of the start of the request that saved them (the control panel's, or the
- * add-on's). So an answer names every item dated from OVERLAP seconds before the token's
- * time on: an edit in the same second as the last answer, or a save that began before
- * it and ended after it, is not missed, and the client passes over the records that did
- * not change. Besides those: the templates taken from their files in this request, and
- * every template of a group the member could not read before.
+ * add-on's). A save in the same second as the token's leaves an item's date as it was,
+ * and a save that began before the token was given may end after it: so an answer names
+ * every item dated from the second before the token's on (SAME_SECOND), or, when a digest
+ * says something changed, from OVERLAP seconds before it, and the client passes over the
+ * records that did not change. Besides those: every item of a higher id than the token
+ * knew (an item made from a file is dated as the file), the templates taken from their
+ * files in this request, and every template of a group the member could not read
+ * before. Snippets and variables saved in the control panel are dated as they are saved
+ * (EditDates).
  *
  * A token is text for the client alone; one the add-on cannot read, or one of another
  * site or member, is refused (problem "invalid"), and the client starts again from
@@ -30,8 +35,10 @@ namespace Quillet\Module;
  */
 final class ChangeFeed
 {
-    /** Seconds an answer looks back before its token's time. */
+    /** Seconds an answer looks back before its token's time when something changed. */
     const OVERLAP = 60;
+    /** ... and when nothing seemed to: the saves of the token's own second. */
+    const SAME_SECOND = 1;
     const TOKEN_KEY = 'token';
     const PREFIX = 'q1.';
     const LONGEST_TOKEN = 8192;
@@ -71,8 +78,11 @@ final class ChangeFeed
             'gd' => $state->groupsDigest(),
             'ti' => $state->templateIDsDigest(),
             'td' => $state->templatesDigest(),
+            'tx' => $state->index->templates ? max(array_keys($state->index->templates)) : 0,
         ];
         foreach (self::PARTIALS as $key => list($idsKey, $prefix)) {
+            $rows = $state->partials[$key]['rows'];
+            $token[$prefix . 'x'] = $rows ? max(array_keys($rows)) : 0;
             $token[$prefix . 'r'] = $state->partials[$key]['readable'] ? 1 : 0;
             $token[$prefix . 'i'] = $state->partialIDsDigest($key);
             $token[$prefix . 'd'] = $state->partialsDigest($key);
@@ -87,24 +97,23 @@ final class ChangeFeed
         if ($then['s'] !== $now->siteID || $then['m'] !== $now->memberID) {
             throw new Refusal(Problem::INVALID, Text::get('token_not_yours'));
         }
-        $since = $then['t'] - self::OVERLAP;
         $answer = [self::TOKEN_KEY => self::tokenOf($now)];
 
         $sameIDs = $now->templateIDsDigest() === $then['ti'];
-        if (!$sameIDs || $now->templatesDigest() !== $then['td'] || $now->filesChanged) {
-            $readBefore = array_flip(self::idsOfRanges($then['g']));
-            $ids = [];
-            foreach ($now->readableTemplates as $id) {
-                $template = $now->index->templates[$id];
-                if ($template[TemplateIndex::EDITED] >= $since || isset($now->filesChanged[$id])
-                    || !isset($readBefore[$template[TemplateIndex::GROUP]])) {
-                    $ids[] = $id;
-                }
+        $same = $sameIDs && $now->templatesDigest() === $then['td'] && !$now->filesChanged;
+        $since = $then['t'] - ($same ? self::SAME_SECOND : self::OVERLAP);
+        $readBefore = array_flip(self::idsOfRanges($then['g']));
+        $ids = [];
+        foreach ($now->readableTemplates as $id) {
+            $template = $now->index->templates[$id];
+            if ($template[TemplateIndex::EDITED] >= $since || $id > $then['tx'] || isset($now->filesChanged[$id])
+                || !isset($readBefore[$template[TemplateIndex::GROUP]])) {
+                $ids[] = $id;
             }
-            $records = self::templateRecords($ids);
-            if ($records) {
-                $answer['templates'] = $records;
-            }
+        }
+        $records = self::templateRecords($ids);
+        if ($records) {
+            $answer['templates'] = $records;
         }
         if (!$sameIDs) {
             $answer['template_ids'] = $now->readableTemplates;
@@ -120,9 +129,10 @@ final class ChangeFeed
             $ids = [];
             if ($now->partials[$key]['readable'] && !$then[$prefix . 'r']) {
                 $ids = array_keys($rows);
-            } elseif ($now->partialsDigest($key) !== $then[$prefix . 'd']) {
+            } else {
+                $since = $then['t'] - ($now->partialsDigest($key) === $then[$prefix . 'd'] ? self::SAME_SECOND : self::OVERLAP);
                 foreach ($rows as $id => $row) {
-                    if ($row[2] >= $since) {
+                    if ($row[2] >= $since || $id > $then[$prefix . 'x']) {
                         $ids[] = $id;
                     }
                 }
@@ -182,9 +192,10 @@ final class ChangeFeed
             throw $unreadable;
         }
         $expected = ['t' => 'integer', 's' => 'integer', 'm' => 'integer', 'g' => 'string', 'gd' => 'digest',
-            'ti' => 'digest', 'td' => 'digest'];
+            'ti' => 'digest', 'td' => 'digest', 'tx' => 'integer'];
         foreach (self::PARTIALS as list($idsKey, $prefix)) {
-            $expected += [$prefix . 'r' => 'integer', $prefix . 'i' => 'digest', $prefix . 'd' => 'digest'];
+            $expected += [$prefix . 'r' => 'integer', $prefix . 'i' => 'digest', $prefix . 'd' => 'digest',
+                $prefix . 'x' => 'integer'];
         }
         foreach ($expected as $key => $kind) {
             $value = isset($fields[$key]) ? $fields[$key] : null;
