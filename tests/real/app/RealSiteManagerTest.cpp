@@ -4,11 +4,14 @@
 // is found; it names itself and brings its icon; it connects with the password kept in
 // the keyring, shows the default theme's groups and ejects; "Log In to Control Panel"
 // logs a real browser in; a change the editor's role may not make is told in the site's
-// words; and a site whose add-on is not installed says so.
+// words; a site whose add-on is not installed says so; a member with two-factor login is
+// asked for the code, which mounts the site and logs a browser in; and the sites of a
+// multi-site install are offered once one of them is added, and connect each.
 #include "AppTestSupport.h"
 #include "ChromiumOpener.h"
 #include "FakeNotificationServer.h"
 #include "RealSite.h"
+#include "Recorders.h"
 #include "app/core/SiteListModel.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProfileViews.h"
@@ -16,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -459,6 +463,166 @@ TEST_F(RealSiteManagerTest, ASiteWhoseAddOnIsNotInstalledSaysSo) {
     ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->helperPid() == -1; },
                         std::chrono::seconds(30)));
     EXPECT_EQ(presenter_.shown.size(), 1u) << alertsShown();
+}
+
+// A member whose login asks for a two-factor code: connecting asks for it in the alert
+// that names the site, and the code typed mounts the site; a wrong one is said not to be
+// accepted and asked again. Log In to Control Panel asks the same way, and the browser is
+// sent the one-time address, which shows in no log line. No code is logged.
+TEST_F(RealSiteManagerTest, AMemberWithTwoFactorLoginIsAskedForTheCode) {
+    if (site_.eeVersion < 7) {
+        GTEST_SKIP() << "ExpressionEngine 6 asks for a two-factor code only with a Pro licence";
+    }
+    const std::string user = "mfa_admin";
+    ASSERT_EQ(site_.members.count(user), 1U) << "scripts/real-site.sh makes it";
+    SecondFactor secondFactor(site_, user);
+    LogCapture log;
+    EESiteProfile* profile = addSiteByItsWebAddress(user, site_.passwordOf(user));
+    ASSERT_NE(profile, nullptr);
+    // Its label is not looked up (that login would owe the code too): named by its host.
+    auto asked = [&](const char* title) {
+        return std::count_if(
+            presenter_.shown.begin(), presenter_.shown.end(), [&](const Alert& alert) {
+                return alert.title.endsWith(QString::fromUtf8(title)) && alert.field.has_value();
+            });
+    };
+
+    std::vector<std::string> codes;
+    codes.push_back(secondFactor.code());
+    presenter_.answers = {QStringLiteral("Log In")};
+    presenter_.typed = {QString::fromStdString(codes.back())};
+    ASSERT_TRUE(connectAndMount(profile))
+        << "alerts: " << alertsShown()
+        << "; helper: " << profile->lastHelperErrorLine().toStdString();
+    EXPECT_EQ(asked(" asks for a two-factor code"), 1) << alertsShown();
+    EXPECT_EQ(asked(" did not accept the two-factor code"), 0) << alertsShown();
+    std::set<std::string> shown;
+    for (const QString& name :
+         QDir(profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        shown.insert(name.toStdString());
+    }
+    EXPECT_EQ(shown.count("about"), 1U) << "the volume holds the site's groups";
+    const std::string mountPath = profile->mountPath().toStdString();
+    QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton); // "Eject"
+    ASSERT_TRUE(waitFor([&] { return !isMountPoint(mountPath) && profile->helperPid() == -1; },
+                        std::chrono::seconds(30)));
+
+    // A code of the next period (the last one is spent), after a wrong one.
+    while (secondFactor.code() == codes.back()) {
+        QTest::qWait(500);
+    }
+    codes.push_back(secondFactor.wrongCode());
+    codes.push_back(secondFactor.code());
+    presenter_.shown.clear();
+    presenter_.answers = {QStringLiteral("Log In"), QStringLiteral("Log In")};
+    presenter_.typed = {QString::fromStdString(codes[1]), QString::fromStdString(codes[2])};
+    ASSERT_TRUE(connectAndMount(profile)) << "alerts: " << alertsShown();
+    secondFactor.forgetWrongCodes();
+    EXPECT_EQ(asked(" asks for a two-factor code"), 1) << alertsShown();
+    EXPECT_EQ(asked(" did not accept the two-factor code"), 1) << alertsShown();
+    EXPECT_EQ(presenter_.shown.size(), 2U) << alertsShown();
+
+    // Log In to Control Panel: asked the same way, and the browser sent on.
+    while (secondFactor.code() == codes.back()) {
+        QTest::qWait(500);
+    }
+    codes.push_back(secondFactor.code());
+    presenter_.shown.clear();
+    presenter_.answers = {QStringLiteral("Log In")};
+    presenter_.typed = {QString::fromStdString(codes.back())};
+    std::optional<QString> opened;
+    app_->window()->profileView()->loginToCP([&](const QString& made) { opened = made; });
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(asked(" asks for a two-factor code"), 1) << alertsShown();
+    ASSERT_EQ(opener_.opened.size(), 1U) << alertsShown();
+    const QUrl address = opener_.opened.front();
+    const QUrl cp(QString::fromStdString(site_.cpURL));
+    EXPECT_EQ(address.host(), cp.host());
+    EXPECT_EQ(address.port(), cp.port());
+    EXPECT_EQ(*opened, address.toString());
+    EXPECT_NE(address.toString(), cp.toString()) << "the one-time address, not the login page";
+
+    app_->applicationWillTerminate();
+    for (const std::string& line : log.lines()) {
+        for (const std::string& code : codes) {
+            EXPECT_EQ(line.find(code), std::string::npos) << line;
+        }
+        EXPECT_EQ(line.find(address.query().toStdString()), std::string::npos) << line;
+    }
+}
+
+// A multi-site install: once one of its sites is added, the member is offered the other
+// they may use; taken, it is a site of its own named by its label, and each connects to
+// its own site of the install, whose groups its volume shows.
+TEST_F(RealSiteManagerTest, TheSitesOfAMultiSiteInstallAreOfferedAndConnectedEach) {
+    SiteConfigOverride msm(site_, {{"multiple_sites_enabled", "y"}});
+    // The second site has no default group, which is not what this is about.
+    launchApp();
+    defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), false);
+    CPSession admin(site_);
+    ASSERT_TRUE(admin.logIn(site_.adminUser, site_.adminPassword));
+    if (site_.sql("SELECT COUNT(*) FROM exp_sites WHERE site_name = 'second_site'") != "1\n") {
+        const auto form = admin.openEditor("msm/create");
+        ASSERT_TRUE(form.has_value());
+        ASSERT_TRUE(admin
+                        .postEditor(*form, {"site_label=Second Site", "site_name=second_site"},
+                                    "site_label", "")
+                        .saved);
+    }
+    // A group of the second site's own, to know its volume by.
+    ASSERT_EQ(admin.change("switch_site", {{"site", "second_site"}}).value("success", false), true);
+    if (admin.groupID("second_only") == 0) {
+        ASSERT_EQ(
+            admin.change("create_group", {{"group_name", "second_only"}}).value("success", false),
+            true);
+    }
+    const std::string firstLabel = siteLabel();
+
+    presenter_.answers = {QStringLiteral("Add Them")};
+    EESiteProfile* first = addSiteByItsWebAddress();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitFor([&] { return app_->sites().count() == 2; }, std::chrono::seconds(60)))
+        << "alerts: " << alertsShown();
+    ASSERT_EQ(presenter_.shown.size(), 1U) << alertsShown();
+    EXPECT_EQ(presenter_.shown[0].title.toStdString(),
+              "“" + firstLabel + "” is one of the sites of its ExpressionEngine install");
+    EXPECT_TRUE(presenter_.shown[0].text.contains(QStringLiteral("“Second Site”")))
+        << alertsShown();
+    EESiteProfile* second = app_->sites().profileAt(1);
+    EXPECT_EQ(first->name(), QString::fromStdString(firstLabel));
+    EXPECT_EQ(first->site(), QStringLiteral("default_site"));
+    EXPECT_EQ(second->name(), QStringLiteral("Second Site"));
+    EXPECT_EQ(second->site(), QStringLiteral("second_site"));
+
+    struct Expected {
+        EESiteProfile* profile;
+        const char* has;
+        const char* hasNot;
+    };
+    for (const Expected& expected :
+         {Expected{first, "about", "second_only"}, Expected{second, "second_only", "about"}}) {
+        SCOPED_TRACE(expected.profile->displayName().toStdString());
+        app_->setSelectedProfile(expected.profile);
+        ASSERT_TRUE(connectAndMount(expected.profile))
+            << "alerts: " << alertsShown()
+            << "; helper: " << expected.profile->lastHelperErrorLine().toStdString();
+        std::set<std::string> groups;
+        for (const QString& name :
+             QDir(expected.profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            groups.insert(name.toStdString());
+        }
+        EXPECT_EQ(groups.count(expected.has), 1U);
+        EXPECT_EQ(groups.count(expected.hasNot), 0U);
+    }
+    EXPECT_NE(first->mountPath(), second->mountPath());
+    EXPECT_EQ(QFileInfo(second->mountPath()).fileName(), QStringLiteral("127.0.0.1 second_site"));
+    EXPECT_EQ(presenter_.shown.size(), 1U) << alertsShown();
+    for (EESiteProfile* profile : {first, second}) {
+        const std::string mountPath = profile->mountPath().toStdString();
+        profile->eject();
+        EXPECT_TRUE(waitFor([&] { return !isMountPoint(mountPath) && profile->helperPid() == -1; },
+                            std::chrono::seconds(30)));
+    }
 }
 
 } // namespace
