@@ -229,11 +229,17 @@ module_requests() {
   grep -E '\[[0-9]+\]: (GET|POST) [^ ]*(M=quillet|module=quillet)' "$PHP_LOG" | grep -cv 'P=changes_since' || true
 }
 REQUESTS_BEFORE=$(module_requests)
+REQUEST_LINES_BEFORE=$(wc -l <"$PHP_LOG")
 python3 "$ROOT/bench/tools/real_site.py" edit-to-live "$EDITS" "$N_BYTES" "${targets[@]}" >"$WORK/edits.tsv"
 if [ -z "$VOLUME_FAILURE" ]; then
   # EDITS rounds and the one not counted.
   R[volume,requests]=$(awk -v n=$(($(module_requests) - REQUESTS_BEFORE)) -v e=$((EDITS + 1)) \
     'BEGIN { printf "%.2f", n / e }')
+  # What the volume asked besides its saves (which go as POST), by command.
+  OTHERS=$(tail -n "+$((REQUEST_LINES_BEFORE + 1))" "$PHP_LOG" |
+    grep -oE '\]: GET [^ ]*(M=quillet|module=quillet)[^ ]*' | grep -v 'P=changes_since' |
+    grep -oE 'P=[a-z_]+' | sort | uniq -c | awk '{ printf "%s%s x%s", sep, substr($2, 3), $1; sep = ", " }')
+  [ -z "$OTHERS" ] || note "besides its saves, the volume asked: $OTHERS"
 fi
 for way in "${ways[@]}"; do
   column() { awk -F '\t' -v w="$way" -v c="$1" '$1 == w { print $c }' "$WORK/edits.tsv"; }

@@ -54,9 +54,19 @@ final class TemplateFiles
         ee()->legacy_api->instantiate('template_structure');
         $changed = [];
         try {
-            if ($files->makeWhatTheFolderAdds($index)) {
+            if ($files->makeWhatTheFolderAdds($index, false)) {
+                // Two requests that find the same new file (two volumes asking what changed)
+                // must not both make its template: one makes it, the other finds it made.
+                $lock = self::lock();
                 $before = $index;
                 $index = TemplateIndex::ofSite($siteID);
+                if ($files->makeWhatTheFolderAdds($index, true)) {
+                    $index = TemplateIndex::ofSite($siteID);
+                }
+                if ($lock) {
+                    flock($lock, LOCK_UN);
+                    fclose($lock);
+                }
                 foreach ($index->templates as $id => $template) {
                     if (!isset($before->templates[$id])) {
                         $changed[$id] = true;
@@ -74,11 +84,26 @@ final class TemplateFiles
         return [$index, $changed];
     }
 
+    /** An exclusive lock of the add-on's among the site's cache files, or null where there is none. */
+    private static function lock()
+    {
+        $folder = rtrim((string) PATH_CACHE, '/') . '/quillet';
+        if (!is_dir($folder)) {
+            @mkdir($folder, 0777, true);
+        }
+        $lock = @fopen($folder . '/files.lock', 'c');
+        if ($lock && flock($lock, LOCK_EX)) {
+            return $lock;
+        }
+        return null;
+    }
+
     /**
      * The groups of folders and the templates of files the database lacks, made as
-     * sync_from_files() makes them. True when anything was made.
+     * sync_from_files() makes them ($make), or only looked for. True when anything was
+     * (or would be) made.
      */
-    private function makeWhatTheFolderAdds(TemplateIndex $index)
+    private function makeWhatTheFolderAdds(TemplateIndex $index, $make)
     {
         $groups = ee()->db->select('group_id, group_name')
             ->from('template_groups')
@@ -109,6 +134,9 @@ final class TemplateFiles
                 if (!ee()->legacy_api->is_url_safe($groupName) || in_array($groupName, ['act', 'css', 'js'], true)) {
                     continue;
                 }
+                if (!$make) {
+                    return true;
+                }
                 $group = ee('Model')->make('TemplateGroup', [
                     'group_name' => $groupName,
                     'is_site_default' => 'n',
@@ -127,6 +155,9 @@ final class TemplateFiles
                 if (!ee()->legacy_api->is_url_safe($info['name']) || strlen($info['name']) > self::LONGEST_NAME) {
                     continue;
                 }
+                if (!$make) {
+                    return true;
+                }
                 $data = [
                     'group_id' => $groupID,
                     'template_name' => $info['name'],
@@ -144,6 +175,9 @@ final class TemplateFiles
                 $made = true;
             }
             if (!self::hasName($names, 'index')) {
+                if (!$make) {
+                    return true;
+                }
                 $this->makeTemplate([
                     'group_id' => $groupID,
                     'template_name' => 'index',
