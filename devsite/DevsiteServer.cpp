@@ -75,6 +75,9 @@ std::string valueOf(const Query& query, const std::string& key) {
     return found == query.end() ? std::string() : found->second;
 }
 
+// The control panel's choice of site of a multi-site install.
+constexpr const char* kSiteCookie = "exp_cp_last_site_id";
+
 std::optional<std::string> cookieValue(const httplib::Request& req, const std::string& name) {
     std::size_t count = req.get_header_value_count("Cookie");
     for (std::size_t i = 0; i < count; ++i) {
@@ -579,6 +582,7 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         call.urlGeneration = 1;
     }
     std::string sessionID = valueOf(query, "S");
+    call.siteID = std::atoll(cookieValue(req, kSiteCookie).value_or("1").c_str());
 
     if (req.method == "POST") {
         // The body is "XID=<xid>&data=<json>" with the JSON written raw: it may hold
@@ -723,13 +727,16 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
     }
     reply.status = 200;
     reply.contentType = kJSONType;
+    for (const std::string& cookie : call.setCookies) {
+        reply.headers.emplace("Set-Cookie", cookie);
+    }
     reply.body = leadingNewline ? "\n" + dumped(answer) : dumped(answer);
     reply.dripMs = dripMs;
     answer = json();
     recordAnswerTime(seq, std::chrono::steady_clock::now() - started);
 }
 
-json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& sessionID,
+json DevsiteServer::runModuleCommand(ModuleCall& call, const std::string& sessionID,
                                      std::string& outcome) {
     json answer;
     if (!call.dataReadable) {
@@ -744,15 +751,17 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
         if (site_.conditionalSaves()) {
             capabilities.push_back(kConditionalSaveCapability);
         }
+        // The site the session works on is the control panel's cookie's, as
+        // ExpressionEngine's site switcher leaves it: the seed's is site 1, the others
+        // follow in the order the steering gave them.
         json sites = json::array(
             {{{"id", 1}, {"short_name", site_.siteName()}, {"label", site_.siteLabel()}}});
         std::string siteName = site_.siteName();
         std::string siteLabel = site_.siteLabel();
         for (const DevsiteOtherSite& other : steering_.otherSites) {
-            sites.push_back({{"id", sites.size() + 1},
-                             {"short_name", other.shortName},
-                             {"label", other.label}});
-            if (other.shortName == session.siteName) {
+            const auto id = static_cast<long long>(sites.size()) + 1;
+            sites.push_back({{"id", id}, {"short_name", other.shortName}, {"label", other.label}});
+            if (id == call.siteID) {
                 siteName = other.shortName;
                 siteLabel = other.label;
             }
@@ -783,12 +792,21 @@ json DevsiteServer::runModuleCommand(const ModuleCall& call, const std::string& 
     } else if (call.command == "switch_site") {
         // The seed's site, or one the "sites" steering added; all show the same templates.
         const std::string asked = textValue(call.data, kSiteKey).value_or(std::string());
-        const bool known =
-            asked == site_.siteName() ||
-            std::any_of(steering_.otherSites.begin(), steering_.otherSites.end(),
-                        [&](const DevsiteOtherSite& other) { return other.shortName == asked; });
+        std::optional<std::size_t> id;
+        if (asked == site_.siteName()) {
+            id = 1;
+        }
+        for (std::size_t i = 0; i < steering_.otherSites.size() && !id; ++i) {
+            if (steering_.otherSites[i].shortName == asked) {
+                id = i + 2;
+            }
+        }
+        const bool known = id.has_value();
         if (known) {
-            sessions_.at(sessionID).siteName = asked == site_.siteName() ? std::string() : asked;
+            // As the control panel's switcher: the choice is a cookie, read before the
+            // session is.
+            call.setCookies.push_back(std::string(kSiteCookie) + "=" + std::to_string(*id) +
+                                      "; path=/");
         }
         answer = known ? json{{"success", true}, {"site_name", asked}}
                        : json{{"success", false},

@@ -106,8 +106,6 @@ class XIDRing {
 struct DevsiteSession {
     std::string username;
     XIDRing xids{64};
-    // The site of a multi-site install the session works on ("" for the seed's own).
-    std::string siteName;
 };
 
 // A site of the install beside the seed's own ("sites" steering).
@@ -178,6 +176,11 @@ class DevsiteServer {
         nlohmann::json data = nlohmann::json::object();
         bool dataReadable = true;
         std::string xid; // POST only
+        // The site of a multi-site install the control panel's cookie names (1: the
+        // seed's own).
+        long long siteID = 1;
+        // Cookies the answer sets.
+        std::vector<std::string> setCookies;
     };
 
     using BodyHandler =
@@ -204,7 +207,7 @@ class DevsiteServer {
     Reply loginPageReply(const std::string& message = {});
     std::string loginTarget(int hop) const;
     bool sessionIsValid(const httplib::Request& req, const std::string& sessionID) const;
-    nlohmann::json runModuleCommand(const ModuleCall& call, const std::string& sessionID,
+    nlohmann::json runModuleCommand(ModuleCall& call, const std::string& sessionID,
                                     std::string& outcome);
     std::string newToken();
     void openSession(const std::string& sessionID, const std::string& username);

@@ -116,6 +116,12 @@ Outcome<ModuleExchange::Answered> ModuleExchange::exchange(int type,
             request.maxBodyBytes = kListAllMaxBytes;
         }
         HTTPResult result = http_.send(std::move(request));
+        if (result.response) {
+            // The jar keeps what the control panel sets as a browser's does: its site
+            // switcher names the site of a multi-site install in a cookie
+            // (switch_site), which every later request must carry.
+            session_.addCookies(result.response->cookies);
+        }
         if (!reading && result.failure == HTTPFailure::Transport && result.requestSent) {
             // An answer that never came may still have been acted on: its XID is spent,
             // and what it changed is unknown until read again.

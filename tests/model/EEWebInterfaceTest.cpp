@@ -276,6 +276,20 @@ TEST_F(EEWebInterfaceTest, APHPErrorPageIsTheSitesProblemInItsWords) {
     }
 }
 
+// A site of a multi-site install chosen at login stays the session's: the control panel
+// names it in a cookie (as its site switcher does), which every later request carries.
+TEST_F(EEWebInterfaceTest, TheChosenSiteOfAnInstallStaysTheSessions) {
+    auto site = startSite();
+    site->control({{"sites", json::array({{{"short_name", "second_site"}}})}});
+    HostDetails chosen = details(*site);
+    chosen[kSiteKey] = "second_site";
+    auto client = EEWebInterface::initWithHostDetails(chosen, {}, notices_->events());
+    ASSERT_NE(client, nullptr);
+    const Outcome<EEAnswer> status = client->request(EEStatusRequest);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(textValue(*status, "site_name"), "second_site");
+}
+
 // The settings ask for 1.3 (a number) on this site; the module says its version as text.
 TEST_F(EEWebInterfaceTest, ModuleVersionIsComparedAsAVersion) {
     auto site = startSite();
