@@ -7,12 +7,10 @@
 #include "model/base/SharedUtilities.h"
 #include "model/module/EEAnswerReading.h"
 #include "model/module/EEAnswerText.h"
-#include "model/site/EEGlobalVariable.h"
 #include "model/site/EEGlobalVariableFolder.h"
 #include "model/site/EEGroup.h"
 #include "model/site/EEListAllReading.h"
 #include "model/site/EERecordReading.h"
-#include "model/site/EESnippet.h"
 #include "model/site/EESnippetFolder.h"
 #include "model/site/EETemplate.h"
 

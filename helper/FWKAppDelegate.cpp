@@ -8,7 +8,6 @@
 #include "QuilletVersion.h"
 #include "helper/FWKExpressionEngineFilesystemDelegate.h"
 #include "helper/FuseFilesystem.h"
-#include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
 #include "model/http/HTTPClient.h"
 #include "model/module/EEWebInterface.h"

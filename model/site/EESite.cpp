@@ -1,7 +1,6 @@
 #include "model/site/EESite.h"
 
 #include "model/base/EELog.h"
-#include "model/base/HelperNotifications.h"
 #include "model/base/SharedUtilities.h"
 #include "model/site/EEFileProtocol.h"
 #include "model/site/EEGlobalVariableFolder.h"

@@ -5,7 +5,6 @@
 #include "model/base/HelperNotifications.h"
 #include "model/module/EEWebInterface.h"
 #include "model/site/EETemplate.h"
-#include "platform/DBusNoticePoster.h"
 
 #include <QDBusConnection>
 #include <algorithm>

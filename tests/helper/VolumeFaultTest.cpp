@@ -1,7 +1,6 @@
 // Faults of the volume that could lose or misplace work, each against the devsite.
 #include "HelperTestSupport.h"
 
-#include "model/base/HelperNotifications.h"
 #include "model/base/TemporaryItemsCache.h"
 #include "model/module/EEWebInterface.h"
 
