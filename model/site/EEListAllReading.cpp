@@ -21,16 +21,7 @@ namespace ondemand = simdjson::ondemand;
 
 // The members of each kind of record that the model reads; the others are passed over
 // unread.
-constexpr std::array<std::string_view, 10> kTemplateKeys = {"id",
-                                                            "name",
-                                                            "type",
-                                                            "cache_refresh",
-                                                            "last_modified",
-                                                            "should_cache",
-                                                            "allow_php",
-                                                            "php_parse_output",
-                                                            "hits",
-                                                            "data"};
+constexpr const auto& kTemplateKeys = EETemplate::kRecordKeys;
 constexpr std::array<std::string_view, 3> kItemKeys = {"id", "name", "data"};
 constexpr std::array<std::string_view, 3> kGroupKeys = {"id", "name", "templates"};
 

@@ -5,6 +5,7 @@
 #include "model/site/EEFileProtocol.h"
 #include "model/site/EERecordReading.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,18 @@ class EETemplate : public EEFileProtocol {
     // there already (`text`); without `text` the record's own "data" counts.
     static std::shared_ptr<EETemplate> templateWithAnswerRecord(const EEAnswerRecord& record,
                                                                 std::shared_ptr<const Bytes> text);
+    // The members of a template record that it reads (takeRecord); a site's whole tree
+    // is read passing over every other member unread.
+    static constexpr std::array<std::string_view, 10> kRecordKeys = {"id",
+                                                                     "name",
+                                                                     "type",
+                                                                     "cache_refresh",
+                                                                     "last_modified",
+                                                                     "should_cache",
+                                                                     "allow_php",
+                                                                     "php_parse_output",
+                                                                     "hits",
+                                                                     "data"};
     // Sets every field from its key; a missing key leaves the field none, false, the
     // epoch, or (for "data") empty bytes held.
     void updateWithDictionary(const nlohmann::json& record) override;
