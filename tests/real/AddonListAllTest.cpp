@@ -107,7 +107,7 @@ TEST(AddonListAllTest, ListAllTakesInEditedFilesAsExpressionEnginesOwnSyncDoes) 
         const RealSite& site;
         ~CleanUp() {
             for (const std::string twin : {"sync_theirs", "sync_ours"}) {
-                for (const std::string group : {twin, twin + "_new"}) {
+                for (const std::string& group : {twin, twin + "_new"}) {
                     site.sql("DELETE t FROM exp_templates t JOIN exp_template_groups g ON "
                              "g.group_id = t.group_id WHERE g.group_name = '" +
                              group + "'; DELETE FROM exp_template_groups WHERE group_name = '" +
@@ -151,7 +151,7 @@ TEST(AddonListAllTest, ListAllTakesInEditedFilesAsExpressionEnginesOwnSyncDoes) 
 // ExpressionEngine's models), for a member who sees everything and for one who does not.
 TEST(AddonListAllTest, ListAllAnswersTheRecordsOfTheModels) {
     QUILLET_REQUIRE_REAL_SITE(site);
-    for (const std::string user : {site.adminUser, site.editorUser}) {
+    for (const std::string& user : {site.adminUser, site.editorUser}) {
         SCOPED_TRACE(user);
         CPSession member(site);
         ASSERT_TRUE(member.logIn(user, site.passwordOf(user)));

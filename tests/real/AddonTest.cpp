@@ -129,7 +129,7 @@ TEST(AddonTest, StatusNamesTheSiteAndWhoMayUseIt) {
     // a file without one of their extensions stays on the member's computer.
     EXPECT_EQ(status.value("template_types", json()),
               json::array({"webpage", "static", "feed", "css", "js", "xml"}));
-    for (const std::string type : status.value("template_types", std::vector<std::string>{})) {
+    for (const std::string& type : status.value("template_types", std::vector<std::string>{})) {
         const long long group = admin.groupID("about");
         const json made = admin.change(
             "create_template", {{"group_id", group}, {"name", "typed_" + type}, {"type", type}});
