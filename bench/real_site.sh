@@ -65,7 +65,8 @@
 # Environment: BENCH_GROUPS (20), BENCH_TEMPLATES (50 a group, the index among them),
 # BENCH_BYTES (2048), BENCH_RUNS (5), BENCH_EDITS (9), BENCH_LIST_RUNS (10), BENCH_LARGE
 # (10000);
-# BENCH_HELPER another helper to time (see volume_common.sh).
+# BENCH_HELPER another helper to time (see volume_common.sh); BENCH_KEEP_LOGS=DIR keeps the
+# helper's log and PHP's server log of the run in DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -112,6 +113,10 @@ cleanup() {
   mountpoint -q "$VOLUME" 2>/dev/null && fusermount3 -u -z "$VOLUME" || true
   stop_sshd
   stop_site
+  # BENCH_KEEP_LOGS=DIR keeps the helper's log and PHP's server log of the run there.
+  if [ -n "${BENCH_KEEP_LOGS:-}" ]; then
+    mkdir -p "$BENCH_KEEP_LOGS" && cp "$WORK/helper.log" "$WORK/site/php-server.log" "$BENCH_KEEP_LOGS/" 2>/dev/null || true
+  fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT

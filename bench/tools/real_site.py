@@ -101,7 +101,10 @@ class ControlPanel:
         self.session = Session(self.cp_url)
         self.xid = ""
 
-    def log_in(self, user, password):
+    def log_in(self, user, password, module=True):
+        """Logs in as a browser does; with `module`, takes the add-on's XID for its commands
+        too (a request of the add-on's, which a count of the volume's requests must not
+        see)."""
         status, _, page = self.session.request("GET", self.path + "?/cp/login")
         if status != 200:
             sys.exit(f"real_site.py: the login page answered {status}")
@@ -114,7 +117,8 @@ class ControlPanel:
         status, headers, _ = self.session.request("POST", self.path + "?/cp/login/authenticate", body)
         if status != 302 or "cp/homepage" not in (headers.get("Location") or ""):
             sys.exit(f"real_site.py: {user} could not log in ({status} {headers.get('Location')})")
-        self.xid = self.read("create_xid")["XID"]
+        if module:
+            self.xid = self.read("create_xid")["XID"]
 
     def read(self, command, **values):
         query = urllib.parse.urlencode({"S": 0, "C": "modules", "M": "quillet", "P": command, **values})
@@ -409,7 +413,10 @@ def edit_to_live(runs, size, targets):
         if way == "cp":
             if cp is None:
                 cp = ControlPanel()
-                cp.log_in(env("QUILLET_REAL_ADMIN_USER"), env("QUILLET_REAL_ADMIN_PASSWORD"))
+                # The template editor's form carries its own token: the add-on is not
+                # asked, so the requests it hears are the volume's.
+                cp.log_in(env("QUILLET_REAL_ADMIN_USER"), env("QUILLET_REAL_ADMIN_PASSWORD"),
+                          module=False)
             ways.append((way, "cp", page, where))
         elif os.path.isfile(where):
             ways.append((way, "file", page, where))
