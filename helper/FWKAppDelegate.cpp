@@ -12,6 +12,7 @@
 #include "model/http/HTTPClient.h"
 #include "model/module/EEWebInterface.h"
 #include "model/site/EESite.h"
+#include "model/site/VolumeNames.h"
 #include "platform/MountTable.h"
 #include "platform/Subprocess.h"
 #include "platform/VolumeRecords.h"
@@ -95,20 +96,7 @@ SiteIdentity FWKAppDelegate::siteIdentity() const {
 
 std::string FWKAppDelegate::volumeNameFor(const std::string& adminURL,
                                           const std::optional<std::string>& siteShortName) {
-    std::string name = hostOfURL(adminURL);
-    if (name.empty()) {
-        name = "Quillet";
-    }
-    if (siteShortName && *siteShortName != "default_site") {
-        name += " " + *siteShortName;
-    }
-    // The name is one folder of the mount root.
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    return name;
+    return describedVolumeName(adminURL, siteShortName);
 }
 
 std::string FWKAppDelegate::chooseVolumeName(const std::optional<std::string>& given,
@@ -118,42 +106,11 @@ std::string FWKAppDelegate::chooseVolumeName(const std::optional<std::string>& g
     if (given) {
         return *given;
     }
-    auto taken = [&](const std::string& name) {
-        const std::string path = root + "/" + name;
-        return isMountPoint(path) && !isDeadMount(path);
-    };
-    std::vector<std::string> tellers;
-    const std::optional<std::string> port = portOfURL(adminURL);
-    std::string user = urlDecodedString(member);
-    for (char& c : user) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    if (port) {
-        tellers.push_back(*port);
-    }
-    if (!user.empty()) {
-        tellers.push_back(user);
-    }
-    if (port && !user.empty()) {
-        tellers.push_back(*port + ", " + user);
-    }
-    std::vector<std::string> names = {described};
-    for (const std::string& teller : tellers) {
-        names.push_back(described + " (" + teller + ")");
-    }
-    for (const std::string& name : names) {
-        if (!taken(name)) {
-            return name;
-        }
-    }
-    for (int number = 2;; ++number) {
-        const std::string name = names.back() + " " + std::to_string(number);
-        if (!taken(name) || number > 99) {
-            return name;
-        }
-    }
+    return volumeNameApart(described, adminURL, urlDecodedString(member),
+                           [&](const std::string& name) {
+                               const std::string path = root + "/" + name;
+                               return isMountPoint(path) && !isDeadMount(path);
+                           });
 }
 
 std::string FWKAppDelegate::defaultMountRoot() {

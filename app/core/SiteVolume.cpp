@@ -3,6 +3,7 @@
 #include "model/base/EELog.h"
 #include "model/base/PlainText.h"
 #include "model/http/HTTPClient.h"
+#include "model/site/VolumeNames.h"
 #include "platform/MountTable.h"
 #include "platform/XDGFolders.h"
 
@@ -19,58 +20,21 @@ QString folderName(QString name) {
     return name;
 }
 
-// A name that is one folder, as the helper takes it for -volumeName.
-bool isFolderName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0')) &&
-           name.toUtf8().size() <= 255;
-}
-
 } // namespace
 
 QString SiteVolume::describedName(const QUrl& cpURL, const std::optional<QString>& site) {
-    QString name =
-        QString::fromStdString(hostOfURL(cpURL.toString(QUrl::FullyEncoded).toStdString()));
-    if (name.isEmpty()) {
-        name = QStringLiteral("Quillet");
-    }
-    if (site && !site->isEmpty() && *site != QLatin1String("default_site")) {
-        name += QLatin1Char(' ') + *site;
-    }
-    return folderName(name);
+    return QString::fromStdString(
+        describedVolumeName(cpURL.toString(QUrl::FullyEncoded).toStdString(),
+                            site ? std::optional<std::string>(site->toStdString()) : std::nullopt));
 }
 
 QString SiteVolume::chooseName(const QUrl& cpURL, const QString& member,
                                const std::optional<QString>& site,
                                const std::function<bool(const QString& name)>& taken) {
-    const QString described = describedName(cpURL, site);
-    const std::optional<std::string> port =
-        portOfURL(cpURL.toString(QUrl::FullyEncoded).toStdString());
-    const QString user = folderName(member);
-    std::vector<QString> names = {described};
-    auto tellWith = [&](const QString& teller) {
-        names.push_back(described + QStringLiteral(" (") + teller + QLatin1Char(')'));
-    };
-    if (port) {
-        tellWith(QString::fromStdString(*port));
-    }
-    if (!user.isEmpty()) {
-        tellWith(user);
-    }
-    if (port && !user.isEmpty()) {
-        tellWith(QString::fromStdString(*port) + QStringLiteral(", ") + user);
-    }
-    for (const QString& name : names) {
-        if (isFolderName(name) && !taken(name)) {
-            return name;
-        }
-    }
-    for (int number = 2;; ++number) {
-        const QString name = names.back() + QLatin1Char(' ') + QString::number(number);
-        if (!taken(name) || number > 999) {
-            return name;
-        }
-    }
+    return QString::fromStdString(volumeNameApart(
+        describedName(cpURL, site).toStdString(), cpURL.toString(QUrl::FullyEncoded).toStdString(),
+        member.toStdString(),
+        [&](const std::string& name) { return taken(QString::fromStdString(name)); }));
 }
 
 bool SiteVolume::mountedNow(const QString& name) {
@@ -84,7 +48,7 @@ QString SiteVolume::localFilesFolder(const QString& name) {
 }
 
 bool SiteVolume::hasLocalFiles(const QString& name) {
-    if (!isFolderName(name)) {
+    if (!isVolumeFolderName(name.toStdString())) {
         return false;
     }
     const QDir folder(localFilesFolder(name));
@@ -93,7 +57,7 @@ bool SiteVolume::hasLocalFiles(const QString& name) {
 }
 
 bool SiteVolume::deleteLocalFiles(const QString& name) {
-    if (!isFolderName(name)) {
+    if (!isVolumeFolderName(name.toStdString())) {
         EELog("Not deleted: \"" + loggableText(name.toStdString()) + "\" names no volume");
         return false;
     }
