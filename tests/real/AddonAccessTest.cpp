@@ -306,7 +306,8 @@ TEST(AddonAccessTest, NamesNoFileOrURLCanCarryAreRefusedForEveryKind) {
     expectCleanRefusal(site, ownRule, "two words");
 
     // Nothing of a refused name reached the site: no group, no folder, no file.
-    for (const json& group : admin.read("list_all").at("groups")) {
+    const json everything = admin.read("list_all");
+    for (const json& group : everything.at("groups")) {
         const std::string groupName = group.at("name");
         EXPECT_EQ(groupName.find_first_of("\r\n\t\x7f /"), std::string::npos) << groupName;
         for (const json& record : group.at("templates")) {
