@@ -244,8 +244,14 @@ void FWKAppDelegate::save() {
     }
     editMode(false);
     if (EESiteProfile* profile = selectedProfile_) {
+        // The look-up may answer after this delegate is gone (the program quitting).
         QPointer<EESiteProfile> guard(profile);
-        profile->updateSiteLabel([this, guard] { offerInstallSites(guard); });
+        QPointer<FWKAppDelegate> self(this);
+        profile->updateSiteLabel([self, guard] {
+            if (self) {
+                self->offerInstallSites(guard);
+            }
+        });
     }
 }
 

@@ -402,11 +402,11 @@ TEST_F(AppControllerTest, CredentialsInTheURLAreRefusedOrMovedToTheirFields) {
     edit.cpURLField()->clear();
     edit.urlWasEntered();
     EXPECT_FALSE(app_->selectedProfile()->cpURL().has_value());
-    edit.cpURLField()->setText(QStringLiteral("http://blog.example/system"));
+    edit.cpURLField()->setText(QStringLiteral("http://blog.localhost:1/system"));
     app_->save();
     EXPECT_FALSE(app_->isEditing());
     EXPECT_TRUE(edit.problemLabel()->isHidden());
-    EXPECT_EQ(app_->selectedProfile()->cpURLText(), QStringLiteral("http://blog.example/system"));
+    EXPECT_EQ(app_->selectedProfile()->cpURLText(), QStringLiteral("http://blog.localhost:1/system"));
 
     app_->applicationWillTerminate();
     app_.reset();
