@@ -67,19 +67,7 @@
 # (10000);
 # BENCH_HELPER another helper to time (see volume_common.sh); BENCH_KEEP_LOGS=DIR keeps the
 # helper's log and PHP's server log of the run in DIR.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
-BIN=$ROOT/build/bin
-
-# The helper reports to a session bus; give the run a private one.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUILLET_BENCH_BUS:-}" ]; then
-  exec env QUILLET_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
-fi
-
-for tool in sshfs /usr/sbin/sshd ssh-keygen fusermount3 curl python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
-done
+BENCH_TOOLS="sshfs /usr/sbin/sshd ssh-keygen fusermount3 curl python3" source "$(dirname "$0")/bench_start.sh"
 [ -x "$BIN/quillet-fuse-helper" ] || scripts/build.sh release quillet-fuse-helper
 
 N_GROUPS=${BENCH_GROUPS:-20}

@@ -12,17 +12,7 @@
 #                  happening (each looks at its site's changes every 10 seconds)
 #
 # Environment: BENCH_HELPERS (10), BENCH_GROUPS (10), BENCH_BYTES (2048), BENCH_IDLE (30).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
-BIN=$ROOT/build/bin
-
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUILLET_BENCH_BUS:-}" ]; then
-  exec env QUILLET_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
-fi
-for tool in fusermount3 curl python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
-done
+BENCH_TOOLS="fusermount3 curl python3" source "$(dirname "$0")/bench_start.sh"
 [ -x "$BIN/quillet-fuse-helper" ] && [ -x "$BIN/quillet-devsite" ] || scripts/build.sh release
 
 N_HELPERS=${BENCH_HELPERS:-10}

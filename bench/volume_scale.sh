@@ -27,17 +27,7 @@
 #
 # Environment: BENCH_SIZES (groups of 100 templates, default "50 500"), BENCH_BYTES
 # (2048), BENCH_RUNS (5). bench/volume_vs_sshfs.sh sets the volume against sshfs.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
-BIN=$ROOT/build/bin
-
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUILLET_BENCH_BUS:-}" ]; then
-  exec env QUILLET_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
-fi
-for tool in fusermount3 curl python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
-done
+BENCH_TOOLS="fusermount3 curl python3" source "$(dirname "$0")/bench_start.sh"
 if [ ! -x "$BIN/quillet-fuse-helper" ] || [ ! -x "$BIN/quillet-devsite" ] ||
   [ ! -x "$BIN/open_files" ]; then
   scripts/build.sh release

@@ -37,19 +37,7 @@
 #
 # bench/volume_scale.sh is its companion for size: the helper's memory, its share of
 # start-up, and listing and reading at 5,000 and 50,000 templates, in one table.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
-BIN=$ROOT/build/bin
-
-# The helper reports to a session bus; give the run a private one.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUILLET_BENCH_BUS:-}" ]; then
-  exec env QUILLET_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
-fi
-
-for tool in sshfs /usr/sbin/sshd ssh-keygen fusermount3 curl python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
-done
+BENCH_TOOLS="sshfs /usr/sbin/sshd ssh-keygen fusermount3 curl python3" source "$(dirname "$0")/bench_start.sh"
 if [ ! -x "$BIN/quillet-fuse-helper" ] || [ ! -x "$BIN/quillet-devsite" ] ||
   [ ! -x "$BIN/open_files" ]; then
   scripts/build.sh release
