@@ -4,7 +4,7 @@
 // answers what differs between the token's snapshot and the site now.
 #include "DevsiteSite.h"
 
-#include "model/module/EEInterfaceProtocol.h"
+#include "DevsiteValues.h"
 
 #include <algorithm>
 #include <functional>
@@ -68,10 +68,10 @@ std::string DevsiteSite::handOutToken() const {
         snapshot.groups.emplace_back(id, group.name);
     }
     snapshot.defaultGroup = defaultGroup_;
-    for (const auto& [id, item] : snippets_) {
+    for (const auto& [id, item] : snippets_.byID) {
         snapshot.snippets.emplace_back(id, fingerprint(item));
     }
-    for (const auto& [id, item] : variables_) {
+    for (const auto& [id, item] : variables_.byID) {
         snapshot.variables.emplace_back(id, fingerprint(item));
     }
     snapshot.templates = sorted(std::move(snapshot.templates));
@@ -90,10 +90,7 @@ json DevsiteSite::changesSince(const json& data) const {
     const auto then = std::find_if(snapshots_.begin(), snapshots_.end(),
                                    [&](const Snapshot& s) { return token && s.token == *token; });
     if (then == snapshots_.end()) {
-        json refused{{"success", false},
-                     {"error", "The token is not one this site handed out, or too old."},
-                     {kProblemKey, kProblemInvalid}};
-        return refused;
+        return refused(kProblemInvalid, "The token is not one this site handed out, or too old.");
     }
     const Snapshot before = *then; // the snapshots move as the next token is handed out
     const std::string next = handOutToken();
@@ -114,35 +111,31 @@ json DevsiteSite::changesSince(const json& data) const {
         answer["template_ids"] = idList(now.templates);
     }
     if (now.groups != before.groups || now.defaultGroup != before.defaultGroup) {
-        json groups = json::array();
-        for (const auto& [id, group] : groups_) {
-            groups.push_back(groupRecord(group));
-        }
-        answer["groups"] = std::move(groups);
+        answer["groups"] = groupRecords();
         if (defaultGroup_) {
             answer["index"] = *defaultGroup_;
         }
     }
-    auto items = [&](const std::map<long long, DevsiteItem>& list,
+    auto items = [&](const DevsiteItems& list,
                      const std::vector<std::pair<long long, std::size_t>>& nowPrints,
                      const std::vector<std::pair<long long, std::size_t>>& thenPrints,
-                     const char* recordsKey, const char* idsKey) {
+                     const char* idsKey) {
         json records = json::array();
         for (const auto& [id, print] : nowPrints) {
             const std::size_t* was = valueFor(thenPrints, id);
             if (was == nullptr || *was != print) {
-                records.push_back(itemRecord(list.at(id)));
+                records.push_back(itemRecord(list.byID.at(id)));
             }
         }
         if (!records.empty()) {
-            answer[recordsKey] = std::move(records);
+            answer[list.kind->commands->listKey()] = std::move(records);
         }
         if (!sameIDs(nowPrints, thenPrints)) {
             answer[idsKey] = idList(nowPrints);
         }
     };
-    items(snippets_, now.snippets, before.snippets, "snippets", "snippet_ids");
-    items(variables_, now.variables, before.variables, "variables", "variable_ids");
+    items(snippets_, now.snippets, before.snippets, "snippet_ids");
+    items(variables_, now.variables, before.variables, "variable_ids");
     return answer;
 }
 

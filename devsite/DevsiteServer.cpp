@@ -1,6 +1,7 @@
 #include "DevsiteServer.h"
 
 #include "DevsiteJSON.h"
+#include "DevsiteValues.h"
 
 #include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
@@ -697,9 +698,7 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
         DevsiteSession& session = sessions_.at(sessionID);
         std::string outcome;
         if (call.method == "POST" && !session.xids.consume(call.xid)) {
-            answer = json{{"success", false},
-                          {"error", "The form you submitted has expired."},
-                          {kProblemKey, kProblemNotAllowed}};
+            answer = refused(kProblemNotAllowed, "The form you submitted has expired.");
             outcome = "stale_xid";
         } else {
             // A colleague's change that lands just before this command is carried out.
@@ -738,12 +737,31 @@ void DevsiteServer::handleModule(const httplib::Request& req, const std::string&
 
 json DevsiteServer::runModuleCommand(ModuleCall& call, const std::string& sessionID,
                                      std::string& outcome) {
+    // The command as the client's table declares it (its name, GET or POST); the add-on
+    // declares the same (Dispatcher::COMMANDS). The browser's one-time login is a
+    // command only when the steering has not taken it away (a module of before).
+    const EEModuleCommand* command = moduleCommandNamed(call.command);
+    if (command != nullptr && command->type == EEBrowserLoginRequest && !steering_.browserLogin) {
+        command = nullptr;
+    }
     json answer;
     if (!call.dataReadable) {
-        answer = json{{"success", false},
-                      {"error", "The request data could not be read."},
-                      {kProblemKey, kProblemInvalid}};
-    } else if (call.command == "status") {
+        answer = refused(kProblemInvalid, "The request data could not be read.");
+    } else if (command == nullptr) {
+        answer = refused(kProblemInvalid, "Unknown command: " + call.command);
+    } else {
+        answer = carryOutCommand(*command, call, sessionID);
+    }
+    bool success = answer.value("success", false);
+    outcome = success ? "ok" : "refused: " + answer.value("error", std::string());
+    return answer;
+}
+
+json DevsiteServer::carryOutCommand(const EEModuleCommand& command, ModuleCall& call,
+                                    const std::string& sessionID) {
+    json answer;
+    switch (command.type) {
+    case EEStatusRequest: {
         const DevsiteSession& session = sessions_.at(sessionID);
         const DevsiteUser* user = site_.user(session.username);
         bool isAdmin = steering_.isAdmin.value_or(user && user->isAdmin);
@@ -776,7 +794,9 @@ json DevsiteServer::runModuleCommand(ModuleCall& call, const std::string& sessio
                       {"is_admin", isAdmin},
                       {"site_label", siteLabel},
                       {"site_name", siteName}};
-    } else if (call.command == "browser_login" && steering_.browserLogin) {
+        break;
+    }
+    case EEBrowserLoginRequest: {
         const auto now = std::chrono::steady_clock::now();
         std::erase_if(browserLogins_,
                       [&](const auto& entry) { return entry.second.second <= now; });
@@ -789,7 +809,9 @@ json DevsiteServer::runModuleCommand(ModuleCall& call, const std::string& sessio
                   "method=open_control_panel&token=" +
                       token;
         answer = json{{"success", true}, {"url", address}};
-    } else if (call.command == "switch_site") {
+        break;
+    }
+    case EESwitchSiteRequest: {
         // The seed's site, or one the "sites" steering added; all show the same templates.
         const std::string asked = textValue(call.data, kSiteKey).value_or(std::string());
         std::optional<std::size_t> id;
@@ -808,24 +830,26 @@ json DevsiteServer::runModuleCommand(ModuleCall& call, const std::string& sessio
             call.setCookies.push_back(std::string(kSiteCookie) + "=" + std::to_string(*id) +
                                       "; path=/");
         }
-        answer = known ? json{{"success", true}, {"site_name", asked}}
-                       : json{{"success", false},
-                              {"error", "That site is not one of this install you may use."},
-                              {kProblemKey, kProblemNotFound}};
-    } else if (call.command == "create_xid") {
-        answer = json{{"success", true}};
-    } else if (call.command == "logout") {
-        sessions_.erase(sessionID);
-        answer = json{{"success", true}};
-    } else if (auto result = site_.runCommand(call.command, call.data)) {
-        answer = std::move(*result);
-    } else {
-        answer = json{{"success", false},
-                      {"error", "Unknown command: " + call.command},
-                      {kProblemKey, kProblemInvalid}};
+        answer =
+            known ? json{{"success", true}, {"site_name", asked}}
+                  : refused(kProblemNotFound, "That site is not one of this install you may use.");
+        break;
     }
-    bool success = answer.value("success", false);
-    outcome = success ? "ok" : "refused: " + answer.value("error", std::string());
+    case EECreateXIDRequest:
+        answer = succeeded();
+        break;
+    case EELogoutRequest:
+        sessions_.erase(sessionID);
+        answer = succeeded();
+        break;
+    default:
+        // The site's content commands; one it does not serve is not among its commands.
+        if (auto result = site_.runCommand(command.type, call.data)) {
+            answer = std::move(*result);
+        } else {
+            answer = refused(kProblemInvalid, "Unknown command: " + call.command);
+        }
+    }
     return answer;
 }
 

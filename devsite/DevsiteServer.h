@@ -207,8 +207,12 @@ class DevsiteServer {
     Reply loginPageReply(const std::string& message = {});
     std::string loginTarget(int hop) const;
     bool sessionIsValid(const httplib::Request& req, const std::string& sessionID) const;
+    // Refuses a command the client's table does not have; else carries it out.
     nlohmann::json runModuleCommand(ModuleCall& call, const std::string& sessionID,
                                     std::string& outcome);
+    // The session's commands here, the site's content commands by DevsiteSite.
+    nlohmann::json carryOutCommand(const EEModuleCommand& command, ModuleCall& call,
+                                   const std::string& sessionID);
     std::string newToken();
     void openSession(const std::string& sessionID, const std::string& username);
     // A browser opening a one-time login address: a session of its own and the home page,

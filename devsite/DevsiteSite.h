@@ -2,7 +2,12 @@
 
 // The content of the stand-in site: template groups, templates, snippets, global
 // variables, users and the site-wide settings that the module reports. It carries out
-// the module's content commands; sessions, XIDs and HTTP live in DevsiteServer.
+// the module's content commands; sessions, XIDs and HTTP live in DevsiteServer. Its
+// parts: DevsiteSite.cpp (the dispatch of commands, users and settings, colleagues' edits,
+// conditional saves), DevsiteSeed.cpp, DevsiteRecords.cpp, DevsiteTemplates.cpp,
+// DevsitePartials.cpp and DevsiteChanges.cpp.
+
+#include "model/module/EEModuleCommands.h"
 
 #include <cstdint>
 #include <deque>
@@ -66,22 +71,36 @@ struct DevsiteItem {
     std::string data;
 };
 
+// Snippets or global variables: the site serves both alike, each kind by its commands.
+struct DevsiteItemKind {
+    const EEPartialCommands* commands; // the client's (kSnippetCommands, kVariableCommands)
+    const char* label;                 // for refusal texts
+    std::size_t maxName;               // the longest name the site takes
+};
+
+struct DevsiteItems {
+    const DevsiteItemKind* kind;
+    std::map<long long, DevsiteItem> byID;
+    long long nextID = 1;
+};
+
 class DevsiteSite {
   public:
     // Reads a seed (see resources/devsite/demo-site.json for the shape). Absent, with
-    // the reason in `error`, when the seed is not usable; nothing is half-read.
+    // the reason in `error`, when the seed is not usable; nothing is half-read
+    // (DevsiteSeed.cpp).
     static std::optional<DevsiteSite> fromSeed(const nlohmann::json& seed, std::string& error);
 
     // Replaces every group and template by a generated site of the given size; the
     // first group becomes the default. Snippets, variables and users stay.
     void generateGroups(int groups, int templatesPerGroup, int templateBytes);
 
-    // Carries out one content command with its data (GET query values arrive as
-    // text, POST values as the client wrote them). The answer holds "success", on
-    // failure "error", and the command's own keys; absent for a command that is not
-    // a content command (status, logout, create_xid and unknown names).
-    std::optional<nlohmann::json> runCommand(const std::string& command,
-                                             const nlohmann::json& data);
+    // Carries out one command of the client's table (EEModuleCommands) with its data (GET
+    // query values arrive as text, POST values as the client wrote them). The answer
+    // holds "success", on failure "error" and "problem", and the command's own keys;
+    // absent for a command of the session (status, logout, create_xid, browser_login,
+    // switch_site), which DevsiteServer answers.
+    std::optional<nlohmann::json> runCommand(EERequestType command, const nlohmann::json& data);
 
     // The whole content with plain-text data, for the steering endpoint.
     nlohmann::json state() const;
@@ -121,16 +140,26 @@ class DevsiteSite {
   private:
     using Answer = nlohmann::json;
 
+    // Records as the module answers them (DevsiteRecords.cpp).
     nlohmann::json templateRecord(const DevsiteTemplate& tmpl) const;
     // The same record as written JSON text, carried in a binary value (see compactJSON).
     nlohmann::json writtenTemplateRecord(const DevsiteTemplate& tmpl) const;
-    nlohmann::json groupRecord(const DevsiteGroup& group) const;
+    static nlohmann::json groupRecord(const DevsiteGroup& group);
     static nlohmann::json itemRecord(const DevsiteItem& item);
+    nlohmann::json groupRecords() const;
+    static nlohmann::json itemRecords(const DevsiteItems& items);
 
     DevsiteTemplate* findTemplate(const nlohmann::json& data, const char* key);
     DevsiteGroup* findGroup(const nlohmann::json& data, const char* key);
     bool groupHasTemplateNamed(const DevsiteGroup& group, const std::string& name,
                                long long exceptID) const;
+    // Why a template may not have that name and type in the group (kProblemInvalid),
+    // or none; `exceptID` is the template's own id when it keeps its group.
+    std::optional<std::string> refusedTemplateName(const DevsiteGroup& group,
+                                                   const std::string& name, const std::string& type,
+                                                   long long exceptID) const;
+    // Why a group may not have that name, or none; `exceptID` is its own id.
+    std::optional<std::string> refusedGroupName(const std::string& name, long long exceptID) const;
     void touch(DevsiteTemplate& tmpl);
     // Whether a save may replace `stored`: none when it may, else the answer to give (a
     // conflict carrying `record`, the item as the site holds it under `recordKey`, or a
@@ -154,6 +183,8 @@ class DevsiteSite {
     mutable std::deque<Snapshot> snapshots_;
     mutable std::uint64_t nextVersion_ = 0;
     mutable std::uint64_t nextToken_ = 0;
+
+    // Templates and groups (DevsiteTemplates.cpp).
     Answer listGroups() const;
     Answer listTemplatesForGroup(const nlohmann::json& data);
     Answer readTemplateData(const nlohmann::json& data);
@@ -162,35 +193,27 @@ class DevsiteSite {
     Answer renameTemplate(const nlohmann::json& data);
     Answer moveTemplate(const nlohmann::json& data);
     Answer deleteTemplate(const nlohmann::json& data);
-    Answer setPHP(const nlohmann::json& data);
-    Answer setCaching(const nlohmann::json& data);
-    Answer setHits(const nlohmann::json& data);
-    Answer setType(const nlohmann::json& data);
+    // set_php, set_caching, set_hits and set_type, one table of settings.
+    Answer setTemplateSetting(EERequestType command, const nlohmann::json& data);
     Answer setSiteDefault(const nlohmann::json& data);
     Answer createGroup(const nlohmann::json& data);
     Answer renameGroup(const nlohmann::json& data);
     Answer deleteGroup(const nlohmann::json& data);
 
-    // Snippets and variables share their commands; `kind` names the record key
-    // ("snippet" or "variable").
-    struct ItemKind {
-        const char* record;  // "snippet" / "variable"
-        const char* list;    // "snippets" / "variables"
-        const char* idKey;   // "snippet_id" / "variable_id"
-        const char* label;   // for error texts
-        std::size_t maxName; // longest name the site accepts
-    };
-    Answer listItems(const std::map<long long, DevsiteItem>& items, const ItemKind& kind) const;
-    Answer createItem(std::map<long long, DevsiteItem>& items, long long& nextID,
-                      const ItemKind& kind, const nlohmann::json& data);
-    Answer renameItem(std::map<long long, DevsiteItem>& items, const ItemKind& kind,
-                      const nlohmann::json& data);
-    Answer deleteItem(std::map<long long, DevsiteItem>& items, const ItemKind& kind,
-                      const nlohmann::json& data);
-    Answer updateItem(std::map<long long, DevsiteItem>& items, const ItemKind& kind,
-                      const nlohmann::json& data);
-    Answer readItem(std::map<long long, DevsiteItem>& items, const ItemKind& kind,
-                    const nlohmann::json& data);
+    // Snippets and variables (DevsitePartials.cpp), each kind by its own items.
+    static const DevsiteItemKind kSnippets;
+    static const DevsiteItemKind kVariables;
+    // The items whose kind has that command, or none.
+    DevsiteItems* itemsServing(EERequestType command);
+    Answer runItemCommand(DevsiteItems& items, EERequestType command, const nlohmann::json& data);
+    // The item the command's id member names, or none.
+    static DevsiteItem* findItem(DevsiteItems& items, const nlohmann::json& data);
+    static Answer listItems(const DevsiteItems& items);
+    static Answer createItem(DevsiteItems& items, const nlohmann::json& data);
+    static Answer renameItem(DevsiteItems& items, const nlohmann::json& data);
+    static Answer deleteItem(DevsiteItems& items, const nlohmann::json& data);
+    Answer updateItem(DevsiteItems& items, const nlohmann::json& data);
+    static Answer readItem(DevsiteItems& items, const nlohmann::json& data);
 
     std::string siteName_ = "default_site";
     std::string siteLabel_ = "Quillet Demo Site";
@@ -203,13 +226,11 @@ class DevsiteSite {
 
     std::map<long long, DevsiteGroup> groups_;
     std::map<long long, DevsiteTemplate> templates_;
-    std::map<long long, DevsiteItem> snippets_;
-    std::map<long long, DevsiteItem> variables_;
+    DevsiteItems snippets_{&kSnippets};
+    DevsiteItems variables_{&kVariables};
     std::optional<long long> defaultGroup_;
     long long nextGroupID_ = 1;
     long long nextTemplateID_ = 1;
-    long long nextSnippetID_ = 1;
-    long long nextVariableID_ = 1;
 };
 
 } // namespace quillet::devsite
