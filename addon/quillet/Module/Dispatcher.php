@@ -10,7 +10,10 @@ namespace Quillet\Module;
  */
 final class Dispatcher
 {
-    /** command => [handler, method, changes the site] */
+    /**
+     * command => [handler, method, changes the site, what else the method takes after the
+     * command's values]
+     */
     const COMMANDS = [
         'logout' => ['site', 'logout', true],
         'status' => ['site', 'status', false],
@@ -28,11 +31,11 @@ final class Dispatcher
         'create_template' => ['templates', 'createTemplate', true],
         'move_template' => ['templates', 'moveTemplate', true],
         'rename_template' => ['templates', 'renameTemplate', true],
-        'set_php' => ['templates', 'setPHP', true],
-        'set_caching' => ['templates', 'setCaching', true],
+        'set_php' => ['templates', 'setSetting', true, 'php'],
+        'set_caching' => ['templates', 'setSetting', true, 'caching'],
         'set_site_default' => ['groups', 'setSiteDefault', true],
-        'set_type' => ['templates', 'setType', true],
-        'set_hits' => ['templates', 'setHits', true],
+        'set_type' => ['templates', 'setSetting', true, 'type'],
+        'set_hits' => ['templates', 'setSetting', true, 'hits'],
         'list_snippets' => ['snippets', 'listItems', false],
         'rename_snippet' => ['snippets', 'renameItem', true],
         'delete_snippet' => ['snippets', 'deleteItem', true],
@@ -79,12 +82,13 @@ final class Dispatcher
         if (!isset(self::COMMANDS[$request->command])) {
             return self::refusal(new Refusal(Problem::INVALID, Text::get('unknown_command')));
         }
-        list($handler, $method, $changes) = self::COMMANDS[$request->command];
+        $row = self::COMMANDS[$request->command];
+        list($handler, $method, $changes) = $row;
         if ($changes && $request->method !== 'POST') {
             return self::refusal(new Refusal(Problem::INVALID, Text::get('must_post', $request->command)));
         }
         try {
-            $answer = $this->handlers[$handler]->$method(new Values($request->data));
+            $answer = $this->handlers[$handler]->$method(new Values($request->data), ...array_slice($row, 3));
             return $answer instanceof StreamedAnswer ? $answer : ['success' => true] + $answer;
         } catch (Refusal $refusal) {
             return self::refusal($refusal);

@@ -182,17 +182,6 @@ final class TemplateCommands
         return [];
     }
 
-    public function setType(Values $values)
-    {
-        $template = $this->find($values, 'template_id', 'manage_settings');
-        $type = $values->text('type');
-        self::requireKnownType($type);
-        $template->template_type = $type;
-        self::touch($template);
-        Saving::validateAndSave($template);
-        return [];
-    }
-
     public function moveTemplate(Values $values)
     {
         // A move takes the template out of one group and into another: the rights of
@@ -251,10 +240,37 @@ final class TemplateCommands
         return [];
     }
 
-    public function setPHP(Values $values)
+    /**
+     * A template's settings, each changed by a command of its own over the setting's name
+     * (set_php, set_caching, set_hits, set_type; see Dispatcher::COMMANDS): the member
+     * that carries its value, the method that checks the value and sets it, and whether
+     * the change dates the template as the control panel's settings form does (a hit
+     * count set is no edit of the template).
+     */
+    const SETTINGS = [
+        'php' => ['val', 'takePHP', true],
+        'caching' => ['val', 'takeCaching', true],
+        'hits' => ['val', 'takeHits', false],
+        'type' => ['type', 'takeType', true],
+    ];
+
+    /** Changes one setting of the template (SETTINGS), if the member may change its settings. */
+    public function setSetting(Values $values, $setting)
     {
+        list($key, $take, $dates) = self::SETTINGS[$setting];
         $template = $this->find($values, 'template_id', 'manage_settings');
-        $stage = $values->text('val');
+        $this->$take($template, $values, $key);
+        if ($dates) {
+            self::touch($template);
+        }
+        Saving::validateAndSave($template);
+        return [];
+    }
+
+    /** PHP parsing: off, or on at the input or output stage. */
+    private function takePHP($template, Values $values, $key)
+    {
+        $stage = $values->text($key);
         if (!in_array($stage, ['off', 'input', 'output'], true)) {
             throw new Refusal(Problem::INVALID, Text::get('php_stage'));
         }
@@ -267,15 +283,12 @@ final class TemplateCommands
         if ($stage !== 'off') {
             $template->php_parse_location = $stage === 'output' ? 'o' : 'i';
         }
-        self::touch($template);
-        Saving::validateAndSave($template);
-        return [];
     }
 
-    public function setCaching(Values $values)
+    /** Caching: the refresh interval in minutes, 0 for none (the last interval is kept). */
+    private function takeCaching($template, Values $values, $key)
     {
-        $template = $this->find($values, 'template_id', 'manage_settings');
-        $refresh = $values->integer('val');
+        $refresh = $values->integer($key);
         if ($refresh < 0) {
             throw new Refusal(Problem::INVALID, Text::get('negative_refresh'));
         }
@@ -283,20 +296,22 @@ final class TemplateCommands
         if ($refresh > 0) {
             $template->refresh = $refresh;
         }
-        self::touch($template);
-        Saving::validateAndSave($template);
-        return [];
     }
 
-    public function setHits(Values $values)
+    private function takeHits($template, Values $values, $key)
     {
-        $template = $this->find($values, 'template_id', 'manage_settings');
-        $hits = $values->integer('val');
+        $hits = $values->integer($key);
         if ($hits < 0) {
             throw new Refusal(Problem::INVALID, Text::get('negative_hits'));
         }
         $template->hits = $hits;
-        Saving::validateAndSave($template);
-        return [];
+    }
+
+    /** The template type: one the site knows (knownTypes). */
+    private function takeType($template, Values $values, $key)
+    {
+        $type = $values->text($key);
+        self::requireKnownType($type);
+        $template->template_type = $type;
     }
 }
