@@ -1,5 +1,6 @@
 <?php
 
+use ExpressionEngine\Service\Addon\Installer;
 use Quillet\Module\EditDates;
 use Quillet\Module\EditorGuard;
 use Quillet\Module\Gate;
@@ -10,16 +11,20 @@ use Quillet\Module\Hooks;
  * Quillet\Module\Gate for why two hooks), keeps the control panel's editors from saving
  * over a text changed since they were opened (Quillet\Module\EditorGuard), and dates
  * the snippets and variables they save (Quillet\Module\EditDates).
+ *
+ * Its hooks are ExpressionEngine's Installer's $methods; on ExpressionEngine 6 the Add-Ons
+ * page installs and removes them through this class's activate_extension() and
+ * disable_extension() (Installer's), and updates them through update_extension().
  */
-class Quillet_ext
+class Quillet_ext extends Installer
 {
-    public $version;
-    public $settings = [];
+    public $methods = Hooks::METHODS;
 
     public function __construct($settings = [])
     {
-        $this->settings = is_array($settings) ? $settings : [];
-        $this->version = ee('Addon')->get('quillet')->getVersion();
+        // The extension has no settings: its hooks' rows hold an empty list, which
+        // Installer writes back as it is when it registers them again.
+        parent::__construct(is_array($settings) ? $settings : []);
     }
 
     public function sessions_end($session)
@@ -65,22 +70,23 @@ class Quillet_ext
         EditorGuard::afterSave('global_variable', $variable);
     }
 
-    public function activate_extension()
-    {
-        Hooks::register($this->version);
-    }
-
+    /**
+     * The Add-Ons page's update of the extension, which comes after the module's: on
+     * ExpressionEngine 7 the module's Installer has already brought the hooks up to date,
+     * so this runs on 6, whose Installer's activate_extension() only adds rows (an update
+     * from 1.0.0, which had two hooks, would keep those twice). The hooks' rows are made
+     * again from $methods instead, in one transaction, so that no request in between finds
+     * none of them (and hooks a release no longer declares go).
+     */
     public function update_extension($current = '')
     {
-        if ($current === '' || $current === $this->version) {
+        if ($current === '' || version_compare($current, $this->version, '>=')) {
             return false;
         }
-        Hooks::register($this->version);
-        return true;
-    }
-
-    public function disable_extension()
-    {
-        Hooks::unregister();
+        ee()->db->trans_start();
+        $this->disable_extension();
+        $this->activate_extension();
+        ee()->db->trans_complete();
+        return ee()->db->trans_status() !== false;
     }
 }

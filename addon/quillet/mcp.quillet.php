@@ -5,37 +5,43 @@ use Quillet\Module\SiteCommands;
 
 /**
  * The add-on's page in the control panel: what Quillet may do for the member looking
- * at it. Commands sent to this page's own URL (…/cp/addons/settings/quillet/<command>)
- * never reach this class: the extension answers them first.
+ * at it, drawn with the control panel's own alert and table (views/index.php), which
+ * escape what they show. Commands sent to this page's own URL
+ * (…/cp/addons/settings/quillet/<command>) never reach this class: the extension answers
+ * them first.
  */
 class Quillet_mcp
 {
     public function index()
     {
         ee()->lang->loadfile('quillet');
-        ee()->lang->loadfile('design');
         $access = new Access(ee()->config->item('site_id'));
         $allowPHP = ee('Config')->getFile()->getBoolean('allow_php');
         $filesOn = ee()->config->item('save_tmpl_files') === 'y';
 
-        $rows = [
+        $table = ee('CP/Table', ['sortable' => false]);
+        $table->setColumns([
+            'quillet_col_item' => ['encode' => true],
+            'quillet_col_value' => ['encode' => true],
+        ]);
+        $table->setData([
             [lang('quillet_api_version'), SiteCommands::API_VERSION],
-            [lang('quillet_templates_as_files'), $filesOn ? lang('quillet_yes') : lang('quillet_no')],
-            [lang('quillet_php_in_templates'), $allowPHP ? lang('quillet_yes') : lang('quillet_no')],
+            [lang('quillet_templates_as_files'), lang($filesOn ? 'quillet_yes' : 'quillet_no')],
+            [lang('quillet_php_in_templates'), lang($allowPHP ? 'quillet_yes' : 'quillet_no')],
             [lang('quillet_your_access'), $this->accessText($access)],
-        ];
-        $html = '<div class="box panel"><div class="panel-body">';
-        $html .= '<p>' . htmlspecialchars(lang('quillet_overview'), ENT_QUOTES, 'UTF-8') . '</p>';
-        $html .= '<table class="table"><tbody>';
-        foreach ($rows as $row) {
-            $html .= '<tr><th>' . htmlspecialchars($row[0], ENT_QUOTES, 'UTF-8') . '</th><td>'
-                . htmlspecialchars($row[1], ENT_QUOTES, 'UTF-8') . '</td></tr>';
-        }
-        $html .= '</tbody></table></div></div>';
+        ]);
+        $overview = ee('CP/Alert')->makeInline('quillet-overview')
+            ->asTip()
+            ->cannotClose()
+            ->addToBody(lang('quillet_overview'))
+            ->render();
+
         return [
             'heading' => lang('quillet_module_name'),
-            'body' => $html,
-            'breadcrumb' => [],
+            'body' => ee('View')->make('quillet:index')->render([
+                'overview' => $overview,
+                'table' => $table->viewData(ee('CP/URL')->make('addons/settings/quillet')),
+            ]),
         ];
     }
 

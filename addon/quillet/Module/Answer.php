@@ -18,7 +18,10 @@ final class Answer
             header('Cache-Control: no-store');
         }
         $text = json_encode($answer, JSON_PARTIAL_OUTPUT_ON_ERROR | JSON_INVALID_UTF8_SUBSTITUTE);
-        echo $text === false ? '{"success":false,"error":"The answer could not be written."}' : $text;
+        if ($text === false) {
+            $text = json_encode(['success' => false, 'error' => Text::get('answer_not_written')], JSON_INVALID_UTF8_SUBSTITUTE);
+        }
+        echo $text;
         exit;
     }
 

@@ -3,8 +3,9 @@
 namespace Quillet\Module;
 
 /**
- * The extension hooks the add-on answers module requests from, registered by the
- * installer and by the extension itself (the Add-Ons page may install either).
+ * The extension hooks the add-on answers through (Quillet_ext), as ExpressionEngine's
+ * Installer takes them in its $methods: the module's installer and the extension both
+ * declare these (see upd.quillet.php for which of them registers them on 6 and on 7).
  */
 final class Hooks
 {
@@ -21,33 +22,4 @@ final class Hooks
         ['hook' => 'before_global_variable_update', 'method' => 'before_global_variable_update', 'priority' => 10],
         ['hook' => 'after_global_variable_save', 'method' => 'after_global_variable_save', 'priority' => 1],
     ];
-
-    public static function register($version)
-    {
-        foreach (self::METHODS as $method) {
-            $row = [
-                'class' => 'Quillet_ext',
-                'method' => $method['method'],
-                'hook' => $method['hook'],
-                'settings' => serialize([]),
-                'priority' => $method['priority'],
-                'version' => $version,
-                'enabled' => 'y',
-            ];
-            $existing = ee('Model')->get('Extension')
-                ->filter('class', 'Quillet_ext')
-                ->filter('hook', $method['hook'])
-                ->first();
-            if ($existing) {
-                $existing->set($row)->save();
-            } else {
-                ee('Model')->make('Extension', $row)->save();
-            }
-        }
-    }
-
-    public static function unregister()
-    {
-        ee('Model')->get('Extension')->filter('class', 'Quillet_ext')->delete();
-    }
 }

@@ -11,6 +11,8 @@ $lang = [
     'quillet_access_full' => 'You may edit every template group of this site.',
     'quillet_access_some' => 'You may edit these template groups: %s',
     'quillet_access_none' => 'Your role may not edit templates in the control panel, so Quillet will not connect for you.',
+    'quillet_col_item' => 'Setting',
+    'quillet_col_value' => 'Value',
     'quillet_yes' => 'Yes',
     'quillet_no' => 'No',
 
@@ -33,6 +35,7 @@ $lang = [
     'quillet_could_not' => 'The site could not carry out %s: %s',
     'quillet_database_error' => 'its database refused it (error %s).',
     'quillet_internal_error' => 'ExpressionEngine stopped with an error; the server\'s PHP error log has its details.',
+    'quillet_answer_not_written' => 'The answer could not be written.',
     'quillet_out_of_memory' => 'The site stopped while carrying out the command; the server\'s PHP error log has its details.',
 
     // Values of a command.
