@@ -21,7 +21,9 @@
 #   QUILLET_REAL_ADMIN_USER / QUILLET_REAL_ADMIN_PASSWORD    default admin / random
 #   QUILLET_REAL_EDITOR_USER / QUILLET_REAL_EDITOR_PASSWORD  default editor / random
 #   QUILLET_REAL_EDITOR_GROUPS  template groups the editor may edit (default "about contact")
-#   QUILLET_REAL_ADDON          the add-on folder to install (default addon/quillet)
+#   QUILLET_REAL_ADDON_ZIP      the add-on's download to install, as a site owner unpacks
+#                               it onto the site (default: the zip scripts/package.sh --addon
+#                               makes of addon/quillet, in the work folder)
 #   QUILLET_EE_ARCHIVES         the folder of the EE archives (default ../shared/expressionengine)
 #   QUILLET_REAL_PHP_ARGS       more options for PHP's server, e.g. "-d memory_limit=256M"
 #                               (the benchmarks' -d auto_prepend_file=... that logs memory)
@@ -61,7 +63,7 @@ fi
 archives=${QUILLET_EE_ARCHIVES:-$root/../shared/expressionengine}
 archive="$archives/expressionengine-$ee_version.tar.xz"
 [ -f "$archive" ] || { echo "real-site: $archive is missing" >&2; exit 1; }
-addon_src=${QUILLET_REAL_ADDON:-$root/addon/quillet}
+addon_zip=${QUILLET_REAL_ADDON_ZIP:-}
 
 log() { echo "real-site: $* ($((SECONDS - start_time)) s)"; }
 fail() { echo "real-site: $*" >&2; exit 1; }
@@ -317,9 +319,18 @@ cp_login "$admin_jar" "$admin_user" "$admin_password"
 
 # --- The add-on. ---
 
+# Installed from its download as a site owner installs it: the zip that scripts/package.sh
+# makes (and the Debian package carries) unpacked onto the site's top folder, then
+# installed as the Add-Ons page does.
 addon_installed=""
-if [ -d "$addon_src" ]; then
-  cp -R "$addon_src" "$site_dir/system/user/addons/quillet"
+if [ -z "$addon_zip" ] && [ -f "$root/addon/quillet/addon.setup.php" ]; then
+  addon_zip=$("$root/scripts/package.sh" --addon "$workdir/addon") || fail "scripts/package.sh made no add-on zip"
+fi
+if [ -n "$addon_zip" ] && [ -f "$addon_zip" ]; then
+  addon_zip=$(realpath "$addon_zip")
+  python3 -m zipfile -e "$addon_zip" "$site_dir" || fail "the add-on's zip $addon_zip could not be unpacked"
+  [ -f "$site_dir/system/user/addons/quillet/addon.setup.php" ] \
+    || fail "the add-on's zip $addon_zip has no system/user/addons/quillet/addon.setup.php"
   if [ "$ee_major" = 7 ]; then
     php "$site_dir/system/ee/eecli.php" addons:install -a quillet >"$workdir/addon-install.log" 2>&1 \
       || { cat "$workdir/addon-install.log" >&2; fail "installing the add-on failed"; }
@@ -338,9 +349,10 @@ if [ -d "$addon_src" ]; then
     fail "the add-on is not installed after installing it"
   fi
   addon_installed=1
-  log "add-on installed from $addon_src"
+  log "add-on installed from $addon_zip"
 else
-  echo "real-site: WARNING: $addon_src does not exist; the site runs without the add-on" >&2
+  echo "real-site: WARNING: no add-on zip${addon_zip:+ at $addon_zip}; the site runs without the add-on" >&2
+  addon_zip=""
 fi
 
 # --- The members besides the administrator, each with a role of its own made in the
@@ -452,12 +464,13 @@ write_site_env() {
     echo "QUILLET_REAL_DB_SOCKET=$q$db_socket$q"
     echo "QUILLET_REAL_DB_NAME=$q$db_name$q"
     echo "QUILLET_REAL_ADDON_INSTALLED=$q${addon_installed:+y}$q"
+    echo "QUILLET_REAL_ADDON_ZIP=$q$addon_zip$q"
     echo "QUILLET_REAL_MEMBERS=$q${members[*]}$q"
     echo "QUILLET_REAL_PHP_LOG=$q$workdir/php-server.log$q"
   } >"$workdir/site.env.tmp"
   mv "$workdir/site.env.tmp" "$workdir/site.env"
 }
-for value in "$admin_user" "$admin_password" "$editor_user" "$editor_password" "${editor_groups[@]}" "${members[@]}" "$workdir"; do
+for value in "$admin_user" "$admin_password" "$editor_user" "$editor_password" "${editor_groups[@]}" "${members[@]}" "$workdir" "$addon_zip"; do
   [[ "$value" != *"'"* ]] || fail "a login or path holds a single quote"
 done
 write_site_env

@@ -32,6 +32,9 @@ fail() {
   exit 1
 }
 
+# One time for every zip made here (scripts/package.sh takes the last commit's otherwise,
+# which a commit in between would move).
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 made=$(scripts/package.sh "$work")
 deb=$(grep '\.deb$' <<<"$made") || fail "scripts/package.sh made no package: $made"
 download=$(grep '\.zip$' <<<"$made") || fail "scripts/package.sh made no add-on: $made"
@@ -64,6 +67,12 @@ done
 addon=/usr/share/quillet/addon/quillet-addon-$version.zip
 grep -qxF "$addon" "$work/files" || fail "no $addon in the package"
 cmp -s "$work/contents$addon" "$download" || fail "$download is not the package's $addon"
+# The real-site tests install the zip that scripts/package.sh --addon makes (see
+# scripts/real-site.sh, and AddonInstallTest, which holds the site's add-on to it): the
+# very file the package carries, so that what they test is what site owners get.
+tested=$(scripts/package.sh --addon "$work/real-site-addon")
+cmp -s "$tested" "$download" ||
+  fail "the zip the real-site tests install ($tested) is not the package's $addon"
 python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
   "$download" >"$work/addon-members"
 if grep -vE '^(system/user/addons/quillet|themes/user/quillet)/[^/]' "$work/addon-members"; then

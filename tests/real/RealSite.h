@@ -45,6 +45,7 @@ struct RealSite {
     std::string siteDir; // ExpressionEngine's own folder
     std::string dbSocket;
     std::string dbName;
+    std::string addonZip; // the download the site's add-on was unpacked from
     int eeVersion = 0;
 
     // The site the test program was started against, or none (the test then skips).
@@ -80,6 +81,7 @@ struct RealSite {
         site.siteDir = value("QUILLET_REAL_SITE_DIR");
         site.dbSocket = value("QUILLET_REAL_DB_SOCKET");
         site.dbName = value("QUILLET_REAL_DB_NAME");
+        site.addonZip = value("QUILLET_REAL_ADDON_ZIP");
         site.eeVersion = std::atoi(value("QUILLET_REAL_EE_VERSION").c_str());
         return site;
     }
