@@ -749,6 +749,11 @@ json DevsiteServer::runModuleCommand(ModuleCall& call, const std::string& sessio
         answer = refused(kProblemInvalid, "The request data could not be read.");
     } else if (command == nullptr) {
         answer = refused(kProblemInvalid, "Unknown command: " + call.command);
+    } else if (command->method == EEMethod::Post && call.method != "POST") {
+        // As the add-on: a command that changes the site comes as a POST, whose XID the
+        // control panel checks, or not at all.
+        answer = refused(kProblemInvalid, "The command " + call.command +
+                                              " changes the site and must be sent as POST.");
     } else {
         answer = carryOutCommand(*command, call, sessionID);
     }

@@ -207,7 +207,8 @@ class DevsiteServer {
     Reply loginPageReply(const std::string& message = {});
     std::string loginTarget(int hop) const;
     bool sessionIsValid(const httplib::Request& req, const std::string& sessionID) const;
-    // Refuses a command the client's table does not have; else carries it out.
+    // Refuses a command the client's table does not have, or a changing one sent as GET,
+    // as the add-on does; else carries it out.
     nlohmann::json runModuleCommand(ModuleCall& call, const std::string& sessionID,
                                     std::string& outcome);
     // The session's commands here, the site's content commands by DevsiteSite.

@@ -358,7 +358,19 @@ TEST_F(DevsiteModuleTest, ContentCommandsChangeTheSite) {
 struct RefusalCase {
     const char* command;
     json data;
+    // Sent as GET with its data in the query, as a reading command goes: a command that
+    // changes the site is refused that way, as the add-on refuses it.
+    bool byGet = false;
 };
+
+// The data of a GET, as the query the module reads it from ("&template_id=1").
+std::string queryOf(const json& data) {
+    std::string query;
+    for (const auto& [key, value] : data.items()) {
+        query += "&" + key + "=" + (value.is_string() ? value.get<std::string>() : value.dump());
+    }
+    return query;
+}
 
 class DevsiteRefusalTest : public DevsiteModuleTest,
                            public ::testing::WithParamInterface<RefusalCase> {};
@@ -367,7 +379,8 @@ class DevsiteRefusalTest : public DevsiteModuleTest,
 TEST_P(DevsiteRefusalTest, RefusesAndChangesNothing) {
     const RefusalCase& c = GetParam();
     json before = content(site_.state());
-    json answer = browser_.postJSON(c.command, c.data);
+    json answer = c.byGet ? browser_.getJSON(c.command, queryOf(c.data))
+                          : browser_.postJSON(c.command, c.data);
     EXPECT_EQ(answer.value("success", true), false) << c.command << " " << c.data.dump();
     EXPECT_TRUE(answer.contains("error"));
     EXPECT_TRUE(answer.contains("XID"));
@@ -396,7 +409,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"create_snippet", {{"name", "bad name!"}}},
         RefusalCase{"create_variable", {{"name", "gv_tagline"}}},
         RefusalCase{"update_variable", {{"variable_id", 999}, {"data", ""}}},
-        RefusalCase{"no_command", json::object()}));
+        RefusalCase{"no_command", json::object()},
+        RefusalCase{"delete_template", {{"template_id", 1}}, true},
+        RefusalCase{"create_group", {{"group_name", "by_get"}}, true},
+        RefusalCase{"set_hits", {{"template_id", 1}, {"val", "5"}}, true},
+        RefusalCase{"logout", json::object(), true}));
 
 TEST_F(DevsiteModuleTest, CommandLogRecordsEveryCallInOrder) {
     site_.clearCommandLog();
