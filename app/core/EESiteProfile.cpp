@@ -1,20 +1,13 @@
 #include "app/core/EESiteProfile.h"
 
-#include "app/core/HelperLauncher.h"
 #include "app/core/ProfileKeyring.h"
 #include "app/core/SiteLabel.h"
-#include "app/core/UserDefaults.h"
+#include "app/core/SiteVolume.h"
 #include "app/core/ValueTransformers.h"
 #include "model/base/EELog.h"
-#include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
-#include "model/site/FWKHelperParameters.h"
-#include "platform/MountTable.h"
-#include "platform/WatchedProcess.h"
 
 #include <QCoreApplication>
-#include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace quillet::manager {
@@ -30,12 +23,25 @@ std::string EESiteProfile::urlEncoded(const std::optional<QString>& text) {
 EESiteProfile::EESiteProfile(ProfileServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), name_(QString::fromLatin1(kNewSiteName)),
       icon_(SiteFavicon::defaultIcon()) {
-    QObject::connect(&health_, &ConnectionHealth::changed, this, [this](bool reachable) {
-        emit connectionChanged();
-        if (reachable) {
-            emit fileNotice(QString::fromLatin1(FWKNotificationConnectionRestored), {});
-        }
-    });
+    SiteConnection::Owner site;
+    site.address = [this] { return cpURLText(); };
+    site.hostDetails = [this] { return hostDetails(); };
+    site.missingDetail = [this] { return missingDetail(); };
+    site.volumeName = [this] { return nameVolume(); };
+    site.isAboutThisSite = [this](const SiteIdentity& userInfo) {
+        return notificationIsAboutThisSite(userInfo);
+    };
+    connection_ = std::make_unique<SiteConnection>(
+        SiteConnection::Services{services_.launcher, services_.defaults,
+                                 services_.afterPendingNotices},
+        std::move(site));
+    QObject::connect(connection_.get(), &SiteConnection::changed, this,
+                     &EESiteProfile::connectionChanged);
+    QObject::connect(connection_.get(), &SiteConnection::posted, this, &EESiteProfile::posted);
+    QObject::connect(connection_.get(), &SiteConnection::problemFound, this,
+                     &EESiteProfile::problemFound);
+    QObject::connect(connection_.get(), &SiteConnection::fileNotice, this,
+                     &EESiteProfile::fileNotice);
     ProfileKeyring::Owner owner;
     owner.attributes = [this] { return keyringAttributes(); };
     owner.password = [this] { return password_; };
@@ -58,7 +64,7 @@ std::unique_ptr<EESiteProfile> EESiteProfile::copyOf(const EESiteProfile& other,
     copy->icon_ = other.icon_;
     copy->username_ = other.username_;
     copy->password_ = other.password_;
-    copy->state_ = other.connecting() ? ConnectionState::Connecting : ConnectionState::Idle;
+    copy->connection_->copyStateOf(*other.connection_);
     return copy;
 }
 
@@ -191,6 +197,19 @@ const QStringList& EESiteProfile::mutableKeys() {
     return keys;
 }
 
+std::optional<ConnectionProblem> EESiteProfile::missingDetail() const {
+    if (!cpURL_) {
+        return ConnectionProblem::NoControlPanelURL;
+    }
+    if (!username_) {
+        return ConnectionProblem::NoUsername;
+    }
+    if (!password_) {
+        return ConnectionProblem::NoPassword;
+    }
+    return std::nullopt;
+}
+
 ProblemFacts EESiteProfile::problemFacts() const {
     ProblemFacts facts;
     facts.address = cpURLText();
@@ -199,6 +218,42 @@ ProblemFacts EESiteProfile::problemFacts() const {
                      : facts.address;
     facts.user = username_.value_or(QString());
     return facts;
+}
+
+// --- the connection ---
+
+QString EESiteProfile::nameVolume() {
+    if (!volumeName_ && cpURL_) {
+        // Named once, apart from every volume mounted here and every other profile's.
+        setVolumeName(SiteVolume::chooseName(
+            *cpURL_, username_.value_or(QString()), site_, [this](const QString& name) {
+                return SiteVolume::mountedNow(name) ||
+                       (services_.volumeNameKept && services_.volumeNameKept(name, this));
+            }));
+        EELog("The volume of " + cpURLText().toStdString() + " is named \"" +
+              volumeName_->toStdString() + "\"");
+    }
+    return volumeName_.value_or(QString());
+}
+
+void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
+    if (connection_->adoptVolume(helper, mountPath) && !volumeName_) {
+        // A volume of before names were kept: its name is the profile's from now on.
+        setVolumeName(mountPath.section(QLatin1Char('/'), -1));
+    }
+}
+
+bool EESiteProfile::notificationIsAboutThisSite(const SiteIdentity& userInfo) const {
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        auto found = userInfo.find(key);
+        return found == userInfo.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    if (!cpURL_) {
+        return false;
+    }
+    return value("cp_url") == cpURLText().toStdString() &&
+           value("username") == urlEncoded(username_.value_or(QString())) &&
+           value("source") == std::string(kNotificationSender);
 }
 
 // --- site label ---

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "app/core/ConnectionHealth.h"
+#include "app/core/SiteConnection.h"
 #include "app/core/SiteFavicon.h"
 #include "app/core/SiteLabel.h"
 #include "app/core/SiteProblems.h"
 #include "model/base/HelperNotifications.h"
 #include "model/module/EEInterfaceProtocol.h"
 #include "platform/Keyring.h"
-#include "platform/WatchedProcess.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -42,8 +41,9 @@ struct ProfileServices {
 };
 
 // One saved site: its name, icon, control-panel URL, user name, password (in memory
-// and the keyring only) and connection state. It connects by starting a helper and
-// learns the rest from the helper's notices.
+// and the keyring only), volume name and site of a multi-site install, and its
+// connection (SiteConnection), which starts a helper and learns the rest from the
+// helper's notices. The connection's state, notices and problems are the profile's.
 //
 // In-process notices (`posted`) carry these names: "ConnectStarted", "SiteDisconnected",
 // "SiteLabelWasUpdated" and "SiteIconWasUpdated". A problem with the site (one its helper
@@ -98,22 +98,18 @@ class EESiteProfile : public QObject {
     // The short name of the site the last look at the label found the session on.
     const std::optional<QString>& lookedUpSite() const { return lookedUpSite_; }
 
-    // Where the connection stands. LoggingInAgain: mounted, while the helper logs in
-    // again (it said it is attempting a login after the volume was up).
-    enum class ConnectionState { Idle, Connecting, Connected, LoggingInAgain };
-    ConnectionState connectionState() const { return state_; }
-    bool connected() const {
-        return state_ == ConnectionState::Connected || state_ == ConnectionState::LoggingInAgain;
-    }
-    // Whether the connected site answers; it tells `changed` when that changes.
-    ConnectionHealth& connectionHealth() { return health_; }
-    const ConnectionHealth& connectionHealth() const { return health_; }
-    bool connecting() const {
-        return state_ == ConnectionState::Connecting || state_ == ConnectionState::LoggingInAgain;
-    }
     bool isNew() const { return isNew_; }
     void setIsNew(bool isNew) { isNew_ = isNew; }
-    bool idle() const { return state_ == ConnectionState::Idle; }
+
+    // --- the connection ---
+    SiteConnection& connection() { return *connection_; }
+    const SiteConnection& connection() const { return *connection_; }
+    bool connected() const { return connection_->connected(); }
+    bool connecting() const { return connection_->connecting(); }
+    bool idle() const { return connection_->idle(); }
+    // Whether the connected site answers; it tells `changed` when that changes.
+    ConnectionHealth& connectionHealth() { return connection_->health(); }
+    const ConnectionHealth& connectionHealth() const { return connection_->health(); }
 
     // --- derived values ---
     bool hasInformation() const;
@@ -123,62 +119,38 @@ class EESiteProfile : public QObject {
     static const QStringList& mutableKeys();
 
     // --- operations ---
-    // Whether the volume opens in the file manager once mounted: as the preferences say,
-    // or never (a connect at login, when nobody asked to see it).
-    enum class VolumeWindow { AsPreferred, Never };
-    void connect(VolumeWindow window = VolumeWindow::AsPreferred);
-    // Connects again after the site asked for the member's two-factor code: the helper
-    // that asked (ending, or serving a volume whose login lapsed) is stopped, and a new
-    // one started with the same arguments and the code as the line after the password.
-    // The code goes to that helper and is kept nowhere.
-    void connectWithSecondFactor(const QString& code);
-    void eject();
-    // The folder the volume is mounted at; empty until the helper has told it.
-    const QString& mountPath() const { return mountPath_; }
+    using VolumeWindow = SiteConnection::VolumeWindow;
+    void connect(VolumeWindow window = VolumeWindow::AsPreferred) { connection_->connect(window); }
+    void connectWithSecondFactor(const QString& code) {
+        connection_->connectWithSecondFactor(code);
+    }
+    void eject() { connection_->eject(); }
+    const QString& mountPath() const { return connection_->mountPath(); }
     // Looks the site's label up on a thread of its own; the name changes on this
     // thread. `done` (optional) runs here when the lookup has ended.
     void updateSiteLabel(std::function<void()> done = {});
     // Starts the favicon fetch (also done by the URL change handler).
     void fetchFavicon();
 
-    // Who sent a helper notice, as this profile sees it: its running (or adopted)
-    // helper, a helper it ejected that is still ending, or anyone else.
-    // A sender is known by its process id, as the bus tells it; a sender the bus could
-    // no longer tell about (it posted and ended) by the token its notices carry, bound to
-    // the first connection that showed it.
-    enum class NoticeSource { Helper, EjectedHelper, Stranger };
-    NoticeSource noticeSource(qint64 senderPid, const QString& connection = {},
-                              const SiteIdentity& userInfo = {});
-
     // The matching rule for helper notices.
     bool notificationIsAboutThisSite(const SiteIdentity& userInfo) const;
-    // A helper notice; ignored unless it is about this site and its source may say it:
-    // only the profile's own helper changes the connection, an ejected one may still
-    // tell what went wrong, and no one else is heard.
-    void helperNotice(const QString& name, const SiteIdentity& userInfo,
-                      NoticeSource source = NoticeSource::Helper);
-    // Takes over a volume of this site that a helper from an earlier run still serves
-    // (the site manager was ended without ejecting it): shown connected, its helper's
-    // notices heard, ejected by unmounting it.
+    // A notice of this site's own helper.
+    void helperNotice(const QString& name, const SiteIdentity& userInfo) {
+        connection_->helperNotice(name, userInfo);
+    }
+    // Takes over a volume of this site that a helper from an earlier run still serves;
+    // the volume's name is the profile's from then on.
     void adoptVolume(pid_t helper, const QString& mountPath);
-    // The mount table changed: a volume unmounted from outside ends the connection.
-    void mountsChanged();
 
     // Whether the volume is mounted: the helper said so, or it was taken over.
-    bool mounted() const { return connected() && mounted_; }
-    // A problem of the mounted site that its pane shows ("" for none); it goes with the
-    // connection.
-    const QString& paneProblem() const { return paneProblem_; }
-    void showInPane(const QString& line);
+    bool mounted() const { return connection_->mounted(); }
+    // A problem of the mounted site that its pane shows ("" for none).
+    const QString& paneProblem() const { return connection_->paneProblem(); }
+    void showInPane(const QString& line) { connection_->showInPane(line); }
 
     // What a problem of this site is told with: its name (its control panel's address
     // before it has one of its own), that address and the user name.
     ProblemFacts problemFacts() const;
-
-    // The helper's last line on standard error (for the helper-ended alerts).
-    const QString& lastHelperErrorLine() const { return lastHelperErrorLine_; }
-    // The running helper's pid (or the adopted one's), or -1.
-    pid_t helperPid() const;
 
     // The keyring attributes of this profile; nullopt without a host or user name.
     std::optional<KeyringAttributes> keyringAttributes() const;
@@ -212,23 +184,13 @@ class EESiteProfile : public QObject {
   private:
     static QString fromUTF8(const std::string& text);
     static std::string urlEncoded(const std::optional<QString>& text);
-    void setState(ConnectionState state);
-    // Logging in: from idle, connecting; from mounted, logging in again.
-    void setLoggingIn() {
-        setState(connected() ? ConnectionState::LoggingInAgain : ConnectionState::Connecting);
-    }
-    // No longer logging in: mounted or idle, as the volume stands.
-    void setNotLoggingIn() {
-        setState(connected() ? ConnectionState::Connected : ConnectionState::Idle);
-    }
-    // Starts the helper; the profile is connecting.
-    void startHelper();
-    void helperFinished(WatchedProcess* process);
-    void stopHelper();
     void applySiteStatus(const SiteStatus& status);
+    // The first detail a connection needs that the profile lacks.
+    std::optional<ConnectionProblem> missingDetail() const;
+    // The volume's name, chosen at the first connect.
+    QString nameVolume();
 
     void reportKeyring(const std::string& error);
-    void report(SiteProblem problem, const QString& said = {});
 
     ProfileServices services_;
     std::optional<QString> name_;
@@ -236,55 +198,18 @@ class EESiteProfile : public QObject {
     std::optional<QUrl> cpURL_;
     std::optional<QString> username_;
     std::optional<QString> password_;
-    ConnectionState state_ = ConnectionState::Idle;
-    ConnectionHealth health_;
     bool isNew_ = true;
     bool connectAtLogin_ = false;
     std::optional<QString> volumeName_;
     std::optional<QString> site_;
     std::vector<InstallSite> installSites_;
     std::optional<QString> lookedUpSite_;
-    // The two-factor code for the next helper only; wiped once it has been handed over.
-    std::optional<QString> secondFactor_;
-    // A file that stays on this computer was told of this connection (once is enough).
-    bool toldStaysLocal_ = false;
-
-    std::unique_ptr<WatchedProcess> fuseTask_;
-    // Helpers ejected but not yet ended; kept so they are reaped.
-    std::vector<std::unique_ptr<WatchedProcess>> stoppingHelpers_;
-    // A connect waits for the helpers still ending to end.
-    bool connectQueued_ = false;
-    VolumeWindow volumeWindow_ = VolumeWindow::AsPreferred;
-    // Who may speak for this site: the helpers started (or adopted) and not yet done
-    // with, each kept until the notices it posted before it ended have come in.
-    struct HelperIdentity {
-        enum class Role { Running, Ejected, Ended };
-        pid_t pid = -1;
-        std::string token;
-        QString connection; // bound at its first notice
-        Role role = Role::Running;
-    };
-    std::vector<HelperIdentity> helpers_;
-    void setHelperRole(pid_t pid, HelperIdentity::Role role);
-    void forgetHelperLater(pid_t pid);
-    bool heardFromHelper_ = false;
-    // An alert about this connection was asked for (no second one when its helper ends).
-    bool reportedProblem_ = false;
-    // The problems of this connection that asked the user to act (by name): each once.
-    std::vector<std::string> toldThisConnection_;
-    // The helper of an adopted volume (not our child), or -1.
-    pid_t adoptedHelper_ = -1;
-    QString lastHelperErrorLine_;
-    QString mountPath_;
-    bool mounted_ = false;
-    // The site has no default group: told once the volume is mounted, never when the
-    // mount fails.
-    bool noDefaultToTell_ = false;
-    QString paneProblem_;
 
     ProfileKeyring* keyring_ = nullptr; // a child of this profile
     bool applyingKeyringPassword_ = false;
     SiteFavicon favicon_;
+    // Last, so that it goes first: while it ends, the fields it asks for are still there.
+    std::unique_ptr<SiteConnection> connection_;
 };
 
 } // namespace quillet::manager

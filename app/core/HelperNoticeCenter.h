@@ -16,9 +16,9 @@ class DBusNoticeObserver;
 namespace quillet::manager {
 
 // Observes every helper notice on the session bus (sender "Quillet Helper") for all
-// profiles at once, and tells with each one which process sent it: the bus's own
-// answer for the sending connection (GetConnectionUnixProcessID), which no other
-// process can forge. Each profile then accepts only what its own helper sent.
+// sites at once, and tells with each one which process sent it: the bus's own answer
+// for the sending connection (GetConnectionUnixProcessID), which no other process can
+// forge. The site event router hands each to the one connection whose helper sent it.
 //
 // A connection's process is asked for as soon as the bus announces the connection; a
 // notice whose sender is not known yet waits for the answer, and notices keep their

@@ -2,11 +2,12 @@
 
 #include "app/core/EESiteProfile.h"
 #include "app/core/HelperNoticeCenter.h"
+#include "app/core/SiteConnection.h"
 #include "app/core/SiteListModel.h"
+#include "model/base/EELog.h"
 #include "platform/MountTable.h"
 
-#include <QPointer>
-#include <vector>
+#include <string>
 
 namespace quillet::manager {
 
@@ -16,31 +17,48 @@ SiteEventRouter::SiteEventRouter(SiteListModel& sites, HelperNoticeCenter* notic
     if (notices != nullptr) {
         connect(notices, &HelperNoticeCenter::notice, this,
                 [this](const QString& name, const SiteIdentity& userInfo, qint64 senderPid,
-                       const QString& connection) {
-                    // Copied first: a handler may change the list.
-                    std::vector<QPointer<EESiteProfile>> profiles;
-                    for (const auto& profile : sites_.sites()) {
-                        profiles.emplace_back(profile.get());
-                    }
-                    for (const auto& profile : profiles) {
-                        if (profile) {
-                            profile->helperNotice(
-                                name, userInfo,
-                                profile->noticeSource(senderPid, connection, userInfo));
-                        }
-                    }
+                       const QString& busConnection) {
+                    deliver(name, userInfo, senderPid, busConnection);
                 });
     }
     if (watchMounts) {
         mountWatcher_ = std::make_unique<MountWatcher>();
         connect(mountWatcher_.get(), &MountWatcher::mountsChanged, this, [this] {
             for (const auto& profile : sites_.sites()) {
-                profile->mountsChanged();
+                profile->connection().mountsChanged();
             }
         });
     }
 }
 
 SiteEventRouter::~SiteEventRouter() = default;
+
+void SiteEventRouter::deliver(const QString& name, const SiteIdentity& userInfo, qint64 senderPid,
+                              const QString& busConnection) {
+    // A helper belongs to one connection: the one that started (or took over) it. Its
+    // running helper is looked for first, then one it ejected that is still ending.
+    SiteConnection* receiver = nullptr;
+    SiteConnection::NoticeSource source = SiteConnection::NoticeSource::Stranger;
+    for (const auto& profile : sites_.sites()) {
+        SiteConnection& connection = profile->connection();
+        const SiteConnection::NoticeSource found =
+            connection.noticeSource(senderPid, busConnection, userInfo);
+        if (found == SiteConnection::NoticeSource::Helper) {
+            receiver = &connection;
+            source = found;
+            break;
+        }
+        if (found == SiteConnection::NoticeSource::EjectedHelper && receiver == nullptr) {
+            receiver = &connection;
+            source = found;
+        }
+    }
+    if (receiver == nullptr) {
+        EELog("Ignored " + name.toStdString() + " from process " + std::to_string(senderPid) +
+              ": not a helper of any site's connection");
+        return;
+    }
+    receiver->helperNotice(name, userInfo, source);
+}
 
 } // namespace quillet::manager

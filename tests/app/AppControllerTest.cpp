@@ -309,9 +309,9 @@ TEST_F(AppControllerTest, RenameInPlaceAndDoubleClick) {
     const QPoint row = list().visualRect(list().indexForRow(2)).center();
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
     EXPECT_TRUE(blog->connecting());
-    const pid_t helper = blog->helperPid();
+    const pid_t helper = blog->connection().helperPid();
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
-    EXPECT_EQ(blog->helperPid(), helper);
+    EXPECT_EQ(blog->connection().helperPid(), helper);
     EXPECT_TRUE(opener_.opened.empty());
     makeConnected(*blog);
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, row);
@@ -504,7 +504,7 @@ TEST_F(AppControllerTest, AnEmptyPasswordIsKeptAndUsed) {
     EXPECT_TRUE(site->password()->isEmpty());
 
     app_->connectEject();
-    ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1 && site->idle(); }));
+    ASSERT_TRUE(waitFor([&] { return site->connection().helperPid() == -1 && site->idle(); }));
     EXPECT_EQ(readWholeFile(helperFolder + "/stdin").value_or("?"), "\n");
     EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Invalid Login Details")));
 }
@@ -613,10 +613,10 @@ TEST_F(AppControllerTest, AnEjectedHelpersLateNoticeLeavesTheNewConnectionAlone)
                                      QStringLiteral("s"), QStringLiteral("pw"));
     site->connect();
     ASSERT_TRUE(waitFor([&] { return site->connected(); }));
-    const pid_t first = site->helperPid();
+    const pid_t first = site->connection().helperPid();
     site->eject(); // the first helper posts its unmount as it ends, late
     site->connect();
-    const pid_t second = site->helperPid();
+    const pid_t second = site->connection().helperPid();
     ASSERT_NE(first, second);
     ASSERT_TRUE(waitFor([&] { return site->connected(); }));
     std::ofstream(hold) << "go";
@@ -626,7 +626,7 @@ TEST_F(AppControllerTest, AnEjectedHelpersLateNoticeLeavesTheNewConnectionAlone)
     ASSERT_TRUE(waitFor([&] { return settled; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(site->connected());
-    EXPECT_EQ(site->helperPid(), second);
+    EXPECT_EQ(site->connection().helperPid(), second);
 }
 
 // Connect while the last helper has said it is done (it unmounted) but is still ending:
@@ -647,12 +647,12 @@ TEST_F(AppControllerTest, ConnectWaitsForTheHelperStillEnding) {
                                      QStringLiteral("s"), QStringLiteral("pw"));
     app_->setSelectedProfile(site);
     site->connect();
-    const pid_t first = site->helperPid();
+    const pid_t first = site->connection().helperPid();
     ASSERT_GT(first, 0);
     // Unmounted: idle, its helper still running.
     ASSERT_TRUE(
         waitFor([&] { return site->idle() && app_->window()->connectButton()->isEnabled(); }));
-    ASSERT_EQ(site->helperPid(), first);
+    ASSERT_EQ(site->connection().helperPid(), first);
 
     app_->connectEject();
     EXPECT_TRUE(site->connecting());
@@ -663,7 +663,7 @@ TEST_F(AppControllerTest, ConnectWaitsForTheHelperStillEnding) {
 
     ::kill(first, SIGTERM);
     ASSERT_TRUE(waitFor([&] { return site->connected(); }));
-    EXPECT_NE(site->helperPid(), first);
+    EXPECT_NE(site->connection().helperPid(), first);
     EXPECT_EQ(readWholeFile(helperFolder + "/runs").value_or(""), "run\nrun\n");
     EXPECT_TRUE(presenter_.shown.empty());
 }
@@ -678,7 +678,7 @@ TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {
                    QStringLiteral("pw"), QStringLiteral("Blog"));
     showWindow();
     blog->connect();
-    ASSERT_GT(blog->helperPid(), 0);
+    ASSERT_GT(blog->connection().helperPid(), 0);
     // Connecting: a spinner turns, no eject icon.
     list().viewport()->repaint();
     EXPECT_TRUE(list().isAnimating());
@@ -694,7 +694,7 @@ TEST_F(AppControllerTest, EjectIconEjectsAndChangesUnderTheMouse) {
     QTest::mouseMove(list().viewport(), QPoint(5, icon.center().y()));
     EXPECT_EQ(list().hoveredRow(), -1);
 
-    const pid_t helper = blog->helperPid();
+    const pid_t helper = blog->connection().helperPid();
     QTest::mouseMove(list().viewport(), icon.center());
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, icon.center());
     EXPECT_TRUE(blog->idle());
@@ -946,7 +946,7 @@ TEST_F(AppControllerTest, PreferencesAreStoredWhenClickedAndUsedAtTheNextConnect
     EESiteProfile* site = addProfile(QStringLiteral("http://127.0.0.1:1/system"),
                                      QStringLiteral("s"), QStringLiteral("pw"));
     site->connect();
-    ASSERT_TRUE(waitFor([&] { return site->helperPid() == -1; }));
+    ASSERT_TRUE(waitFor([&] { return site->connection().helperPid() == -1; }));
     EXPECT_NE(readWholeFile(helperFolder + "/args")
                   .value_or("")
                   .find("-openFinderWindowOnConnect\n0\n-dontCacheData\n1\n-checkBeforeSave\n0\n"

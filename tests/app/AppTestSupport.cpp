@@ -40,7 +40,7 @@ void AppFixture::TearDown() {
         waitFor(
             [this] {
                 for (const auto& profile : app_->sites().sites()) {
-                    if (profile->helperPid() > 0) {
+                    if (profile->connection().helperPid() > 0) {
                         return false;
                     }
                 }

@@ -146,7 +146,7 @@ TEST_F(ScenarioTest, AddConnectSeeTheVolumeEjectQuit) {
     EXPECT_TRUE(profile->idle());
     ASSERT_TRUE(
         waitFor([&] { return !isMountPoint(mountPath.toStdString()); }, std::chrono::seconds(20)));
-    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }));
+    ASSERT_TRUE(waitFor([&] { return profile->connection().helperPid() == -1; }));
 
     app_->requestQuit();
     ASSERT_TRUE(waitFor([&] { return quits_ == 1; }));
@@ -180,7 +180,7 @@ TEST_F(ScenarioTest, VolumeUnmountedFromOutsideShowsIdleAtOnce) {
         {"fusermount3", "-u", profile->mountPath().toStdString()}, std::chrono::seconds(10));
     ASSERT_TRUE(unmount && unmount->exitedWith(0));
     ASSERT_TRUE(waitFor([&] { return profile->idle(); }, std::chrono::seconds(10)));
-    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }));
+    ASSERT_TRUE(waitFor([&] { return profile->connection().helperPid() == -1; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(presenter_.shownWithTitle(QStringLiteral("Connection Failed")));
 }
@@ -193,7 +193,7 @@ TEST_F(ScenarioTest, AKilledHelperIsToldAndItsDeadVolumeCleared) {
     EESiteProfile* profile = connectAndMount(site);
     ASSERT_NE(profile, nullptr);
     const std::string mountPath = profile->mountPath().toStdString();
-    ASSERT_EQ(::kill(profile->helperPid(), SIGKILL), 0);
+    ASSERT_EQ(::kill(profile->connection().helperPid(), SIGKILL), 0);
     ASSERT_TRUE(
         waitFor([&] { return presenter_.shownWithTitle(QStringLiteral("Connection Ended")); }));
     EXPECT_TRUE(profile->idle());
@@ -267,10 +267,11 @@ TEST_F(ScenarioTest, ALaterSiteManagerTakesOverTheVolumesOfTheLastOne) {
     EESiteProfile* profile = app_->sites().profileAt(0);
     ASSERT_TRUE(profile->connected());
     EXPECT_EQ(profile->mountPath().toStdString(), volume);
-    EXPECT_EQ(profile->helperPid(), orphan->pid());
+    EXPECT_EQ(profile->connection().helperPid(), orphan->pid());
     // Its helper is heard again, and writing to its closed standard error harms nothing.
     EXPECT_FALSE(QDir(profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(profile->noticeSource(orphan->pid()), EESiteProfile::NoticeSource::Helper);
+    EXPECT_EQ(profile->connection().noticeSource(orphan->pid()),
+              SiteConnection::NoticeSource::Helper);
 
     app_->setSelectedProfile(profile);
     connectSelected(); // "Eject"
@@ -579,7 +580,7 @@ TEST_F(ScenarioTest, ASiteThatGoesAwayAndComesBackIsShownSoAndSavesAgain) {
     EXPECT_EQ(save(file, "back again\n"), 0);
     EXPECT_EQ(templateText(*site, "site", "about"), "back again\n");
 
-    const pid_t helper = profile->helperPid();
+    const pid_t helper = profile->connection().helperPid();
     ASSERT_EQ(::kill(helper, SIGSTOP), 0);
     QTest::qWait(30'000);
     ASSERT_EQ(::kill(helper, SIGCONT), 0);
@@ -607,7 +608,7 @@ TEST_F(ScenarioTest, ASlowConnectionCanBeCancelled) {
     site.control({{"fail", {{"command", "list_all"}, {"mode", "delay"}, {"delay_ms", 15000}}}});
     EESiteProfile* profile = connectNewSite(site);
     ASSERT_TRUE(profile->connecting());
-    const pid_t helper = profile->helperPid();
+    const pid_t helper = profile->connection().helperPid();
     ASSERT_GT(helper, 0);
     // The row's first menu item calls it off.
     QMenu menu;
@@ -802,7 +803,7 @@ TEST_P(FailureScenarioTest, ShowsItsAlert) {
     ASSERT_TRUE(waitFor(
         [&] {
             return (profile->connected() && !profile->mountPath().isEmpty()) ||
-                   (profile->idle() && profile->helperPid() == -1);
+                   (profile->idle() && profile->connection().helperPid() == -1);
         },
         std::chrono::seconds(30)));
     if (c.staysConnected) {
@@ -812,7 +813,7 @@ TEST_P(FailureScenarioTest, ShowsItsAlert) {
         remember(profile);
         profile->eject();
     }
-    ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->helperPid() == -1; },
+    ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->connection().helperPid() == -1; },
                         std::chrono::seconds(30)));
     bool settled = false;
     notices_->afterPendingNotices([&] { settled = true; });

@@ -185,7 +185,7 @@ TEST_F(SeveralSitesTest, SitesOfOneHostAndMembersOfOneSiteStayApart) {
     ASSERT_TRUE(waitFor(
         [&] {
             return std::all_of(sites.begin(), sites.end(), [](const Site& site) {
-                return site.profile->helperPid() == -1 &&
+                return site.profile->connection().helperPid() == -1 &&
                        !isMountPoint(volumeRoot() + "/" +
                                      site.profile->volumeName()->toStdString());
             });
@@ -264,8 +264,11 @@ TEST_F(SeveralSitesTest, TheSitesOfAMultiSiteInstallAreOfferedAndConnectedEach) 
 
     // Refused, the offer leaves one profile, which is the site it was added as.
     app_->applicationWillTerminate();
-    ASSERT_TRUE(waitFor([&] { return gardens->helperPid() == -1 && shop->helperPid() == -1; },
-                        std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return gardens->connection().helperPid() == -1 && shop->connection().helperPid() == -1;
+        },
+        std::chrono::seconds(30)));
     app_.reset();
     std::ofstream(folder_ + "/sites.json") << "[]";
     presenter_.shown.clear();

@@ -5,6 +5,7 @@
 #include "DevsiteProcess.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/HelperLauncher.h"
+#include "app/core/SiteEventRouter.h"
 #include "app/core/SiteListModel.h"
 #include "model/base/SharedUtilities.h"
 #include "platform/Keyring.h"
@@ -298,7 +299,7 @@ TEST(SiteProfileTest, ConnectWithAMissingDetailStartsNothing) {
     profile.connect();
     EXPECT_EQ(posted.names, QStringList{QStringLiteral("no password")});
     EXPECT_TRUE(profile.idle());
-    EXPECT_EQ(profile.helperPid(), -1);
+    EXPECT_EQ(profile.connection().helperPid(), -1);
     EXPECT_FALSE(std::ifstream(folder + "/args").good());
 }
 
@@ -319,7 +320,7 @@ TEST(SiteProfileTest, ConnectPassesArgumentsInOrderAndThePasswordOnStandardInput
     profile.connect();
     EXPECT_TRUE(profile.connecting());
     EXPECT_EQ(posted.names.value(0), QStringLiteral("ConnectStarted"));
-    ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
+    ASSERT_TRUE(waitFor([&] { return profile.connection().helperPid() == -1 && profile.idle(); }));
     const std::string args = readWholeFile(folder + "/args").value_or("");
     // The volume's name is chosen at the first connect (the host's, no volume of that name
     // being mounted), and kept.
@@ -336,7 +337,7 @@ TEST(SiteProfileTest, ConnectPassesArgumentsInOrderAndThePasswordOnStandardInput
     defaults.setValue(QLatin1String(UserDefaults::kPollInterval), 0);
     profile.setSite(QStringLiteral("shop"));
     profile.connect();
-    ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
+    ASSERT_TRUE(waitFor([&] { return profile.connection().helperPid() == -1 && profile.idle(); }));
     EXPECT_NE(readWholeFile(folder + "/args")
                   .value_or("")
                   .find("-openFinderWindowOnConnect\n1\n-dontCacheData\n0\n-checkBeforeSave\n0\n"
@@ -367,7 +368,7 @@ TEST(SiteProfileTest, HelperEndingSilentlyReturnsToIdleWithItsLastLine) {
     profile.connect();
     ASSERT_TRUE(waitFor([&] { return posted.names.contains(QStringLiteral("helper ended")); }));
     EXPECT_TRUE(profile.idle());
-    EXPECT_EQ(profile.lastHelperErrorLine(),
+    EXPECT_EQ(profile.connection().lastHelperErrorLine(),
               QStringLiteral("quillet-fuse-helper: invalid parameters passed"));
 }
 
@@ -382,7 +383,8 @@ TEST(SiteProfileTest, HelperThatCannotStartIsReportedAtOnce) {
     EXPECT_EQ(posted.names,
               (QStringList{QStringLiteral("ConnectStarted"), QStringLiteral("helper ended")}));
     EXPECT_TRUE(profile.idle());
-    EXPECT_TRUE(profile.lastHelperErrorLine().contains(QStringLiteral("no such program")));
+    EXPECT_TRUE(
+        profile.connection().lastHelperErrorLine().contains(QStringLiteral("no such program")));
 }
 
 // A helper that said something about the site and then ended (file sync on, not an
@@ -403,13 +405,9 @@ TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
         services.afterPendingNotices = [&notices](std::function<void()> then) {
             notices.afterPendingNotices(std::move(then));
         };
-        EESiteProfile profile(services);
-        QObject::connect(&notices, &HelperNoticeCenter::notice, &profile,
-                         [&profile](const QString& name, const SiteIdentity& info, qint64 sender,
-                                    const QString& connection) {
-                             profile.helperNotice(name, info,
-                                                  profile.noticeSource(sender, connection, info));
-                         });
+        SiteListModel sites;
+        EESiteProfile& profile = *sites.append(std::make_unique<EESiteProfile>(services));
+        SiteEventRouter router(sites, &notices, false);
         profile.setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
         profile.setUsername(QStringLiteral("admin"));
         profile.setPassword(QStringLiteral("pw"));
@@ -417,15 +415,109 @@ TEST(SiteProfileTest, HelperEndingAfterANoticeAboutTheSiteOnlyReturnsToIdle) {
         profile.connect();
         ASSERT_TRUE(waitFor([&] { return posted.names.contains(QStringLiteral("file sync on")); }));
         if (!exitAtOnce) {
-            ::kill(profile.helperPid(), SIGTERM);
+            ::kill(profile.connection().helperPid(), SIGTERM);
         }
-        ASSERT_TRUE(waitFor([&] { return profile.helperPid() == -1 && profile.idle(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return profile.connection().helperPid() == -1 && profile.idle(); }));
         bool settled = false;
         notices.afterPendingNotices([&] { settled = true; });
         ASSERT_TRUE(waitFor([&] { return settled; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(posted.names.contains(QStringLiteral("helper ended")));
         EXPECT_FALSE(posted.names.contains(QStringLiteral("helper stopped")));
+    }
+}
+
+// Two sites of one multi-site install share the control panel and the member, so every
+// notice of either helper is about both: each reaches only the connection whose helper
+// posted it, and a third site of the install, not connected, hears none.
+TEST(SiteProfileTest, EachHelpersNoticesReachOnlyItsOwnConnection) {
+    using State = SiteConnection::State;
+    struct Case {
+        const char* name;
+        const char* gardens; // what the helper of each site posts
+        const char* shop;
+        State gardensState;
+        State shopState;
+        QStringList gardensTold; // the problems each site tells of
+        QStringList shopTold;
+    };
+    const Case cases[] = {
+        {"one logs in", "FWKNotificationLoginSuccessful", "FWKNotificationAttemptingLogin",
+         State::Connected, State::Connecting, {}, {}},
+        {"one's login fails", "FWKNotificationLoginSuccessful", "EENotificationLoginFailed",
+         State::Connected, State::Idle, {}, {"login failed"}},
+        {"one's site fails",
+         "FWKNotificationLoginSuccessful FWKNotificationRecieved500",
+         "FWKNotificationLoginSuccessful", State::Connected, State::Connected, {"server error"},
+         {}},
+        {"one unmounts", "FWKNotificationLoginSuccessful",
+         "FWKNotificationLoginSuccessful FWKNotificationDidUnmount", State::Connected,
+         State::Idle, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HelperNoticeCenter notices;
+        ASSERT_TRUE(notices.isConnected());
+        SiteListModel sites;
+        SiteEventRouter router(sites, &notices, false);
+        struct Site {
+            std::string folder;
+            std::unique_ptr<ProgramHelperLauncher> launcher;
+            EESiteProfile* profile = nullptr;
+            QStringList told;
+        };
+        std::vector<Site> install(3);
+        const char* names[] = {"gardens", "shop", "blog"};
+        const char* posts[] = {c.gardens, c.shop, ""};
+        for (std::size_t i = 0; i < install.size(); ++i) {
+            Site& site = install[i];
+            site.folder = makeTestFolder(std::string("own-connection-") + names[i]);
+            site.launcher = std::make_unique<ProgramHelperLauncher>(writeFakeHelper(
+                site.folder, "exec '" + std::string(QUILLET_BIN_DIR) +
+                                 "/post_notices' 'http://127.0.0.1:1/system' admin " + posts[i] +
+                                 " 2> '" + site.folder + "/posted'"));
+            ProfileServices services{nullptr, site.launcher.get(), nullptr, {}, false};
+            services.afterPendingNotices = [&notices](std::function<void()> then) {
+                notices.afterPendingNotices(std::move(then));
+            };
+            site.profile = sites.append(std::make_unique<EESiteProfile>(services));
+            site.profile->setCpURL(QUrl(QStringLiteral("http://127.0.0.1:1/system")));
+            site.profile->setUsername(QStringLiteral("admin"));
+            site.profile->setPassword(QStringLiteral("pw"));
+            site.profile->setSite(QString::fromLatin1(names[i]));
+            QObject::connect(site.profile, &EESiteProfile::problemFound,
+                             [&site](const ProblemReport& report) {
+                                 site.told.append(SiteProblems::name(report.problem));
+                             });
+        }
+        install[0].profile->connect();
+        install[1].profile->connect();
+        ASSERT_TRUE(waitFor([&] {
+            return readWholeFile(install[0].folder + "/posted").value_or("").find("posted") !=
+                       std::string::npos &&
+                   readWholeFile(install[1].folder + "/posted").value_or("").find("posted") !=
+                       std::string::npos;
+        }));
+        bool settled = false;
+        notices.afterPendingNotices([&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(install[0].profile->connection().state(), c.gardensState);
+        EXPECT_EQ(install[1].profile->connection().state(), c.shopState);
+        EXPECT_EQ(install[0].told, c.gardensTold);
+        EXPECT_EQ(install[1].told, c.shopTold);
+        EXPECT_TRUE(install[2].profile->idle());
+        EXPECT_TRUE(install[2].told.isEmpty());
+
+        for (Site& site : install) {
+            site.profile->eject();
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return install[0].profile->connection().helperPid() == -1 &&
+                   install[1].profile->connection().helperPid() == -1;
+        }));
     }
 }
 
@@ -438,12 +530,12 @@ TEST(SiteProfileTest, CancellingAConnectionStopsTheHelper) {
     profile.setPassword(QStringLiteral("pw"));
     Posted posted(profile);
     profile.connect();
-    const pid_t pid = profile.helperPid();
+    const pid_t pid = profile.connection().helperPid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(profile.connecting());
     profile.eject();
     EXPECT_TRUE(profile.idle());
-    EXPECT_EQ(profile.helperPid(), -1);
+    EXPECT_EQ(profile.connection().helperPid(), -1);
     // The helper got SIGTERM and is reaped; no alert follows a cancel.
     ASSERT_TRUE(waitFor([pid] { return ::kill(pid, 0) != 0; }));
     QCoreApplication::processEvents();

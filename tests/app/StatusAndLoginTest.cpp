@@ -212,7 +212,7 @@ TEST_F(StatusAndLoginTest, ClosingTheWindowSaysSoOnlyWithoutAStatusArea) {
         }
         EXPECT_EQ(notificationServer_->calls.size(), statusArea ? 0 : 1);
         app_->applicationWillTerminate();
-        ASSERT_TRUE(waitFor([&] { return profile->helperPid() < 0; }));
+        ASSERT_TRUE(waitFor([&] { return profile->connection().helperPid() < 0; }));
         app_.reset();
     }
 }
@@ -345,7 +345,8 @@ TEST_F(StatusAndLoginTest, AtLoginTheSiteWaitsForTheKeyringAndConnectsOnceItIsUn
     EXPECT_FALSE(app_->window()->isVisible());
     EXPECT_TRUE(presenter_.shown.empty());
     // Nobody asked to see the volume at login: no file-manager window opens for it.
-    std::ifstream cmdline("/proc/" + std::to_string(profile->helperPid()) + "/cmdline");
+    std::ifstream cmdline("/proc/" + std::to_string(profile->connection().helperPid()) +
+                          "/cmdline");
     std::vector<std::string> arguments;
     for (std::string argument; std::getline(cmdline, argument, '\0');) {
         arguments.push_back(argument);

@@ -39,7 +39,10 @@ class StayingLocalTest : public SiteManagerScenario {
     bool ejected(EESiteProfile* profile, const QString& mountPath) {
         profile->eject();
         return waitFor(
-            [&] { return profile->helperPid() == -1 && !isMountPoint(mountPath.toStdString()); },
+            [&] {
+                return profile->connection().helperPid() == -1 &&
+                       !isMountPoint(mountPath.toStdString());
+            },
             std::chrono::seconds(30));
     }
 };

@@ -143,7 +143,8 @@ TEST_F(TwoFactorTest, CancelLeavesTheSiteIdle) {
     EESiteProfile* profile = connectNewSite(site);
     ASSERT_TRUE(waitFor([&] { return presenter_.shown.size() == 2; }, std::chrono::seconds(30)));
     EXPECT_EQ(presenter_.shown[0].title, presenter_.shown[1].title);
-    ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->helperPid() == -1; }));
+    ASSERT_TRUE(
+        waitFor([&] { return profile->idle() && profile->connection().helperPid() == -1; }));
     bool settled = false;
     notices_->afterPendingNotices([&] { settled = true; });
     ASSERT_TRUE(waitFor([&] { return settled; }));

@@ -272,7 +272,7 @@ TEST_F(RealSiteManagerTest, ConnectsWithThePasswordInTheKeyringShowsTheThemeAndE
     ASSERT_TRUE(waitFor([&] { return profile->connected() && !profile->mountPath().isEmpty(); },
                         std::chrono::seconds(60)))
         << "alerts: " << alertsShown()
-        << "; helper: " << profile->lastHelperErrorLine().toStdString();
+        << "; helper: " << profile->connection().lastHelperErrorLine().toStdString();
     const std::string mountPath = profile->mountPath().toStdString();
     mounts_.push_back(mountPath);
     EXPECT_TRUE(isMountPoint(mountPath));
@@ -301,7 +301,8 @@ TEST_F(RealSiteManagerTest, ConnectsWithThePasswordInTheKeyringShowsTheThemeAndE
     QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton); // "Eject"
     EXPECT_TRUE(profile->idle());
     ASSERT_TRUE(waitFor([&] { return !isMountPoint(mountPath); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(waitFor([&] { return profile->helperPid() == -1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitFor([&] { return profile->connection().helperPid() == -1; }, std::chrono::seconds(30)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(profile->idle());
     EXPECT_EQ(app_->window()->connectButton()->text(), QStringLiteral("Connect"));
@@ -460,7 +461,7 @@ TEST_F(RealSiteManagerTest, ASiteWhoseAddOnIsNotInstalledSaysSo) {
     ASSERT_TRUE(waitFor([&] { return !opener_.opened.empty(); }));
     EXPECT_EQ(opener_.opened.back().toString(),
               AlertCatalogue::helpPage(QStringLiteral("install-addon.html")));
-    ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->helperPid() == -1; },
+    ASSERT_TRUE(waitFor([&] { return profile->idle() && profile->connection().helperPid() == -1; },
                         std::chrono::seconds(30)));
     EXPECT_EQ(presenter_.shown.size(), 1u) << alertsShown();
 }
@@ -493,7 +494,7 @@ TEST_F(RealSiteManagerTest, AMemberWithTwoFactorLoginIsAskedForTheCode) {
     presenter_.typed = {QString::fromStdString(codes.back())};
     ASSERT_TRUE(connectAndMount(profile))
         << "alerts: " << alertsShown()
-        << "; helper: " << profile->lastHelperErrorLine().toStdString();
+        << "; helper: " << profile->connection().lastHelperErrorLine().toStdString();
     EXPECT_EQ(asked(" asks for a two-factor code"), 1) << alertsShown();
     EXPECT_EQ(asked(" did not accept the two-factor code"), 0) << alertsShown();
     std::set<std::string> shown;
@@ -504,8 +505,9 @@ TEST_F(RealSiteManagerTest, AMemberWithTwoFactorLoginIsAskedForTheCode) {
     EXPECT_EQ(shown.count("about"), 1U) << "the volume holds the site's groups";
     const std::string mountPath = profile->mountPath().toStdString();
     QTest::mouseClick(app_->window()->connectButton(), Qt::LeftButton); // "Eject"
-    ASSERT_TRUE(waitFor([&] { return !isMountPoint(mountPath) && profile->helperPid() == -1; },
-                        std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitFor([&] { return !isMountPoint(mountPath) && profile->connection().helperPid() == -1; },
+                std::chrono::seconds(30)));
 
     // A code of the next period (the last one is spent), after a wrong one.
     while (secondFactor.code() == codes.back()) {
@@ -605,7 +607,7 @@ TEST_F(RealSiteManagerTest, TheSitesOfAMultiSiteInstallAreOfferedAndConnectedEac
         app_->setSelectedProfile(expected.profile);
         ASSERT_TRUE(connectAndMount(expected.profile))
             << "alerts: " << alertsShown()
-            << "; helper: " << expected.profile->lastHelperErrorLine().toStdString();
+            << "; helper: " << expected.profile->connection().lastHelperErrorLine().toStdString();
         std::set<std::string> groups;
         for (const QString& name :
              QDir(expected.profile->mountPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -620,8 +622,9 @@ TEST_F(RealSiteManagerTest, TheSitesOfAMultiSiteInstallAreOfferedAndConnectedEac
     for (EESiteProfile* profile : {first, second}) {
         const std::string mountPath = profile->mountPath().toStdString();
         profile->eject();
-        EXPECT_TRUE(waitFor([&] { return !isMountPoint(mountPath) && profile->helperPid() == -1; },
-                            std::chrono::seconds(30)));
+        EXPECT_TRUE(waitFor(
+            [&] { return !isMountPoint(mountPath) && profile->connection().helperPid() == -1; },
+            std::chrono::seconds(30)));
     }
 }
 

@@ -1,21 +1,14 @@
-// A site's connection: its helper started, watched and ejected, and the notices that
-// its helpers post, taken only from them.
-#include "app/core/EESiteProfile.h"
+#include "app/core/SiteConnection.h"
 
 #include "app/core/HelperLauncher.h"
-#include "app/core/ProfileKeyring.h"
-#include "app/core/SiteVolume.h"
 #include "app/core/UserDefaults.h"
 #include "model/base/EELog.h"
-#include "model/base/EESettings.h"
 #include "model/base/SharedUtilities.h"
-#include "model/module/EEWebInterface.h"
 #include "model/site/FWKHelperParameters.h"
 #include "platform/MountTable.h"
-#include "platform/WatchedProcess.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
+#include <QPointer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -39,11 +32,33 @@ std::string randomToken() {
     return token;
 }
 
+QString fromUTF8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
-// --- connection ---
+SiteConnection::SiteConnection(Services services, Owner owner, QObject* parent)
+    : QObject(parent), services_(std::move(services)), owner_(std::move(owner)) {
+    QObject::connect(&health_, &ConnectionHealth::changed, this, [this](bool reachable) {
+        emit changed();
+        if (reachable) {
+            emit fileNotice(QString::fromLatin1(FWKNotificationConnectionRestored), {});
+        }
+    });
+}
 
-void EESiteProfile::setState(ConnectionState state) {
+SiteConnection::~SiteConnection() = default;
+
+void SiteConnection::afterPendingNotices(std::function<void()> then) {
+    if (services_.afterPendingNotices) {
+        services_.afterPendingNotices(std::move(then));
+    } else {
+        then();
+    }
+}
+
+void SiteConnection::setState(State state) {
     if (state == state_) {
         return;
     }
@@ -60,15 +75,20 @@ void EESiteProfile::setState(ConnectionState state) {
             adoptedHelper_ = -1;
         }
     }
-    emit connectionChanged();
+    emit changed();
 }
 
-pid_t EESiteProfile::helperPid() const {
+void SiteConnection::copyStateOf(const SiteConnection& other) {
+    state_ = other.connecting() ? State::Connecting : State::Idle;
+}
+
+pid_t SiteConnection::helperPid() const {
     return fuseTask_ ? fuseTask_->pid() : adoptedHelper_;
 }
 
-EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid, const QString& connection,
-                                                        const SiteIdentity& userInfo) {
+SiteConnection::NoticeSource SiteConnection::noticeSource(qint64 senderPid,
+                                                          const QString& busConnection,
+                                                          const SiteIdentity& userInfo) {
     const auto token = userInfo.find(kNoticeTokenKey);
     for (HelperIdentity& helper : helpers_) {
         bool match = false;
@@ -77,13 +97,13 @@ EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid, const 
         } else if (!helper.token.empty() && token != userInfo.end() &&
                    token->second == helper.token) {
             // The bus no longer knew the sender: the token, from its own connection only.
-            match = helper.connection.isEmpty() || helper.connection == connection;
+            match = helper.connection.isEmpty() || helper.connection == busConnection;
         }
         if (!match) {
             continue;
         }
         if (helper.connection.isEmpty()) {
-            helper.connection = connection;
+            helper.connection = busConnection;
         }
         switch (helper.role) {
         case HelperIdentity::Role::Running:
@@ -98,7 +118,7 @@ EESiteProfile::NoticeSource EESiteProfile::noticeSource(qint64 senderPid, const 
     return NoticeSource::Stranger;
 }
 
-void EESiteProfile::setHelperRole(pid_t pid, HelperIdentity::Role role) {
+void SiteConnection::setHelperRole(pid_t pid, HelperIdentity::Role role) {
     for (HelperIdentity& helper : helpers_) {
         if (helper.pid == pid) {
             helper.role = role;
@@ -106,8 +126,8 @@ void EESiteProfile::setHelperRole(pid_t pid, HelperIdentity::Role role) {
     }
 }
 
-void EESiteProfile::forgetHelperLater(pid_t pid) {
-    auto forget = [guard = QPointer<EESiteProfile>(this), pid] {
+void SiteConnection::forgetHelperLater(pid_t pid) {
+    auto forget = [guard = QPointer<SiteConnection>(this), pid] {
         if (guard) {
             auto& helpers = guard->helpers_;
             helpers.erase(std::remove_if(helpers.begin(), helpers.end(),
@@ -115,52 +135,27 @@ void EESiteProfile::forgetHelperLater(pid_t pid) {
                           helpers.end());
         }
     };
-    if (services_.afterPendingNotices) {
-        services_.afterPendingNotices(forget);
-    } else {
-        forget();
-    }
+    afterPendingNotices(std::move(forget));
 }
 
-void EESiteProfile::adoptVolume(pid_t helper, const QString& mountPath) {
+bool SiteConnection::adoptVolume(pid_t helper, const QString& mountPath) {
     if (fuseTask_ || connected()) {
-        return;
+        return false;
     }
     EELog("Taking over the volume at " + mountPath.toStdString() + " (helper " +
           std::to_string(helper) + ")");
     adoptedHelper_ = helper;
     helpers_.push_back({helper, {}, {}, HelperIdentity::Role::Running});
-    setState(ConnectionState::Connected);
+    setState(State::Connected);
     mountPath_ = mountPath;
     mounted_ = true;
-    if (!volumeName_) {
-        // A volume of before names were kept: its name is the profile's from now on.
-        setVolumeName(mountPath.section(QLatin1Char('/'), -1));
-    }
     emit posted(QStringLiteral("ConnectStarted"));
+    return true;
 }
 
-namespace {
-// The first detail a connection needs that the profile lacks.
-std::optional<ConnectionProblem> missingDetail(const std::optional<QUrl>& url,
-                                               const std::optional<QString>& username,
-                                               const std::optional<QString>& password) {
-    if (!url) {
-        return ConnectionProblem::NoControlPanelURL;
-    }
-    if (!username) {
-        return ConnectionProblem::NoUsername;
-    }
-    if (!password) {
-        return ConnectionProblem::NoPassword;
-    }
-    return std::nullopt;
-}
-} // namespace
-
-void EESiteProfile::report(SiteProblem problem, const QString& said) {
+void SiteConnection::report(SiteProblem problem, const QString& said) {
     const std::string name = SiteProblems::name(problem).toStdString();
-    EELog("Problem with " + cpURLText().toStdString() + ": " + name +
+    EELog("Problem with " + owner_.address().toStdString() + ": " + name +
           (said.isEmpty() ? std::string() : " (" + said.toStdString() + ")"));
     // What asks the user to act is asked once a connection: a helper may tell of one
     // problem twice (its login, then its mount), and a look at the site that keeps
@@ -176,23 +171,23 @@ void EESiteProfile::report(SiteProblem problem, const QString& said) {
     emit problemFound(ProblemReport{problem, said, mounted()});
 }
 
-void EESiteProfile::showInPane(const QString& line) {
+void SiteConnection::showInPane(const QString& line) {
     if (line != paneProblem_) {
         paneProblem_ = line;
-        emit connectionChanged();
+        emit changed();
     }
 }
 
-void EESiteProfile::connect(VolumeWindow window) {
+void SiteConnection::connect(VolumeWindow window) {
     volumeWindow_ = window;
-    if (const auto missing = missingDetail(cpURL_, username_, password_)) {
+    if (const auto missing = owner_.missingDetail()) {
         toldThisConnection_.clear(); // each press of Connect is told why it did nothing
         setNotLoggingIn();
         report(*missing);
         return;
     }
     if (connectQueued_ || (fuseTask_ && !idle())) {
-        EELog("Connect ignored: " + cpURLText().toStdString() + " is already " +
+        EELog("Connect ignored: " + owner_.address().toStdString() + " is already " +
               (connected() ? "connected" : "connecting"));
         return;
     }
@@ -203,7 +198,7 @@ void EESiteProfile::connect(VolumeWindow window) {
         // still ending: logging out, carrying out deletions. A second helper now would
         // race it for the mount point; this one starts when that one has ended. The
         // old one no longer speaks for the connection.
-        EELog("Connecting " + cpURLText().toStdString() + " once the helper still ending (" +
+        EELog("Connecting " + owner_.address().toStdString() + " once the helper still ending (" +
               std::to_string(fuseTask_->pid()) + ") has ended");
         connectQueued_ = true;
         setHelperRole(fuseTask_->pid(), HelperIdentity::Role::Ejected);
@@ -213,16 +208,17 @@ void EESiteProfile::connect(VolumeWindow window) {
     startHelper();
 }
 
-void EESiteProfile::startHelper() {
+void SiteConnection::startHelper() {
     auto flag = [this](const char* key) -> long long {
         return services_.defaults != nullptr
                    ? services_.defaults->boolForKey(QLatin1String(key))
                    : std::string_view(key) == UserDefaults::kOpenFinderWindowOnConnect ||
                          std::string_view(key) == UserDefaults::kCheckBeforeSave;
     };
+    HostDetails details = owner_.hostDetails();
     FWKHelperParameters parameters;
-    parameters.adminURL = cpURLText().toStdString();
-    parameters.username = urlEncoded(username_);
+    parameters.adminURL = details["adminURL"];
+    parameters.username = details["username"];
     parameters.openFinderWindowOnConnect = volumeWindow_ == VolumeWindow::AsPreferred &&
                                            flag(UserDefaults::kOpenFinderWindowOnConnect);
     parameters.dontCacheData = flag(UserDefaults::kDontCacheData);
@@ -234,19 +230,9 @@ void EESiteProfile::startHelper() {
     if (const char* root = std::getenv("QUILLET_MOUNT_ROOT"); root != nullptr && *root != '\0') {
         parameters.mountRoot = root;
     }
-    if (!volumeName_) {
-        // Named once, apart from every volume mounted here and every other profile's.
-        setVolumeName(SiteVolume::chooseName(
-            *cpURL_, username_.value_or(QString()), site_, [this](const QString& name) {
-                return SiteVolume::mountedNow(name) ||
-                       (services_.volumeNameKept && services_.volumeNameKept(name, this));
-            }));
-        EELog("The volume of " + cpURLText().toStdString() + " is named \"" +
-              volumeName_->toStdString() + "\"");
-    }
-    parameters.volumeName = volumeName_->toStdString();
-    if (site_) {
-        parameters.site = site_->toStdString();
+    parameters.volumeName = owner_.volumeName().toStdString();
+    if (const auto site = details.find(kSiteKey); site != details.end()) {
+        parameters.site = site->second;
     }
     const std::vector<std::string> arguments = parameters.arguments();
     heardFromHelper_ = false;
@@ -264,8 +250,9 @@ void EESiteProfile::startHelper() {
         secondFactor_.reset();
     }
     std::string input = FWKHelperParameters::standardInputText(
-        urlEncoded(password_), code.empty() ? std::nullopt : std::optional<std::string>(code));
+        details["password"], code.empty() ? std::nullopt : std::optional<std::string>(code));
     wipeSecret(code);
+    wipeSecret(details["password"]);
     if (services_.launcher != nullptr) {
         token = randomToken();
         fuseTask_ = services_.launcher->launch(arguments, input, token, &error);
@@ -274,7 +261,7 @@ void EESiteProfile::startHelper() {
     if (!fuseTask_) {
         EELog("Could not start the helper: " + error);
         lastHelperErrorLine_ = fromUTF8(error);
-        setState(ConnectionState::Idle);
+        setState(State::Idle);
         report(ConnectionProblem::HelperEnded, lastHelperErrorLine_);
         return;
     }
@@ -284,16 +271,16 @@ void EESiteProfile::startHelper() {
                      [this, process] { helperFinished(process); });
 }
 
-void EESiteProfile::connectWithSecondFactor(const QString& code) {
+void SiteConnection::connectWithSecondFactor(const QString& code) {
     if (code.trimmed().isEmpty()) {
         return;
     }
     if (!idle() && fuseTask_) {
         // The helper that asked: ending after its failed login, or serving a volume whose
         // login lapsed and could not be made again without the code.
-        EELog("Connecting " + cpURLText().toStdString() + " again with a two-factor code");
+        EELog("Connecting " + owner_.address().toStdString() + " again with a two-factor code");
         stopHelper();
-        setState(ConnectionState::Idle);
+        setState(State::Idle);
     }
     secondFactor_ = code.trimmed();
     if (!stoppingHelpers_.empty() && !fuseTask_) {
@@ -312,7 +299,7 @@ void EESiteProfile::connectWithSecondFactor(const QString& code) {
     }
 }
 
-void EESiteProfile::stopHelper() {
+void SiteConnection::stopHelper() {
     if (!fuseTask_) {
         return;
     }
@@ -328,7 +315,7 @@ void EESiteProfile::stopHelper() {
     fuseTask_.reset();
 }
 
-void EESiteProfile::eject() {
+void SiteConnection::eject() {
     connectQueued_ = false; // a connect waiting for an old helper is called off
     stopHelper();
     if (adoptedHelper_ > 0) {
@@ -342,11 +329,11 @@ void EESiteProfile::eject() {
         forgetHelperLater(adoptedHelper_);
         adoptedHelper_ = -1;
     }
-    setState(ConnectionState::Idle);
+    setState(State::Idle);
     emit posted(QStringLiteral("SiteDisconnected"));
 }
 
-void EESiteProfile::helperFinished(WatchedProcess* process) {
+void SiteConnection::helperFinished(WatchedProcess* process) {
     // A helper that was ejected: only reaped.
     for (auto it = stoppingHelpers_.begin(); it != stoppingHelpers_.end(); ++it) {
         if (it->get() == process) {
@@ -355,26 +342,21 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
             stoppingHelpers_.erase(it);
             if (connectQueued_ && stoppingHelpers_.empty()) {
                 // The connect that waited for it; its last notices are heard first.
-                auto start = [guard = QPointer<EESiteProfile>(this)] {
+                auto start = [guard = QPointer<SiteConnection>(this)] {
                     if (!guard || !std::exchange(guard->connectQueued_, false) ||
                         guard->fuseTask_) {
                         return;
                     }
-                    EESiteProfile& self = *guard;
-                    if (const auto missing =
-                            missingDetail(self.cpURL_, self.username_, self.password_)) {
+                    SiteConnection& self = *guard;
+                    if (const auto missing = self.owner_.missingDetail()) {
                         // A detail was cleared meanwhile.
-                        self.setState(ConnectionState::Idle);
+                        self.setState(State::Idle);
                         self.report(*missing);
                         return;
                     }
                     self.startHelper();
                 };
-                if (services_.afterPendingNotices) {
-                    services_.afterPendingNotices(start);
-                } else {
-                    start();
-                }
+                afterPendingNotices(std::move(start));
             }
             return;
         }
@@ -387,20 +369,20 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
     forgetHelperLater(process->pid());
     fuseTask_.release()->deleteLater();
     // Notices the helper posted just before it ended may still be on their way.
-    auto judge = [guard = QPointer<EESiteProfile>(this)] {
+    auto judge = [guard = QPointer<SiteConnection>(this)] {
         if (!guard || guard->fuseTask_) {
             return; // gone, or connected again meanwhile
         }
-        EESiteProfile& self = *guard;
+        SiteConnection& self = *guard;
         const bool wasActive = !self.idle();
         const bool wasMounted = self.connected();
         const QString volume = self.mountPath_;
-        self.setState(ConnectionState::Idle);
+        self.setState(State::Idle);
         if (!wasActive) {
             return; // it said it unmounted, or it was ejected
         }
         if (!self.heardFromHelper_) {
-            EELog("The helper for " + self.cpURLText().toStdString() +
+            EELog("The helper for " + self.owner_.address().toStdString() +
                   " ended without a notice about the site");
             self.report(ConnectionProblem::HelperEnded, self.lastHelperErrorLine_);
             return;
@@ -408,7 +390,7 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
         if (wasMounted) {
             // Killed or crashed while serving: the volume is left dead in the mount
             // table, and the next connect would fail on it.
-            EELog("The helper for " + self.cpURLText().toStdString() +
+            EELog("The helper for " + self.owner_.address().toStdString() +
                   " ended while its volume was mounted");
             if (!volume.isEmpty() && isDeadMount(volume.toStdString())) {
                 std::string error;
@@ -421,29 +403,12 @@ void EESiteProfile::helperFinished(WatchedProcess* process) {
             }
         }
     };
-    if (services_.afterPendingNotices) {
-        services_.afterPendingNotices(judge);
-    } else {
-        judge();
-    }
+    afterPendingNotices(std::move(judge));
 }
 
-bool EESiteProfile::notificationIsAboutThisSite(const SiteIdentity& userInfo) const {
-    auto value = [&](const char* key) -> std::optional<std::string> {
-        auto found = userInfo.find(key);
-        return found == userInfo.end() ? std::nullopt : std::optional<std::string>(found->second);
-    };
-    if (!cpURL_) {
-        return false;
-    }
-    return value("cp_url") == cpURLText().toStdString() &&
-           value("username") == urlEncoded(username_.value_or(QString())) &&
-           value("source") == std::string(kNotificationSender);
-}
-
-void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userInfo,
-                                 NoticeSource source) {
-    if (!notificationIsAboutThisSite(userInfo)) {
+void SiteConnection::helperNotice(const QString& name, const SiteIdentity& userInfo,
+                                  NoticeSource source) {
+    if (!owner_.isAboutThisSite(userInfo)) {
         return;
     }
     const std::string notice = name.toStdString();
@@ -460,7 +425,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
         notice == FWKNotificationDidUnmount || notice == FWKNotificationDidMount;
     if (source == NoticeSource::Stranger || (source == NoticeSource::EjectedHelper &&
                                              (changesTheConnection || (!idle() && !aboutAFile)))) {
-        EELog("Ignored " + notice + " about " + cpURLText().toStdString() +
+        EELog("Ignored " + notice + " about " + owner_.address().toStdString() +
               (source == NoticeSource::Stranger ? ": not sent by its helper"
                                                 : ": sent by a helper that was ejected"));
         return;
@@ -472,9 +437,9 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     if (notice == FWKNotificationAttemptingLogin) {
         setLoggingIn();
     } else if (notice == FWKNotificationLoginSuccessful) {
-        setState(ConnectionState::Connected);
+        setState(State::Connected);
     } else if (notice == FWKNotificationDidUnmount) {
-        setState(ConnectionState::Idle);
+        setState(State::Idle);
     } else if (notice == FWKNotificationDidMount) {
         if (auto path = userInfo.find(kNoticeMountPathKey); path != userInfo.end()) {
             // Only a volume of ours, where volumes are mounted, is shown and opened.
@@ -494,7 +459,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     } else if (notice == FWKNotificationConnectionLost) {
         if (ours && connected()) {
             const auto reason = userInfo.find(kNoticeReasonKey);
-            health_.setProbeURL(QUrl(cpURLText()));
+            health_.setProbeURL(QUrl(owner_.address()));
             health_.lost(reason == userInfo.end() ? QString() : fromUTF8(reason->second));
         }
         emit fileNotice(name, userInfo);
@@ -520,7 +485,7 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     } else if (const std::optional<SiteProblem> problem =
                    SiteProblems::problemOfNotice(notice, userInfo)) {
         if (notice == EENotificationLoginFailed && ours) {
-            setState(ConnectionState::Idle);
+            setState(State::Idle);
         }
         if (*problem == SiteProblem(ConnectionProblem::NoSiteDefault) && !mounted()) {
             // An older helper tells of it before the mount: held until the volume is there.
@@ -536,10 +501,10 @@ void EESiteProfile::helperNotice(const QString& name, const SiteIdentity& userIn
     }
 }
 
-void EESiteProfile::mountsChanged() {
+void SiteConnection::mountsChanged() {
     if (connected() && !mountPath_.isEmpty() && !isMountPoint(mountPath_.toStdString())) {
         EELog("The volume at " + mountPath_.toStdString() + " was unmounted");
-        setState(ConnectionState::Idle);
+        setState(State::Idle);
     }
 }
 
