@@ -2,6 +2,7 @@
 
 #include "model/base/EELog.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -121,7 +122,8 @@ void SecretServiceLock::requestUnlock() {
         return; // one prompt at a time
     }
     if (collection_.isEmpty()) {
-        finishPrompt(false, QStringLiteral("the keyring has no collection to unlock"));
+        finishPrompt(false, QCoreApplication::translate("KeyringLock",
+                                                        "the keyring has no collection to unlock"));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kServicePath, kServiceInterface,
@@ -159,7 +161,8 @@ void SecretServiceLock::requestUnlock() {
 }
 
 void SecretServiceLock::promptCompleted(bool dismissed, const QDBusVariant&) {
-    finishPrompt(!dismissed, QStringLiteral("the keyring's prompt was dismissed"));
+    finishPrompt(!dismissed,
+                 QCoreApplication::translate("KeyringLock", "the keyring's prompt was dismissed"));
 }
 
 void SecretServiceLock::finishPrompt(bool unlocked, const QString& reason) {

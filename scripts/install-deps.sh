@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libfuse3-dev fuse3 libcurl4-openssl-dev libxml2-dev libicu-dev nlohmann-json3-dev libsimdjson-dev
   qt6-base-dev libsecret-1-dev libcpp-httplib-dev
+  # the programs' German and French texts: lupdate and lrelease (and their CMake functions),
+  # and Qt's own translations, which the programs load beside theirs
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring xvfb xauth curl
   # lookwell's file-manager entries: checked with desktop-file-validate and started with

@@ -166,7 +166,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $shlibs, fuse3, xdg-utils
-Recommends: gnome-keyring | keepassxc | kwalletmanager, qt6-wayland
+Recommends: gnome-keyring | keepassxc | kwalletmanager, qt6-wayland, qt6-translations-l10n
 Section: web
 Priority: optional
 Description: edit the templates of ExpressionEngine sites as ordinary files

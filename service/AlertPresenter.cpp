@@ -1,5 +1,6 @@
 #include "service/AlertPresenter.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +22,12 @@ Alert::Role MessageBoxAlertPresenter::runModal(QWidget* window, const Alert& ale
     case Alert::Style::Critical:
         box.setIcon(QMessageBox::Critical);
         break;
+    }
+    if (auto* image = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        image->setAccessibleName(
+            alert.style == Alert::Style::Informational
+                ? QCoreApplication::translate("MessageBoxAlertPresenter", "Information")
+                : QCoreApplication::translate("MessageBoxAlertPresenter", "Warning"));
     }
     // Alerts name items and repeat what the site said: text, never markup.
     // The informative label is made by its first text, in a format it guesses (an

@@ -29,6 +29,7 @@ GroupInfoView::GroupInfoView(ItemFileSystem& fileSystem, PanelAlertPresenter& al
     defaultButton_ = new QPushButton(this);
     defaultButton_->setObjectName("defaultButton");
     defaultButton_->setAutoDefault(false);
+    defaultButton_->setAccessibleDescription(hint->text());
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(defaultButton_);

@@ -1,5 +1,7 @@
 #include "service/InfoPanelRules.h"
 
+#include <QCoreApplication>
+#include <QString>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -36,10 +38,23 @@ constexpr std::array<std::pair<int, std::string_view>, 3> kPHPStages{{
     {kPHPStageOutput, "output"},
 }};
 
-template <typename... Arguments> std::string formatted(const char* format, Arguments... arguments) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, arguments...);
+// The texts keep their printf forms ("%1.1f KB"): the C library writes the number as the
+// user's locale has it (LC_NUMERIC: "1,0 KB" in German). A translation keeps the forms of
+// its source text, which the translation check holds it to.
+template <typename... Arguments>
+std::string formatted(const QString& format, Arguments... arguments) {
+    const QByteArray form = format.toUtf8();
+    char text[160];
+    std::snprintf(text, sizeof text, form.constData(), arguments...);
     return text;
+}
+
+QString translated(const char* text, int count = -1) {
+    return QCoreApplication::translate("InfoPanelRules", text, nullptr, count);
+}
+
+std::string translatedText(const char* text) {
+    return translated(text).toStdString();
 }
 
 std::string_view withoutTrailingSlashes(std::string_view path) {
@@ -70,24 +85,31 @@ std::vector<std::string_view> componentsOf(std::string_view path) {
 
 std::string stringFromFileSize(std::int64_t size) {
     if (size <= 1022) {
-        return formatted("%lld bytes", static_cast<long long>(size));
+        // A count: the plural form its number takes in the user's language ("1 Byte").
+        const int bytes = static_cast<int>(size);
+        return formatted(QCoreApplication::translate("InfoPanelRules", "%i bytes", nullptr, bytes),
+                         bytes);
     }
     float units = static_cast<float>(size) * 0.0009765625f;
     if (units < 1023.0f) {
-        return formatted("%1.1f KB", static_cast<double>(units));
+        return formatted(translated(QT_TRANSLATE_NOOP("InfoPanelRules", "%1.1f KB")),
+                         static_cast<double>(units));
     }
     units = units / 1024.0f;
     if (units < 1023.0f) {
-        return formatted("%1.1f MB", static_cast<double>(units));
+        return formatted(translated(QT_TRANSLATE_NOOP("InfoPanelRules", "%1.1f MB")),
+                         static_cast<double>(units));
     }
-    return formatted("%1.1f GB", static_cast<double>(units / 1024.0f));
+    return formatted(translated(QT_TRANSLATE_NOOP("InfoPanelRules", "%1.1f GB")),
+                     static_cast<double>(units / 1024.0f));
 }
 
 std::string refreshTimeText(long minutes) {
     if (minutes == 0) {
-        return "Off";
+        return translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "Off"));
     }
-    return formatted("%ld Hours %ld Mins", minutes / 60, minutes % 60);
+    return formatted(translated(QT_TRANSLATE_NOOP("InfoPanelRules", "%ld Hours %ld Mins")),
+                     minutes / 60, minutes % 60);
 }
 
 int cacheControlValue(long long minutes) {
@@ -202,19 +224,31 @@ std::optional<VariableDisplay> variableDisplayFor(const std::optional<std::strin
                            extension.empty() ? name.size() : name.size() - extension.size() - 1) +
                "}";
     };
+    // The folders' names are the names the volume gives them, in every language; what
+    // the panel says of them is the user's.
     if (*kind == kKindSnippet) {
-        return VariableDisplay{referenceName(), "snippet.png", "Snippet Preferences", "Snippet"};
+        return VariableDisplay{
+            referenceName(), "snippet.png",
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "Snippet Preferences")),
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "Snippet"))};
     }
     if (*kind == kKindGlobalVariable) {
-        return VariableDisplay{referenceName(), "global_variable.png", "Variable Preferences",
-                               "Global variable"};
+        return VariableDisplay{
+            referenceName(), "global_variable.png",
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "Variable Preferences")),
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "Global variable"))};
     }
     if (*kind == kKindSnippetFolder) {
-        return VariableDisplay{"Snippets", "snippet.png", "Snippet Folder", "The site's snippets"};
+        return VariableDisplay{
+            "Snippets", "snippet.png",
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "Snippet Folder")),
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "The site's snippets"))};
     }
     if (*kind == kKindGlobalVariableFolder) {
-        return VariableDisplay{"Global Variables", "global_variable.png", "Global Variables",
-                               "The site's global variables"};
+        return VariableDisplay{
+            "Global Variables", "global_variable.png",
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "Global Variables")),
+            translatedText(QT_TRANSLATE_NOOP("InfoPanelRules", "The site's global variables"))};
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "service/LookwellImages.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
@@ -14,6 +15,49 @@
 #include <cstring>
 
 namespace quillet::lookwell {
+
+namespace {
+
+// What each of the panels' images shows, for screen readers: the image at the top names
+// the kind of the item.
+struct ImageMeaning {
+    const char* image;
+    const char* meaning;
+};
+constexpr ImageMeaning kImageMeanings[] = {
+    {"static.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "Static template")},
+    {"webpage.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "Web page template")},
+    {"js.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "JavaScript template")},
+    {"css.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "CSS template")},
+    {"feed.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "RSS feed template")},
+    {"xml.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "XML template")},
+    {"unset.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "Template without a type")},
+    {"folder-icon.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "Template group")},
+    {"folder-icon-default.png",
+     QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "The site's default template group")},
+    {"snippet.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "Snippet")},
+    {"global_variable.png", QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "Global variable")},
+};
+
+// The errors a write or rename on the volume ends with, in the user's words; any other
+// is said as the C library says it.
+struct ErrorReason {
+    int error;
+    const char* reason;
+};
+constexpr ErrorReason kErrorReasons[] = {
+    // The volume answers EIO when the site refused the change or could not be reached.
+    {EIO, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "the site refused it")},
+    {EACCES, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "permission denied")},
+    {EPERM, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "the operation is not permitted")},
+    {EINVAL, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "the site does not take that value")},
+    {ENOENT, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "the item is no longer there")},
+    {ENOTCONN, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "its volume is not connected")},
+    {EROFS, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "the volume is read-only")},
+    {ENOTSUP, QT_TRANSLATE_NOOP("quillet::lookwell::InfoView", "this item has no such setting")},
+};
+
+} // namespace
 
 QLabel* makeValueLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -47,6 +91,7 @@ InfoView::InfoView(ItemFileSystem& fileSystem, QWidget* parent)
     iconView->setObjectName("iconView");
     iconView->setFixedSize(kPanelImageSize, kPanelImageSize);
     iconView->setAlignment(Qt::AlignCenter);
+    iconView->setAccessibleName(tr("Item"));
     header->addWidget(iconView, 0, Qt::AlignTop);
     titles_ = new QVBoxLayout;
     titles_->setSpacing(2);
@@ -56,20 +101,22 @@ InfoView::InfoView(ItemFileSystem& fileSystem, QWidget* parent)
     outer->addLayout(header);
 
     // Above the rows it explains: they are all off.
-    offVolume_ = makeMessageRow("offVolume", QStyle::SP_MessageBoxInformation, &offVolumeText_);
+    offVolume_ = makeMessageRow("offVolume", QStyle::SP_MessageBoxInformation, tr("Information"),
+                                &offVolumeText_);
     outer->addWidget(offVolume_);
 
     content_ = new QVBoxLayout;
     content_->setSpacing(10);
     outer->addLayout(content_);
 
-    refusal_ = makeMessageRow("refusal", QStyle::SP_MessageBoxWarning, &refusalText_);
+    refusal_ =
+        makeMessageRow("refusal", QStyle::SP_MessageBoxWarning, tr("Warning"), &refusalText_);
     outer->addWidget(refusal_);
     outer->addStretch(1);
 }
 
 QWidget* InfoView::makeMessageRow(const QString& objectName, QStyle::StandardPixmap icon,
-                                  QLabel** text) {
+                                  const QString& meaning, QLabel** text) {
     auto* row = new QWidget(this);
     row->setObjectName(objectName);
     auto* layout = new QHBoxLayout(row);
@@ -79,6 +126,7 @@ QWidget* InfoView::makeMessageRow(const QString& objectName, QStyle::StandardPix
     image->setPixmap(style()
                          ->standardIcon(icon, nullptr, this)
                          .pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    image->setAccessibleName(meaning);
     layout->addWidget(image, 0, Qt::AlignTop);
     *text = new QLabel(row);
     (*text)->setObjectName(objectName + "Message");
@@ -87,6 +135,24 @@ QWidget* InfoView::makeMessageRow(const QString& objectName, QStyle::StandardPix
     layout->addWidget(*text, 1);
     row->hide();
     return row;
+}
+
+void InfoView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The focus shows on the panel's first control; the view keeps it (and with it the
+    // panel's keys) only where there is none to take it: a snippet's panel, an item off
+    // the volume. Shift+Tab back from the first control stops here on its way round.
+    if (event->reason() == Qt::BacktabFocusReason) {
+        return;
+    }
+    for (QWidget* next = nextInFocusChain(); next != nullptr && next != this;
+         next = next->nextInFocusChain()) {
+        if (isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this) &&
+            (next->focusPolicy() & Qt::TabFocus) != 0) {
+            next->setFocus(event->reason());
+            return;
+        }
+    }
 }
 
 QLabel* InfoView::addTitleLabel(const QString& objectName) {
@@ -170,12 +236,18 @@ void InfoView::setOnVolume(const ItemInfo& item) {
 void InfoView::showImage(const QString& name) {
     iconName_ = name;
     iconView->setPixmap(lookwellImage(name, kPanelImageSize, devicePixelRatioF()));
+    for (const ImageMeaning& image : kImageMeanings) {
+        if (name == QLatin1String(image.image)) {
+            iconView->setAccessibleName(tr(image.meaning));
+        }
+    }
 }
 
 QString InfoView::refusalReason(int error) {
-    // The volume answers EIO when the site refused the change or could not be reached.
-    if (error == EIO) {
-        return tr("the site refused it");
+    for (const ErrorReason& known : kErrorReasons) {
+        if (error == known.error) {
+            return tr(known.reason);
+        }
     }
     QString reason = QString::fromLocal8Bit(std::strerror(error));
     if (!reason.isEmpty()) {
@@ -184,8 +256,8 @@ QString InfoView::refusalReason(int error) {
     return reason;
 }
 
-void InfoView::showRefusal(const QString& what, int error) {
-    showRefusalText(tr("%1 was not changed: %2.").arg(what, refusalReason(error)));
+void InfoView::showRefusal(const QString& sentence, int error) {
+    showRefusalText(sentence.arg(refusalReason(error)));
 }
 
 void InfoView::showRefusalText(const QString& text) {

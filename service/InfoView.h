@@ -54,11 +54,13 @@ class InfoView : public QWidget {
     void quitRequested();
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
     // The image at the top, from Lookwell's images; none when there is no such image.
     void showImage(const QString& name);
-    // Says in the panel that a change did not go through. `what` names the change;
-    // `error` is the errno of the write or rename.
-    void showRefusal(const QString& what, int error);
+    // Says in the panel that a change did not go through: `sentence` says which, with %1
+    // for why (a whole sentence, so that each language words it as it must); `error` is
+    // the errno of the write or rename.
+    void showRefusal(const QString& sentence, int error);
     // Why a write or rename failed, as the end of a sentence ("the site refused it").
     static QString refusalReason(int error);
     void showRefusalText(const QString& text);
@@ -77,7 +79,9 @@ class InfoView : public QWidget {
 
   private:
     // A row of an image and a wrapped text, hidden until there is something to say.
-    QWidget* makeMessageRow(const QString& objectName, QStyle::StandardPixmap icon, QLabel** text);
+    // `meaning` names the image for screen readers.
+    QWidget* makeMessageRow(const QString& objectName, QStyle::StandardPixmap icon,
+                            const QString& meaning, QLabel** text);
 
     QString iconName_;
     QVBoxLayout* titles_ = nullptr;

@@ -24,19 +24,19 @@ struct MenuItem {
 };
 
 constexpr MenuItem kFileTypeItems[] = {
-    {kFileTypeStatic, QT_TRANSLATE_NOOP("TemplateInfoView", "Static (.html)")},
-    {kFileTypeWebpage, QT_TRANSLATE_NOOP("TemplateInfoView", "Web Page (.php)")},
-    {kFileTypeJS, QT_TRANSLATE_NOOP("TemplateInfoView", "JavaScript (.js)")},
-    {kFileTypeCSS, QT_TRANSLATE_NOOP("TemplateInfoView", "CSS (.css)")},
-    {kFileTypeFeed, QT_TRANSLATE_NOOP("TemplateInfoView", "RSS Feed (.rss)")},
-    {kFileTypeXML, QT_TRANSLATE_NOOP("TemplateInfoView", "XML (.xml)")},
-    {kFileTypeOther, QT_TRANSLATE_NOOP("TemplateInfoView", "Unset")},
+    {kFileTypeStatic, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "Static (.html)")},
+    {kFileTypeWebpage, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "Web Page (.php)")},
+    {kFileTypeJS, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "JavaScript (.js)")},
+    {kFileTypeCSS, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "CSS (.css)")},
+    {kFileTypeFeed, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "RSS Feed (.rss)")},
+    {kFileTypeXML, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "XML (.xml)")},
+    {kFileTypeOther, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "Unset")},
 };
 
 constexpr MenuItem kPHPStageItems[] = {
-    {kPHPStageOff, QT_TRANSLATE_NOOP("TemplateInfoView", "Off")},
-    {kPHPStageInput, QT_TRANSLATE_NOOP("TemplateInfoView", "On input")},
-    {kPHPStageOutput, QT_TRANSLATE_NOOP("TemplateInfoView", "On output")},
+    {kPHPStageOff, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "Off")},
+    {kPHPStageInput, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "On input")},
+    {kPHPStageOutput, QT_TRANSLATE_NOOP("quillet::lookwell::TemplateInfoView", "On output")},
 };
 
 QString fromUTF8(const std::string& text) {
@@ -164,7 +164,14 @@ void TemplateInfoView::setFilePath(const QString& path) {
         const QSignalBlocker quiet(cache_); // what was read is no change to write
         cache_->setValue(minutes);
     }
-    cache_label_->setText(fromUTF8(refreshTimeText(minutes)));
+    showRefreshTime(minutes);
+}
+
+void TemplateInfoView::showRefreshTime(int minutes) {
+    const QString text = fromUTF8(refreshTimeText(minutes));
+    cache_label_->setText(text);
+    // The slider's value is a number of minutes; a screen reader says what it means.
+    cache_->setAccessibleDescription(text);
 }
 
 void TemplateInfoView::commitPendingChanges() {
@@ -203,7 +210,7 @@ void TemplateInfoView::changeFileType() {
                 showRefusalText(tr("The type was not changed: a file named “%1” is already there.")
                                     .arg(newName));
             } else {
-                showRefusal(tr("The type"), error);
+                showRefusal(tr("The type was not changed: %1."), error);
             }
             return;
         }
@@ -223,7 +230,7 @@ void TemplateInfoView::changePHP() {
         kPHPAttribute, filePath_.toStdString(), value);
     if (error != 0) {
         setFilePath(QString(filePath_));
-        showRefusal(tr("The PHP stage"), error);
+        showRefusal(tr("The PHP stage was not changed: %1."), error);
     }
 }
 
@@ -234,7 +241,7 @@ void TemplateInfoView::changeCaching() {
     }
     clearRefusal();
     cacheTimer_.stop();
-    cache_label_->setText(fromUTF8(refreshTimeText(cache_->value())));
+    showRefreshTime(cache_->value());
     cacheTimer_.start();
 }
 
@@ -247,7 +254,7 @@ void TemplateInfoView::updateCacheRefreshTime() {
         kCachingAttribute, filePath_.toStdString(), std::to_string(cache_->value()));
     if (error != 0) {
         setFilePath(QString(filePath_));
-        showRefusal(tr("The cache refresh time"), error);
+        showRefusal(tr("The cache refresh time was not changed: %1."), error);
     }
 }
 

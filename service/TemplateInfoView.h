@@ -37,6 +37,9 @@ class TemplateInfoView : public InfoView {
     bool hasPendingCacheWrite() const { return cacheTimer_.isActive(); }
 
   private:
+    // The refresh-time text under the slider, and the slider's description.
+    void showRefreshTime(int minutes);
+
     // The controls carry these names as object names too.
     QLabel* filename_ = nullptr;
     QLabel* group_ = nullptr;

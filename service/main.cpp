@@ -7,6 +7,7 @@
 #include "QuilletVersion.h"
 #include "model/base/EELog.h"
 #include "platform/SystemLog.h"
+#include "platform/Translations.h"
 #include "service/AlertPresenter.h"
 #include "service/FileManagerEntries.h"
 #include "service/ItemFileSystem.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(kLookwellServiceName);
     QApplication::setWindowIcon(QIcon(lookwellImagePath("lookwell.png")));
     QApplication::setQuitOnLastWindowClosed(false); // the delegate decides when to quit
+    installTranslations(application, QStringLiteral("lookwell"));
 
     // What Qt left of the options, then "--" and the items as they were given.
     const LookwellArguments arguments =

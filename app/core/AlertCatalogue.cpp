@@ -95,14 +95,16 @@ Alert AlertCatalogue::installFailed(const QString& reason) const {
 
 Alert AlertCatalogue::installDidNotWork(bool upgrade, const QString& problem) const {
     const QString component = QLatin1String(kFuseComponentName);
+    const QString text =
+        upgrade ? tr("%1\n\nQuillet cannot mount a site without %2 %3 or later. Try again, or "
+                     "run \u201csudo %4\u201d in a terminal.")
+                      .arg(problem, component, deployment_.fuseMinimumVersion,
+                           deployment_.fuseInstallCommand)
+                : tr("%1\n\nQuillet cannot mount a site without %2. Try again, or run "
+                     "\u201csudo %3\u201d in a terminal.")
+                      .arg(problem, component, deployment_.fuseInstallCommand);
     return sheet((upgrade ? tr("%1 Was Not Upgraded") : tr("%1 Was Not Installed")).arg(component),
-                 problem + tr("\n\nQuillet cannot mount a site without %1%2. Try again, or "
-                              "run \u201csudo %3\u201d in a terminal.")
-                               .arg(component,
-                                    upgrade ? tr(" %1 or later").arg(deployment_.fuseMinimumVersion)
-                                            : QString(),
-                                    deployment_.fuseInstallCommand),
-                 {{tr("Try Again"), Role::Accept}, {tr("Later"), Role::Cancel}});
+                 text, {{tr("Try Again"), Role::Accept}, {tr("Later"), Role::Cancel}});
 }
 
 Alert AlertCatalogue::removeSite(const QString& profileName) {
@@ -130,7 +132,7 @@ Alert AlertCatalogue::addInstallSites(const QString& site, const QStringList& ot
             .arg(QLocale().createSeparatedList([&others] {
                 QStringList quoted;
                 for (const QString& other : others) {
-                    quoted << QStringLiteral("“%1”").arg(other);
+                    quoted << tr("“%1”", "a site's name, quoted").arg(other);
                 }
                 return quoted;
             }())),
@@ -148,7 +150,8 @@ Alert AlertCatalogue::keepMine(const QString& file, const QString& place, const 
 
 Alert AlertCatalogue::quitWithMountedSites(long count) {
     return sheet(count == 1 ? tr("You still have an ExpressionEngine site mounted.")
-                            : tr("You still have %1 ExpressionEngine sites mounted.").arg(count),
+                            : tr("You still have %n ExpressionEngine sites mounted.", nullptr,
+                                 static_cast<int>(count)),
                  tr("If you quit now, any unsaved changes will be lost."),
                  {{tr("Quit Now"), Role::Accept}, {tr("Stay Open"), Role::Cancel}});
 }

@@ -264,7 +264,7 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return QString::fromLatin1(kGroupTitle);
+            return tr(kGroupTitle);
         case IsGroupRole:
             return true;
         default:

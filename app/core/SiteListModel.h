@@ -14,7 +14,7 @@ class EESiteProfile;
 class SiteListModel : public QAbstractItemModel {
     Q_OBJECT
   public:
-    static constexpr const char* kGroupTitle = "SITES";
+    static constexpr const char* kGroupTitle = QT_TR_NOOP("SITES");
     enum Role {
         ProfileRole = Qt::UserRole + 1, // EESiteProfile*
         IsGroupRole,

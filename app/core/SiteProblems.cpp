@@ -6,23 +6,23 @@ namespace quillet::manager {
 
 namespace {
 
-#define T(text) QT_TRANSLATE_NOOP("SiteProblems", text)
-
 using Role = Alert::Role;
 using Offered = ProblemButton::Offered;
 using Display = ProblemDisplay;
 constexpr Alert::Kind kSheet = Alert::Kind::Sheet;
 constexpr Alert::Kind kDialog = Alert::Kind::Dialog;
 
-constexpr ProblemButton kOk{T("Ok"), Role::Accept};
-constexpr ProblemButton kEmailSupport{T("Email Support"), Role::EmailSupport,
-                                      Offered::WithSupportAddress};
-constexpr ProblemButton kTemplateRights{T("About Template Rights"), Role::Help};
+constexpr ProblemButton kOk{QT_TRANSLATE_NOOP("SiteProblems", "Ok"), Role::Accept};
+constexpr ProblemButton kEmailSupport{QT_TRANSLATE_NOOP("SiteProblems", "Email Support"),
+                                      Role::EmailSupport, Offered::WithSupportAddress};
+constexpr ProblemButton kTemplateRights{QT_TRANSLATE_NOOP("SiteProblems", "About Template Rights"),
+                                        Role::Help};
 // A two-factor code asked for: Log In connects again with the code typed, Cancel leaves
 // the site as it is.
 constexpr std::array<ProblemButton, 3> kSecondFactorButtons{
-    {{T("Log In"), Role::Accept}, {T("Cancel"), Role::Cancel}}};
-constexpr const char* kSecondFactorField = T("Two-factor code");
+    {{QT_TRANSLATE_NOOP("SiteProblems", "Log In"), Role::Accept},
+     {QT_TRANSLATE_NOOP("SiteProblems", "Cancel"), Role::Cancel}}};
+constexpr const char* kSecondFactorField = QT_TRANSLATE_NOOP("SiteProblems", "Two-factor code");
 
 // The words the module client puts before the module's own message; what the user reads
 // is the site's sentence.
@@ -36,56 +36,69 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Pane,
                 .kind = kSheet,
-                .title = T("%1 could not be reached"),
-                .cause = T("The site could not be reached"),
-                .causeSaid = T("The site could not be reached (%3)"),
-                .advice = T("Check your network connection and the control panel's address "
-                            "(%4), then connect again."),
-                .fileAdvice = T("Saves fail until it answers again; Quillet tells you when it "
-                                "does."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 could not be reached"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems", "The site could not be reached"),
+                .causeSaid =
+                    QT_TRANSLATE_NOOP("SiteProblems", "The site could not be reached (%3)"),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "Check your network connection and the control panel's address "
+                                    "(%4), then connect again."),
+                .fileAdvice = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "Saves fail until it answers again; Quillet tells you when it "
+                                    "does."),
                 .buttons = {kOk},
                 .helpPage = nullptr,
                 .makerHelp = nullptr,
                 .makerDownload = nullptr,
                 .ejects = false};
     case FailureKind::TimedOut:
-        return {.name = failureKindName(kind),
-                .display = Display::Pane,
-                .kind = kSheet,
-                .title = T("%1 did not answer in time"),
-                .cause = T("The site did not answer in time, so it may or may not have carried "
-                           "out the request"),
-                .causeSaid = T("The site did not answer in time (%3), so it may or may not have "
-                               "carried out the request"),
-                .advice = T("A busy or slow server does this: connect again in a moment."),
-                .fileAdvice = T("Look at it on the site before you try again."),
-                .buttons = {kOk},
-                .helpPage = nullptr,
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = false};
+        return {
+            .name = failureKindName(kind),
+            .display = Display::Pane,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 did not answer in time"),
+            .cause = QT_TRANSLATE_NOOP(
+                "SiteProblems",
+                "The site did not answer in time, so it may or may not have carried "
+                "out the request"),
+            .causeSaid = QT_TRANSLATE_NOOP(
+                "SiteProblems", "The site did not answer in time (%3), so it may or may not have "
+                                "carried out the request"),
+            .advice = QT_TRANSLATE_NOOP(
+                "SiteProblems", "A busy or slow server does this: connect again in a moment."),
+            .fileAdvice =
+                QT_TRANSLATE_NOOP("SiteProblems", "Look at it on the site before you try again."),
+            .buttons = {kOk},
+            .helpPage = nullptr,
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = false};
     case FailureKind::SessionLapsed:
-        return {.name = failureKindName(kind),
-                .display = Display::Pane,
-                .kind = kSheet,
-                .title = T("The login to %1 lapsed"),
-                .cause = T("The login to the site lapsed, and logging in again did not help"),
-                .causeSaid = nullptr,
-                .advice = T("Eject the site and connect again."),
-                .fileAdvice = nullptr,
-                .buttons = {kOk},
-                .helpPage = nullptr,
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = false};
+        return {
+            .name = failureKindName(kind),
+            .display = Display::Pane,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "The login to %1 lapsed"),
+            .cause = QT_TRANSLATE_NOOP(
+                "SiteProblems", "The login to the site lapsed, and logging in again did not help"),
+            .causeSaid = nullptr,
+            .advice = QT_TRANSLATE_NOOP("SiteProblems", "Eject the site and connect again."),
+            .fileAdvice = nullptr,
+            .buttons = {kOk},
+            .helpPage = nullptr,
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = false};
     case FailureKind::Refused:
         return {.name = failureKindName(kind),
                 .display = Display::Notification,
                 .kind = kSheet,
-                .title = T("%1 refused a request"),
-                .cause = T("The site did not carry it out, and did not say why"),
-                .causeSaid = T("%3"),
-                .advice = T("The same change in the control panel may say more."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 refused a request"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems",
+                                           "The site did not carry it out, and did not say why"),
+                .causeSaid = QT_TRANSLATE_NOOP("SiteProblems", "%3"),
+                .advice = QT_TRANSLATE_NOOP("SiteProblems",
+                                            "The same change in the control panel may say more."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -93,31 +106,36 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                 .makerDownload = nullptr,
                 .ejects = false};
     case FailureKind::Forbidden:
-        return {
-            .name = failureKindName(kind),
-            .display = Display::Alert,
-            .kind = kDialog,
-            .title = T("Quillet was blocked by the web server"),
-            .cause = T("The web server of %4 refused a request from Quillet with “403 "
-                       "Forbidden” before ExpressionEngine saw it"),
-            .causeSaid = nullptr,
-            .advice = T("A security rule of the server (ModSecurity, the host's firewall) "
-                        "often does this: press “How can I fix this?” for ways around it."),
-            .fileAdvice = nullptr,
-            .buttons = {{{T("How can I fix this?"), Role::Help}, {T("Never mind"), Role::Cancel}}},
-            .helpPage = "blocked-403.html",
-            .makerHelp = "/support/mod_security/",
-            .makerDownload = nullptr,
-            .ejects = false};
+        return {.name = failureKindName(kind),
+                .display = Display::Alert,
+                .kind = kDialog,
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "Quillet was blocked by the web server"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "The web server of %4 refused a request from Quillet with “403 "
+                                    "Forbidden” before ExpressionEngine saw it"),
+                .causeSaid = nullptr,
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "A security rule of the server (ModSecurity, the host's firewall) "
+                    "often does this: press “How can I fix this?” for ways around it."),
+                .fileAdvice = nullptr,
+                .buttons = {{{QT_TRANSLATE_NOOP("SiteProblems", "How can I fix this?"), Role::Help},
+                             {QT_TRANSLATE_NOOP("SiteProblems", "Never mind"), Role::Cancel}}},
+                .helpPage = "blocked-403.html",
+                .makerHelp = "/support/mod_security/",
+                .makerDownload = nullptr,
+                .ejects = false};
     case FailureKind::ServerError:
         return {.name = failureKindName(kind),
                 .display = Display::Pane,
                 .kind = kSheet,
-                .title = T("%1 failed with a server error"),
-                .cause = T("The site failed with a server error"),
-                .causeSaid = T("The site failed with a server error (%3)"),
-                .advice = T("The web server's error log says why (for example "
-                            "/var/log/apache2/error.log or /var/log/nginx/error.log)."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 failed with a server error"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems", "The site failed with a server error"),
+                .causeSaid =
+                    QT_TRANSLATE_NOOP("SiteProblems", "The site failed with a server error (%3)"),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "The web server's error log says why (for example "
+                                    "/var/log/apache2/error.log or /var/log/nginx/error.log)."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk, kEmailSupport},
                 .helpPage = nullptr,
@@ -125,30 +143,37 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                 .makerDownload = nullptr,
                 .ejects = false};
     case FailureKind::ModuleMissing:
-        return {.name = failureKindName(kind),
-                .display = Display::Alert,
-                .kind = kSheet,
-                .title = T("No Response from Quillet Module"),
-                .cause = T("Quillet logged in to the control panel at %4, but the quillet add-on "
-                           "did not answer its commands"),
-                .causeSaid = nullptr,
-                .advice = T("Make sure the add-on is installed and up to date: press “How to "
-                            "Install”."),
-                .fileAdvice = nullptr,
-                .buttons = {{kOk, {T("How to Install"), Role::Help}}},
-                .helpPage = "install-addon.html",
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = true};
+        return {
+            .name = failureKindName(kind),
+            .display = Display::Alert,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "No Response from Quillet Module"),
+            .cause = QT_TRANSLATE_NOOP(
+                "SiteProblems",
+                "Quillet logged in to the control panel at %4, but the quillet add-on "
+                "did not answer its commands"),
+            .causeSaid = nullptr,
+            .advice = QT_TRANSLATE_NOOP(
+                "SiteProblems", "Make sure the add-on is installed and up to date: press “How to "
+                                "Install”."),
+            .fileAdvice = nullptr,
+            .buttons = {{kOk, {QT_TRANSLATE_NOOP("SiteProblems", "How to Install"), Role::Help}}},
+            .helpPage = "install-addon.html",
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = true};
     case FailureKind::BadAnswer:
         return {.name = failureKindName(kind),
                 .display = Display::Pane,
                 .kind = kSheet,
-                .title = T("%1 gave an answer Quillet cannot read"),
-                .cause = T("The site's answer could not be read"),
-                .causeSaid = T("The site's answer could not be read (%3)"),
-                .advice = T("Something on the server may have written into it (a PHP warning, "
-                            "another add-on); the web server's error log may say more."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 gave an answer Quillet cannot read"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems", "The site's answer could not be read"),
+                .causeSaid =
+                    QT_TRANSLATE_NOOP("SiteProblems", "The site's answer could not be read (%3)"),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "Something on the server may have written into it (a PHP warning, "
+                    "another add-on); the web server's error log may say more."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk, kEmailSupport},
                 .helpPage = nullptr,
@@ -159,10 +184,11 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Log,
                 .kind = kSheet,
-                .title = T("Quillet Helper was stopping"),
-                .cause = T("Quillet Helper was stopping"),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "Quillet Helper was stopping"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems", "Quillet Helper was stopping"),
                 .causeSaid = nullptr,
-                .advice = T("Connect again and make the change again."),
+                .advice =
+                    QT_TRANSLATE_NOOP("SiteProblems", "Connect again and make the change again."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -173,11 +199,14 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Notification,
                 .kind = kSheet,
-                .title = T("Someone else changed it on %1"),
-                .cause = T("Someone changed it on the site since you opened it"),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "Someone else changed it on %1"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems",
+                                           "Someone changed it on the site since you opened it"),
                 .causeSaid = nullptr,
-                .advice = T("Your version is kept in Recovered: compare the two before you save "
-                            "again."),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "Your version is kept in Recovered: compare the two before you save "
+                    "again."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -185,28 +214,31 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                 .makerDownload = nullptr,
                 .ejects = false};
     case FailureKind::NotAllowed:
-        return {.name = failureKindName(kind),
-                .display = Display::Notification,
-                .kind = kSheet,
-                .title = T("Your role on %1 does not allow this"),
-                .cause = T("Your role on the site does not allow this"),
-                .causeSaid = T("%3"),
-                .advice = T("Ask the site's administrator to give your role this right "
-                            "(Members → Roles in the control panel)."),
-                .fileAdvice = nullptr,
-                .buttons = {kOk, kTemplateRights},
-                .helpPage = "template-rights.html",
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = false};
+        return {
+            .name = failureKindName(kind),
+            .display = Display::Notification,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "Your role on %1 does not allow this"),
+            .cause = QT_TRANSLATE_NOOP("SiteProblems", "Your role on the site does not allow this"),
+            .causeSaid = QT_TRANSLATE_NOOP("SiteProblems", "%3"),
+            .advice = QT_TRANSLATE_NOOP("SiteProblems",
+                                        "Ask the site's administrator to give your role this right "
+                                        "(Members → Roles in the control panel)."),
+            .fileAdvice = nullptr,
+            .buttons = {kOk, kTemplateRights},
+            .helpPage = "template-rights.html",
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = false};
     case FailureKind::Invalid:
         return {.name = failureKindName(kind),
                 .display = Display::Notification,
                 .kind = kSheet,
-                .title = T("%1 does not take this name or value"),
-                .cause = T("The site does not take this name or value"),
-                .causeSaid = T("%3"),
-                .advice = T("Choose another one."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 does not take this name or value"),
+                .cause =
+                    QT_TRANSLATE_NOOP("SiteProblems", "The site does not take this name or value"),
+                .causeSaid = QT_TRANSLATE_NOOP("SiteProblems", "%3"),
+                .advice = QT_TRANSLATE_NOOP("SiteProblems", "Choose another one."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -217,11 +249,14 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Notification,
                 .kind = kSheet,
-                .title = T("Not found on %1"),
-                .cause = T("The site has no such item, or none your role may see"),
-                .causeSaid = T("%3"),
-                .advice = T("Someone may have renamed or removed it on the site; the folder "
-                            "shows what the site holds when you open it again."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "Not found on %1"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems",
+                                           "The site has no such item, or none your role may see"),
+                .causeSaid = QT_TRANSLATE_NOOP("SiteProblems", "%3"),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "Someone may have renamed or removed it on the site; the folder "
+                    "shows what the site holds when you open it again."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -232,10 +267,10 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Notification,
                 .kind = kSheet,
-                .title = T("Too large for %1"),
-                .cause = T("It is larger than the site takes"),
-                .causeSaid = T("%3"),
-                .advice = T("Make it smaller, or split it in two."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "Too large for %1"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems", "It is larger than the site takes"),
+                .causeSaid = QT_TRANSLATE_NOOP("SiteProblems", "%3"),
+                .advice = QT_TRANSLATE_NOOP("SiteProblems", "Make it smaller, or split it in two."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -246,12 +281,17 @@ ProblemRow SiteProblems::row(FailureKind kind) {
         return {.name = failureKindName(kind),
                 .display = Display::Alert,
                 .kind = kSheet,
-                .title = T("Login Problem"),
-                .cause = T("Quillet was not able to log you in to %4 with these login details"),
-                .causeSaid = T("Quillet was not able to log you in to %4 with these login details "
-                               "(%3)"),
-                .advice = T("Check the user name and the password (those you log in to the "
-                            "control panel with), then connect again."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "Login Problem"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "Quillet was not able to log you in to %4 with these login details"),
+                .causeSaid = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "Quillet was not able to log you in to %4 with these login details "
+                    "(%3)"),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "Check the user name and the password (those you log in to the "
+                                    "control panel with), then connect again."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -259,48 +299,60 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                 .makerDownload = nullptr,
                 .ejects = true};
     case FailureKind::MFARequired:
-        return {.name = failureKindName(kind),
-                .display = Display::Alert,
-                .kind = kSheet,
-                .title = T("%1 asks for a two-factor code"),
-                .cause = T("The control panel at %4 asks %5 for the code of their two-factor "
-                           "login"),
-                .causeSaid = T("The control panel at %4 asks %5 for the code of their two-factor "
-                               "login (%3)"),
-                .advice = T("Type the code your authenticator app shows now, then press “Log "
-                            "In”."),
-                .fileAdvice = nullptr,
-                .buttons = kSecondFactorButtons,
-                .helpPage = nullptr,
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = false,
-                .field = kSecondFactorField};
+        return {
+            .name = failureKindName(kind),
+            .display = Display::Alert,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 asks for a two-factor code"),
+            .cause = QT_TRANSLATE_NOOP(
+                "SiteProblems", "The control panel at %4 asks %5 for the code of their two-factor "
+                                "login"),
+            .causeSaid = QT_TRANSLATE_NOOP(
+                "SiteProblems", "The control panel at %4 asks %5 for the code of their two-factor "
+                                "login (%3)"),
+            .advice = QT_TRANSLATE_NOOP(
+                "SiteProblems", "Type the code your authenticator app shows now, then press “Log "
+                                "In”."),
+            .fileAdvice = nullptr,
+            .buttons = kSecondFactorButtons,
+            .helpPage = nullptr,
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = false,
+            .field = kSecondFactorField};
     case FailureKind::Banned:
-        return {.name = failureKindName(kind),
-                .display = Display::Alert,
-                .kind = kSheet,
-                .title = T("%1 does not let %5 in"),
-                .cause = T("The site has banned this member or this computer's address"),
-                .causeSaid = T("The site has banned this member or this computer's address (%3)"),
-                .advice = T("Ask the site's administrator to lift the ban."),
-                .fileAdvice = nullptr,
-                .buttons = {kOk},
-                .helpPage = nullptr,
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = true};
+        return {
+            .name = failureKindName(kind),
+            .display = Display::Alert,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 does not let %5 in"),
+            .cause = QT_TRANSLATE_NOOP(
+                "SiteProblems", "The site has banned this member or this computer's address"),
+            .causeSaid = QT_TRANSLATE_NOOP(
+                "SiteProblems", "The site has banned this member or this computer's address (%3)"),
+            .advice =
+                QT_TRANSLATE_NOOP("SiteProblems", "Ask the site's administrator to lift the ban."),
+            .fileAdvice = nullptr,
+            .buttons = {kOk},
+            .helpPage = nullptr,
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = true};
     case FailureKind::NotAModuleUser:
         return {.name = failureKindName(kind),
                 .display = Display::Alert,
                 .kind = kSheet,
-                .title = T("%5 may not edit templates on %1"),
-                .cause = T("The role of %5 on the site may edit no templates, so Quillet has "
-                           "nothing to show"),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "%5 may not edit templates on %1"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "The role of %5 on the site may edit no templates, so Quillet has "
+                    "nothing to show"),
                 .causeSaid = nullptr,
-                .advice = T("Log in as a member whose role may edit templates, or ask the site's "
-                            "administrator to give the role template groups (Members → Roles, "
-                            "CP Access)."),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "Log in as a member whose role may edit templates, or ask the site's "
+                    "administrator to give the role template groups (Members → Roles, "
+                    "CP Access)."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk, kTemplateRights},
                 .helpPage = "template-rights.html",
@@ -308,35 +360,45 @@ ProblemRow SiteProblems::row(FailureKind kind) {
                 .makerDownload = nullptr,
                 .ejects = true};
     case FailureKind::ModuleNotInstalled:
-        return {.name = failureKindName(kind),
-                .display = Display::Alert,
-                .kind = kSheet,
-                .title = T("The quillet add-on is not installed on %1"),
-                .cause = T("The add-on's files are on the site, but ExpressionEngine has not "
-                           "installed it, so nothing answers Quillet"),
-                .causeSaid = nullptr,
-                .advice = T("In the control panel, open Add-Ons and press Install beside "
-                            "Quillet, then connect again."),
-                .fileAdvice = nullptr,
-                .buttons = {{{T("How to Install"), Role::Help}, {T("Later"), Role::Cancel}}},
-                .helpPage = "install-addon.html",
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = true};
+        return {
+            .name = failureKindName(kind),
+            .display = Display::Alert,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "The quillet add-on is not installed on %1"),
+            .cause = QT_TRANSLATE_NOOP(
+                "SiteProblems", "The add-on's files are on the site, but ExpressionEngine has not "
+                                "installed it, so nothing answers Quillet"),
+            .causeSaid = nullptr,
+            .advice = QT_TRANSLATE_NOOP(
+                "SiteProblems", "In the control panel, open Add-Ons and press Install beside "
+                                "Quillet, then connect again."),
+            .fileAdvice = nullptr,
+            .buttons = {{{QT_TRANSLATE_NOOP("SiteProblems", "How to Install"), Role::Help},
+                         {QT_TRANSLATE_NOOP("SiteProblems", "Later"), Role::Cancel}}},
+            .helpPage = "install-addon.html",
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = true};
     case FailureKind::WrongVersion:
         return {.name = failureKindName(kind),
                 .display = Display::Alert,
                 .kind = kDialog,
-                .title = T("The quillet add-on on %1 needs updating"),
-                .cause = T("The add-on on the site speaks another version of Quillet's protocol "
-                           "than this Quillet"),
+                .title =
+                    QT_TRANSLATE_NOOP("SiteProblems", "The quillet add-on on %1 needs updating"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "The add-on on the site speaks another version of Quillet's protocol "
+                    "than this Quillet"),
                 .causeSaid = nullptr,
-                .advice = T("Put the add-on that came with this Quillet on the site, then "
-                            "connect again."),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "Put the add-on that came with this Quillet on the site, then "
+                                    "connect again."),
                 .fileAdvice = nullptr,
-                .buttons = {{{T("Download Module"), Role::Download, Offered::WithMakerSite},
-                             {T("How to Update"), Role::Help, Offered::WithoutMakerSite},
-                             {T("Later"), Role::Cancel}}},
+                .buttons = {{{QT_TRANSLATE_NOOP("SiteProblems", "Download Module"), Role::Download,
+                              Offered::WithMakerSite},
+                             {QT_TRANSLATE_NOOP("SiteProblems", "How to Update"), Role::Help,
+                              Offered::WithoutMakerSite},
+                             {QT_TRANSLATE_NOOP("SiteProblems", "Later"), Role::Cancel}}},
                 .helpPage = "update-addon.html",
                 .makerHelp = nullptr,
                 .makerDownload = "/download/?url=QuilletModule.zip",
@@ -353,10 +415,10 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
         return ProblemRow{.name = name,
                           .display = Display::Alert,
                           .kind = kSheet,
-                          .title = T("Invalid Login Details"),
+                          .title = QT_TRANSLATE_NOOP("SiteProblems", "Invalid Login Details"),
                           .cause = cause,
                           .causeSaid = nullptr,
-                          .advice = T("Press Edit and fill it in."),
+                          .advice = QT_TRANSLATE_NOOP("SiteProblems", "Press Edit and fill it in."),
                           .fileAdvice = nullptr,
                           .buttons = {kOk},
                           .helpPage = nullptr,
@@ -366,25 +428,38 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
     };
     switch (problem) {
     case ConnectionProblem::NoControlPanelURL:
-        return missing("no control panel address",
-                       T("You have not entered a control panel URL for this site."));
+        return missing(
+            "no control panel address",
+            QT_TRANSLATE_NOOP("SiteProblems",
+                              "You have not entered a control panel URL for this site."));
     case ConnectionProblem::NoUsername:
-        return missing("no user name", T("You have not entered a username for this site."));
+        return missing(
+            "no user name",
+            QT_TRANSLATE_NOOP("SiteProblems", "You have not entered a username for this site."));
     case ConnectionProblem::NoPassword:
-        return missing("no password", T("You have not entered a password for this site."));
+        return missing(
+            "no password",
+            QT_TRANSLATE_NOOP("SiteProblems", "You have not entered a password for this site."));
     case ConnectionProblem::NoLoginPage:
         return {.name = "no login page",
                 .display = Display::Alert,
                 .kind = kSheet,
-                .title = T("No control panel login at this address"),
-                .cause = T("%4 did not answer with ExpressionEngine's login page"),
-                .causeSaid = T("%4 did not answer with ExpressionEngine's login page (%3)"),
-                .advice = T("On ExpressionEngine 6 and 7 the control panel is admin.php at the "
-                            "site's root (https://example.com/admin.php); older sites may have it "
-                            "in system/. Edit the site and type the address you log in at in "
-                            "your browser."),
+                .title =
+                    QT_TRANSLATE_NOOP("SiteProblems", "No control panel login at this address"),
+                .cause = QT_TRANSLATE_NOOP("SiteProblems",
+                                           "%4 did not answer with ExpressionEngine's login page"),
+                .causeSaid = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "%4 did not answer with ExpressionEngine's login page (%3)"),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "On ExpressionEngine 6 and 7 the control panel is admin.php at the "
+                    "site's root (https://example.com/admin.php); older sites may have it "
+                    "in system/. Edit the site and type the address you log in at in "
+                    "your browser."),
                 .fileAdvice = nullptr,
-                .buttons = {{kOk, {T("Where Is My Control Panel?"), Role::Help}}},
+                .buttons = {{kOk,
+                             {QT_TRANSLATE_NOOP("SiteProblems", "Where Is My Control Panel?"),
+                              Role::Help}}},
                 .helpPage = "control-panel-address.html",
                 .makerHelp = nullptr,
                 .makerDownload = nullptr,
@@ -393,13 +468,16 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
         return {.name = "file sync on",
                 .display = Display::Alert,
                 .kind = kDialog,
-                .title = T("File Sync is Not Supported"),
-                .cause = T("To use Quillet with %1 you must synchronize your templates and turn "
-                           "off ExpressionEngine's built-in file sync"),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "File Sync is Not Supported"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "To use Quillet with %1 you must synchronize your templates and turn "
+                    "off ExpressionEngine's built-in file sync"),
                 .causeSaid = nullptr,
-                .advice = T("Press “Tell me how” for the steps."),
+                .advice = QT_TRANSLATE_NOOP("SiteProblems", "Press “Tell me how” for the steps."),
                 .fileAdvice = nullptr,
-                .buttons = {{{T("Tell me how"), Role::Help}, {T("Never mind"), Role::Cancel}}},
+                .buttons = {{{QT_TRANSLATE_NOOP("SiteProblems", "Tell me how"), Role::Help},
+                             {QT_TRANSLATE_NOOP("SiteProblems", "Never mind"), Role::Cancel}}},
                 .helpPage = "file-sync.html",
                 .makerHelp = "/support/file_sync/"
                              "?utm_source=QuilletApp&utm_medium=AlertBox&utm_campaign=FileSyncOn",
@@ -409,13 +487,17 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
         return {.name = "no site default",
                 .display = Display::Alert,
                 .kind = kDialog,
-                .title = T("No Site Default Template Group Set"),
-                .cause = T("%1 is connected, but the site has no default template group, so its "
-                           "home page (its address without a path) has no template to show"),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "No Site Default Template Group Set"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "%1 is connected, but the site has no default template group, so its "
+                    "home page (its address without a path) has no template to show"),
                 .causeSaid = nullptr,
-                .advice = T("In the control panel, open Templates, edit the group whose index "
-                            "template is to be the home page and turn on “Make default group?”. "
-                            "Quillet's Preferences can turn this warning off."),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "In the control panel, open Templates, edit the group whose index "
+                    "template is to be the home page and turn on “Make default group?”. "
+                    "Quillet's Preferences can turn this warning off."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -423,46 +505,59 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
                 .makerDownload = nullptr,
                 .ejects = false};
     case ConnectionProblem::MountFailed:
-        return {.name = "mount failed",
-                .display = Display::Alert,
-                .kind = kDialog,
-                .title = T("Mount Failed"),
-                .cause = T("Quillet logged in to %1, but could not mount its volume"),
-                .causeSaid = T("Quillet logged in to %1, but could not mount its volume (%3)"),
-                .advice = T("Another volume of the same name may still be mounted: eject it in "
-                            "your file manager (or run “fusermount3 -u” on it), then connect "
-                            "again."),
-                .fileAdvice = nullptr,
-                .buttons = {kOk},
-                .helpPage = nullptr,
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = true};
+        return {
+            .name = "mount failed",
+            .display = Display::Alert,
+            .kind = kDialog,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "Mount Failed"),
+            .cause = QT_TRANSLATE_NOOP("SiteProblems",
+                                       "Quillet logged in to %1, but could not mount its volume"),
+            .causeSaid = QT_TRANSLATE_NOOP(
+                "SiteProblems", "Quillet logged in to %1, but could not mount its volume (%3)"),
+            .advice = QT_TRANSLATE_NOOP(
+                "SiteProblems", "Another volume of the same name may still be mounted: eject it in "
+                                "your file manager (or run “fusermount3 -u” on it), then connect "
+                                "again."),
+            .fileAdvice = nullptr,
+            .buttons = {kOk},
+            .helpPage = nullptr,
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = true};
     case ConnectionProblem::HelperEnded:
-        return {.name = "helper ended",
-                .display = Display::Alert,
-                .kind = kSheet,
-                .title = T("Connection Failed"),
-                .cause = T("Quillet Helper stopped before it could connect to %1"),
-                .causeSaid = T("Quillet Helper stopped before it could connect to %1.\n\nIts last "
-                               "message was: %3"),
-                .advice = T("Connect again; should it stop again, its last message says why."),
-                .fileAdvice = nullptr,
-                .buttons = {kOk},
-                .helpPage = nullptr,
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = false};
+        return {
+            .name = "helper ended",
+            .display = Display::Alert,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "Connection Failed"),
+            .cause = QT_TRANSLATE_NOOP("SiteProblems",
+                                       "Quillet Helper stopped before it could connect to %1"),
+            .causeSaid = QT_TRANSLATE_NOOP(
+                "SiteProblems", "Quillet Helper stopped before it could connect to %1.\n\nIts last "
+                                "message was: %3"),
+            .advice = QT_TRANSLATE_NOOP(
+                "SiteProblems", "Connect again; should it stop again, its last message says why."),
+            .fileAdvice = nullptr,
+            .buttons = {kOk},
+            .helpPage = nullptr,
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = false};
     case ConnectionProblem::HelperStopped:
         return {.name = "helper stopped",
                 .display = Display::Alert,
                 .kind = kSheet,
-                .title = T("Connection Ended"),
-                .cause = T("Quillet Helper for %1 stopped unexpectedly, so its volume was closed"),
-                .causeSaid = T("Quillet Helper for %1 stopped unexpectedly, so its volume was "
-                               "closed.\n\nIts last message was: %3"),
-                .advice = T("A save made after that failed, and your editor still holds its "
-                            "text: connect again, then save it again."),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "Connection Ended"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "Quillet Helper for %1 stopped unexpectedly, so its volume was closed"),
+                .causeSaid = QT_TRANSLATE_NOOP(
+                    "SiteProblems", "Quillet Helper for %1 stopped unexpectedly, so its volume was "
+                                    "closed.\n\nIts last message was: %3"),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "A save made after that failed, and your editor still holds its "
+                    "text: connect again, then save it again."),
                 .fileAdvice = nullptr,
                 .buttons = {kOk},
                 .helpPage = nullptr,
@@ -473,12 +568,16 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
         return {.name = "two-factor code wrong",
                 .display = Display::Alert,
                 .kind = kSheet,
-                .title = T("%1 did not accept the two-factor code"),
-                .cause = T("The control panel at %4 did not accept the two-factor code given for "
-                           "%5"),
+                .title = QT_TRANSLATE_NOOP("SiteProblems", "%1 did not accept the two-factor code"),
+                .cause = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "The control panel at %4 did not accept the two-factor code given for "
+                    "%5"),
                 .causeSaid = nullptr,
-                .advice = T("A code lasts only half a minute: type the one your authenticator "
-                            "app shows now, then press “Log In”."),
+                .advice = QT_TRANSLATE_NOOP(
+                    "SiteProblems",
+                    "A code lasts only half a minute: type the one your authenticator "
+                    "app shows now, then press “Log In”."),
                 .fileAdvice = nullptr,
                 .buttons = kSecondFactorButtons,
                 .helpPage = nullptr,
@@ -487,27 +586,28 @@ ProblemRow SiteProblems::row(ConnectionProblem problem) {
                 .ejects = false,
                 .field = kSecondFactorField};
     case ConnectionProblem::RequestFailed:
-        return {.name = "request failed",
-                .display = Display::Pane,
-                .kind = kSheet,
-                .title = T("A request to %1 failed"),
-                .cause = T("A request of Quillet's to the site failed"),
-                .causeSaid = T("A request of Quillet's to the site failed (%3)"),
-                .advice = T("Eject the site and connect again; Quillet Helper's log says more "
-                            "(journalctl -t quillet-fuse-helper)."),
-                .fileAdvice = nullptr,
-                .buttons = {kOk, kEmailSupport},
-                .helpPage = nullptr,
-                .makerHelp = nullptr,
-                .makerDownload = nullptr,
-                .ejects = false};
+        return {
+            .name = "request failed",
+            .display = Display::Pane,
+            .kind = kSheet,
+            .title = QT_TRANSLATE_NOOP("SiteProblems", "A request to %1 failed"),
+            .cause = QT_TRANSLATE_NOOP("SiteProblems", "A request of Quillet's to the site failed"),
+            .causeSaid =
+                QT_TRANSLATE_NOOP("SiteProblems", "A request of Quillet's to the site failed (%3)"),
+            .advice = QT_TRANSLATE_NOOP(
+                "SiteProblems", "Eject the site and connect again; Quillet Helper's log says more "
+                                "(journalctl -t quillet-fuse-helper)."),
+            .fileAdvice = nullptr,
+            .buttons = {kOk, kEmailSupport},
+            .helpPage = nullptr,
+            .makerHelp = nullptr,
+            .makerDownload = nullptr,
+            .ejects = false};
     }
     ProblemRow unknown = row(ConnectionProblem::HelperEnded);
     unknown.name = "unknown";
     return unknown;
 }
-
-#undef T
 
 ProblemRow SiteProblems::row(const SiteProblem& problem) {
     return std::visit([](auto which) { return row(which); }, problem);

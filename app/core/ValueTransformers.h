@@ -29,9 +29,10 @@ std::optional<QUrl> urlFromTypedText(const QString& text);
 // True when the URL holds a user name or a password ("http://user:pass@host/"): such a
 // URL would put the secret in the sites file, the log and the helper's argument list.
 bool carriesCredentials(const QUrl& url);
-// What the user is told when a URL carries them.
-inline constexpr const char* kCredentialsInURLMessage =
-    "Leave the user name and password out of the address: type them into their own "
-    "fields below, where the password is kept in your keyring.";
+// What the user is told when a URL carries them (translated in the context
+// "ValueTransformers").
+inline constexpr const char* kCredentialsInURLMessage = QT_TRANSLATE_NOOP(
+    "ValueTransformers", "Leave the user name and password out of the address: type them into "
+                         "their own fields below, where the password is kept in your keyring.");
 
 } // namespace quillet::manager

@@ -344,9 +344,9 @@ void FWKAppDelegate::windowClosed() {
     notice.summary = tr("Quillet Is Still Running");
     notice.body = active == 1 ? tr("Your site stays connected. Open Quillet again to "
                                    "eject it or to quit.")
-                              : tr("Your %1 sites stay connected. Open Quillet again "
-                                   "to eject them or to quit.")
-                                    .arg(active);
+                              : tr("Your %n sites stay connected. Open Quillet again "
+                                   "to eject them or to quit.",
+                                   nullptr, static_cast<int>(active));
     notice.actions = {{QStringLiteral("show"), tr("Show Quillet")}};
     QPointer<FWKAppDelegate> guard(this);
     notice.onAction = [guard](const QString&) {

@@ -61,13 +61,11 @@ void FWKAppDelegate::setSelectedProfile(EESiteProfile* profile) {
 void FWKAppDelegate::updateCommands() {
     EESiteProfile* profile = selectedProfile_;
     MainWindow& w = *window_;
-    QString title =
-        profile != nullptr ? profile->connectionStatusDescription() : QStringLiteral("Connect");
+    QString title = profile != nullptr ? profile->connectionStatusDescription() : tr("Connect");
     w.connectButton()->setText(title);
     w.connectButton()->setEnabled(profile != nullptr && !profile->connecting());
-    w.connectAction->setText(profile != nullptr && profile->connected()
-                                 ? QStringLiteral("&Eject")
-                                 : QStringLiteral("&Connect"));
+    w.connectAction->setText(profile != nullptr && profile->connected() ? tr("&Eject")
+                                                                        : tr("&Connect"));
     w.connectAction->setEnabled(profile != nullptr && !profile->connecting());
     w.revealAction->setEnabled(profile != nullptr && profile->connected());
     w.loginAction->setEnabled(profile != nullptr && profile->cpURL().has_value());
@@ -266,7 +264,7 @@ void FWKAppDelegate::connectEject() {
         return;
     }
     EELog("Connecting: " + profile->cpURLText().toStdString());
-    window_->connectButton()->setText(QStringLiteral("Connecting..."));
+    window_->connectButton()->setText(tr("Connecting..."));
     profile->connect();
     updateCommands();
 }

@@ -62,7 +62,10 @@ class SourceListDelegate : public QStyledItemDelegate {
         }
         const bool selected = option.state.testFlag(QStyle::State_Selected);
         if (selected) {
-            const bool active = option.state.testFlag(QStyle::State_Active);
+            // Blue while the list has the keyboard's focus, grey-blue otherwise: that
+            // is where the focus shows, as in other source lists.
+            const bool active = option.state.testFlag(QStyle::State_Active) &&
+                                (option.widget == nullptr || option.widget->hasFocus());
             QLinearGradient fill(row.topLeft(), row.bottomLeft());
             fill.setColorAt(0, active ? QColor(0x5b, 0x9b, 0xe6) : QColor(0xa9, 0xb6, 0xc6));
             fill.setColorAt(1, active ? QColor(0x2d, 0x6f, 0xc9) : QColor(0x8b, 0x98, 0xaa));
@@ -132,7 +135,7 @@ FWKSourceList::FWKSourceList(QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     setFrameShape(QFrame::NoFrame);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    setAccessibleName(QStringLiteral("Sites"));
+    setAccessibleName(tr("Sites"));
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor(0xdd, 0xe3, 0xea));
     colours.setColor(QPalette::Text, QColor(0x1c, 0x22, 0x2a));
@@ -312,6 +315,16 @@ void FWKSourceList::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTreeView::keyPressEvent(event);
+}
+
+void FWKSourceList::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    viewport()->update(); // the selected row's colour tells where the focus is
+}
+
+void FWKSourceList::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void FWKSourceList::contextMenuEvent(QContextMenuEvent* event) {

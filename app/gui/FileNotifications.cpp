@@ -55,45 +55,59 @@ struct Asked {
     const char* afterMany;
 };
 
-#define T(text) QT_TRANSLATE_NOOP("FileNotifications", text)
 Asked askedOf(const std::string& notice, const QString& operation) {
     if (notice == FWKNotificationSaveFailed) {
-        return {T("%1: “%2” was not saved"), T("%1: %n files were not saved"),
-                T("Your text is kept in the Recovered folder."),
-                T("Their texts are kept in the Recovered folder.")};
+        return {
+            QT_TRANSLATE_NOOP("FileNotifications", "%1: “%2” was not saved"),
+            QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n files were not saved"),
+            QT_TRANSLATE_NOOP("FileNotifications", "Your text is kept in the Recovered folder."),
+            QT_TRANSLATE_NOOP("FileNotifications",
+                              "Their texts are kept in the Recovered folder.")};
     }
     if (notice == FWKNotificationDeleteFailed) {
-        return {T("%1: “%2” was not deleted"), T("%1: %n files were not deleted"),
-                T("It shows again on the volume."), T("They show again on the volume.")};
+        return {QT_TRANSLATE_NOOP("FileNotifications", "%1: “%2” was not deleted"),
+                QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n files were not deleted"),
+                QT_TRANSLATE_NOOP("FileNotifications", "It shows again on the volume."),
+                QT_TRANSLATE_NOOP("FileNotifications", "They show again on the volume.")};
     }
     static const std::pair<const char*, Asked> kOperations[] = {
         {kOperationCreate,
-         {T("%1: “%2” was not created"), T("%1: %n files were not created"), nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("FileNotifications", "%1: “%2” was not created"),
+          QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n files were not created"), nullptr,
+          nullptr}},
         {kOperationCreateFolder,
-         {T("%1: folder “%2” was not created"), T("%1: %n folders were not created"), nullptr,
+         {QT_TRANSLATE_NOOP("FileNotifications", "%1: folder “%2” was not created"),
+          QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n folders were not created"), nullptr,
           nullptr}},
         {kOperationRename,
-         {T("%1: “%2” was not renamed"), T("%1: %n items were not renamed"),
-          T("It keeps its name."), T("They keep their names.")}},
+         {QT_TRANSLATE_NOOP("FileNotifications", "%1: “%2” was not renamed"),
+          QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n items were not renamed"),
+          QT_TRANSLATE_NOOP("FileNotifications", "It keeps its name."),
+          QT_TRANSLATE_NOOP("FileNotifications", "They keep their names.")}},
         {kOperationMove,
-         {T("%1: “%2” was not moved"), T("%1: %n files were not moved"),
-          T("It stays where it was."), T("They stay where they were.")}},
+         {QT_TRANSLATE_NOOP("FileNotifications", "%1: “%2” was not moved"),
+          QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n files were not moved"),
+          QT_TRANSLATE_NOOP("FileNotifications", "It stays where it was."),
+          QT_TRANSLATE_NOOP("FileNotifications", "They stay where they were.")}},
         {kOperationRemoveFolder,
-         {T("%1: folder “%2” was not deleted"), T("%1: %n folders were not deleted"),
-          T("It shows again on the volume."), T("They show again on the volume.")}},
+         {QT_TRANSLATE_NOOP("FileNotifications", "%1: folder “%2” was not deleted"),
+          QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n folders were not deleted"),
+          QT_TRANSLATE_NOOP("FileNotifications", "It shows again on the volume."),
+          QT_TRANSLATE_NOOP("FileNotifications", "They show again on the volume.")}},
         {kOperationSetting,
-         {T("%1: the setting of “%2” was not changed"),
-          T("%1: the settings of %n items were not changed"), nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("FileNotifications", "%1: the setting of “%2” was not changed"),
+          QT_TRANSLATE_N_NOOP("FileNotifications", "%1: the settings of %n items were not changed"),
+          nullptr, nullptr}},
     };
     for (const auto& [name, asked] : kOperations) {
         if (operation == QLatin1String(name)) {
             return asked;
         }
     }
-    return {T("%1: a change to “%2” was not made"), T("%1: %n changes were not made"), nullptr,
+    return {QT_TRANSLATE_NOOP("FileNotifications", "%1: a change to “%2” was not made"),
+            QT_TRANSLATE_N_NOOP("FileNotifications", "%1: %n changes were not made"), nullptr,
             nullptr};
 }
-#undef T
 
 QString translated(const char* text, int count = -1) {
     return text == nullptr ? QString()

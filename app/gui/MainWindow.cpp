@@ -100,9 +100,10 @@ MainWindow::MainWindow(LoginPage& loginPage, QWidget* parent) : QMainWindow(pare
     auto* listBarLayout = new QHBoxLayout(listBar);
     listBarLayout->setContentsMargins(6, 4, 6, 4);
     listBarLayout->setSpacing(0);
-    add_ = segment(resourceIcon("add.png"), QStringLiteral("Add a site"), listBar);
-    remove_ =
-        segment(resourceIcon("remove.png"), QStringLiteral("Remove the selected site"), listBar);
+    add_ = segment(resourceIcon("add.png"), tr("Add a site"), listBar);
+    add_->setObjectName(QStringLiteral("addSite"));
+    remove_ = segment(resourceIcon("remove.png"), tr("Remove the selected site"), listBar);
+    remove_->setObjectName(QStringLiteral("removeSite"));
     listBarLayout->addWidget(add_);
     listBarLayout->addWidget(remove_);
     listBarLayout->addStretch(1);
@@ -122,12 +123,13 @@ MainWindow::MainWindow(LoginPage& loginPage, QWidget* parent) : QMainWindow(pare
     auto* paneBar = new PaneBar(right);
     auto* paneBarLayout = new QHBoxLayout(paneBar);
     paneBarLayout->setContentsMargins(28, 8, 28, 10);
-    editToggle_ = new AMDarkButton(QStringLiteral("Edit"), paneBar);
+    editToggle_ = new AMDarkButton(tr("Edit"), paneBar);
     editToggle_->setObjectName(QStringLiteral("editToggle"));
     editToggle_->setCheckable(true);
     editToggle_->setIcon(resourceIcon("edit.png"));
     editToggle_->setIconSize(QSize(12, 12));
-    connect_ = new AMDarkButton(QStringLiteral("Connect"), paneBar);
+    editToggle_->setToolTip(tr("Edit the site's address, user name and password"));
+    connect_ = new AMDarkButton(tr("Connect"), paneBar);
     connect_->setObjectName(QStringLiteral("connect"));
     connect_->setMinimumWidth(120);
     paneBarLayout->addWidget(editToggle_);
@@ -148,50 +150,50 @@ MainWindow::MainWindow(LoginPage& loginPage, QWidget* parent) : QMainWindow(pare
 }
 
 void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    newSiteAction = file->addAction(QStringLiteral("&New Site"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    newSiteAction = file->addAction(tr("&New Site"));
     newSiteAction->setShortcut(QKeySequence::New);
-    removeSiteAction = file->addAction(QStringLiteral("&Remove Site…"));
+    removeSiteAction = file->addAction(tr("&Remove Site…"));
     file->addSeparator();
-    connectAction = file->addAction(QStringLiteral("&Connect"));
+    connectAction = file->addAction(tr("&Connect"));
     connectAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
-    revealAction = file->addAction(QStringLiteral("&Show in File Manager"));
+    revealAction = file->addAction(tr("&Show in File Manager"));
     revealAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    loginAction = file->addAction(QStringLiteral("&Log In to Control Panel"));
+    loginAction = file->addAction(tr("&Log In to Control Panel"));
     loginAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     file->addSeparator();
-    closeAction = file->addAction(QStringLiteral("&Close Window"));
+    closeAction = file->addAction(tr("&Close Window"));
     closeAction->setShortcut(QKeySequence::Close);
-    quitAction = file->addAction(QStringLiteral("&Quit"));
+    quitAction = file->addAction(tr("&Quit"));
     quitAction->setShortcut(QKeySequence::Quit);
     quitAction->setMenuRole(QAction::QuitRole);
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    editAction = edit->addAction(QStringLiteral("&Edit Site"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    editAction = edit->addAction(tr("&Edit Site"));
     editAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     editAction->setCheckable(true);
     edit->addSeparator();
-    preferencesAction = edit->addAction(QStringLiteral("&Preferences…"));
+    preferencesAction = edit->addAction(tr("&Preferences…"));
     preferencesAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     preferencesAction->setMenuRole(QAction::PreferencesRole);
 
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    showWindowAction = window->addAction(QStringLiteral("&Site List"));
+    QMenu* window = menuBar()->addMenu(tr("&Window"));
+    showWindowAction = window->addAction(tr("&Site List"));
     showWindowAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     const std::pair<const char*, const char*> links[] = {
-        {"/faq/", "&Frequently Asked Questions"},
-        {"/support/", "&Support"},
-        {"/docs/changelog/", "&Release Notes"},
+        {"/faq/", QT_TR_NOOP("&Frequently Asked Questions")},
+        {"/support/", QT_TR_NOOP("&Support")},
+        {"/docs/changelog/", QT_TR_NOOP("&Release Notes")},
     };
     for (const auto& [page, title] : links) {
-        QAction* link = help->addAction(QString::fromUtf8(title));
+        QAction* link = help->addAction(tr(title));
         link->setData(QString::fromLatin1(page));
         linkActions.append(link);
     }
     help->addSeparator();
-    aboutAction = help->addAction(QStringLiteral("&About Quillet"));
+    aboutAction = help->addAction(tr("&About Quillet"));
     aboutAction->setMenuRole(QAction::AboutRole);
     // Shortcuts work while the menu bar is hidden by the desktop.
     addActions({newSiteAction, connectAction, revealAction, loginAction, closeAction, quitAction,

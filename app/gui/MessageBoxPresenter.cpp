@@ -24,6 +24,10 @@ QMessageBox* MessageBoxPresenter::makeMessageBox(const Alert& alert, QWidget* pa
         box->setIconPixmap(icon);
     }
     box->setWindowTitle(QStringLiteral("Quillet"));
+    // The box's image is the program's icon: it says which program asks.
+    if (auto* image = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        image->setAccessibleName(QStringLiteral("Quillet"));
+    }
     // Alerts carry what sites, files and users wrote: text, never markup (a QMessageBox
     // guesses the format of its informative text on its own).
     // The informative label is made by its first text, in a format it guesses (an

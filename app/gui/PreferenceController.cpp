@@ -75,6 +75,8 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
     pollIntervalField_->setRange(0, 3600);
     pollIntervalField_->setSpecialValueText(tr("0 (never)"));
     pollIntervalField_->setAccelerated(true);
+    // The sentence around it is in two labels; a screen reader is told it whole.
+    pollIntervalField_->setAccessibleName(tr("Seconds between two looks for changes on the site"));
     before->setBuddy(pollIntervalField_);
     poll->addWidget(before);
     poll->addWidget(pollIntervalField_);

@@ -132,6 +132,9 @@ void FWKSecureTextField::setSecret(const std::optional<QString>& secret) {
 void FWKSecureTextField::showMask() {
     setEchoMode(QLineEdit::Normal);
     setText(secret_ ? QString::fromUtf8(EESiteProfile::kHiddenPassword) : QString());
+    // The mask is dots, which a screen reader would read out one by one.
+    setAccessibleDescription(secret_ ? tr("A password is saved; what you type replaces it")
+                                     : tr("No password is saved"));
 }
 
 void FWKSecureTextField::startEditing() {
@@ -184,8 +187,10 @@ void AMDarkButton::paintEvent(QPaintEvent*) {
     fill.setColorAt(0.5, grey(0.30));
     fill.setColorAt(1, grey(0.24));
     painter.setBrush(fill);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, hasFocus() ? 0.55 : 0.28), 1));
-    painter.drawRoundedRect(bezel, 5, 5);
+    // The keyboard's focus shows as the fields show it: a blue outline.
+    painter.setPen(hasFocus() ? QPen(QColor(0x5b, 0x9b, 0xe6), 2)
+                              : QPen(QColor::fromRgbF(1, 1, 1, 0.28), 1));
+    painter.drawRoundedRect(hasFocus() ? bezel.adjusted(0.5, 0.5, -0.5, -0.5) : bezel, 5, 5);
     if (isDown() || isChecked()) {
         painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.3));
         painter.setPen(Qt::NoPen);
@@ -230,6 +235,7 @@ ProfileView::ProfileView(LoginPage& loginPage, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
     icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("siteIcon"));
     icon_->setFixedSize(48, 48);
     header->addWidget(icon_, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
@@ -260,15 +266,20 @@ ProfileView::ProfileView(LoginPage& loginPage, QWidget* parent)
 
     auto* form = new QVBoxLayout;
     form->setSpacing(3);
-    auto addRow = [&](const QString& caption, QLabel*& value) {
-        form->addWidget(captionLabel(caption, this));
+    // Each caption labels its value, for screen readers, which read the caption in its
+    // own case (a caption in capitals is read letter by letter).
+    auto addRow = [&](const QString& caption, const QString& spoken, QLabel*& value) {
+        QLabel* label = captionLabel(caption, this);
+        label->setAccessibleName(spoken);
+        form->addWidget(label);
         value = valueLabel(this);
+        label->setBuddy(value);
         form->addWidget(value);
         form->addSpacing(14);
     };
-    addRow(tr("CONTROL PANEL"), url_);
-    addRow(tr("USERNAME"), username_);
-    addRow(tr("PASSWORD"), password_);
+    addRow(tr("CONTROL PANEL"), tr("Control panel"), url_);
+    addRow(tr("USERNAME"), tr("User name"), username_);
+    addRow(tr("PASSWORD"), tr("Password"), password_);
     layout->addLayout(form);
     layout->addStretch(1);
 
@@ -308,6 +319,7 @@ void ProfileView::refresh() {
         state_->clear();
         paneProblem_->hide();
         icon_->clear();
+        icon_->setAccessibleName(tr("No site"));
         login_->setEnabled(false);
         return;
     }
@@ -315,11 +327,19 @@ void ProfileView::refresh() {
     const QVariant shortened =
         transformValue(QLatin1String(URLValueTransformer::kName),
                        site_->cpURL() ? QVariant(site_->cpURLText()) : QVariant());
-    url_->setText(shortened.isValid() ? shortened.toString() : tr("—"));
-    username_->setText(site_->username().value_or(tr("—")));
+    // A dash for nothing, which a screen reader says in words.
+    auto showValue = [this](QLabel* label, const std::optional<QString>& value,
+                            const QString& spoken = {}) {
+        label->setText(value.value_or(tr("—")));
+        label->setAccessibleName(!value ? tr("None") : spoken);
+    };
+    showValue(url_,
+              shortened.isValid() ? std::optional<QString>(shortened.toString()) : std::nullopt);
+    showValue(username_, site_->username());
     // The same mask for any password, as the edit pane shows it: its length shows nowhere.
     const QString hidden = site_->hiddenPasswordString();
-    password_->setText(hidden.isEmpty() ? tr("—") : hidden);
+    showValue(password_, hidden.isEmpty() ? std::nullopt : std::optional<QString>(hidden),
+              tr("Saved, hidden"));
     const bool unreachable = site_->connected() && !site_->connectionHealth().reachable();
     state_->setText(unreachable           ? tr("Connected, but the site does not answer")
                     : site_->connected()  ? tr("Connected")
@@ -337,6 +357,7 @@ void ProfileView::refresh() {
         icon.addPixmap(QPixmap::fromImage(image));
     }
     icon_->setPixmap(icon.pixmap(48, 48));
+    icon_->setAccessibleName(tr("Icon of %1").arg(site_->displayName()));
     login_->setEnabled(site_->cpURL().has_value());
 }
 
@@ -372,9 +393,12 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     layout->addWidget(hint);
     layout->addSpacing(22);
 
-    auto addField = [&](const QString& caption, auto* field, const QString& placeholder) {
+    auto addField = [&](const QString& caption, const QString& spoken, auto* field,
+                        const QString& placeholder) {
         QLabel* label = captionLabel(caption, this);
         label->setBuddy(field);
+        label->setAccessibleName(spoken);
+        field->setAccessibleName(spoken);
         layout->addWidget(label);
         layout->addSpacing(4);
         field->setPlaceholderText(placeholder);
@@ -389,7 +413,7 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     username_->setObjectName(QStringLiteral("username"));
     password_ = new FWKSecureTextField(this);
     password_->setObjectName(QStringLiteral("password"));
-    addField(tr("&WEB SITE"), url_, tr("www.example.com"));
+    addField(tr("&WEB SITE"), tr("Web site"), url_, tr("www.example.com"));
     finding_ = new QLabel(this);
     finding_->setObjectName(QStringLiteral("finding"));
     finding_->setTextFormat(Qt::PlainText);
@@ -398,9 +422,11 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     finding_->setContentsMargins(2, 4, 0, 0);
     finding_->hide();
     layout->insertWidget(layout->count() - 1, finding_); // under the field it is about
-    addField(tr("C&ONTROL PANEL URL"), cpURL_, tr("http://www.example.com/admin.php"));
-    addField(tr("&USERNAME"), username_, tr("Control panel user name"));
-    addField(tr("&PASSWORD"), password_, tr("Password"));
+    addField(tr("C&ONTROL PANEL URL"), tr("Control panel URL"), cpURL_,
+             tr("http://www.example.com/admin.php"));
+    addField(tr("&USERNAME"), tr("User name"), username_, tr("Control panel user name"));
+    addField(tr("&PASSWORD"), tr("Password"), password_, tr("Password"));
+    url_->setAccessibleDescription(hint_->text());
     connectAtLogin_ = new QCheckBox(tr("Connect when I lo&g in"), this);
     connectAtLogin_->setObjectName(QStringLiteral("connectAtLogin"));
     connectAtLogin_->setToolTip(
@@ -518,7 +544,8 @@ void ProfileEditView::refresh() {
 
 bool ProfileEditView::acceptable(const std::optional<QUrl>& url) {
     if (url && carriesCredentials(*url)) {
-        problem_->setText(QString::fromLatin1(kCredentialsInURLMessage));
+        problem_->setText(
+            QCoreApplication::translate("ValueTransformers", kCredentialsInURLMessage));
         problem_->show();
         return false;
     }

@@ -90,25 +90,27 @@ void SiteListController::fillMenuForRow(int row, QMenu* menu) {
     if (profile == nullptr) {
         return;
     }
-    const QString name = profile->displayName();
+    // A name of the site's own: an ampersand in it is no accelerator.
+    QString escapedName = profile->displayName();
+    escapedName.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QPointer<EESiteProfile> guard(profile);
     if (profile->connecting()) {
         // A connection that never ends can always be called off.
-        QAction* cancel = menu->addAction(QStringLiteral("Cancel Connecting"));
+        QAction* cancel = menu->addAction(tr("Cancel Connecting"));
         connect(cancel, &QAction::triggered, profile, [guard] {
             if (guard) {
                 guard->eject();
             }
         });
     } else if (profile->connected()) {
-        QAction* eject = menu->addAction(QStringLiteral("Eject '%1'").arg(name));
+        QAction* eject = menu->addAction(tr("Eject '%1'").arg(escapedName));
         connect(eject, &QAction::triggered, profile, [guard] {
             if (guard) {
                 guard->eject();
             }
         });
         menu->addSeparator();
-        QAction* reveal = menu->addAction(QStringLiteral("Show in File Manager"));
+        QAction* reveal = menu->addAction(tr("Show in File Manager"));
         connect(reveal, &QAction::triggered, this, [this, guard] {
             if (guard) {
                 appDelegate_.setSelectedProfile(guard);
@@ -116,7 +118,7 @@ void SiteListController::fillMenuForRow(int row, QMenu* menu) {
             }
         });
     } else {
-        QAction* connectAction = menu->addAction(QStringLiteral("Connect '%1'").arg(name));
+        QAction* connectAction = menu->addAction(tr("Connect '%1'").arg(escapedName));
         connect(connectAction, &QAction::triggered, this, [this, guard] {
             if (guard) {
                 appDelegate_.setSelectedProfile(guard);
@@ -126,7 +128,7 @@ void SiteListController::fillMenuForRow(int row, QMenu* menu) {
         });
     }
     menu->addSeparator();
-    QAction* atLogin = menu->addAction(QStringLiteral("Connect When I Log In"));
+    QAction* atLogin = menu->addAction(tr("Connect When I Log In"));
     atLogin->setCheckable(true);
     atLogin->setChecked(profile->connectAtLogin());
     connect(atLogin, &QAction::toggled, profile, [guard](bool on) {
@@ -134,7 +136,7 @@ void SiteListController::fillMenuForRow(int row, QMenu* menu) {
             guard->setConnectAtLogin(on);
         }
     });
-    QAction* renameAction = menu->addAction(QStringLiteral("Rename"));
+    QAction* renameAction = menu->addAction(tr("Rename"));
     renameAction->setData(QVariant::fromValue(profile));
     connect(renameAction, &QAction::triggered, this, [this, guard] {
         if (guard) {

@@ -77,8 +77,8 @@ void StartupController::installAnswer(const QString& context, Alert::Role answer
 
 void StartupController::install(const QString& context) {
     progressSheet_ = new QProgressDialog(
-        QStringLiteral("Installing %1…").arg(QLatin1String(AlertCatalogue::kFuseComponentName)),
-        QString(), 0, 0, parts_.window);
+        tr("Installing %1…").arg(QLatin1String(AlertCatalogue::kFuseComponentName)), QString(), 0,
+        0, parts_.window);
     progressSheet_->setWindowModality(Qt::WindowModal);
     progressSheet_->setAttribute(Qt::WA_DeleteOnClose);
     progressSheet_->setMinimumDuration(0);
@@ -122,32 +122,30 @@ QString StartupController::installProblem(const QString& context, int status,
     const QString command = deployment().fuseInstallCommand;
     QString problem;
     if (WIFEXITED(status) && WEXITSTATUS(status) == PkexecRunner::kDismissed) {
-        problem = QStringLiteral("The request for the administrator's password was dismissed, "
-                                 "so nothing was installed.");
+        problem = tr("The request for the administrator's password was dismissed, "
+                     "so nothing was installed.");
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == PkexecRunner::kNotAuthorized) {
-        problem = QStringLiteral("Quillet could not get administrator rights to install it (the "
-                                 "password was not accepted, or this account may not install "
-                                 "software), so nothing was installed.");
+        problem = tr("Quillet could not get administrator rights to install it (the "
+                     "password was not accepted, or this account may not install "
+                     "software), so nothing was installed.");
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        problem = QStringLiteral("The installer (%1) failed with status %2.")
-                      .arg(command)
-                      .arg(WEXITSTATUS(status));
+        problem =
+            tr("The installer (%1) failed with status %2.").arg(command).arg(WEXITSTATUS(status));
     } else if (WIFSIGNALED(status)) {
-        problem = QStringLiteral("The installer (%1) was stopped by signal %2.")
-                      .arg(command)
-                      .arg(WTERMSIG(status));
+        problem =
+            tr("The installer (%1) was stopped by signal %2.").arg(command).arg(WTERMSIG(status));
     } else {
         // It says it worked: the system decides.
         const FuseComponent fuse = detectFuse(*parts_.probe);
         if (!fuse.installed) {
-            problem = QStringLiteral("The installer finished, but fusermount3 or /dev/fuse is "
-                                     "still missing.");
+            problem = tr("The installer finished, but fusermount3 or /dev/fuse is "
+                         "still missing.");
         } else if (context == QLatin1String("UPGRADE") &&
                    compareVersions(fuse.version, deployment().fuseMinimumVersion) < 0) {
-            problem = QStringLiteral("The installer finished, but %1 is still version %2; "
-                                     "Quillet needs %3 or later.")
+            problem = tr("The installer finished, but %1 is still version %2; "
+                         "Quillet needs %3 or later.")
                           .arg(QLatin1String(AlertCatalogue::kFuseComponentName),
-                               fuse.version.isEmpty() ? QStringLiteral("unknown") : fuse.version,
+                               fuse.version.isEmpty() ? tr("unknown") : fuse.version,
                                deployment().fuseMinimumVersion);
         } else {
             return {};
@@ -155,7 +153,7 @@ QString StartupController::installProblem(const QString& context, int status,
         return problem;
     }
     if (!lastErrorLine.isEmpty()) {
-        problem += QStringLiteral(" It said: \u201c%1\u201d").arg(lastErrorLine);
+        problem = tr("%1 It said: \u201c%2\u201d").arg(problem, lastErrorLine);
     }
     return problem;
 }

@@ -27,6 +27,7 @@
 #include "platform/Keyring.h"
 #include "platform/KeyringLock.h"
 #include "platform/SystemLog.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
         QIcon::fromTheme(QStringLiteral("com.fernwick.Quillet"),
                          QIcon(QString::fromStdString(resourcePath("com.fernwick.Quillet.svg")))));
     QApplication::setQuitOnLastWindowClosed(false);
+    installTranslations(application, QStringLiteral("quillet"));
 
     parser.process(application);
     if (parser.isSet(QStringLiteral("add-site")) &&
@@ -171,18 +173,24 @@ int main(int argc, char** argv) {
     if (!sitesLock.held()) {
         const QString why =
             sitesLock.error().isEmpty()
-                ? QStringLiteral("Another Quillet%1 is already open with your list of sites, "
-                                 "in another session of yours. Quit that one first, then open "
-                                 "Quillet here again.")
-                      .arg(sitesLock.holder() > 0
-                               ? QStringLiteral(" (process %1)").arg(sitesLock.holder())
-                               : QString())
-                : QStringLiteral("Quillet could not lock its list of sites (%1), so it cannot "
-                                 "tell whether another Quillet is using it.")
+                ? (sitesLock.holder() > 0
+                       ? QCoreApplication::translate(
+                             "main", "Another Quillet (process %1) is already open with your "
+                                     "list of sites, in another session of yours. Quit that "
+                                     "one first, then open Quillet here again.")
+                             .arg(sitesLock.holder())
+                       : QCoreApplication::translate(
+                             "main", "Another Quillet is already open with your list of sites, "
+                                     "in another session of yours. Quit that one first, then "
+                                     "open Quillet here again."))
+                : QCoreApplication::translate("main",
+                                              "Quillet could not lock its list of sites (%1), so "
+                                              "it cannot tell whether another Quillet is using it.")
                       .arg(sitesLock.error());
         EELog("Quillet is already open elsewhere: " + why.toStdString());
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillet"),
-                        QStringLiteral("Quillet Is Already Open"), QMessageBox::Ok);
+                        QCoreApplication::translate("main", "Quillet Is Already Open"),
+                        QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setInformativeText(why);
         QObject::connect(&terminationNotifier, &QSocketNotifier::activated, &box,

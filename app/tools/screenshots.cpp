@@ -25,6 +25,7 @@
 #include "platform/DBusNoticePoster.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopOpener.h"
+#include "platform/Translations.h"
 #include "platform/XDGFolders.h"
 
 #include <QApplication>
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    // In the language of LANG, as the site manager itself shows it.
+    installTranslations(application, QStringLiteral("quillet"));
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString demoSite = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);

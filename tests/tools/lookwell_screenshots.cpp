@@ -4,6 +4,7 @@
 // (as the tests do), opens the real panels offscreen on its items and saves each as a
 // PNG in FOLDER. scripts/screenshots-lookwell.sh runs it.
 #include "LookwellTestSupport.h"
+#include "platform/Translations.h"
 #include "service/InfoPanel.h"
 #include "service/InfoPanelRules.h"
 #include "service/ItemFileSystem.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
+    // In the language of LANG, as Lookwell itself shows it.
+    installTranslations(application, QStringLiteral("lookwell"));
     const QString folder = QString::fromLocal8Bit(argv[1]);
 
     MountedVolume volume;

@@ -1,0 +1,34 @@
+#include "platform/Translations.h"
+
+#include "model/base/EESettings.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace quillet {
+
+QString translationsFolder() {
+    return QString::fromStdString(resourcePath("translations"));
+}
+
+QString installTranslations(QCoreApplication& application, const QString& catalog,
+                            const QLocale& locale) {
+    // Owned by the application: they live as long as it does.
+    auto* qt = new QTranslator(&application);
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qt);
+    } else {
+        delete qt;
+    }
+    auto* own = new QTranslator(&application);
+    if (!own->load(locale, catalog, QStringLiteral("_"), translationsFolder())) {
+        delete own;
+        return {};
+    }
+    QCoreApplication::installTranslator(own);
+    return own->language();
+}
+
+} // namespace quillet
