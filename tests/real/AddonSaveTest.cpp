@@ -421,7 +421,8 @@ TEST(AddonTest, NoModuleSaveReplacesATextItHasNotSeen) {
     int editorRefused = 0;
     for (std::size_t i = 0; i < editorTexts.size(); ++i) {
         const CPSession::EditorSave& one = editorSaves[i];
-        EXPECT_NE(one.saved, one.refused) << editorTexts[i] << ": neither saved nor refused";
+        EXPECT_NE(one.saved, one.refused)
+            << editorTexts[i] << ": neither saved nor refused; " << one.page.substr(0, 800);
         EXPECT_FALSE(one.base.empty()) << editorTexts[i] << ": the form carried no digest";
         if (one.saved) {
             EXPECT_GE(timesWritten[editorTexts[i]], 1)

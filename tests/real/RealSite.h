@@ -435,8 +435,15 @@ class CPSession {
 
     EditorSave saveInEditor(const std::string& action, const std::vector<std::string>& fields,
                             const std::string& textField, const std::string& text) {
-        const std::optional<OpenForm> form = openEditor(action);
-        return form ? postEditor(*form, fields, textField, text) : EditorSave{};
+        auto page = get("/admin.php?/cp/" + action);
+        if (!page || page->status != 200) {
+            EditorSave unopened; // neither saved nor refused; the page says why
+            unopened.page = page ? "the form's page: HTTP " + std::to_string(page->status) +
+                                       ": " + page->body.substr(0, 600)
+                                 : "the form's page: " + httplib::to_string(page.error());
+            return unopened;
+        }
+        return postEditor(OpenForm{action, page->body}, fields, textField, text);
     }
 
     // As htmlspecialchars() writes a text into a page.
