@@ -28,7 +28,8 @@ QString installTranslations(QCoreApplication& application, const QString& catalo
         return {};
     }
     QCoreApplication::installTranslator(own);
-    return own->language();
+    // The catalog names its language as its translator wrote it ("de_DE").
+    return QLocale(own->language()).name().section(QLatin1Char('_'), 0, 0);
 }
 
 } // namespace quillet

@@ -84,6 +84,8 @@ void FWKAppDelegate::editMode(bool on) {
     w.editAction->setChecked(on);
     w.panes()->setCurrentWidget(on ? static_cast<QWidget*>(w.profileEditView())
                                    : static_cast<QWidget*>(w.profileView()));
+    // The saved details decide what may be done with the site (Log In needs its URL).
+    updateCommands();
 }
 
 void FWKAppDelegate::toggleEdit() {

@@ -91,6 +91,9 @@ PreferenceController::PreferenceController(UserDefaults& defaults, QWidget* pare
     layout->addSpacing(10);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    // Escape closes; as the dialog's default the button would look focused all the time
+    // and hide where the keyboard's focus is.
+    buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
     layout->addWidget(buttons);
 
     connect(defaultGroupAlertCheckbox_, &QCheckBox::clicked, this,

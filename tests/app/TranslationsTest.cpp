@@ -1,0 +1,51 @@
+// The catalogs the programs load: the one of the user's language from the resources'
+// translations folder, with Qt's own for the standard buttons, and none for English.
+#include "platform/Translations.h"
+
+#include <QApplication>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+namespace quillet::test {
+namespace {
+
+TEST(TranslationsTest, EachLanguageGetsItsOwnTextsAndQtsStandardButtons) {
+    struct Case {
+        const char* locale;
+        const char* catalog;
+        const char* language; // of the catalog loaded, "" for none
+        const char* context;
+        const char* source;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"de_DE", "quillet", "de", "quillet::manager::MainWindow", "&Log In to Control Panel",
+         "Im Control Panel an&melden"},
+        {"fr_FR", "quillet", "fr", "quillet::manager::MainWindow", "&Log In to Control Panel",
+         "Se connecter au &panneau de contrôle"},
+        {"de_AT", "lookwell", "de", "quillet::lookwell::TemplateInfoView", "Web Page (.php)",
+         "Webseite (.php)"},
+        {"fr_CA", "lookwell", "fr", "quillet::lookwell::TemplateInfoView", "Web Page (.php)",
+         "Page web (.php)"},
+        {"en_US", "quillet", "", "quillet::manager::MainWindow", "&Log In to Control Panel",
+         "&Log In to Control Panel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(installTranslations(*qApp, QLatin1String(c.catalog), QLocale(c.locale)),
+                  QLatin1String(c.language));
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source), QString::fromUtf8(c.shown));
+        if (*c.language != '\0') {
+            // Qt's own, for the buttons of its dialogs.
+            EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                      QStringLiteral("Cancel"));
+        }
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+            delete translator; // which takes it out of the application
+        }
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source), QString::fromUtf8(c.source));
+    }
+}
+
+} // namespace
+} // namespace quillet::test
