@@ -1529,6 +1529,10 @@ Seine letzte Meldung war: %3</translation>
         <source>SITES</source>
         <translation>WEBSITES</translation>
     </message>
+    <message>
+        <source>Add New Site</source>
+        <translation>Neue Website</translation>
+    </message>
 </context>
 <context>
     <name>quillet::manager::StartupController</name>

@@ -1529,6 +1529,10 @@ Son dernier message était&#xa0;: %3</translation>
         <source>SITES</source>
         <translation>SITES</translation>
     </message>
+    <message>
+        <source>Add New Site</source>
+        <translation>Nouveau site</translation>
+    </message>
 </context>
 <context>
     <name>quillet::manager::StartupController</name>

@@ -91,11 +91,15 @@ QString SiteListModel::detailOf(const EESiteProfile& profile) const {
     return tellers.join(QStringLiteral(" \u00b7 "));
 }
 
+QString SiteListModel::shownName(const EESiteProfile& profile) {
+    const QString name = profile.displayName();
+    return name == QLatin1String(EESiteProfile::kNewSiteName) ? tr("Add New Site") : name;
+}
+
 QString SiteListModel::distinctNameOf(const EESiteProfile& profile) const {
     const QString detail = detailOf(profile);
-    return detail.isEmpty()
-               ? profile.displayName()
-               : profile.displayName() + QStringLiteral(" (") + detail + QLatin1Char(')');
+    return detail.isEmpty() ? shownName(profile)
+                            : shownName(profile) + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
 SiteListModel::~SiteListModel() = default;
@@ -277,6 +281,7 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole:
+        return shownName(*profile);
     case Qt::EditRole:
         return profile->displayName();
     case Qt::ToolTipRole: {

@@ -55,6 +55,9 @@ class SiteListModel : public QAbstractItemModel {
     QModelIndex groupIndex() const;
     QModelIndex indexForProfile(const EESiteProfile* profile) const;
     static EESiteProfile* profileForIndex(const QModelIndex& index);
+    // The profile's name as the user reads it: a new site's placeholder name in the
+    // user's language.
+    static QString shownName(const EESiteProfile& profile);
 
     // --- QAbstractItemModel ---
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

@@ -3,6 +3,7 @@
 #include "app/core/ControlPanelFinder.h"
 #include "app/core/EESiteProfile.h"
 #include "app/core/LoginPage.h"
+#include "app/core/SiteListModel.h"
 #include "app/core/ValueTransformers.h"
 #include "model/base/EESettings.h"
 
@@ -323,7 +324,7 @@ void ProfileView::refresh() {
         login_->setEnabled(false);
         return;
     }
-    name_->setText(site_->displayName());
+    name_->setText(SiteListModel::shownName(*site_));
     const QVariant shortened =
         transformValue(QLatin1String(URLValueTransformer::kName),
                        site_->cpURL() ? QVariant(site_->cpURLText()) : QVariant());
@@ -357,7 +358,7 @@ void ProfileView::refresh() {
         icon.addPixmap(QPixmap::fromImage(image));
     }
     icon_->setPixmap(icon.pixmap(48, 48));
-    icon_->setAccessibleName(tr("Icon of %1").arg(site_->displayName()));
+    icon_->setAccessibleName(tr("Icon of %1").arg(SiteListModel::shownName(*site_)));
     login_->setEnabled(site_->cpURL().has_value());
 }
 

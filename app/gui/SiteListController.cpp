@@ -91,7 +91,7 @@ void SiteListController::fillMenuForRow(int row, QMenu* menu) {
         return;
     }
     // A name of the site's own: an ampersand in it is no accelerator.
-    QString escapedName = profile->displayName();
+    QString escapedName = SiteListModel::shownName(*profile);
     escapedName.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QPointer<EESiteProfile> guard(profile);
     if (profile->connecting()) {
