@@ -118,31 +118,31 @@ void FWKAppDelegate::removeSite() {
         return;
     }
     QPointer<EESiteProfile> guard(profile);
-    present(AlertCatalogue::removeSite(SiteListModel::shownName(*profile)),
-            [this, guard](Alert::Role answer) {
-                if (answer != Alert::Role::Accept || !guard) {
-                    return;
-                }
-                EESiteProfile* removed = guard;
-                const int index = sites_->indexOf(removed);
-                if (sites_->count() == 1) {
-                    addSite(); // the list is never empty
-                }
-                if (!removed->idle()) {
-                    removed->eject();
-                }
-                const QString name = factsOf(*removed).site;
-                const std::optional<QString> volume = removed->volumeName();
-                sites_->remove(removed);
-                updateAutostartEntry();
-                if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
-                    setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
-                }
-                siteListController_->reload();
-                if (volume) {
-                    offerToDeleteLocalFiles(name, *volume);
-                }
-            });
+    const Alert question = AlertCatalogue::removeSite(SiteListModel::shownName(*profile));
+    present(question, [this, guard](Alert::Role answer) {
+        if (answer != Alert::Role::Accept || !guard) {
+            return;
+        }
+        EESiteProfile* removed = guard;
+        const int index = sites_->indexOf(removed);
+        if (sites_->count() == 1) {
+            addSite(); // the list is never empty
+        }
+        if (!removed->idle()) {
+            removed->eject();
+        }
+        const QString name = factsOf(*removed).site;
+        const std::optional<QString> volume = removed->volumeName();
+        sites_->remove(removed);
+        updateAutostartEntry();
+        if (selectedProfile_ == removed || selectedProfile_ == nullptr) {
+            setSelectedProfile(sites_->profileAt(std::min(index, sites_->count() - 1)));
+        }
+        siteListController_->reload();
+        if (volume) {
+            offerToDeleteLocalFiles(name, *volume);
+        }
+    });
 }
 
 void FWKAppDelegate::offerToDeleteLocalFiles(const QString& siteName, const QString& volumeName) {
