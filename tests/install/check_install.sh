@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and checks that the desktop finds
-# what it needs there: the programs, their resources, the desktop entry, the icon and
-# the AppStream metadata, each valid. Usage: check_install.sh BUILD_DIR
+# what it needs there: the programs, their resources and German and French catalogs,
+# the desktop entry, the icon and the AppStream metadata, each valid.
+# Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -11,6 +12,8 @@ missing=0
 for f in bin/quillet bin/quillet-fuse-helper bin/quillet-devsite \
          share/quillet/settings.plist share/quillet/login_template_ee2.html \
          share/quillet/48px-Favicon-Background.png share/quillet/eject-hover.png \
+         share/quillet/translations/quillet_de.qm share/quillet/translations/quillet_fr.qm \
+         share/quillet/translations/lookwell_de.qm share/quillet/translations/lookwell_fr.qm \
          share/applications/com.fernwick.Quillet.desktop \
          share/metainfo/com.fernwick.Quillet.metainfo.xml \
          share/icons/hicolor/scalable/apps/com.fernwick.Quillet.svg \
