@@ -561,7 +561,7 @@ Ohne %2 kann Quillet keine Website einbinden. Versuchen Sie es erneut, oder füh
     </message>
     <message>
         <source>Never mind</source>
-        <translation>Egal</translation>
+        <translation>Ignorieren</translation>
     </message>
     <message>
         <source>%1 failed with a server error</source>
@@ -1049,7 +1049,7 @@ Seine letzte Meldung war: %3</translation>
     </message>
     <message>
         <source>%1 in %2 was changed on the site since you opened it; your version is in Recovered.</source>
-        <translation>%1 in %2 wurde auf der Website geändert, seit Sie es geöffnet haben; Ihre Version liegt in „Recovered“.</translation>
+        <translation>%1 in %2 wurde auf der Website geändert, seit Sie die Datei geöffnet haben; Ihre Version liegt in „Recovered“.</translation>
     </message>
     <message>
         <source>Open Recovered</source>
@@ -1061,11 +1061,11 @@ Seine letzte Meldung war: %3</translation>
     </message>
     <message>
         <source>%1 was changed on the site; reload it in your editor.</source>
-        <translation>%1 wurde auf der Website geändert; laden Sie es in Ihrem Editor neu.</translation>
+        <translation>%1 wurde auf der Website geändert; laden Sie die Datei in Ihrem Editor neu.</translation>
     </message>
     <message>
         <source>%1 changed %2 on the site; reload it in your editor.</source>
-        <translation>%1 hat %2 auf der Website geändert; laden Sie es in Ihrem Editor neu.</translation>
+        <translation>%1 hat %2 auf der Website geändert; laden Sie die Datei in Ihrem Editor neu.</translation>
     </message>
     <message>
         <source>%1: “%2” was deleted on the site</source>
@@ -1073,7 +1073,7 @@ Seine letzte Meldung war: %3</translation>
     </message>
     <message>
         <source>Putting %1 in the trash deleted it on the site, where no trash brings it back; its text is in Recovered.</source>
-        <translation>Das Verschieben von %1 in den Papierkorb hat es auf der Website gelöscht, wo kein Papierkorb es zurückbringt; sein Text liegt in „Recovered“.</translation>
+        <translation>Das Verschieben von %1 in den Papierkorb hat die Datei auf der Website gelöscht, wo kein Papierkorb sie zurückbringt; ihr Text liegt in „Recovered“.</translation>
     </message>
     <message>
         <source>%1: a file stays on this computer</source>
@@ -1297,7 +1297,7 @@ Seine letzte Meldung war: %3</translation>
     </message>
     <message>
         <source>&amp;Warn when a site has no default template group</source>
-        <translation>Warnen, wenn eine Website keine Standard-Template-Gruppe &amp;hat</translation>
+        <translation>&amp;Warnen, wenn eine Website keine Standard-Template-Gruppe hat</translation>
     </message>
     <message>
         <source>&amp;Open the site&apos;s folder when it connects</source>
@@ -1309,7 +1309,7 @@ Seine letzte Meldung war: %3</translation>
     </message>
     <message>
         <source>&amp;Check the site for changes before saving</source>
-        <translation>Vor dem Speichern auf Änderungen auf der Website &amp;prüfen</translation>
+        <translation>&amp;Vor dem Speichern auf Änderungen auf der Website prüfen</translation>
     </message>
     <message>
         <source>Tells you when a site you connect has no default template group.</source>

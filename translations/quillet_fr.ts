@@ -561,7 +561,7 @@ Sans %2, Quillet ne peut monter aucun site. Réessayez, ou lancez «&#xa0;sudo %
     </message>
     <message>
         <source>Never mind</source>
-        <translation>Tant pis</translation>
+        <translation>Ignorer</translation>
     </message>
     <message>
         <source>%1 failed with a server error</source>
