@@ -7,8 +7,11 @@
 #include "app/core/ValueTransformers.h"
 #include "model/base/EESettings.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +37,12 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
     font.setLetterSpacing(QFont::PercentageSpacing, 106);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: #9aa4b1;"));
+    // At this size an accented capital (the Ô of "CONTRÔLE", the Ü of "ÜBER") reaches
+    // above the font's ascent, which is all a label's height leaves above its baseline:
+    // room for it, or its accent is cut off.
+    const QFontMetrics metrics(font);
+    const int above = -metrics.boundingRect(QStringLiteral(u"ÂÊÎÔÛÄÖÜÉ")).top() - metrics.ascent();
+    label->setContentsMargins(0, std::max(0, above) + 1, 0, 0);
     return label;
 }
 
@@ -377,7 +386,7 @@ void ProfileView::loginToCP(std::function<void(const QString&)> done) {
 ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent) {
     setObjectName(QStringLiteral("profileEditView"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 26, 28, 22);
+    layout->setContentsMargins(28, 22, 28, 22);
     layout->setSpacing(0);
     heading_ = new QLabel(tr("Site Details"), this);
     QFont big = heading_->font();
@@ -392,7 +401,7 @@ ProfileEditView::ProfileEditView(QWidget* parent) : ProfileViewBackground(parent
     hint->setWordWrap(true);
     layout->addSpacing(4);
     layout->addWidget(hint);
-    layout->addSpacing(22);
+    layout->addSpacing(18);
 
     auto addField = [&](const QString& caption, const QString& spoken, auto* field,
                         const QString& placeholder) {

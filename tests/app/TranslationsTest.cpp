@@ -1,8 +1,12 @@
 // The catalogs the programs load: the one of the user's language from the resources'
 // translations folder, with Qt's own for the standard buttons, and none for English.
 #include "platform/Translations.h"
+#include "app/gui/ProfileViews.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -45,6 +49,26 @@ TEST(TranslationsTest, EachLanguageGetsItsOwnTextsAndQtsStandardButtons) {
         }
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source), QString::fromUtf8(c.source));
     }
+}
+
+// The site's pane names its fields in small capitals; a translation's accented capital
+// (the Ô of "CONTRÔLE", the Ü of "ÜBER") stands inside its caption, not cut off above.
+TEST(TranslationsTest, CaptionsLeaveRoomForAccentedCapitals) {
+    manager::ProfileEditView pane;
+    pane.layout()->activate();
+    int captions = 0;
+    for (QLabel* label : pane.findChildren<QLabel*>()) {
+        if (label->buddy() == nullptr) {
+            continue; // not a field's caption
+        }
+        ++captions;
+        const QFontMetrics metrics(label->font());
+        const QRect room = label->contentsRect();
+        const int baseline = room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent();
+        EXPECT_GE(baseline + metrics.boundingRect(QStringLiteral(u"CONTRÔLE ÜBER")).top(), 0)
+            << label->text().toStdString();
+    }
+    EXPECT_GT(captions, 0);
 }
 
 } // namespace
