@@ -11,6 +11,7 @@
 #include "service/TemplateInfoView.h"
 
 #include <fstream>
+#include <regex>
 
 namespace quillet::test {
 
@@ -118,11 +119,15 @@ TEST_P(RealTemplatePanelTest, ChoosingThePHPStage) {
     }
     // PHP's code cache looks at a changed file again only after a while: the add-on's
     // page in the control panel tells when the site has read it.
-    const std::string said =
-        std::string("<th>PHP in templates</th><td>") + (c.siteAllowsPHP ? "Yes" : "No") + "</td>";
+    // Its table's row, as the control panel draws it: a cell of the item, one of its value
+    // (each may carry the column's name for narrow screens).
+    const std::string said = std::string("PHP in templates: ") + (c.siteAllowsPHP ? "Yes" : "No");
+    const std::regex row(
+        std::string(R"re(PHP in templates\s*</td>\s*<td[^>]*>\s*(<span[^>]*>[^<]*</span>)?\s*)re") +
+        (c.siteAllowsPHP ? "Yes" : "No") + R"re(\s*</td>)re");
     ASSERT_TRUE(waitUntil([&] {
         const httplib::Result page = admin.get("/admin.php?/cp/addons/settings/quillet");
-        return page && page->body.find(said) != std::string::npos;
+        return page && std::regex_search(page->body, row);
     })) << "the add-on's page does not say "
         << said;
     RealVolume volume(site);
