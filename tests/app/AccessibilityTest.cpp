@@ -27,12 +27,6 @@ namespace quillet::test {
 using namespace quillet::manager;
 namespace {
 
-SiteIdentity about(const EESiteProfile& profile) {
-    return {{"cp_url", profile.cpURLText().toStdString()},
-            {"username", profile.username().value_or(QString()).toStdString()},
-            {"source", "Quillet Helper"}};
-}
-
 class AccessibilityTest : public AppFixture {
   protected:
     void launchWithSites() {
@@ -65,7 +59,8 @@ class AccessibilityTest : public AppFixture {
             {"the main window, a site connected",
              [](AccessibilityTest& t) {
                  EESiteProfile* site = t.app_->selectedProfile();
-                 site->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about(*site));
+                 site->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"),
+                                    helperIdentity(*site));
                  QCoreApplication::processEvents();
                  return static_cast<QWidget*>(t.app_->window());
              }},
@@ -185,7 +180,7 @@ TEST_F(AccessibilityTest, TheMainPathsNeedNoMouse) {
     // Connect starts its helper; the same keys eject the connected site.
     press(Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(added->connecting());
-    added->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about(*added));
+    added->helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), helperIdentity(*added));
     ASSERT_TRUE(added->connected());
     press(Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(waitFor([&] { return !added->connected() && !added->connecting(); }));

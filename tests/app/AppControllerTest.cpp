@@ -39,18 +39,12 @@ namespace quillet::test {
 using namespace quillet::manager;
 namespace {
 
-SiteIdentity about(const EESiteProfile& profile) {
-    return {{"cp_url", profile.cpURLText().toStdString()},
-            {"username", profile.username().value_or(QString()).toStdString()},
-            {"source", "Quillet Helper"}};
-}
-
 void makeConnected(EESiteProfile& profile) {
-    profile.helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), about(profile));
+    profile.helperNotice(QStringLiteral("FWKNotificationLoginSuccessful"), helperIdentity(profile));
 }
 
 void makeConnecting(EESiteProfile& profile) {
-    profile.helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"), about(profile));
+    profile.helperNotice(QStringLiteral("FWKNotificationAttemptingLogin"), helperIdentity(profile));
 }
 
 class AppControllerTest : public AppFixture {
@@ -406,7 +400,8 @@ TEST_F(AppControllerTest, CredentialsInTheURLAreRefusedOrMovedToTheirFields) {
     app_->save();
     EXPECT_FALSE(app_->isEditing());
     EXPECT_TRUE(edit.problemLabel()->isHidden());
-    EXPECT_EQ(app_->selectedProfile()->cpURLText(), QStringLiteral("http://blog.localhost:1/system"));
+    EXPECT_EQ(app_->selectedProfile()->cpURLText(),
+              QStringLiteral("http://blog.localhost:1/system"));
 
     app_->applicationWillTerminate();
     app_.reset();
@@ -806,9 +801,9 @@ TEST_F(AppControllerTest, AProblemOfAMountedSiteShowsInItsPane) {
                                      QStringLiteral("s"), {}, QStringLiteral("Fernwick Gardens"));
     app_->setSelectedProfile(site);
     makeConnected(*site);
-    site->helperNotice(QStringLiteral("FWKNotificationDidMount"), about(*site));
+    site->helperNotice(QStringLiteral("FWKNotificationDidMount"), helperIdentity(*site));
     ASSERT_TRUE(site->mounted());
-    SiteIdentity failed = about(*site);
+    SiteIdentity failed = helperIdentity(*site);
     failed[kNoticeReasonKey] = "HTTP status 500";
     site->helperNotice(QStringLiteral("FWKNotificationRecieved500"), failed);
     EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front().title.toStdString();
@@ -818,7 +813,7 @@ TEST_F(AppControllerTest, AProblemOfAMountedSiteShowsInItsPane) {
         QStringLiteral("The site failed with a server error (HTTP status 500).")))
         << pane->text().toStdString();
     // What asks the user to act is an alert, mounted or not.
-    site->helperNotice(QStringLiteral("FWKNotificationRecieved403"), about(*site));
+    site->helperNotice(QStringLiteral("FWKNotificationRecieved403"), helperIdentity(*site));
     QCoreApplication::processEvents();
     EXPECT_TRUE(presenter_.shownWithTitle(QStringLiteral("Quillet was blocked by the web server")));
     site->eject();
@@ -849,15 +844,15 @@ TEST_F(AppControllerTest, NoSiteDefaultAlertFollowsItsPreference) {
         addProfile(QStringLiteral("http://site.example/system"), QStringLiteral("s"));
     for (EESiteProfile* mounted : {quiet, site}) {
         makeConnected(*mounted);
-        mounted->helperNotice(QStringLiteral("FWKNotificationDidMount"), about(*mounted));
+        mounted->helperNotice(QStringLiteral("FWKNotificationDidMount"), helperIdentity(*mounted));
     }
     defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), false);
-    quiet->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*quiet));
+    quiet->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), helperIdentity(*quiet));
     EXPECT_TRUE(presenter_.shown.empty());
     defaults_->setBool(QLatin1String(UserDefaults::kWarnWhenNoDefaultGroupSet), true);
-    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*site));
+    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), helperIdentity(*site));
     // Told once a connection: a helper that says it again is not asked about again.
-    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), about(*site));
+    site->helperNotice(QStringLiteral("FWKNotificationNoSiteDefault"), helperIdentity(*site));
     EXPECT_EQ(presenter_.shown.size(), 1u);
     const Alert* alert = presenter_.withTitle(QStringLiteral("No Site Default Template Group Set"));
     ASSERT_NE(alert, nullptr);
@@ -1170,7 +1165,7 @@ TEST_F(AppControllerTest, FileNoticesBecomeDesktopNotifications) {
     const std::string recoveredFolder = recoveredFolders().front() + "/site.example/news";
     ASSERT_TRUE(makeFolders(recoveredFolder));
     const std::string recovered = recoveredFolder + "/index.php 2026-12-15 10.00.00";
-    SiteIdentity info = about(*site);
+    SiteIdentity info = helperIdentity(*site);
     info["path"] = "/news/index.php";
     info["recovered"] = recovered;
     site->helperNotice(QStringLiteral("FWKNotificationSaveFailed"), info);
@@ -1280,7 +1275,7 @@ TEST_F(AppControllerTest, FileNoticesSayWhatHappenedInTheSitesWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.summary);
-        SiteIdentity info = about(*site);
+        SiteIdentity info = helperIdentity(*site);
         info.insert(c.details.begin(), c.details.end());
         const qsizetype before = server.calls.size();
         site->helperNotice(QLatin1String(c.notice), info);
@@ -1350,18 +1345,18 @@ TEST_F(AppControllerTest, NoticesCountOnlyFromTheSitesOwnHelper) {
     auto forge = [&](const char* name, SiteIdentity info) {
         forger.post(name, kNotificationSender, info, NoticeDelivery::Immediate);
     };
-    forge(FWKNotificationLoginSuccessful, about(*other));
-    forge(FWKNotificationDidUnmount, about(*site));
-    SiteIdentity mount = about(*site);
+    forge(FWKNotificationLoginSuccessful, helperIdentity(*other));
+    forge(FWKNotificationDidUnmount, helperIdentity(*site));
+    SiteIdentity mount = helperIdentity(*site);
     mount[kNoticeMountPathKey] = "/etc";
     forge(FWKNotificationDidMount, mount);
     ASSERT_FALSE(seenToken.empty());
-    SiteIdentity withToken = about(*site);
+    SiteIdentity withToken = helperIdentity(*site);
     withToken[kNoticeTokenKey] = seenToken;
     for (int i = 0; i < 50; ++i) {
-        forge(EENotificationLoginFailed, i % 2 == 0 ? about(*site) : withToken);
+        forge(EENotificationLoginFailed, i % 2 == 0 ? helperIdentity(*site) : withToken);
     }
-    SiteIdentity refused = about(*site);
+    SiteIdentity refused = helperIdentity(*site);
     refused[kNoticePathKey] = "/b.php";
     refused[kNoticeRecoveredKey] = "/etc/passwd";
     forge(FWKNotificationSaveFailed, refused);

@@ -34,6 +34,16 @@ namespace quillet::test {
 
 using namespace quillet::manager;
 
+// What a helper's notices say of the site they are about: its control panel and member,
+// and that a helper sent them.
+inline SiteIdentity helperIdentity(const std::string& url, const std::string& username) {
+    return {{"cp_url", url}, {"username", username}, {"source", "Quillet Helper"}};
+}
+inline SiteIdentity helperIdentity(const EESiteProfile& profile) {
+    return helperIdentity(profile.cpURLText().toStdString(),
+                          profile.username().value_or(QString()).toStdString());
+}
+
 // The folder the test program made for itself (HOME and the XDG folders point into it).
 const std::string& testHome();
 // True when the test program's own gnome-keyring runs.

@@ -27,10 +27,6 @@ ProfileServices bare() {
     return ProfileServices{nullptr, nullptr, nullptr, {}, false};
 }
 
-SiteIdentity helperIdentity(const std::string& url, const std::string& username) {
-    return {{"cp_url", url}, {"username", username}, {"source", "Quillet Helper"}};
-}
-
 // Collects a profile's in-process notices, and the names of the problems it reports.
 struct Posted {
     explicit Posted(EESiteProfile& profile) {
@@ -443,17 +439,34 @@ TEST(SiteProfileTest, EachHelpersNoticesReachOnlyItsOwnConnection) {
         QStringList shopTold;
     };
     const Case cases[] = {
-        {"one logs in", "FWKNotificationLoginSuccessful", "FWKNotificationAttemptingLogin",
-         State::Connected, State::Connecting, {}, {}},
-        {"one's login fails", "FWKNotificationLoginSuccessful", "EENotificationLoginFailed",
-         State::Connected, State::Idle, {}, {"login failed"}},
+        {"one logs in",
+         "FWKNotificationLoginSuccessful",
+         "FWKNotificationAttemptingLogin",
+         State::Connected,
+         State::Connecting,
+         {},
+         {}},
+        {"one's login fails",
+         "FWKNotificationLoginSuccessful",
+         "EENotificationLoginFailed",
+         State::Connected,
+         State::Idle,
+         {},
+         {"login failed"}},
         {"one's site fails",
          "FWKNotificationLoginSuccessful FWKNotificationRecieved500",
-         "FWKNotificationLoginSuccessful", State::Connected, State::Connected, {"server error"},
+         "FWKNotificationLoginSuccessful",
+         State::Connected,
+         State::Connected,
+         {"server error"},
          {}},
-        {"one unmounts", "FWKNotificationLoginSuccessful",
-         "FWKNotificationLoginSuccessful FWKNotificationDidUnmount", State::Connected,
-         State::Idle, {}, {}},
+        {"one unmounts",
+         "FWKNotificationLoginSuccessful",
+         "FWKNotificationLoginSuccessful FWKNotificationDidUnmount",
+         State::Connected,
+         State::Idle,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
