@@ -11,12 +11,14 @@
 #include "model/site/EESite.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,21 @@ inline nlohmann::json siteShape(const DevsiteProcess& site) {
         }
     }
     return state;
+}
+
+// The names a folder lists (without "." and ".."), as readdir gives them.
+inline std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        ::closedir(dir);
+    }
+    return names;
 }
 
 // Every file below a folder with its content.

@@ -12,7 +12,6 @@
 #include "platform/DBusNoticePoster.h"
 
 #include <QDBusConnection>
-#include <dirent.h>
 #include <filesystem>
 #include <set>
 
@@ -20,20 +19,6 @@ using nlohmann::json;
 
 namespace quillet::test {
 namespace {
-
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.insert(name);
-            }
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
 
 class RealVolumeGateTest : public ::testing::Test {
   protected:

@@ -7,7 +7,6 @@
 #include "MountFixture.h"
 #include "RealSite.h"
 
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -18,20 +17,6 @@ using nlohmann::json;
 
 namespace quillet::test {
 namespace {
-
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.insert(name);
-            }
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
 
 std::string xattr(const std::string& path, const char* name) {
     char value[256];
