@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     result.response = response;
 
     quillet::ModuleExchange exchange;
-    (void)exchange.judge(type, std::nullopt, true, result);
+    (void)exchange.judgeOnce(type, std::move(result));
     return 0;
 }

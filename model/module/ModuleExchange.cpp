@@ -89,6 +89,17 @@ Outcome<EEAnswer> ModuleExchange::request(int type, const std::optional<EEReques
     return std::move(*answered->whole);
 }
 
+Outcome<EEAnswer> ModuleExchange::judgeOnce(int type, HTTPResult result) {
+    Judged judged = judgeAs(type, true, result, AnswerForm::Whole);
+    if (judged.failure) {
+        return std::move(*judged.failure);
+    }
+    if (!judged.answered || !judged.answered->whole) {
+        return Failure{FailureKind::SessionLapsed, "the session lapsed"};
+    }
+    return std::move(*judged.answered->whole);
+}
+
 Outcome<EEAnswerText> ModuleExchange::requestAnswerText(int type,
                                                         const std::optional<EERequestData>& data) {
     Outcome<Answered> answered = exchange(type, data, false, AnswerForm::Text);

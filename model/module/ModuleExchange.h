@@ -50,6 +50,9 @@ class ModuleExchange {
     // judges.
     Outcome<EEAnswerText> requestAnswerText(int type,
                                             const std::optional<EERequestData>& data = {});
+    // Judges one HTTP result of a command as a repeat would be judged: a lapsed session
+    // is a failure, and no login follows. What the answer-judging fuzz target feeds.
+    Outcome<EEAnswer> judgeOnce(int type, HTTPResult result);
 
     // A changing command got no answer after it went out (a time-out, a dropped
     // connection): the site may or may not have carried it out. The next changing
