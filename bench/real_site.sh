@@ -231,7 +231,8 @@ if [ -z "$VOLUME_FAILURE" ]; then
   # What the volume asked besides its saves (which go as POST), by command.
   OTHERS=$(tail -n "+$((REQUEST_LINES_BEFORE + 1))" "$PHP_LOG" |
     grep -oE '\]: GET [^ ]*(M=quillet|module=quillet)[^ ]*' | grep -v 'P=changes_since' |
-    grep -oE 'P=[a-z_]+' | sort | uniq -c | awk '{ printf "%s%s x%s", sep, substr($2, 3), $1; sep = ", " }')
+    grep -oE 'P=[a-z_]+' | sort | uniq -c | awk '{ printf "%s%s x%s", sep, substr($2, 3), $1; sep = ", " }' ||
+    true) # nothing besides its saves: grep finds no line
   [ -z "$OTHERS" ] || note "besides its saves, the volume asked: $OTHERS"
 fi
 for way in "${ways[@]}"; do
